@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+
+// Folder and full path of the running executable (symlinks resolved), usable
+// before any application object exists.
+QString ExecutablePath();
+QString ExecutableDir();
+
+// "<application data>/Korvenna/Velura SMS", created when missing. The base is
+// $APPDATA when set, else the XDG data home.
+QString GetAppDataDir();
+
+// The per-account folder inside GetAppDataDir, with a trailing slash; created
+// when missing. Also carries data of the older single-user layout over.
+QString GetUserDataDir(const QString& login);
+
+// Folder name used for a login: '@', '\' and '/' become '_', and a name that
+// could still leave the data folder is made safe.
+QString UserFolderName(const QString& login);
+
+// Copies a text file line by line when the target does not exist yet, then
+// removes the source.
+void MoveTextFile(const QString& source, const QString& target);

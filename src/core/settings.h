@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QString>
+
+class TSettingsStore;
+
+// The one settings object: stored settings and run-time values shared between
+// views. UI thread only.
+class TSettings {
+public:
+    // Stored fields, in declared order.
+    QString sName;
+    QString sPassword;
+    QString sAppLng = QStringLiteral("English");
+    bool bSavePassword = true;
+    bool bAutoStart = false;
+    bool bSavePhones = true;
+    bool bAckBeforeSending = false;
+    bool bMinimize2Tray = true;
+    bool bAutoOpenReport = false;
+    bool bCheckNewVersion = true;
+    bool bNotificationBalance = false;
+    qint32 iNotificationBalance = 5;
+    qint32 iPause = 3;
+    QString sTimeZone;
+    bool bNewUser = true;
+    quint32 iPro = 0;
+    bool bConfirmed = false;
+
+    // Run-time values, never stored.
+    QString sCountry;
+    QString sCountryShort;
+    double fOneSmsCost = 0;
+    QString sCurrency;
+    double fBallance = 0;
+    bool bGetAllInfo = false;
+    bool bNeedReloadTemplate = false;
+    bool bNeedReloadTemplate2 = false;
+    bool bNeedReloadBooks = false;
+    bool bSynhronizedDone = false;
+    bool bNeedReloadExceptions = false;
+    bool bNeedReloadStatistics = false;
+
+    // Reads every stored field. Returns false when the settings file exists but
+    // could not be read; the defaults are then in force and nothing is written
+    // back until the user saves explicitly (see SaveSettings).
+    bool LoadSettings();
+
+    // Writes every stored field. An automatic save (window teardown) is skipped
+    // while the settings file on disk could not be read, so a damaged file is
+    // not replaced by defaults behind the user's back; a save the user asked
+    // for (settings dialog) always writes.
+    enum class TSaveKind { Automatic, UserConfirmed };
+    bool SaveSettings(TSaveKind kind = TSaveKind::Automatic);
+
+    static QString CodePassword(const QString& text);
+    static QString DecodePassword(const QString& text);
+
+    bool GetParamAutoStart() const;
+    bool SetParamAutoStart(bool on) const;
+
+    // Current UTC offset of this computer: "+03:00", "-05:00".
+    static QString local_GetCurTimeZone();
+};
+
+// The process-wide instance, created on first use.
+TSettings& Settings();
+
+// Base64 of the UTF-8 bytes with CR LF after every 76 output characters.
+QString Base64EncodeText(const QString& text);
+// Decodes Base64EncodeText's output (line breaks skipped); empty on bad input.
+QString Base64DecodeText(const QString& text);
+// The older byte-per-character decoder kept for passwords stored long ago.
+QString Base64DecodeLegacy(const QString& text);

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+// Text files written by other programs come in any of the encodings a desktop
+// of the last twenty years produced: a byte-order mark picks UTF-8 or UTF-16,
+// otherwise valid UTF-8 is taken as such and anything else as Windows-1251.
+QString DecodeText(const QByteArray& bytes);
+
+// Lines split at CR LF, LF or CR. A final line break adds no empty line.
+QStringList SplitTextLines(const QString& text);
+
+// Reads and decodes a whole text file; files larger than maxBytes are refused so a
+// stray huge file cannot exhaust memory. ok is false when the file is missing,
+// unreadable or too large.
+QStringList ReadTextLines(const QString& path, bool* ok = nullptr, qint64 maxBytes = 64 << 20);
+
+// Writes UTF-8 without byte-order mark, atomically; lines end with CR LF.
+bool WriteTextLines(const QString& path, const QStringList& lines);

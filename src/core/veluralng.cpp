@@ -1,0 +1,3 @@
+#include "veluralng.h"
+
+QString LangFileName;
