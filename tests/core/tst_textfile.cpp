@@ -1,0 +1,70 @@
+#include "textfile.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+class TstTextFile : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void decode_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("text");
+        const QString ua = QStringLiteral("Привіт");
+        QTest::newRow("utf8 bom") << (QByteArray("\xEF\xBB\xBF") + ua.toUtf8()) << ua;
+        QTest::newRow("utf8 plain") << ua.toUtf8() << ua;
+        QByteArray le("\xFF\xFE", 2);
+        le.append(reinterpret_cast<const char*>(ua.utf16()), ua.size() * 2);
+        QTest::newRow("utf16le bom") << le << ua;
+        QByteArray be("\xFE\xFF", 2);
+        for (const QChar c : ua) {
+            be.append(char(c.unicode() >> 8));
+            be.append(char(c.unicode() & 0xFF));
+        }
+        QTest::newRow("utf16be bom") << be << ua;
+        // Not valid UTF-8: Windows-1251 bytes of "Привіт" and the euro sign.
+        QTest::newRow("cp1251") << QByteArray("\xCF\xF0\xE8\xE2\xB3\xF2 \x88")
+                                << (ua + QStringLiteral(" €"));
+        QTest::newRow("empty") << QByteArray() << QString();
+    }
+    void decode() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, text);
+        QCOMPARE(DecodeText(bytes), text);
+    }
+
+    void split_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("mixed breaks") << "a\r\nb\nc\rd" << QStringList{"a", "b", "c", "d"};
+        QTest::newRow("final break adds nothing") << "a\r\n" << QStringList{"a"};
+        QTest::newRow("empty lines kept") << "\n\nx" << QStringList{"", "", "x"};
+        QTest::newRow("empty") << "" << QStringList{};
+    }
+    void split() {
+        QFETCH(QString, text);
+        QFETCH(QStringList, lines);
+        QCOMPARE(SplitTextLines(text), lines);
+    }
+
+    void roundTripAndLimits() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("t.txt");
+        const QStringList lines{"один", "", "two"};
+        QVERIFY(WriteTextLines(path, lines));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray raw = f.readAll();
+        QVERIFY(!raw.startsWith("\xEF\xBB\xBF"));
+        QVERIFY(raw.contains("\r\n"));
+        bool ok = false;
+        QCOMPARE(ReadTextLines(path, &ok), lines);
+        QVERIFY(ok);
+        ReadTextLines(path, &ok, 4);
+        QVERIFY(!ok);
+        ReadTextLines(dir.filePath("missing"), &ok);
+        QVERIFY(!ok);
+    }
+};
+
+QTEST_GUILESS_MAIN(TstTextFile)
+#include "tst_textfile.moc"
