@@ -1,10 +1,6 @@
-#include <QApplication>
-#include <QMainWindow>
+#include "mainwindowfactory.h"
+#include "startup.h"
 
 int main(int argc, char* argv[]) {
-    QApplication app(argc, argv);
-    QMainWindow w;
-    w.setWindowTitle(QStringLiteral("Velura SMS"));
-    w.show();
-    return app.exec();
+    return RunApplication(argc, argv, CreateMainWindow);
 }

@@ -1,0 +1,293 @@
+#include "settings.h"
+
+#include "paths.h"
+#include "secretstore.h"
+#include "settingsstore.h"
+#include "textfile.h"
+#include "veluralng.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+#include <variant>
+
+namespace {
+
+// One row per stored setting, in the order they are written. Defaults come
+// from the field initializers of TSettings; out-of-range integers take them.
+struct TKeyDef {
+    const char* key;
+    std::variant<QString TSettings::*, bool TSettings::*, qint32 TSettings::*,
+                 quint32 TSettings::*>
+        field;
+    qint64 min = 0;
+    qint64 max = 0;
+};
+
+const TKeyDef kKeys[] = {
+    {"Confirmed", &TSettings::bConfirmed},
+    {"NewInterface", &TSettings::iPro},
+    {"NewUser", &TSettings::bNewUser},
+    {"UName", &TSettings::sName},
+    {"SavePassword", &TSettings::bSavePassword},
+    {"SaveLastPhones", &TSettings::bSavePhones},
+    {"AckBeforeSending", &TSettings::bAckBeforeSending},
+    {"Minimize2Tray", &TSettings::bMinimize2Tray},
+    {"AutoOpenReport", &TSettings::bAutoOpenReport},
+    {"Language", &TSettings::sAppLng},
+    {"CheckEach", &TSettings::iPause, 1, 120},
+    {"CheckNewVersion", &TSettings::bCheckNewVersion},
+    {"bNotificationBalance", &TSettings::bNotificationBalance},
+    {"nNotificationBalance", &TSettings::iNotificationBalance, 1, 99999},
+    {"TimeZone", &TSettings::sTimeZone},
+};
+
+const QString kPassKey = QStringLiteral("Pass");
+const QString kOldPassKey = QStringLiteral("pwd");
+
+// Keyring entry of the password kept for one settings file, so a portable copy
+// and the installed program keep apart.
+QString SecretKey(const TSettingsStore& store) {
+    return QStringLiteral("Pass:") + store.Path();
+}
+
+template <typename... F> struct TOverload : F... {
+    using F::operator()...;
+};
+
+void LoadKey(TSettings& s, const TSettingsStore& store, const TKeyDef& def) {
+    static const TSettings defaults;
+    const QString key = QString::fromLatin1(def.key);
+    std::visit(TOverload{
+                   [&](QString TSettings::*f) {
+                       s.*f = store.ReadString(kMainSection, key, defaults.*f);
+                   },
+                   [&](bool TSettings::*f) {
+                       s.*f = store.ReadBool(kMainSection, key, defaults.*f);
+                   },
+                   [&](auto f) {
+                       const qint64 v = store.ReadInteger(kMainSection, key, defaults.*f);
+                       const bool clamped = def.min < def.max;
+                       using T = std::remove_reference_t<decltype(s.*f)>;
+                       s.*f = clamped && (v < def.min || v > def.max) ? defaults.*f : T(v);
+                   },
+               },
+               def.field);
+}
+
+void SaveKey(const TSettings& s, TSettingsStore& store, const TKeyDef& def) {
+    const QString key = QString::fromLatin1(def.key);
+    std::visit(TOverload{
+                   [&](QString TSettings::*f) { store.WriteString(kMainSection, key, s.*f); },
+                   [&](bool TSettings::*f) { store.WriteBool(kMainSection, key, s.*f); },
+                   [&](auto f) { store.WriteInteger(kMainSection, key, s.*f); },
+               },
+               def.field);
+}
+
+QString LoadPassword(const TSettingsStore& store) {
+    QString password;
+    ISecretStore& secrets = SecretStore();
+    if (secrets.Available() && secrets.Read(SecretKey(store), password))
+        return password;
+    if (store.ValueExists(kMainSection, kPassKey)) {
+        const QString coded = store.ReadString(kMainSection, kPassKey, {});
+        password =
+            Base64DecodeText(TSettings::DecodePassword(Base64DecodeText(coded)));
+        if (password.isEmpty() && !coded.isEmpty())
+            password = Base64DecodeLegacy(
+                TSettings::DecodePassword(Base64DecodeLegacy(coded)));
+        return password;
+    }
+    if (store.ValueExists(kMainSection, kOldPassKey))
+        return TSettings::DecodePassword(store.ReadString(kMainSection, kOldPassKey, {}));
+    return {};
+}
+
+void SavePassword(const TSettings& s, TSettingsStore& store) {
+    ISecretStore& secrets = SecretStore();
+    // The older clear-ish key is superseded by whatever is written now.
+    store.DeleteKey(kMainSection, kOldPassKey);
+    if (!s.bSavePassword) {
+        store.DeleteKey(kMainSection, kPassKey);
+        if (secrets.Available())
+            secrets.Remove(SecretKey(store));
+        return;
+    }
+    if (secrets.Available() && secrets.Write(SecretKey(store), s.sPassword)) {
+        store.DeleteKey(kMainSection, kPassKey);
+        return;
+    }
+    store.WriteString(kMainSection, kPassKey,
+                      Base64EncodeText(TSettings::CodePassword(Base64EncodeText(s.sPassword))));
+}
+
+// Offsets rise by one per position up to this cap.
+constexpr int kPasswordOffsetCap = 16;
+
+int PasswordOffset(qsizetype position) {
+    return int(std::min<qsizetype>(position + 1, kPasswordOffsetCap));
+}
+
+QString AutostartFilePath() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/autostart/Velura_SMS.desktop");
+}
+
+// The Exec value of the autostart entry, quoted as desktop entries require.
+QString AutostartCommand() {
+    QString quoted;
+    for (const QChar c : ExecutablePath()) {
+        if (c == u'"' || c == u'`' || c == u'$' || c == u'\\')
+            quoted += u'\\';
+        quoted += c;
+    }
+    QString command = u'"' + quoted + QStringLiteral("\" --tray");
+    return command.replace(u'\\', QStringLiteral("\\\\"));
+}
+
+} // namespace
+
+TSettings& Settings() {
+    static TSettings settings;
+    return settings;
+}
+
+bool TSettings::LoadSettings() {
+    const auto store = OpenSettingsStore(IsPortableMode());
+    for (const TKeyDef& def : kKeys)
+        LoadKey(*this, *store, def);
+    sPassword = LoadPassword(*store);
+    // Matched without regard to case: "-LNG:" stores the name upper-cased.
+    const QString langFile = LanguageFilePath(sAppLng);
+    LangFileName = langFile.isEmpty()
+                       ? LanguageFolder() + u'/' + sAppLng + QStringLiteral(".vlng")
+                       : langFile;
+    if (sTimeZone.isEmpty())
+        sTimeZone = QStringLiteral("GMT") + local_GetCurTimeZone();
+    bAutoStart = GetParamAutoStart();
+    bSynhronizedDone = false;
+    return !SettingsFileDamaged();
+}
+
+bool TSettings::SaveSettings(TSaveKind kind) {
+    const bool portable = IsPortableMode();
+    if (SettingsFileDamaged()) {
+        if (kind == TSaveKind::Automatic)
+            return false;
+        AcceptDamagedSettingsFile(SettingsFilePath(portable));
+    }
+    const auto store = OpenSettingsStore(portable);
+    for (const TKeyDef& def : kKeys) {
+        SaveKey(*this, *store, def);
+        if (qstrcmp(def.key, "UName") == 0)
+            SavePassword(*this, *store);
+    }
+    const bool saved = store->Flush();
+    return SetParamAutoStart(bAutoStart) && saved;
+}
+
+QString TSettings::CodePassword(const QString& text) {
+    QString out = text;
+    for (qsizetype i = 0; i < out.size(); ++i)
+        out[i] = QChar(char16_t(out.at(i).unicode() + PasswordOffset(i)));
+    return out;
+}
+
+QString TSettings::DecodePassword(const QString& text) {
+    QString out = text;
+    for (qsizetype i = 0; i < out.size(); ++i)
+        out[i] = QChar(char16_t(out.at(i).unicode() - PasswordOffset(i)));
+    return out;
+}
+
+bool TSettings::GetParamAutoStart() const {
+    bool ok = false;
+    const QStringList lines = ReadTextLines(AutostartFilePath(), &ok, 1 << 16);
+    if (!ok || lines.contains(QStringLiteral("Hidden=true"), Qt::CaseInsensitive))
+        return false;
+    const QString expected = QStringLiteral("Exec=") + AutostartCommand();
+    for (const QString& line : lines)
+        if (line.trimmed().compare(expected, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+bool TSettings::SetParamAutoStart(bool on) const {
+    const QString path = AutostartFilePath();
+    if (!on)
+        return !QFile::exists(path) || QFile::remove(path);
+    if (GetParamAutoStart())
+        return true;
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write(QStringLiteral("[Desktop Entry]\n"
+                              "Type=Application\n"
+                              "Name=Velura SMS\n"
+                              "Exec=%1\n"
+                              "X-GNOME-Autostart-enabled=true\n")
+                   .arg(AutostartCommand())
+                   .toUtf8());
+    return file.commit();
+}
+
+QString TSettings::local_GetCurTimeZone() {
+    const int offset = QDateTime::currentDateTime().offsetFromUtc();
+    const int minutes = std::abs(offset) / 60;
+    return QStringLiteral("%1%2:%3")
+        .arg(offset < 0 ? u'-' : u'+')
+        .arg(minutes / 60, 2, 10, QChar(u'0'))
+        .arg(minutes % 60, 2, 10, QChar(u'0'));
+}
+
+QString Base64EncodeText(const QString& text) {
+    const QByteArray encoded = text.toUtf8().toBase64();
+    QString out;
+    out.reserve(encoded.size() + encoded.size() / 38);
+    for (qsizetype i = 0; i < encoded.size(); i += 76) {
+        if (i > 0)
+            out += QStringLiteral("\r\n");
+        out += QString::fromLatin1(encoded.mid(i, 76));
+    }
+    return out;
+}
+
+QString Base64DecodeText(const QString& text) {
+    QByteArray bytes = text.toLatin1();
+    bytes.replace('\r', QByteArray()).replace('\n', QByteArray());
+    const auto result =
+        QByteArray::fromBase64Encoding(bytes, QByteArray::AbortOnBase64DecodingErrors);
+    return result ? QString::fromUtf8(*result) : QString();
+}
+
+QString Base64DecodeLegacy(const QString& text) {
+    static const QString alphabet =
+        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/");
+    if (text.size() % 4 != 0)
+        return {};
+    QString out;
+    for (qsizetype i = 0; i < text.size(); i += 4) {
+        quint32 n = 0;
+        for (qsizetype j = 0; j < 4; ++j)
+            n = (n << 6) | quint32(std::max<qsizetype>(alphabet.indexOf(text.at(i + j)), 0));
+        const QChar c1(char16_t((n >> 16) & 0xFF));
+        const QChar c2(char16_t((n >> 8) & 0xFF));
+        const QChar c3(char16_t(n & 0xFF));
+        // A zero character ends the group early.
+        if (c1.unicode() == 0)
+            continue;
+        out += c1;
+        if (c2.unicode() == 0)
+            continue;
+        out += c2;
+        if (c3.unicode() != 0)
+            out += c3;
+    }
+    return out;
+}

@@ -1,0 +1,310 @@
+#include "settingsstore.h"
+
+#include "paths.h"
+#include "textfile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+#include <sys/stat.h>
+
+namespace {
+
+// Anything larger is not a settings file we wrote.
+constexpr qint64 kMaxSettingsFileSize = 16 << 20;
+
+bool g_damaged = false;
+
+// Only the characters that would break the line format are escaped, so the file
+// stays readable and hand-editable.
+QString Escape(const QString& text, const QString& specials) {
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        const bool edgeBlank = c == u' ' && (i == 0 || i == text.size() - 1);
+        if (c == u'%' || c == u'\r' || c == u'\n' || specials.contains(c) || edgeBlank)
+            out += QStringLiteral("%%1").arg(c.unicode(), 2, 16, QChar(u'0')).toUpper();
+        else
+            out += c;
+    }
+    return out;
+}
+
+QString Unescape(const QString& text) {
+    if (!text.contains(u'%'))
+        return text;
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i) == u'%' && i + 2 < text.size()) {
+            bool ok = false;
+            const uint code = text.mid(i + 1, 2).toUInt(&ok, 16);
+            if (ok) {
+                out += QChar(char16_t(code));
+                i += 2;
+                continue;
+            }
+        }
+        out += text.at(i);
+    }
+    return out;
+}
+
+const QString kKeySpecials = QStringLiteral("=[;#");
+const QString kSectionSpecials = QStringLiteral("]");
+
+bool SameName(const QString& a, const QString& b) {
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+bool SettingsFileDamaged() {
+    return g_damaged;
+}
+
+void AcceptDamagedSettingsFile(const QString& path) {
+    if (!g_damaged)
+        return;
+    const QString aside = path + QStringLiteral(".damaged");
+    QFile::remove(aside);
+    QFile::rename(path, aside);
+    g_damaged = false;
+}
+
+TSettingsStore::TSettingsStore(const QString& path) : m_path(path) {
+    Load();
+}
+
+TSettingsStore::~TSettingsStore() {
+    if (m_dirty)
+        Flush();
+}
+
+void TSettingsStore::Load() {
+    QFileInfo info(m_path);
+    if (!info.exists())
+        return;
+    QFile file(m_path);
+    if (!info.isFile() || info.size() > kMaxSettingsFileSize || !file.open(QIODevice::ReadOnly)) {
+        g_damaged = true;
+        return;
+    }
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError || bytes.contains('\0')) {
+        g_damaged = true;
+        return;
+    }
+    TSection* current = nullptr;
+    for (const QString& raw : SplitTextLines(DecodeText(bytes))) {
+        const QString line = raw.trimmed();
+        if (line.isEmpty() || line.startsWith(u';') || line.startsWith(u'#'))
+            continue;
+        if (line.startsWith(u'[') && line.endsWith(u']')) {
+            current = &Section(Unescape(line.mid(1, line.size() - 2)));
+            continue;
+        }
+        const qsizetype eq = line.indexOf(u'=');
+        if (eq <= 0 || current == nullptr)
+            continue;
+        const QString key = Unescape(line.left(eq).trimmed());
+        const QString value = Unescape(line.mid(eq + 1).trimmed());
+        auto& entries = current->entries;
+        const auto found = std::find_if(entries.begin(), entries.end(),
+                                        [&](const TEntry& e) { return SameName(e.key, key); });
+        if (found == entries.end())
+            entries.push_back({key, value});
+        else
+            found->value = value;
+    }
+}
+
+const TSettingsStore::TSection* TSettingsStore::FindSection(const QString& name) const {
+    for (const TSection& s : m_sections)
+        if (SameName(s.name, name))
+            return &s;
+    return nullptr;
+}
+
+TSettingsStore::TSection& TSettingsStore::Section(const QString& name) {
+    for (TSection& s : m_sections)
+        if (SameName(s.name, name))
+            return s;
+    m_sections.push_back({name, {}});
+    return m_sections.back();
+}
+
+const TSettingsStore::TEntry* TSettingsStore::FindEntry(const QString& section,
+                                                        const QString& key) const {
+    const TSection* s = FindSection(section);
+    if (s == nullptr)
+        return nullptr;
+    for (const TEntry& e : s->entries)
+        if (SameName(e.key, key))
+            return &e;
+    return nullptr;
+}
+
+QString TSettingsStore::ReadString(const QString& section, const QString& key,
+                                   const QString& def) const {
+    const TEntry* e = FindEntry(section, key);
+    return e ? e->value : def;
+}
+
+qint64 TSettingsStore::ReadInteger(const QString& section, const QString& key, qint64 def) const {
+    const TEntry* e = FindEntry(section, key);
+    if (e == nullptr)
+        return def;
+    bool ok = false;
+    const qint64 v = e->value.trimmed().toLongLong(&ok);
+    return ok ? v : def;
+}
+
+bool TSettingsStore::ReadBool(const QString& section, const QString& key, bool def) const {
+    return ReadInteger(section, key, def ? 1 : 0) != 0;
+}
+
+QDate TSettingsStore::ReadDate(const QString& section, const QString& key,
+                               const QDate& def) const {
+    const TEntry* e = FindEntry(section, key);
+    if (e == nullptr)
+        return def;
+    QDate d = QDate::fromString(e->value.trimmed(), Qt::ISODate);
+    if (!d.isValid())
+        d = QLocale::system().toDate(e->value.trimmed(), QLocale::ShortFormat);
+    return d.isValid() ? d : def;
+}
+
+void TSettingsStore::WriteString(const QString& section, const QString& key,
+                                 const QString& value) {
+    auto& entries = Section(section).entries;
+    const auto found = std::find_if(entries.begin(), entries.end(),
+                                    [&](const TEntry& e) { return SameName(e.key, key); });
+    if (found == entries.end())
+        entries.push_back({key, value});
+    else if (found->value == value)
+        return;
+    else
+        found->value = value;
+    m_dirty = true;
+}
+
+void TSettingsStore::WriteInteger(const QString& section, const QString& key, qint64 value) {
+    WriteString(section, key, QString::number(value));
+}
+
+void TSettingsStore::WriteBool(const QString& section, const QString& key, bool value) {
+    WriteString(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+void TSettingsStore::WriteDate(const QString& section, const QString& key, const QDate& value) {
+    WriteString(section, key, value.toString(Qt::ISODate));
+}
+
+bool TSettingsStore::ValueExists(const QString& section, const QString& key) const {
+    return FindEntry(section, key) != nullptr;
+}
+
+bool TSettingsStore::SectionExists(const QString& section) const {
+    return FindSection(section) != nullptr;
+}
+
+void TSettingsStore::DeleteKey(const QString& section, const QString& key) {
+    for (TSection& s : m_sections) {
+        if (!SameName(s.name, section))
+            continue;
+        const auto before = s.entries.size();
+        std::erase_if(s.entries, [&](const TEntry& e) { return SameName(e.key, key); });
+        m_dirty = m_dirty || s.entries.size() != before;
+    }
+}
+
+void TSettingsStore::EraseSection(const QString& section) {
+    const auto before = m_sections.size();
+    std::erase_if(m_sections, [&](const TSection& s) { return SameName(s.name, section); });
+    m_dirty = m_dirty || m_sections.size() != before;
+}
+
+QStringList TSettingsStore::ReadSectionValues(const QString& section) const {
+    QStringList values;
+    if (const TSection* s = FindSection(section))
+        for (const TEntry& e : s->entries)
+            values << e.value;
+    return values;
+}
+
+bool TSettingsStore::Flush() {
+    if (!m_dirty)
+        return true;
+    if (g_damaged)
+        return false;
+    QString text;
+    for (const TSection& s : m_sections) {
+        text += u'[' + Escape(s.name, kSectionSpecials) + QStringLiteral("]\n");
+        for (const TEntry& e : s.entries)
+            text += Escape(e.key, kKeySpecials) + u'=' + Escape(e.value, {}) + u'\n';
+        text += u'\n';
+    }
+    QDir().mkpath(QFileInfo(m_path).absolutePath());
+    QSaveFile file(m_path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    // The file may hold the coded password: readable by its owner only.
+    ::fchmod(file.handle(), S_IRUSR | S_IWUSR);
+    file.write(text.toUtf8());
+    if (!file.commit())
+        return false;
+    m_dirty = false;
+    return true;
+}
+
+bool IsPortableMode() {
+    return QFileInfo::exists(QDir(ExecutableDir()).filePath(QStringLiteral("settings.ini"))) ||
+           QFileInfo(ExecutablePath()).fileName().toUpper().contains(QStringLiteral("_PORT"));
+}
+
+QString SettingsFilePath(bool portable) {
+    if (portable) {
+        const QString dir = ExecutableDir();
+        return dir.isEmpty() ? QStringLiteral("./settings.ini")
+                             : QDir(dir).filePath(QStringLiteral("settings.ini"));
+    }
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/Korvenna/Velura SMS.ini");
+}
+
+std::unique_ptr<TSettingsStore> OpenSettingsStore(bool portable) {
+    return std::make_unique<TSettingsStore>(SettingsFilePath(portable));
+}
+
+bool WriteStringList(TSettingsStore& store, const QString& section, const QString& prefix,
+                     bool eraseFirst, const QStringList& list) {
+    if (eraseFirst)
+        store.EraseSection(section);
+    for (qsizetype i = 0; i < list.size(); ++i)
+        store.WriteString(section, prefix + QString::number(i), list.at(i));
+    return store.Flush();
+}
+
+bool ReadStringList(const TSettingsStore& store, const QString& section, const QString& prefix,
+                    QStringList& list) {
+    if (!store.SectionExists(section))
+        return true;
+    for (int i = 0;; ++i) {
+        const QString key = prefix + QString::number(i);
+        if (!store.ValueExists(section, key))
+            break;
+        list << store.ReadString(section, key, {});
+    }
+    return true;
+}
+
+bool ReadSectionValueList(const TSettingsStore& store, const QString& section, QStringList& list) {
+    list << store.ReadSectionValues(section);
+    return true;
+}

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+// A per-user (or portable) INI file with the sections and keys the program has
+// always used. Sections and keys match without regard to case and keep the order
+// in which they were first written. A store is opened around each use: it reads
+// the file when created and writes it back, atomically, on Flush() or when
+// destroyed with unsaved changes.
+class TSettingsStore {
+public:
+    explicit TSettingsStore(const QString& path);
+    ~TSettingsStore();
+    TSettingsStore(const TSettingsStore&) = delete;
+    TSettingsStore& operator=(const TSettingsStore&) = delete;
+
+    QString Path() const { return m_path; }
+
+    QString ReadString(const QString& section, const QString& key, const QString& def) const;
+    // Non-numeric text reads as the default.
+    qint64 ReadInteger(const QString& section, const QString& key, qint64 def) const;
+    bool ReadBool(const QString& section, const QString& key, bool def) const;
+    // Written as yyyy-MM-dd; the user's short date format is also understood.
+    QDate ReadDate(const QString& section, const QString& key, const QDate& def) const;
+
+    void WriteString(const QString& section, const QString& key, const QString& value);
+    void WriteInteger(const QString& section, const QString& key, qint64 value);
+    void WriteBool(const QString& section, const QString& key, bool value);
+    void WriteDate(const QString& section, const QString& key, const QDate& value);
+
+    bool ValueExists(const QString& section, const QString& key) const;
+    bool SectionExists(const QString& section) const;
+    void DeleteKey(const QString& section, const QString& key);
+    void EraseSection(const QString& section);
+    // Values of every key of a section, in file order.
+    QStringList ReadSectionValues(const QString& section) const;
+
+    // Writes pending changes. Refused (false) while the file on disk is known to
+    // be damaged, unless the user has confirmed overwriting it.
+    bool Flush();
+
+private:
+    struct TEntry {
+        QString key;
+        QString value;
+    };
+    struct TSection {
+        QString name;
+        std::vector<TEntry> entries;
+    };
+
+    void Load();
+    const TSection* FindSection(const QString& name) const;
+    TSection& Section(const QString& name);
+    const TEntry* FindEntry(const QString& section, const QString& key) const;
+
+    QString m_path;
+    std::vector<TSection> m_sections;
+    bool m_dirty = false;
+};
+
+// True when the settings file could not be read at some point of this run.
+// Writes are held back then, so a damaged file is not replaced by defaults.
+bool SettingsFileDamaged();
+// The user confirmed saving: the damaged file is kept aside as "<name>.damaged"
+// and the next flush writes a fresh file.
+void AcceptDamagedSettingsFile(const QString& path);
+
+// Portable mode: "settings.ini" beside the executable, or "_PORT" in its name.
+bool IsPortableMode();
+QString SettingsFilePath(bool portable);
+std::unique_ptr<TSettingsStore> OpenSettingsStore(bool portable);
+
+// The section holding the program's own settings.
+inline const QString kMainSection = QStringLiteral("Velura SMS");
+
+bool WriteStringList(TSettingsStore& store, const QString& section, const QString& prefix,
+                     bool eraseFirst, const QStringList& list);
+bool ReadStringList(const TSettingsStore& store, const QString& section, const QString& prefix,
+                    QStringList& list);
+bool ReadSectionValueList(const TSettingsStore& store, const QString& section, QStringList& list);

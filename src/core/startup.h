@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class QWidget;
+
+// Process-wide values set at start-up.
+extern QString HostOverride; // first line of "host.txt", empty when absent
+extern QString AppVersion;   // "major.minor" with two minor digits, e.g. "1.00"
+
+// Handles "-LNG:<name>" in the first argument: stores the upper-cased name as
+// the interface language and returns true, the process then ends.
+bool ParseLngSwitch(const QString& firstArgument);
+
+// First line of "host.txt" in folder, unchanged; empty when there is none.
+QString ReadHostOverride(const QString& folder);
+
+// File version of an executable; the program's own when path is empty.
+QString GetFileVersionText(const QString& path = {});
+// 6.10.0.75 → "610", 6.5.0.1 → "605"; the own version when empty.
+QString GetShortVersion(const QString& version = {});
+
+// Creates the main window: iPro 1 is the Lite window, anything else Pro.
+// tray: started with "--tray".
+using TMainWindowFactory = std::function<QWidget*(quint32 iPro, bool tray)>;
+
+// The start-up sequence; returns the process exit code.
+int RunApplication(int argc, char* argv[], const TMainWindowFactory& createMainWindow);
