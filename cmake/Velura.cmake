@@ -18,7 +18,21 @@ function(velura_add_test name)
         set(ARG_TIMEOUT 120)
     endif()
     set(scratch ${CMAKE_BINARY_DIR}/test-home/${name})
+    file(MAKE_DIRECTORY ${scratch}/config ${scratch}/data ${scratch}/run)
+    # Qt refuses a runtime folder that others can read.
+    file(CHMOD ${scratch}/run PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
     set_tests_properties(${name} PROPERTIES
         TIMEOUT ${ARG_TIMEOUT}
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;HOME=${scratch};XDG_CONFIG_HOME=${scratch}/config;XDG_DATA_HOME=${scratch}/data;XDG_RUNTIME_DIR=${scratch}/run;APPDATA=;DBUS_SESSION_BUS_ADDRESS=;VELURA_APP=$<TARGET_FILE:velura-sms>;VELURA_RUNTIME_DIR=${VELURA_RUNTIME_DIR}")
+endfunction()
+
+# Language and help folders sit beside the executables in the build tree, as in
+# an install, so the program runs from either.
+function(velura_add_resources)
+    set(src ${PROJECT_SOURCE_DIR}/resources)
+    add_custom_target(velura_resources ALL
+        COMMAND ${CMAKE_COMMAND} -E copy_directory ${src}/veluralng ${VELURA_RUNTIME_DIR}/veluralng
+        COMMAND ${CMAKE_COMMAND} -E copy_directory ${src}/Help ${VELURA_RUNTIME_DIR}/Help
+        COMMENT "Copying language and help files")
+    install(DIRECTORY ${src}/veluralng ${src}/Help DESTINATION ${VELURA_INSTALL_DIR})
 endfunction()
