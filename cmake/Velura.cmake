@@ -6,24 +6,21 @@ function(velura_add_library name)
     target_link_libraries(${name} PUBLIC ${ARG_LIBS})
 endfunction()
 
-# velura_add_test(NAME SOURCES ... LIBS ...): one Qt Test executable run by ctest
-# offscreen, with its own throw-away home so no test touches the user's files.
+# velura_add_test(NAME SOURCES ... LIBS ... [TIMEOUT s]): one Qt Test executable run
+# by ctest offscreen. Tests call UseScratchHome() so they never touch the files of
+# whoever runs them, from ctest or by hand.
 function(velura_add_test name)
     cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
-    target_link_libraries(${name} PRIVATE Qt6::Test ${ARG_LIBS})
+    target_link_libraries(${name} PRIVATE Qt6::Test velura_testsupport ${ARG_LIBS})
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     add_test(NAME ${name} COMMAND ${name})
     if(NOT ARG_TIMEOUT)
         set(ARG_TIMEOUT 120)
     endif()
-    set(scratch ${CMAKE_BINARY_DIR}/test-home/${name})
-    file(MAKE_DIRECTORY ${scratch}/config ${scratch}/data ${scratch}/run)
-    # Qt refuses a runtime folder that others can read.
-    file(CHMOD ${scratch}/run PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
     set_tests_properties(${name} PROPERTIES
         TIMEOUT ${ARG_TIMEOUT}
-        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;HOME=${scratch};XDG_CONFIG_HOME=${scratch}/config;XDG_DATA_HOME=${scratch}/data;XDG_RUNTIME_DIR=${scratch}/run;APPDATA=;DBUS_SESSION_BUS_ADDRESS=;VELURA_APP=$<TARGET_FILE:velura-sms>;VELURA_RUNTIME_DIR=${VELURA_RUNTIME_DIR}")
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VELURA_APP=$<TARGET_FILE:velura-sms>;VELURA_RUNTIME_DIR=${VELURA_RUNTIME_DIR}")
 endfunction()
 
 # Language and help folders sit beside the executables in the build tree, as in

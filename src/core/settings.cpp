@@ -21,8 +21,7 @@ namespace {
 // from the field initializers of TSettings; out-of-range integers take them.
 struct TKeyDef {
     const char* key;
-    std::variant<QString TSettings::*, bool TSettings::*, qint32 TSettings::*,
-                 quint32 TSettings::*>
+    std::variant<QString TSettings::*, bool TSettings::*, qint32 TSettings::*, quint32 TSettings::*>
         field;
     qint64 min = 0;
     qint64 max = 0;
@@ -55,28 +54,23 @@ QString SecretKey(const TSettingsStore& store) {
     return QStringLiteral("Pass:") + store.Path();
 }
 
-template <typename... F> struct TOverload : F... {
-    using F::operator()...;
-};
+template <typename... F> struct TOverload : F... { using F::operator()...; };
 
 void LoadKey(TSettings& s, const TSettingsStore& store, const TKeyDef& def) {
     static const TSettings defaults;
     const QString key = QString::fromLatin1(def.key);
-    std::visit(TOverload{
-                   [&](QString TSettings::*f) {
-                       s.*f = store.ReadString(kMainSection, key, defaults.*f);
-                   },
-                   [&](bool TSettings::*f) {
-                       s.*f = store.ReadBool(kMainSection, key, defaults.*f);
-                   },
-                   [&](auto f) {
-                       const qint64 v = store.ReadInteger(kMainSection, key, defaults.*f);
-                       const bool clamped = def.min < def.max;
-                       using T = std::remove_reference_t<decltype(s.*f)>;
-                       s.*f = clamped && (v < def.min || v > def.max) ? defaults.*f : T(v);
-                   },
-               },
-               def.field);
+    std::visit(
+        TOverload{
+            [&](QString TSettings::*f) { s.*f = store.ReadString(kMainSection, key, defaults.*f); },
+            [&](bool TSettings::*f) { s.*f = store.ReadBool(kMainSection, key, defaults.*f); },
+            [&](auto f) {
+                const qint64 v = store.ReadInteger(kMainSection, key, defaults.*f);
+                const bool clamped = def.min < def.max;
+                using T = std::remove_reference_t<decltype(s.*f)>;
+                s.*f = clamped && (v < def.min || v > def.max) ? defaults.*f : T(v);
+            },
+        },
+        def.field);
 }
 
 void SaveKey(const TSettings& s, TSettingsStore& store, const TKeyDef& def) {
@@ -96,11 +90,9 @@ QString LoadPassword(const TSettingsStore& store) {
         return password;
     if (store.ValueExists(kMainSection, kPassKey)) {
         const QString coded = store.ReadString(kMainSection, kPassKey, {});
-        password =
-            Base64DecodeText(TSettings::DecodePassword(Base64DecodeText(coded)));
+        password = Base64DecodeText(TSettings::DecodePassword(Base64DecodeText(coded)));
         if (password.isEmpty() && !coded.isEmpty())
-            password = Base64DecodeLegacy(
-                TSettings::DecodePassword(Base64DecodeLegacy(coded)));
+            password = Base64DecodeLegacy(TSettings::DecodePassword(Base64DecodeLegacy(coded)));
         return password;
     }
     if (store.ValueExists(kMainSection, kOldPassKey))
@@ -164,9 +156,8 @@ bool TSettings::LoadSettings() {
     sPassword = LoadPassword(*store);
     // Matched without regard to case: "-LNG:" stores the name upper-cased.
     const QString langFile = LanguageFilePath(sAppLng);
-    LangFileName = langFile.isEmpty()
-                       ? LanguageFolder() + u'/' + sAppLng + QStringLiteral(".vlng")
-                       : langFile;
+    LangFileName =
+        langFile.isEmpty() ? LanguageFolder() + u'/' + sAppLng + QStringLiteral(".vlng") : langFile;
     if (sTimeZone.isEmpty())
         sTimeZone = QStringLiteral("GMT") + local_GetCurTimeZone();
     bAutoStart = GetParamAutoStart();
@@ -241,7 +232,7 @@ QString TSettings::local_GetCurTimeZone() {
     const int offset = QDateTime::currentDateTime().offsetFromUtc();
     const int minutes = std::abs(offset) / 60;
     return QStringLiteral("%1%2:%3")
-        .arg(offset < 0 ? u'-' : u'+')
+        .arg(offset < 0 ? QStringLiteral("-") : QStringLiteral("+"))
         .arg(minutes / 60, 2, 10, QChar(u'0'))
         .arg(minutes % 60, 2, 10, QChar(u'0'));
 }

@@ -169,8 +169,7 @@ bool TSettingsStore::ReadBool(const QString& section, const QString& key, bool d
     return ReadInteger(section, key, def ? 1 : 0) != 0;
 }
 
-QDate TSettingsStore::ReadDate(const QString& section, const QString& key,
-                               const QDate& def) const {
+QDate TSettingsStore::ReadDate(const QString& section, const QString& key, const QDate& def) const {
     const TEntry* e = FindEntry(section, key);
     if (e == nullptr)
         return def;
@@ -180,8 +179,7 @@ QDate TSettingsStore::ReadDate(const QString& section, const QString& key,
     return d.isValid() ? d : def;
 }
 
-void TSettingsStore::WriteString(const QString& section, const QString& key,
-                                 const QString& value) {
+void TSettingsStore::WriteString(const QString& section, const QString& key, const QString& value) {
     auto& entries = Section(section).entries;
     const auto found = std::find_if(entries.begin(), entries.end(),
                                     [&](const TEntry& e) { return SameName(e.key, key); });

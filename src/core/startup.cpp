@@ -17,8 +17,7 @@
 #include <QWidget>
 
 QString HostOverride;
-QString AppVersion =
-    QString::asprintf("%d.%.2d", VELURA_VERSION_MAJOR, VELURA_VERSION_MINOR);
+QString AppVersion = QString::asprintf("%d.%.2d", VELURA_VERSION_MAJOR, VELURA_VERSION_MINOR);
 
 namespace {
 

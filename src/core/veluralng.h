@@ -1,7 +1,52 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class QWidget;
 
 // Full path of the chosen language file; set by TSettings::LoadSettings and by
-// the main windows' UpdateLanguage.
+// the main windows' UpdateLanguage. The table follows it lazily.
 extern QString LangFileName;
+// Path whose file was last loaded; only LangString moves it.
+extern QString LoadedLangFileName;
+
+// Text of key in section of the current language (both matched without regard
+// to case), or def when either is missing. Reloads the table first when
+// LangFileName has changed since the last load.
+QString LangString(const QString& section, const QString& key, const QString& def);
+
+// Caption of every message box: [main] WinTitle, else the application's title.
+QString GetWinTitle();
+
+// Replaces the texts of every named object the container owns with the
+// language's texts, the current text being the default (see veluralng.cpp for
+// which widget classes are translated and with which keys). A top-level
+// container also gets its window title from the key "WinTitle".
+//
+// A widget class derived from a translated one is left alone unless it names
+// the class it stands for:  Q_CLASSINFO("VeluraLangKind", "QLabel")
+void TranslateForm(QWidget* container, const QString& section);
+
+// Receives each key that a language file defines twice in one section. The
+// default shows it in a message box; an empty function restores the default.
+void SetLangDuplicateReporter(std::function<void(const QString& key)> report);
+
+// The folder of language files: "veluralng" beside the executable unless set
+// here; an empty folder restores that default.
+QString LanguageFolder();
+void SetLanguageFolder(const QString& folder);
+
+// File of the language in the language folder, the name matched without
+// regard to case; empty when there is none.
+QString LanguageFilePath(const QString& lang);
+
+// Language names (file names up to the first '.') of the *.vlng files, for the
+// settings dialog.
+QStringList AvailableLanguages();
+
+// Points LangFileName at the file of lang. An empty lang or one without a file
+// becomes "English", which the caller saves with the other settings.
+void SelectLanguage(QString& lang);

@@ -1,0 +1,70 @@
+// The first instance here is this test itself, started through the real
+// start-up sequence; the second is the program. The second start must bring
+// the minimized window back and exit, and a second start with the language
+// switch must only write the setting.
+#include "settingsstore.h"
+#include "startup.h"
+#include "testhome.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTimer>
+#include <QWidget>
+
+#include <cstdio>
+
+namespace {
+
+bool RunSecond(const QStringList& args) {
+    QProcess p;
+    p.start(qEnvironmentVariable("VELURA_APP"), args);
+    return p.waitForFinished(20000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+int Fail(const char* what) {
+    std::fprintf(stderr, "FAIL: %s\n", what);
+    return 1;
+}
+
+int Check(QWidget* window) {
+    {
+        TSettingsStore store(SettingsFilePath(false));
+        store.WriteString(kMainSection, "Language", "English");
+    }
+    if (!RunSecond({"-LNG:GERMAN"}))
+        return Fail("second start with -LNG: did not end cleanly");
+    if (TSettingsStore(SettingsFilePath(false)).ReadString(kMainSection, "Language", {}) !=
+        QStringLiteral("GERMAN"))
+        return Fail("-LNG:GERMAN was not stored");
+    if (!window->isMinimized())
+        return Fail("-LNG: start contacted the running instance");
+
+    if (!RunSecond({}))
+        return Fail("second start did not end cleanly");
+    QElapsedTimer timer;
+    timer.start();
+    while (window->isMinimized() && timer.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    if (window->isMinimized() || !window->isVisible())
+        return Fail("running instance did not show its window");
+    std::printf("PASS: second start raised the running instance\n");
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    UseScratchHome();
+    int result = 1;
+    const int code = RunApplication(argc, argv, [&result](quint32, bool) {
+        auto* window = new QWidget;
+        window->showMinimized();
+        QTimer::singleShot(0, window, [window, &result] {
+            result = Check(window);
+            QCoreApplication::quit();
+        });
+        return window;
+    });
+    return code != 0 ? code : result;
+}

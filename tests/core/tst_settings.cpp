@@ -1,0 +1,361 @@
+#include "paths.h"
+#include "secretstore.h"
+#include "settings.h"
+#include "settingsstore.h"
+#include "testhome.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTest>
+
+namespace {
+
+// Keyring stand-in; "available" decides which way the password goes.
+class TFakeSecrets : public ISecretStore {
+public:
+    explicit TFakeSecrets(bool available, QHash<QString, QString>* entries)
+        : m_available(available), m_entries(entries) {}
+    bool Available() override { return m_available; }
+    bool Read(const QString& key, QString& value) override {
+        if (!m_entries->contains(key))
+            return false;
+        value = m_entries->value(key);
+        return true;
+    }
+    bool Write(const QString& key, const QString& value) override {
+        m_entries->insert(key, value);
+        return true;
+    }
+    bool Remove(const QString& key) override {
+        m_entries->remove(key);
+        return true;
+    }
+
+private:
+    bool m_available;
+    QHash<QString, QString>* m_entries;
+};
+
+QString IniPath() {
+    return SettingsFilePath(false);
+}
+
+void WriteIni(const QByteArray& content) {
+    QDir().mkpath(QFileInfo(IniPath()).absolutePath());
+    QFile f(IniPath());
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(content);
+}
+
+QByteArray ReadIni() {
+    QFile f(IniPath());
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+TSettings Loaded() {
+    TSettings s;
+    s.LoadSettings();
+    return s;
+}
+
+} // namespace
+
+class TstSettings : public QObject {
+    Q_OBJECT
+    QHash<QString, QString> m_keyring;
+
+private Q_SLOTS:
+    void initTestCase() { UseScratchHome(); }
+
+    void init() {
+        // Every case starts from an empty home.
+        QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
+            .removeRecursively();
+        QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
+            .removeRecursively();
+        qunsetenv("APPDATA");
+        m_keyring.clear();
+        SetSecretStore(std::make_unique<TFakeSecrets>(false, &m_keyring));
+    }
+
+    void storeKeepsValuesOrderAndCase() {
+        const QString history = QStringLiteral("\\Software\\Korvenna\\Velura SMS\\Phone");
+        {
+            TSettingsStore store(IniPath());
+            store.WriteString(kMainSection, "Text", " two\r\nlines = 100% ");
+            store.WriteInteger(kMainSection, "Number", -42);
+            store.WriteDate(kMainSection, "LastCheck", QDate(2026, 2, 28));
+            store.WriteString(history, "zeta", "1");
+            store.WriteString(history, "alpha", "2");
+            store.WriteString(history, "=[odd;key", "3");
+            QVERIFY(store.Flush());
+        }
+        QCOMPARE(QFile(IniPath()).permissions() & (QFile::ReadGroup | QFile::ReadOther),
+                 QFile::Permissions());
+        TSettingsStore store(IniPath());
+        QCOMPARE(store.ReadString("velura sms", "TEXT", {}), " two\r\nlines = 100% ");
+        QCOMPARE(store.ReadInteger(kMainSection, "Number", 0), -42);
+        QCOMPARE(store.ReadDate(kMainSection, "LastCheck", {}), QDate(2026, 2, 28));
+        QCOMPARE(store.ReadString(history, "=[odd;key", {}), "3");
+        QStringList values;
+        QVERIFY(ReadSectionValueList(store, history, values));
+        QCOMPARE(values, QStringList({"1", "2", "3"}));
+        QVERIFY(store.SectionExists(history.toUpper()));
+        QVERIFY(!store.SectionExists("\\Software\\Korvenna\\Velura SMS\\To"));
+    }
+
+    void storeReadsHandWrittenValues_data() {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<qint64>("integer");
+        QTest::addColumn<QDate>("date");
+        QTest::newRow("integer stored as text") << QByteArray("V = 15") << 15LL << QDate();
+        QTest::newRow("not a number") << QByteArray("V=abc") << 7LL << QDate();
+        QTest::newRow("iso date") << QByteArray("V=2025-12-31") << 7LL << QDate(2025, 12, 31);
+        QTest::newRow("empty") << QByteArray("V=") << 7LL << QDate();
+    }
+    void storeReadsHandWrittenValues() {
+        QFETCH(QByteArray, line);
+        QFETCH(qint64, integer);
+        QFETCH(QDate, date);
+        WriteIni("; comment\r\n[Velura SMS]\r\n" + line + "\r\n");
+        TSettingsStore store(IniPath());
+        QCOMPARE(store.ReadInteger(kMainSection, "v", 7), integer);
+        QCOMPARE(store.ReadDate(kMainSection, "v", {}), date);
+    }
+
+    void stringLists() {
+        const QString section = QStringLiteral("\\Software\\Korvenna\\Velura SMS\\From");
+        TSettingsStore store(IniPath());
+        QVERIFY(WriteStringList(store, section, "From", true, {"a", "b", "c"}));
+        QVERIFY(WriteStringList(store, section, "From", true, {"x"}));
+        QStringList list{"kept"};
+        QVERIFY(ReadStringList(store, section, "From", list));
+        QCOMPARE(list, QStringList({"kept", "x"}));
+        // Reading stops at the first missing index.
+        store.WriteString(section, "From2", "orphan");
+        list.clear();
+        QVERIFY(ReadStringList(store, section, "From", list));
+        QCOMPARE(list, QStringList({"x"}));
+        list.clear();
+        QVERIFY(ReadStringList(store, "missing", "From", list));
+        QVERIFY(list.isEmpty());
+    }
+
+    void defaultsAndClamps_data() {
+        QTest::addColumn<QByteArray>("ini");
+        QTest::addColumn<int>("pause");
+        QTest::addColumn<int>("notify");
+        QTest::newRow("absent") << QByteArray() << 3 << 5;
+        QTest::newRow("in range") << QByteArray("CheckEach=120\nnNotificationBalance=1") << 120
+                                  << 1;
+        QTest::newRow("CheckEach 0") << QByteArray("CheckEach=0") << 3 << 5;
+        QTest::newRow("CheckEach 121") << QByteArray("CheckEach=121") << 3 << 5;
+        QTest::newRow("text 15") << QByteArray("CheckEach=15") << 15 << 5;
+        QTest::newRow("notify 100000") << QByteArray("nNotificationBalance=100000") << 3 << 5;
+        QTest::newRow("notify 0") << QByteArray("nNotificationBalance=0") << 3 << 5;
+    }
+    void defaultsAndClamps() {
+        QFETCH(QByteArray, ini);
+        QFETCH(int, pause);
+        QFETCH(int, notify);
+        if (!ini.isEmpty())
+            WriteIni("[Velura SMS]\n" + ini + "\n");
+        const TSettings s = Loaded();
+        QCOMPARE(s.iPause, pause);
+        QCOMPARE(s.iNotificationBalance, notify);
+        QCOMPARE(s.sAppLng, "English");
+        QVERIFY(s.bSavePassword && s.bSavePhones && s.bMinimize2Tray && s.bCheckNewVersion);
+        QVERIFY(s.bNewUser && !s.bConfirmed && !s.bAutoStart);
+        QCOMPARE(s.iPro, 0u);
+        QVERIFY2(QRegularExpression("^GMT[+-]\\d\\d:\\d\\d$").match(s.sTimeZone).hasMatch(),
+                 qPrintable(s.sTimeZone));
+        QCOMPARE(s.sTimeZone, "GMT" + TSettings::local_GetCurTimeZone());
+    }
+
+    void saveAndLoadEveryField() {
+        TSettings s;
+        s.sName = "user@example.com";
+        s.sPassword = "pa ss=word&ü";
+        s.sAppLng = "Ukrainian";
+        s.bSavePhones = s.bMinimize2Tray = s.bCheckNewVersion = s.bNewUser = false;
+        s.bAckBeforeSending = s.bAutoOpenReport = s.bNotificationBalance = s.bConfirmed = true;
+        s.iNotificationBalance = 99999;
+        s.iPause = 60;
+        s.sTimeZone = "Europe/Kyiv";
+        s.iPro = 1;
+        QVERIFY(s.SaveSettings());
+        const QByteArray ini = ReadIni();
+        QVERIFY(!ini.contains("pa ss"));
+        QVERIFY(ini.contains("Pass="));
+        QVERIFY(ini.contains("UName=user@example.com"));
+        const TSettings r = Loaded();
+        QCOMPARE(r.sName, s.sName);
+        QCOMPARE(r.sPassword, s.sPassword);
+        QCOMPARE(r.sAppLng, s.sAppLng);
+        QCOMPARE(r.iNotificationBalance, 99999);
+        QCOMPARE(r.iPause, 60);
+        QCOMPARE(r.sTimeZone, "Europe/Kyiv");
+        QCOMPARE(r.iPro, 1u);
+        QVERIFY(!r.bSavePhones && !r.bMinimize2Tray && !r.bCheckNewVersion && !r.bNewUser);
+        QVERIFY(r.bAckBeforeSending && r.bAutoOpenReport && r.bNotificationBalance);
+        QVERIFY(r.bConfirmed);
+    }
+
+    void passwordNotSavedIsRemovedEverywhere() {
+        TSettings s;
+        s.sPassword = "secret";
+        QVERIFY(s.SaveSettings());
+        WriteIni(ReadIni() + "[Velura SMS]\npwd=" + TSettings::CodePassword("old").toUtf8());
+        s.bSavePassword = false;
+        QVERIFY(s.SaveSettings());
+        QVERIFY(!ReadIni().contains("Pass="));
+        QVERIFY(!ReadIni().contains("pwd="));
+        QCOMPARE(Loaded().sPassword, QString());
+    }
+
+    void olderPasswordForms() {
+        // Only the older key, coded without Base64.
+        WriteIni("[Velura SMS]\npwd=" + TSettings::CodePassword("old one").toUtf8() + "\n");
+        QCOMPARE(Loaded().sPassword, "old one");
+        // A value only the byte-per-character decoder understands: groups padded
+        // in the middle, as an older encoder wrote them.
+        const QString coded = TSettings::CodePassword("cGFzcw==");
+        QByteArray legacy;
+        for (qsizetype i = 0; i < coded.size(); i += 2)
+            legacy += coded.mid(i, 2).toLatin1().toBase64();
+        QVERIFY(legacy.indexOf('=') < legacy.size() - 2);
+        WriteIni("[Velura SMS]\nPass=" + legacy + "\n");
+        QCOMPARE(Loaded().sPassword, "pass");
+    }
+
+    void keyringHoldsPasswordWhenAvailable() {
+        // Written by a run without keyring first.
+        TSettings s;
+        s.sPassword = "from file";
+        QVERIFY(s.SaveSettings());
+        QVERIFY(ReadIni().contains("Pass="));
+
+        SetSecretStore(std::make_unique<TFakeSecrets>(true, &m_keyring));
+        TSettings r = Loaded();
+        QCOMPARE(r.sPassword, "from file");
+        QVERIFY(r.SaveSettings());
+        QVERIFY(!ReadIni().contains("Pass="));
+        QCOMPARE(m_keyring.value("Pass:" + IniPath()), "from file");
+        QCOMPARE(Loaded().sPassword, "from file");
+
+        r.bSavePassword = false;
+        QVERIFY(r.SaveSettings());
+        QVERIFY(m_keyring.isEmpty());
+        QCOMPARE(Loaded().sPassword, QString());
+    }
+
+    void base64Text() {
+        const QString long100(100, u'я');
+        const QString encoded = Base64EncodeText(long100);
+        QCOMPARE(encoded.indexOf("\r\n"), 76);
+        QCOMPARE(Base64DecodeText(encoded), long100);
+        QCOMPARE(Base64DecodeText("not base64!"), QString());
+        QCOMPARE(TSettings::DecodePassword(TSettings::CodePassword(long100)), long100);
+        QVERIFY(TSettings::CodePassword("aaaa") != "aaaa");
+    }
+
+    void base64Legacy_data() {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("output");
+        QTest::newRow("plain") << "cGFzcw=="
+                               << "pass";
+        QTest::newRow("bytes as characters") << "/w==" << QString(QChar(0xFF));
+        QTest::newRow("length not multiple of 4") << "cGFzc" << QString();
+        QTest::newRow("zero first character") << "AAAA" << QString();
+    }
+    void base64Legacy() {
+        QFETCH(QString, input);
+        QFETCH(QString, output);
+        QCOMPARE(Base64DecodeLegacy(input), output);
+    }
+
+    void userFolders_data() {
+        QTest::addColumn<QString>("login");
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("separators") << "a@b/c\\d"
+                                    << "a_b_c_d";
+        QTest::newRow("parent") << ".."
+                                << "_..";
+        QTest::newRow("self") << "."
+                              << "_.";
+        QTest::newRow("empty") << ""
+                               << "_";
+        QTest::newRow("climb") << "../../etc"
+                               << ".._.._etc";
+        QTest::newRow("control") << QString("a\nb") << "a_b";
+    }
+    void userFolders() {
+        QFETCH(QString, login);
+        QFETCH(QString, folder);
+        QCOMPARE(UserFolderName(login), folder);
+        const QString dir = GetUserDataDir(login);
+        QCOMPARE(dir, GetAppDataDir() + "/" + folder + "/");
+        QVERIFY(QDir(dir).exists());
+    }
+
+    void appDataAndOldLayout() {
+        const QString base = QDir::temp().filePath("velura-appdata-test");
+        QDir(base).removeRecursively();
+        qputenv("APPDATA", base.toUtf8());
+        const QString appDir = GetAppDataDir();
+        QCOMPARE(appDir, base + "/Korvenna/Velura SMS");
+        QFile id(appDir + "/ID.txt");
+        QVERIFY(id.open(QIODevice::WriteOnly));
+        id.write("1\r\n2\r\n");
+        id.close();
+        QDir().mkpath(appDir + "/Book");
+        const QString user = GetUserDataDir("me");
+        QVERIFY(!QFile::exists(appDir + "/ID.txt"));
+        QVERIFY(QFile::exists(user + "ID.txt"));
+        QVERIFY(QDir(user + "Book").exists());
+        QVERIFY(!QDir(appDir + "/Book").exists());
+        QDir(base).removeRecursively();
+    }
+
+    void autostart() {
+        TSettings s;
+        QVERIFY(s.SetParamAutoStart(true));
+        QVERIFY(s.GetParamAutoStart());
+        const QString file =
+            QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+            "/autostart/Velura_SMS.desktop";
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QVERIFY(f.readAll().contains("\" --tray"));
+        f.close();
+        // Left by a copy of the program at another place.
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("[Desktop Entry]\nExec=\"/opt/elsewhere/velura-sms\" --tray\n");
+        f.close();
+        QVERIFY(!Loaded().bAutoStart);
+        QVERIFY(s.SetParamAutoStart(false));
+        QVERIFY(!QFile::exists(file));
+    }
+
+    // Runs last: the damaged state lasts until the user saves.
+    void damagedFileIsKept() {
+        const QByteArray damaged("[Velura SMS]\nUName=me\n\0\0\xFF garbage", 31);
+        WriteIni(damaged);
+        TSettings s;
+        QVERIFY(!s.LoadSettings());
+        QCOMPARE(s.sName, QString());
+        QVERIFY(!s.SaveSettings());
+        QCOMPARE(ReadIni(), damaged);
+        s.sName = "new";
+        QVERIFY(s.SaveSettings(TSettings::TSaveKind::UserConfirmed));
+        QCOMPARE(Loaded().sName, "new");
+        QFile aside(IniPath() + ".damaged");
+        QVERIFY(aside.open(QIODevice::ReadOnly));
+        QCOMPARE(aside.readAll(), damaged);
+    }
+};
+
+QTEST_GUILESS_MAIN(TstSettings)
+#include "tst_settings.moc"

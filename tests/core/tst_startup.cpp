@@ -1,0 +1,135 @@
+#include "instanceguard.h"
+#include "settingsstore.h"
+#include "startup.h"
+#include "testhome.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+QString App() {
+    return qEnvironmentVariable("VELURA_APP");
+}
+
+QString StoredLanguage(const QString& iniPath) {
+    TSettingsStore store(iniPath);
+    return store.ReadString(kMainSection, "Language", {});
+}
+
+} // namespace
+
+class TstStartup : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { UseScratchHome(); }
+
+    void lngSwitch_data() {
+        QTest::addColumn<QString>("argument");
+        QTest::addColumn<bool>("handled");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("lower case") << "-lng:English" << true << "ENGLISH";
+        QTest::newRow("inside") << "x-LNG:german" << true << "GERMAN";
+        QTest::newRow("empty name") << "-LNG:" << true << "";
+        QTest::newRow("tray") << "--tray" << false << "unchanged";
+        QTest::newRow("none") << "" << false << "unchanged";
+    }
+    void lngSwitch() {
+        QFETCH(QString, argument);
+        QFETCH(bool, handled);
+        QFETCH(QString, stored);
+        const QString ini = SettingsFilePath(false);
+        {
+            TSettingsStore store(ini);
+            store.WriteString(kMainSection, "Language", "unchanged");
+        }
+        QCOMPARE(ParseLngSwitch(argument), handled);
+        QCOMPARE(StoredLanguage(ini), stored);
+    }
+
+    void hostOverride_data() {
+        QTest::addColumn<QByteArray>("content"); // null: no file
+        QTest::addColumn<QString>("host");
+        QTest::newRow("no file") << QByteArray() << "";
+        QTest::newRow("empty file") << QByteArray("") << "";
+        QTest::newRow("first line empty") << QByteArray("\r\nhost.example\r\n") << "";
+        QTest::newRow("untrimmed")
+            << QByteArray(" host.example:8080 \r\nother") << " host.example:8080 ";
+    }
+    void hostOverride() {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, host);
+        QTemporaryDir dir;
+        if (!content.isNull()) {
+            QFile f(dir.filePath("host.txt"));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(content);
+        }
+        QCOMPARE(ReadHostOverride(dir.path()), host);
+    }
+
+    void versions_data() {
+        QTest::addColumn<QString>("version");
+        QTest::addColumn<QString>("shortVersion");
+        QTest::newRow("two-digit minor") << "6.10.0.75"
+                                         << "610";
+        QTest::newRow("one-digit minor") << "6.5.0.1"
+                                         << "605";
+        QTest::newRow("two-digit major") << "10.5.0.0"
+                                         << "105";
+        QTest::newRow("own") << ""
+                             << "100";
+    }
+    void versions() {
+        QFETCH(QString, version);
+        QFETCH(QString, shortVersion);
+        QCOMPARE(GetShortVersion(version), shortVersion);
+    }
+
+    void fileVersions() {
+        QCOMPARE(AppVersion, "1.00");
+        QCOMPARE(GetFileVersionText(), "1.0.0.1");
+        QCOMPARE(GetFileVersionText(App()), "1.0.0.1");
+        QCOMPARE(GetFileVersionText("/nonexistent/velura-sms"), QString());
+        QCOMPARE(GetFileVersionText("/bin/sh"), QString());
+    }
+
+    void laterStartAsksRunningOneToShow() {
+        QTemporaryDir dir;
+        TInstanceGuard first(dir.path());
+        QVERIFY(first.TryAcquire());
+        QVERIFY(first.Listen());
+        QSignalSpy shown(&first, &TInstanceGuard::showRequested);
+        TInstanceGuard second(dir.path());
+        QVERIFY(!second.TryAcquire());
+        QVERIFY(second.NotifyRunningInstance());
+        QVERIFY(shown.wait(5000));
+    }
+
+    void noRunningInstanceToNotify() {
+        QTemporaryDir dir;
+        TInstanceGuard lone(dir.path());
+        QVERIFY(!lone.NotifyRunningInstance());
+    }
+
+    // A copy named with "_PORT" keeps its settings beside itself; the switch
+    // writes them without opening any window.
+    void portableCopyStoresLanguage() {
+        QTemporaryDir dir;
+        const QString copy = dir.filePath("velura-sms_port");
+        QVERIFY(QFile::copy(App(), copy));
+        QProcess p;
+        p.start(copy, {"-LNG:German"});
+        QVERIFY(p.waitForFinished(20000));
+        QCOMPARE(p.exitCode(), 0);
+        QCOMPARE(StoredLanguage(dir.filePath("settings.ini")), "GERMAN");
+    }
+};
+
+QTEST_GUILESS_MAIN(TstStartup)
+#include "tst_startup.moc"
