@@ -1,6 +1,11 @@
-# velura_add_library(NAME SOURCES ... LIBS ...): one static library per source folder.
+# velura_add_library(NAME [SOURCES ...] LIBS ...): one static library per source
+# folder. Without SOURCES it takes every .cpp of the folder: the service folder alone
+# holds one unit per action, and a list would only repeat the file names.
 function(velura_add_library name)
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+    if(NOT ARG_SOURCES)
+        file(GLOB ARG_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    endif()
     add_library(${name} STATIC ${ARG_SOURCES})
     target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${ARG_LIBS})
@@ -32,4 +37,14 @@ function(velura_add_resources)
         COMMAND ${CMAKE_COMMAND} -E copy_directory ${src}/Help ${VELURA_RUNTIME_DIR}/Help
         COMMENT "Copying language and help files")
     install(DIRECTORY ${src}/veluralng ${src}/Help DESTINATION ${VELURA_INSTALL_DIR})
+endfunction()
+
+# velura_add_tests(LIBS ...): one test per tst_*.cpp of the folder.
+function(velura_add_tests)
+    cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+    file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tst_*.cpp)
+    foreach(file ${tests})
+        get_filename_component(name ${file} NAME_WE)
+        velura_add_test(${name} SOURCES ${file} LIBS ${ARG_LIBS})
+    endforeach()
 endfunction()

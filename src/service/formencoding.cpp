@@ -1,0 +1,131 @@
+#include "formencoding.h"
+
+#include <QCryptographicHash>
+#include <string_view>
+
+#include <array>
+
+namespace {
+
+// Characters 0x21..0x80 that are still encoded.
+constexpr std::string_view kReserved = "`~!@#\"$%^:&?*()_-+=,.<>/|\\';{}[]";
+
+constexpr std::array<bool, 0x81> MakeUnchangedTable() {
+    std::array<bool, 0x81> table{};
+    for (int c = 0x21; c <= 0x80; ++c)
+        table[c] = kReserved.find(char(c)) == std::string_view::npos;
+    return table;
+}
+constexpr auto kUnchanged = MakeUnchangedTable();
+
+constexpr char kHex[] = "0123456789ABCDEF";
+
+void AppendEncoded(QString& out, QStringView value) {
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const char16_t c = value[i].unicode();
+        if (c <= 0x80 && kUnchanged[c]) {
+            out += QChar(c);
+            continue;
+        }
+        // A surrogate pair is one character: four UTF-8 bytes.
+        const qsizetype length =
+            QChar::isHighSurrogate(c) && i + 1 < value.size() && value[i + 1].isLowSurrogate() ? 2
+                                                                                               : 1;
+        for (const char byte : value.sliced(i, length).toUtf8()) {
+            const auto b = static_cast<unsigned char>(byte);
+            out += u'%';
+            out += QChar(kHex[b >> 4]);
+            out += QChar(kHex[b & 0xF]);
+        }
+        i += length - 1;
+    }
+}
+
+// A JSON string literal with standard escaping.
+void AppendJsonString(QString& out, QStringView text) {
+    out += u'"';
+    for (const QChar ch : text) {
+        const char16_t c = ch.unicode();
+        switch (c) {
+        case u'"':
+            out += QStringLiteral("\\\"");
+            break;
+        case u'\\':
+            out += QStringLiteral("\\\\");
+            break;
+        case u'\b':
+            out += QStringLiteral("\\b");
+            break;
+        case u'\f':
+            out += QStringLiteral("\\f");
+            break;
+        case u'\n':
+            out += QStringLiteral("\\n");
+            break;
+        case u'\r':
+            out += QStringLiteral("\\r");
+            break;
+        case u'\t':
+            out += QStringLiteral("\\t");
+            break;
+        default:
+            if (c < 0x20)
+                out += QStringLiteral("\\u%1").arg(int(c), 4, 16, QChar(u'0'));
+            else
+                out += ch;
+        }
+    }
+    out += u'"';
+}
+
+} // namespace
+
+QString MD5Sum(const QString& text) {
+    return QString::fromLatin1(
+        QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Md5).toHex());
+}
+
+QString EncodeParamValue(const QString& value) {
+    QString out;
+    out.reserve(value.size() * 3);
+    AppendEncoded(out, value);
+    return out;
+}
+
+void EncodeParams(QStringList& lines) {
+    for (QString& line : lines) {
+        const qsizetype eq = line.indexOf(u'=');
+        if (eq < 0)
+            continue;
+        QString value = line.mid(eq + 1);
+        value.replace(u'\t', QStringLiteral("\r\n"));
+        QString encoded = line.left(eq + 1);
+        encoded.reserve(eq + 1 + value.size() * 3);
+        AppendEncoded(encoded, value);
+        line = std::move(encoded);
+    }
+}
+
+QString PhonesToJSON(const QStringList& phones, const QStringList& values) {
+    if (values.size() > phones.size())
+        return QStringLiteral("[]");
+    QString out;
+    out.reserve(phones.size() * 20);
+    out += u'[';
+    for (qsizetype i = 0; i < phones.size(); ++i) {
+        if (i > 0)
+            out += u',';
+        QStringView phone = phones.at(i);
+        if (phone.startsWith(u'+'))
+            phone = phone.sliced(1);
+        out += u'[';
+        AppendJsonString(out, phone);
+        if (i < values.size() && !values.at(i).isEmpty()) {
+            out += u',';
+            AppendJsonString(out, values.at(i));
+        }
+        out += u']';
+    }
+    out += u']';
+    return out;
+}
