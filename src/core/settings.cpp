@@ -38,6 +38,8 @@ const TKeyDef kKeys[] = {
     {"Minimize2Tray", &TSettings::bMinimize2Tray},
     {"AutoOpenReport", &TSettings::bAutoOpenReport},
     {"Language", &TSettings::sAppLng},
+    {"ServiceDomain", &TSettings::sServiceDomain},
+    {"MembersConstant", &TSettings::sMembersConstant},
     {"CheckEach", &TSettings::iPause, 1, 120},
     {"CheckNewVersion", &TSettings::bCheckNewVersion},
     {"bNotificationBalance", &TSettings::bNotificationBalance},

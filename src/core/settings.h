@@ -27,6 +27,11 @@ public:
     quint32 iPro = 0;
     bool bConfirmed = false;
 
+    // Where the service lives; not shown in the settings dialog.
+    QString sServiceDomain = QStringLiteral("velura-sms.example");
+    // Signing constant shared with the members site.
+    QString sMembersConstant = QStringLiteral("velura-cs-v1");
+
     // Run-time values, never stored.
     QString sCountry;
     QString sCountryShort;

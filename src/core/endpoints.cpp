@@ -1,0 +1,44 @@
+#include "endpoints.h"
+
+#include "settings.h"
+#include "startup.h"
+
+#include <QHostAddress>
+
+namespace {
+
+QString g_runDomain;
+
+QString HostOf(const QString& domain) {
+    QUrl url;
+    url.setAuthority(domain.trimmed());
+    return url.host();
+}
+
+} // namespace
+
+QString ServiceDomain() {
+    return g_runDomain.isEmpty() ? Settings().sServiceDomain.trimmed() : g_runDomain;
+}
+
+void SetServiceDomainForRun(const QString& domain) {
+    g_runDomain = domain.trimmed();
+}
+
+bool IsLoopbackDomain(const QString& domain) {
+    const QString host = HostOf(domain);
+    if (host.compare(QStringLiteral("localhost"), Qt::CaseInsensitive) == 0)
+        return true;
+    const QHostAddress address(host);
+    return !address.isNull() && address.isLoopback();
+}
+
+QUrl ServiceUrl(const QString& path, bool applyHostOverride) {
+    const QString domain =
+        applyHostOverride && !HostOverride.isEmpty() ? HostOverride : ServiceDomain();
+    QUrl url;
+    url.setScheme(IsLoopbackDomain(domain) ? QStringLiteral("http") : QStringLiteral("https"));
+    url.setAuthority(domain.trimmed());
+    url.setPath(path);
+    return url;
+}

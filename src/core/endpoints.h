@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+// Every address of the service comes from one base domain: the "ServiceDomain"
+// setting, or a domain set for this run (--host, --sandbox). A domain may carry
+// a port ("127.0.0.1:8765").
+QString ServiceDomain();
+void SetServiceDomainForRun(const QString& domain);
+
+// "https://<domain><path>", or plain http for a loopback host, so credentials
+// and signed requests never cross a network in the clear. With
+// applyHostOverride, the first line of "host.txt" replaces the domain.
+QUrl ServiceUrl(const QString& path, bool applyHostOverride = true);
+
+// 127.0.0.0/8, ::1 or "localhost", with or without a port.
+bool IsLoopbackDomain(const QString& domain);

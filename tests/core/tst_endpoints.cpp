@@ -1,0 +1,61 @@
+#include "endpoints.h"
+#include "settings.h"
+#include "startup.h"
+#include "testhome.h"
+
+#include <QTest>
+
+class TstEndpoints : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { UseScratchHome(); }
+
+    void urls_data() {
+        QTest::addColumn<QString>("setting");
+        QTest::addColumn<QString>("forRun");
+        QTest::addColumn<QString>("hostTxt");
+        QTest::addColumn<bool>("applyOverride");
+        QTest::addColumn<QString>("url");
+        QTest::newRow("setting, https")
+            << "sms.example.com"
+            << ""
+            << "" << true << "https://sms.example.com/sms/3.0/getUserBalance";
+        QTest::newRow("run domain wins")
+            << "sms.example.com"
+            << "127.0.0.1:8765"
+            << "" << true << "http://127.0.0.1:8765/sms/3.0/getUserBalance";
+        QTest::newRow("host.txt replaces")
+            << "sms.example.com"
+            << ""
+            << "other.example:444" << true << "https://other.example:444/sms/3.0/getUserBalance";
+        QTest::newRow("host.txt not applied")
+            << "sms.example.com"
+            << ""
+            << "other.example" << false << "https://sms.example.com/sms/3.0/getUserBalance";
+        QTest::newRow("localhost plain")
+            << "localhost:9"
+            << ""
+            << "" << true << "http://localhost:9/sms/3.0/getUserBalance";
+        QTest::newRow("ipv6 loopback") << "[::1]:9"
+                                       << ""
+                                       << "" << true << "http://[::1]:9/sms/3.0/getUserBalance";
+        QTest::newRow("look-alike is not loopback")
+            << "127.0.0.1.example.com"
+            << ""
+            << "" << true << "https://127.0.0.1.example.com/sms/3.0/getUserBalance";
+    }
+    void urls() {
+        QFETCH(QString, setting);
+        QFETCH(QString, forRun);
+        QFETCH(QString, hostTxt);
+        QFETCH(bool, applyOverride);
+        QFETCH(QString, url);
+        Settings().sServiceDomain = setting;
+        SetServiceDomainForRun(forRun);
+        HostOverride = hostTxt;
+        QCOMPARE(ServiceUrl("/sms/3.0/getUserBalance", applyOverride).toString(), url);
+    }
+};
+
+QTEST_GUILESS_MAIN(TstEndpoints)
+#include "tst_endpoints.moc"
