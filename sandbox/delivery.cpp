@@ -1,0 +1,91 @@
+#include "delivery.h"
+
+#include <QDateTime>
+#include <QTimeZone>
+
+#include <algorithm>
+
+const char* const kZeroDate = "0000-00-00 00:00:00";
+
+namespace {
+
+quint64 Mix(quint64 x) {
+    x += 0x9E3779B97F4A7C15ULL;
+    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    x = (x ^ (x >> 27)) * 0x94D049BB133111EBULL;
+    return x ^ (x >> 31);
+}
+
+struct TCourse {
+    qint64 sentAt;
+    qint64 doneAt;
+    bool delivered;
+};
+
+TCourse CourseOf(const TMessagePlan& plan) {
+    const quint64 h = Mix(quint64(plan.id));
+    TCourse c;
+    c.sentAt = plan.plannedAt + qint64(h % 5);
+    c.doneAt = c.sentAt + 5 + qint64((h >> 8) % 40);
+    c.delivered = (h >> 16) % 100 < 90;
+    if (c.doneAt > plan.expiresAt) {
+        // The lifetime ran out before the operator confirmed delivery.
+        c.doneAt = std::max(plan.expiresAt, c.sentAt);
+        c.delivered = false;
+    }
+    return c;
+}
+
+} // namespace
+
+TMessageState MessageStateAt(const TMessagePlan& plan, qint64 now) {
+    TMessageState s;
+    if (plan.invalid) {
+        s.status = QStringLiteral("INVALID_PHONE_NUMBER");
+        return s;
+    }
+    if (plan.plannedAt > plan.expiresAt) {
+        // Its batch comes after the lifetime: never sent.
+        s.status = now < plan.expiresAt ? QStringLiteral("0") : QStringLiteral("NOT_DELIVERED");
+        s.doneAt = now < plan.expiresAt ? 0 : plan.expiresAt;
+        return s;
+    }
+    const TCourse c = CourseOf(plan);
+    if (now < c.sentAt) {
+        s.status = QStringLiteral("0");
+        return s;
+    }
+    s.sentAt = c.sentAt;
+    if (now < c.doneAt) {
+        s.status = QStringLiteral("SENT");
+        return s;
+    }
+    s.doneAt = c.doneAt;
+    s.status = c.delivered ? QStringLiteral("DELIVERED") : QStringLiteral("NOT_DELIVERED");
+    return s;
+}
+
+qint64 MessageSettledAt(const TMessagePlan& plan) {
+    if (plan.invalid)
+        return 0;
+    if (plan.plannedAt > plan.expiresAt)
+        return plan.expiresAt;
+    return CourseOf(plan).doneAt;
+}
+
+qint64 PlannedSendTime(qint64 start, qint64 seq, int batch, int intervalMinutes) {
+    if (batch <= 0 || intervalMinutes <= 0)
+        return start;
+    return start + (seq / batch) * qint64(intervalMinutes) * 60;
+}
+
+qint64 LifetimeSeconds(int hours) {
+    return qint64(hours > 0 ? hours : 72) * 3600;
+}
+
+QString ServiceDate(qint64 secs) {
+    if (secs <= 0)
+        return QLatin1String(kZeroDate);
+    return QDateTime::fromSecsSinceEpoch(secs, QTimeZone::utc())
+        .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}

@@ -1,0 +1,461 @@
+#include "sandboxserver.h"
+
+#include "formcodec.h"
+#include "sandboxerrors.h"
+#include "sandboxservice.h"
+
+#include <httplib.h>
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+constexpr size_t kMaxBody = size_t(256) << 20;
+const char* const kJson = "application/json; charset=utf-8";
+const char* const kHost = "127.0.0.1";
+
+void SendJson(httplib::Response& res, const QByteArray& body, int status = 200) {
+    res.status = status;
+    res.set_content(body.constData(), size_t(body.size()), kJson);
+}
+
+void SendPage(httplib::Response& res, const TPage& page) {
+    res.status = page.status;
+    res.set_content(page.body.constData(), size_t(page.body.size()), page.contentType.constData());
+}
+
+void RefuseTooLarge(httplib::Response& res) {
+    SendJson(res,
+             TSandboxService::ErrorAnswer(seTooLarge,
+                                          QStringLiteral("Request body is larger than 256 MB")),
+             413);
+    res.set_header("Connection", "close");
+}
+
+std::optional<TFaultKind> FaultKindOf(const std::string& name) {
+    static const std::map<std::string, TFaultKind> kinds = {
+        {"http500", TFaultKind::Http500}, {"http404", TFaultKind::Http404},
+        {"cut", TFaultKind::Cut},         {"delay", TFaultKind::Delay},
+        {"notjson", TFaultKind::NotJson}, {"error", TFaultKind::Error},
+        {"huge", TFaultKind::Huge}};
+    const auto it = kinds.find(name);
+    if (it == kinds.end())
+        return std::nullopt;
+    return it->second;
+}
+
+// Raw value of one query parameter: base64 codes keep their "+".
+std::string RawQueryValue(const std::string& target, const std::string& name) {
+    const size_t q = target.find('?');
+    if (q == std::string::npos)
+        return {};
+    size_t start = q + 1;
+    while (start <= target.size()) {
+        size_t end = target.find('&', start);
+        if (end == std::string::npos)
+            end = target.size();
+        const std::string_view item(target.data() + start, end - start);
+        if (item.substr(0, name.size() + 1) == name + "=")
+            return std::string(item.substr(name.size() + 1));
+        start = end + 1;
+    }
+    return {};
+}
+
+} // namespace
+
+struct TSandboxServer::TImpl {
+    std::unique_ptr<TSandboxService> service;
+    httplib::Server http;
+    std::thread thread;
+    int port = 0;
+
+    std::mutex faultMutex;
+    std::map<std::string, std::deque<TFault>> faults;
+
+    std::mutex stopMutex;
+    std::condition_variable stopSignal;
+    bool stopping = false;
+
+    void Routes();
+    // Reads the body into `body`, at most kMaxBody; false when it is larger.
+    static bool ReadBody(const httplib::Request& req, const httplib::ContentReader& reader,
+                         std::string* body);
+    std::optional<TFault> TakeFault(const std::string& endpoint);
+    // True when the fault produced the whole answer.
+    bool ApplyFault(const std::string& endpoint, httplib::Response& res);
+    void Sleep(int ms);
+    void Control(const httplib::Request& req, httplib::Response& res, const std::string& what);
+};
+
+bool TSandboxServer::TImpl::ReadBody(const httplib::Request& req,
+                                     const httplib::ContentReader& reader, std::string* body) {
+    if (req.has_header("Content-Length") &&
+        req.get_header_value<uint64_t>("Content-Length") > kMaxBody) {
+        // The library drains a body over its limit without handing it over.
+        reader([](const char*, size_t) { return true; });
+        return false;
+    }
+    bool tooLarge = false;
+    reader([&](const char* data, size_t length) {
+        if (body->size() + length > kMaxBody) {
+            tooLarge = true;
+            return false;
+        }
+        body->append(data, length);
+        return true;
+    });
+    return !tooLarge;
+}
+
+std::optional<TFault> TSandboxServer::TImpl::TakeFault(const std::string& endpoint) {
+    std::lock_guard lock(faultMutex);
+    for (const std::string& key : {endpoint, std::string("*")}) {
+        auto it = faults.find(key);
+        if (it == faults.end() || it->second.empty())
+            continue;
+        TFault fault = it->second.front();
+        if (--it->second.front().count <= 0)
+            it->second.pop_front();
+        return fault;
+    }
+    return std::nullopt;
+}
+
+void TSandboxServer::TImpl::Sleep(int ms) {
+    std::unique_lock lock(stopMutex);
+    stopSignal.wait_for(lock, std::chrono::milliseconds(ms), [this] { return stopping; });
+}
+
+bool TSandboxServer::TImpl::ApplyFault(const std::string& endpoint, httplib::Response& res) {
+    const auto fault = TakeFault(endpoint);
+    if (!fault)
+        return false;
+    switch (fault->kind) {
+    case TFaultKind::Http500:
+        res.status = 500;
+        res.set_content("<html><body>Internal Server Error</body></html>", "text/html");
+        return true;
+    case TFaultKind::Http404:
+        res.status = 404;
+        res.set_content("<html><body>Not Found</body></html>", "text/html");
+        return true;
+    case TFaultKind::NotJson:
+        res.set_content("<html><body>Service temporarily unavailable</body></html>", "text/html");
+        return true;
+    case TFaultKind::Error:
+        SendJson(res, TSandboxService::ErrorAnswer(fault->code, QStringLiteral("Injected error")));
+        return true;
+    case TFaultKind::Cut:
+        // The headers announce a body that never comes: the client sees the connection
+        // closed in the middle of the answer.
+        res.set_content_provider(1024, kJson,
+                                 [](size_t, size_t, httplib::DataSink&) { return false; });
+        return true;
+    case TFaultKind::Huge: {
+        const size_t total = size_t(std::max<qint64>(fault->bytes, 16));
+        res.set_content_provider(total, kJson,
+                                 [total](size_t offset, size_t length, httplib::DataSink& sink) {
+                                     static const std::string head = "{\"result\":\"";
+                                     static const std::string tail = "\"}";
+                                     std::string chunk;
+                                     const size_t n = std::min<size_t>(length, 1 << 16);
+                                     chunk.reserve(n);
+                                     for (size_t i = offset; i < offset + n; ++i) {
+                                         if (i < head.size())
+                                             chunk.push_back(head[i]);
+                                         else if (i >= total - tail.size())
+                                             chunk.push_back(tail[i - (total - tail.size())]);
+                                         else
+                                             chunk.push_back('x');
+                                     }
+                                     return sink.write(chunk.data(), chunk.size());
+                                 });
+        return true;
+    }
+    case TFaultKind::Delay:
+        Sleep(fault->delayMs);
+        return false;
+    }
+    return false;
+}
+
+void TSandboxServer::TImpl::Control(const httplib::Request& req, httplib::Response& res,
+                                    const std::string& what) {
+    if (req.remote_addr != kHost) {
+        SendJson(res, TSandboxService::ErrorAnswer(seUnknownAction, QStringLiteral("Forbidden")),
+                 403);
+        return;
+    }
+    auto param = [&](const char* name) { return req.get_param_value(name); };
+    auto number = [&](const char* name, qint64 fallback) {
+        const std::string v = param(name);
+        bool ok = false;
+        const qint64 n = QByteArray::fromStdString(v).toLongLong(&ok);
+        return v.empty() || !ok ? fallback : n;
+    };
+    const QByteArray ok = TSandboxService::Answer(true);
+    if (what == "fault") {
+        const auto kind = FaultKindOf(param("kind"));
+        if (!kind || param("action").empty()) {
+            SendJson(
+                res,
+                TSandboxService::ErrorAnswer(seBadValue, QStringLiteral("Need action and kind")),
+                400);
+            return;
+        }
+        TFault fault;
+        fault.kind = *kind;
+        fault.count = int(std::max<qint64>(1, number("count", 1)));
+        fault.code = int(number("code", 500));
+        fault.delayMs = int(std::clamp<qint64>(number("ms", 3000), 0, 600000));
+        fault.bytes = std::clamp<qint64>(number("bytes", qint64(64) << 20), 16, qint64(4) << 30);
+        std::lock_guard lock(faultMutex);
+        faults[param("action")].push_back(fault);
+        SendJson(res, ok);
+    } else if (what == "faults/clear") {
+        std::lock_guard lock(faultMutex);
+        faults.clear();
+        SendJson(res, ok);
+    } else if (what == "confirmation-code") {
+        const std::string who = param("login").empty() ? param("phone") : param("login");
+        const QString code = service->LastConfirmationCode(QString::fromStdString(who));
+        if (code.isEmpty()) {
+            SendJson(res,
+                     TSandboxService::ErrorAnswer(seNothingToReport, QStringLiteral("No code")),
+                     404);
+            return;
+        }
+        SendJson(res, QJsonDocument(QJsonObject{{QStringLiteral("code"), code}})
+                          .toJson(QJsonDocument::Compact));
+    } else if (what == "clock") {
+        service->AdvanceClock(number("advance", 0));
+        SendJson(res, QJsonDocument(QJsonObject{{QStringLiteral("offset"), service->ClockOffset()},
+                                                {QStringLiteral("now"), service->Now()}})
+                          .toJson(QJsonDocument::Compact));
+    } else if (what == "balance") {
+        bool valid = false;
+        const double amount = QByteArray::fromStdString(param("amount")).toDouble(&valid);
+        if (!valid || !service->SetBalance(QString::fromStdString(param("login")), amount)) {
+            SendJson(
+                res,
+                TSandboxService::ErrorAnswer(seBadValue, QStringLiteral("Need login and amount")),
+                400);
+            return;
+        }
+        SendJson(res, ok);
+    } else {
+        SendJson(res, TSandboxService::ErrorAnswer(seUnknownAction, QStringLiteral("Not found")),
+                 404);
+    }
+}
+
+void TSandboxServer::TImpl::Routes() {
+    http.set_payload_max_length(kMaxBody);
+
+    http.Post(R"(/sms/([^/]+)/([^/]+))", [this](const httplib::Request& req, httplib::Response& res,
+                                                const httplib::ContentReader& reader) {
+        std::string body;
+        if (!ReadBody(req, reader, &body))
+            return RefuseTooLarge(res);
+        const std::string action = req.matches[2];
+        if (ApplyFault(action, res))
+            return;
+        if (req.matches[1] != "3.0") {
+            return SendJson(res,
+                            TSandboxService::ErrorAnswer(seUnknownAction,
+                                                         QStringLiteral("Unknown API version")),
+                            404);
+        }
+        const auto form = DecodeForm(body);
+        std::string().swap(body); // the decoded form is all that is needed now
+        if (!form) {
+            return SendJson(res, TSandboxService::ErrorAnswer(
+                                     seMalformedRequest, QStringLiteral("Malformed form data")));
+        }
+        SendJson(res, service->Api(action, *form));
+    });
+
+    http.Post("/members/sms/xml.php", [this](const httplib::Request& req, httplib::Response& res,
+                                             const httplib::ContentReader& reader) {
+        std::string body;
+        if (!ReadBody(req, reader, &body))
+            return RefuseTooLarge(res);
+        if (ApplyFault("GETKEYS", res))
+            return;
+        const QByteArray answer = service->GetKeys(DecodeForm(body).value_or(TFormFields()));
+        res.set_content(answer.constData(), size_t(answer.size()), "text/xml; charset=utf-8");
+    });
+
+    http.Post(
+        R"(/members/api/(registration|confirmphone|sendconfirmphone|isconfirmed|detectcountry))",
+        [this](const httplib::Request& req, httplib::Response& res,
+               const httplib::ContentReader& reader) {
+            std::string body;
+            if (!ReadBody(req, reader, &body))
+                return RefuseTooLarge(res);
+            const std::string name = req.matches[1];
+            if (ApplyFault(name, res))
+                return;
+            SendJson(res, service->MembersApi(name, body));
+        });
+
+    http.Get("/members/login.php", [this](const httplib::Request& req, httplib::Response& res) {
+        if (ApplyFault("login", res))
+            return;
+        const auto code = PercentDecode(RawQueryValue(req.target, "code"), false);
+        SendPage(res, service->LoginPage(code.value_or(std::string())));
+    });
+
+    http.Post("/members/billing/add", [this](const httplib::Request& req, httplib::Response& res) {
+        SendPage(res, service->AddFunds(DecodeForm(req.body).value_or(TFormFields())));
+    });
+
+    http.Get("/newversioncheck.php", [this](const httplib::Request& req, httplib::Response& res) {
+        if (ApplyFault("newversioncheck", res))
+            return;
+        if (req.get_param_value("soft") != "sms") {
+            res.status = 404;
+            res.set_content("<html><body>Unknown program</body></html>", "text/html");
+            return;
+        }
+        const QByteArray page = service->UpdatePage();
+        res.set_content(page.constData(), size_t(page.size()), "text/html; charset=utf-8");
+    });
+
+    http.Get("/d/smsapp.exe", [this](const httplib::Request&, httplib::Response& res) {
+        if (ApplyFault("download", res))
+            return;
+        res.set_header("Content-Disposition", "attachment; filename=\"smsapp.exe\"");
+        res.set_content("Velura SMS sandbox download: not a real installer.\n",
+                        "application/octet-stream");
+    });
+
+    http.Get(R"(/control/([a-z/-]+))", [this](const httplib::Request& req, httplib::Response& res) {
+        Control(req, res, req.matches[1]);
+    });
+    http.Post(R"(/control/([a-z/-]+))",
+              [this](const httplib::Request& req, httplib::Response& res) {
+                  Control(req, res, req.matches[1]);
+              });
+
+    // Whatever the library refuses on its own (unknown path, bad request line, body
+    // over the limit) still gets an answer in the service's form.
+    http.set_error_handler([](const httplib::Request&, httplib::Response& res) {
+        if (!res.body.empty() || res.content_length_ > 0)
+            return;
+        const int status = res.status;
+        if (status == 413)
+            return RefuseTooLarge(res);
+        const int code = status == 404 ? seUnknownAction : seMalformedRequest;
+        SendJson(res, TSandboxService::ErrorAnswer(code, QStringLiteral("HTTP %1").arg(status)),
+                 status);
+    });
+    http.set_exception_handler(
+        [](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
+            SendJson(res,
+                     TSandboxService::ErrorAnswer(seInternal,
+                                                  QStringLiteral("Service error, try later")),
+                     500);
+        });
+}
+
+TSandboxServer::TSandboxServer() = default;
+
+TSandboxServer::~TSandboxServer() {
+    Stop();
+}
+
+bool TSandboxServer::Start(const TSandboxOptions& options, QString* error) {
+    Stop();
+    d = std::make_unique<TImpl>();
+    d->service = std::make_unique<TSandboxService>(options);
+    QString reason;
+    if (!d->service->Open(&reason)) {
+        if (error)
+            *error = QStringLiteral("cannot open the database: %1").arg(reason);
+        d.reset();
+        return false;
+    }
+    d->Routes();
+    if (options.port == 0) {
+        d->port = d->http.bind_to_any_port(kHost);
+    } else if (d->http.bind_to_port(kHost, options.port)) {
+        d->port = options.port;
+    }
+    if (d->port <= 0) {
+        if (error)
+            *error = QStringLiteral("cannot listen on %1:%2")
+                         .arg(QLatin1String(kHost))
+                         .arg(options.port);
+        d.reset();
+        return false;
+    }
+    d->thread = std::thread([impl = d.get()] { impl->http.listen_after_bind(); });
+    return true;
+}
+
+void TSandboxServer::Stop() {
+    if (!d)
+        return;
+    {
+        std::lock_guard lock(d->stopMutex);
+        d->stopping = true;
+    }
+    d->stopSignal.notify_all();
+    d->http.stop();
+    if (d->thread.joinable())
+        d->thread.join();
+    d.reset();
+}
+
+bool TSandboxServer::IsRunning() const {
+    return d != nullptr;
+}
+
+quint16 TSandboxServer::Port() const {
+    return d ? quint16(d->port) : 0;
+}
+
+QString TSandboxServer::Domain() const {
+    return QStringLiteral("%1:%2").arg(QLatin1String(kHost)).arg(Port());
+}
+
+QString TSandboxServer::BaseUrl() const {
+    return QStringLiteral("http://") + Domain();
+}
+
+QString TSandboxServer::LastConfirmationCode(const QString& loginOrPhone) const {
+    return d ? d->service->LastConfirmationCode(loginOrPhone) : QString();
+}
+
+bool TSandboxServer::SetBalance(const QString& login, double amount) {
+    return d && d->service->SetBalance(login, amount);
+}
+
+void TSandboxServer::AdvanceClock(qint64 seconds) {
+    if (d)
+        d->service->AdvanceClock(seconds);
+}
+
+void TSandboxServer::InjectFault(const QString& endpoint, const TFault& fault) {
+    if (!d)
+        return;
+    std::lock_guard lock(d->faultMutex);
+    d->faults[endpoint.toStdString()].push_back(fault);
+}
+
+void TSandboxServer::ClearFaults() {
+    if (!d)
+        return;
+    std::lock_guard lock(d->faultMutex);
+    d->faults.clear();
+}

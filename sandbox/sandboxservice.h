@@ -1,0 +1,178 @@
+#pragma once
+
+#include "formcodec.h"
+#include "pricing.h"
+#include "recipients.h"
+#include "sandboxoptions.h"
+#include "sqlite.h"
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QString>
+
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+struct TPage {
+    int status = 200;
+    QByteArray body;
+    QByteArray contentType = "text/html; charset=utf-8";
+};
+
+// Everything the sandbox knows and does, behind one lock: the HTTP layer decodes
+// requests and hands them here. State lives in SQLite; delivery progress is derived
+// from the clock (see delivery.h).
+class TSandboxService {
+public:
+    explicit TSandboxService(TSandboxOptions options);
+
+    bool Open(QString* error);
+
+    // /sms/3.0/<action>: the JSON answer text.
+    QByteArray Api(std::string_view action, const TFormFields& form);
+    // /members/sms/xml.php: the RESPONSE document.
+    QByteArray GetKeys(const TFormFields& form);
+    // /members/api/<name> with its raw body.
+    QByteArray MembersApi(std::string_view name, std::string_view body);
+    // /members/login.php?code=..., and the add-funds form of the billing page.
+    TPage LoginPage(std::string_view code);
+    TPage AddFunds(const TFormFields& form);
+    QByteArray UpdatePage() const;
+
+    // Control: what tests and a curious user may read or change.
+    QString LastConfirmationCode(const QString& loginOrPhone);
+    bool SetBalance(const QString& login, double amount);
+    void AdvanceClock(qint64 seconds);
+    qint64 ClockOffset() const { return m_clockOffset; }
+    qint64 Now() const;
+
+    static QByteArray Answer(const QJsonValue& result);
+    static QByteArray ErrorAnswer(int code, const QString& text);
+
+private:
+    struct TAccount {
+        qint64 id = 0;
+        QString login;
+        QString privateKey;
+        QString publicKey;
+        TMicro balance = 0;
+        QString currency;
+        QString timeZone;
+    };
+    struct TSendRequest {
+        QString sender;
+        QString text;
+        std::vector<TRecipient> recipients;
+        qint64 bookId = 0;
+        QString taskname;
+        qint64 startAt = 0;
+        bool scheduled = false;
+        int lifetimeHours = 0;
+        int batch = 0;
+        int batchInterval = 0;
+        QString controlPhone;
+        QString sendOption;
+        std::map<QString, QString> routes; // country -> chosen route type
+    };
+    struct TQuote {
+        TMicro total = 0;
+        qint64 count = 0;
+        int parts = 0;
+        int invalid = 0;
+        int excepted = 0;
+        bool overflow = false;
+        std::vector<TMicro> prices; // per recipient, 0 for skipped ones
+        std::vector<int> partsOf;
+        std::vector<char> skipped; // invalid or in the exceptions
+        QStringList invalidPhones;
+        struct TLine {
+            QString country;
+            int opId;
+            QString opName;
+            qint64 count;
+            TMicro amount;
+            QString route;
+        };
+        std::vector<TLine> lines;
+        QStringList gateways;
+    };
+
+    bool CreateSchema();
+    void LoadReference();
+    QString DefaultTimeZone() const;
+    void Seed();
+    qint64 CreateAccount(const QString& login, const QString& password, const QString& name,
+                         const QString& phone, const QString& lang, bool confirmed);
+    std::optional<TAccount> AccountByKey(const std::string& publicKey);
+    std::optional<TAccount> AccountByLogin(const QString& login);
+    bool CheckPassword(qint64 accountId, const QString& password);
+    bool CheckLinkHash(qint64 accountId, const QString& md5hex);
+    QString NewConfirmationCode(qint64 accountId, const QString& login, const QString& phone);
+    void Log(const QString& line);
+
+    QByteArray Dispatch(std::string_view action, const TFormFields& form, TAccount& account);
+
+    // Actions; each returns the answer text.
+    QByteArray GetUserBalance(const TFormFields& form, const TAccount& account);
+    QByteArray SetNewCurrency(const TFormFields& form, const TAccount& account);
+    QByteArray CheckPrice(const TFormFields& form, const TAccount& account, bool group,
+                          bool extended);
+    QByteArray Send(const TFormFields& form, const TAccount& account, bool group);
+    QByteArray AddAddressbook(const TFormFields& form, const TAccount& account);
+    QByteArray DelAddressbook(const TFormFields& form, const TAccount& account);
+    QByteArray GetAddressbook(const TFormFields& form, const TAccount& account);
+    QByteArray EditAddressbook(const TFormFields& form, const TAccount& account);
+    QByteArray AddPhoneToAddressBook(const TFormFields& form, const TAccount& account);
+    QByteArray GetPhoneFromAddressBook(const TFormFields& form, const TAccount& account);
+    QByteArray DelPhoneFromAddressBook(const TFormFields& form, const TAccount& account,
+                                       bool group);
+    QByteArray EditPhone(const TFormFields& form, const TAccount& account);
+    QByteArray GetDeliveryStats(const TFormFields& form, const TAccount& account);
+    QByteArray GetTaskInfo(const TFormFields& form, const TAccount& account);
+    QByteArray GetCampaignList(const TFormFields& form, const TAccount& account);
+    QByteArray GetException(const TFormFields& form, const TAccount& account);
+    QByteArray AddPhoneToExceptions(const TFormFields& form, const TAccount& account);
+    QByteArray DelPhoneFromExceptions(const TFormFields& form, const TAccount& account);
+    QByteArray GetTimeZoneList();
+    QByteArray GetTimeZone(const TAccount& account);
+    QByteArray SetTimeZone(const TFormFields& form, const TAccount& account);
+    QByteArray GetPriceByCountryCode(const TFormFields& form, const TAccount& account);
+    QByteArray DeleteCampaign(const TFormFields& form, const TAccount& account);
+    QByteArray GetSendTypes();
+
+    // Sending helpers.
+    std::optional<QByteArray> ReadSendFields(const TFormFields& form, const TAccount& account,
+                                             bool group, bool full, TSendRequest* request);
+    std::optional<QByteArray> ReadRecipientsJson(std::string_view json,
+                                                 std::vector<TRecipient>* out);
+    std::optional<QByteArray> ReadBookRecipients(std::string_view listId, qint64 accountId,
+                                                 std::vector<TRecipient>* out, qint64* bookId,
+                                                 QString* bookName);
+    std::optional<QByteArray> ReadRoutes(std::string_view sendOption,
+                                         std::map<QString, QString>* routes);
+    std::optional<QByteArray> Quote(const TSendRequest& request, const TAccount& account,
+                                    TQuote* quote);
+    const TRoute* RouteFor(const QString& country, const std::map<QString, QString>& chosen) const;
+    qint64 StoreCampaign(const TSendRequest& request, const TAccount& account, const TQuote& quote,
+                         qint64 created, int fixedStatus, bool charge);
+    QJsonObject CampaignSummary(qint64 campaignId);
+    struct TCampaignCounts {
+        int status = 0;
+        qint64 sent = 0;
+        qint64 delivered = 0;
+        qint64 settledAt = 0;
+    };
+    TCampaignCounts CampaignProgress(qint64 campaignId);
+    bool InExceptions(qint64 accountId, const std::string& phone);
+
+    TSandboxOptions m_options;
+    std::mutex m_mutex;
+    TSqlDb m_db;
+    std::atomic<qint64> m_clockOffset{0};
+    std::vector<TRoute> m_routes;
+    std::vector<std::pair<QString, int>> m_timeZones; // id, offset in seconds east of UTC
+};
