@@ -17,6 +17,7 @@ endfunction()
 function(velura_add_test name)
     cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
+    add_dependencies(${name} velura_resources)
     target_link_libraries(${name} PRIVATE Qt6::Test velura_testsupport ${ARG_LIBS})
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     add_test(NAME ${name} COMMAND ${name})
@@ -32,9 +33,13 @@ endfunction()
 # an install, so the program runs from either.
 function(velura_add_resources)
     set(src ${PROJECT_SOURCE_DIR}/resources)
+    # Tests find them beside themselves too, as the program does.
+    set(tests_dir ${CMAKE_BINARY_DIR}/tests)
     add_custom_target(velura_resources ALL
         COMMAND ${CMAKE_COMMAND} -E copy_directory ${src}/veluralng ${VELURA_RUNTIME_DIR}/veluralng
         COMMAND ${CMAKE_COMMAND} -E copy_directory ${src}/Help ${VELURA_RUNTIME_DIR}/Help
+        COMMAND ${CMAKE_COMMAND} -E copy_directory ${src}/veluralng ${tests_dir}/veluralng
+        COMMAND ${CMAKE_COMMAND} -E copy_directory ${src}/Help ${tests_dir}/Help
         COMMENT "Copying language and help files")
     install(DIRECTORY ${src}/veluralng ${src}/Help DESTINATION ${VELURA_INSTALL_DIR})
 endfunction()
