@@ -17,7 +17,7 @@ endfunction()
 function(velura_add_test name)
     cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
-    add_dependencies(${name} velura_resources)
+    add_dependencies(${name} velura_resources velura-sms)
     target_link_libraries(${name} PRIVATE Qt6::Test velura_testsupport ${ARG_LIBS})
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     add_test(NAME ${name} COMMAND ${name})
@@ -26,7 +26,9 @@ function(velura_add_test name)
     endif()
     set_tests_properties(${name} PROPERTIES
         TIMEOUT ${ARG_TIMEOUT}
-        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VELURA_APP=$<TARGET_FILE:velura-sms>;VELURA_RUNTIME_DIR=${VELURA_RUNTIME_DIR}")
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    # Tests that start the program find it the same way from ctest or by hand.
+    target_compile_definitions(${name} PRIVATE VELURA_APP_PATH="$<TARGET_FILE:velura-sms>")
 endfunction()
 
 # Language and help folders sit beside the executables in the build tree, as in

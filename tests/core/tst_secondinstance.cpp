@@ -18,7 +18,7 @@ namespace {
 
 bool RunSecond(const QStringList& args) {
     QProcess p;
-    p.start(qEnvironmentVariable("VELURA_APP"), args);
+    p.start(QStringLiteral(VELURA_APP_PATH), args);
     return p.waitForFinished(20000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 

@@ -14,7 +14,7 @@
 namespace {
 
 QString App() {
-    return qEnvironmentVariable("VELURA_APP");
+    return QStringLiteral(VELURA_APP_PATH);
 }
 
 QString StoredLanguage(const QString& iniPath) {
