@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QNetworkProxyFactory>
 #include <QPointer>
 #include <QWidget>
 
@@ -96,6 +97,8 @@ int RunApplication(int argc, char* argv[], const TMainWindowFactory& createMainW
     QApplication::setApplicationName(QStringLiteral("Velura SMS"));
     QApplication::setOrganizationName(QStringLiteral("Korvenna"));
     QApplication::setApplicationVersion(GetFileVersionText());
+    // Desktop proxy settings apply to every request.
+    QNetworkProxyFactory::setUseSystemConfiguration(true);
     HostOverride = ReadHostOverride(ExecutableDir());
     const bool settingsRead = Settings().LoadSettings();
 

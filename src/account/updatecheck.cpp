@@ -1,0 +1,109 @@
+#include "updatecheck.h"
+
+#include "endpoints.h"
+#include "settings.h"
+#include "settingsstore.h"
+#include "startup.h"
+#include "veluralng.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QLocale>
+#include <QMessageBox>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QUrlQuery>
+#include <QWidget>
+
+namespace {
+
+const QByteArray kBegin("VELURAVERSIONBEGIN");
+const QByteArray kEnd("VELURAVERSIONEND");
+constexpr qint64 kMaxPageBytes = 1 << 20;
+constexpr int kTimeoutMs = 30000;
+
+// The page is read in blocks of 1024 bytes, each cut at its first zero byte.
+QString PageText(const QByteArray& bytes) {
+    QByteArray text;
+    for (qsizetype at = 0; at < bytes.size(); at += 1024) {
+        const QByteArray block = bytes.mid(at, 1024);
+        const qsizetype zero = block.indexOf('\0');
+        text += zero < 0 ? block : block.left(zero);
+    }
+    return QString::fromLatin1(text);
+}
+
+QString ShortDate(const QDate& date) {
+    return QLocale::system().toString(date, QLocale::ShortFormat);
+}
+
+} // namespace
+
+QString ExtractRemoteVersion(const QString& page) {
+    const qsizetype begin = page.indexOf(QLatin1String(kBegin));
+    const qsizetype end = page.indexOf(QLatin1String(kEnd));
+    if (begin < 0 || end < 0 || begin >= end)
+        return QStringLiteral("0");
+    const qsizetype start = begin + kBegin.size();
+    return page.mid(start, std::max<qsizetype>(end - start, 0));
+}
+
+bool IsNewerVersion(const QString& page, int localNumber) {
+    bool ok = false;
+    int remote = ExtractRemoteVersion(page).remove(u'.').toInt(&ok);
+    if (!ok)
+        remote = 500;
+    return localNumber < remote;
+}
+
+int LocalVersionNumber() {
+    bool ok = false;
+    const int local = GetShortVersion().toInt(&ok);
+    return ok ? local : 400;
+}
+
+void StartCheckNewVersion(QObject* context, std::function<void(const QString& url)> onNewer) {
+    static auto* network = new QNetworkAccessManager(QCoreApplication::instance());
+    QUrl url = ServiceUrl(QStringLiteral("/newversioncheck.php"));
+    url.setQuery(QStringLiteral("soft=sms&auto=yes"));
+    QNetworkRequest request(url);
+    request.setHeader(QNetworkRequest::UserAgentHeader, QByteArrayLiteral("VeluraSMS"));
+    request.setTransferTimeout(kTimeoutMs);
+    QNetworkReply* reply = network->get(request);
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received) {
+        if (received > kMaxPageBytes)
+            reply->abort();
+    });
+    QObject::connect(reply, &QNetworkReply::finished, context,
+                     [reply, onNewer = std::move(onNewer)] {
+                         if (reply->error() != QNetworkReply::NoError)
+                             return;
+                         if (IsNewerVersion(PageText(reply->readAll()), LocalVersionNumber()))
+                             onNewer(ServiceUrl(QStringLiteral("/d/smsapp.exe")).toString());
+                     });
+    QObject::connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
+}
+
+void CheckNewVersionIfDue(QWidget* window, const QDateTime& now) {
+    if (!Settings().bCheckNewVersion)
+        return;
+    {
+        const auto store = OpenSettingsStore(IsPortableMode());
+        const QDate last =
+            store->ReadDate(kMainSection, QStringLiteral("LastCheck"), now.addDays(-1).date());
+        if (ShortDate(last) == ShortDate(now.date()))
+            return;
+        // Written before the answer: a failed check is not repeated today.
+        store->WriteDate(kMainSection, QStringLiteral("LastCheck"), now.date());
+    }
+    StartCheckNewVersion(window, [window](const QString& url) {
+        const auto answer = QMessageBox::question(
+            window, GetWinTitle(),
+            LangString(QStringLiteral("messages"), QStringLiteral("QDownload"),
+                       QStringLiteral("Available new version of the program\r\nDo you want "
+                                      "download it now?")),
+            QMessageBox::Yes | QMessageBox::No);
+        if (answer == QMessageBox::Yes)
+            QDesktopServices::openUrl(QUrl(url));
+    });
+}
