@@ -12,15 +12,19 @@ int HexValue(char c) {
     return -1;
 }
 
-void AddField(TFormFields& form, std::string_view piece, bool decode, bool* ok) {
+enum class TFieldCoding { Form, Members };
+
+void AddField(TFormFields& form, std::string_view piece, TFieldCoding coding, bool* ok) {
     if (piece.empty())
         return;
     const size_t eq = piece.find('=');
     const std::string_view rawName = piece.substr(0, eq);
     const std::string_view rawValue =
         eq == std::string_view::npos ? std::string_view() : piece.substr(eq + 1);
-    if (!decode) {
-        form.emplace(std::string(rawName), std::string(rawValue));
+    if (coding == TFieldCoding::Members) {
+        // Values may come percent-encoded or raw; a "%" that starts no escape is raw.
+        auto value = PercentDecode(rawValue, false);
+        form.emplace(std::string(rawName), value ? std::move(*value) : std::string(rawValue));
         return;
     }
     auto name = PercentDecode(rawName, true);
@@ -65,7 +69,7 @@ std::optional<TFormFields> DecodeForm(std::string_view body) {
         size_t end = body.find('&', start);
         if (end == std::string_view::npos)
             end = body.size();
-        AddField(form, body.substr(start, end - start), true, &ok);
+        AddField(form, body.substr(start, end - start), TFieldCoding::Form, &ok);
         start = end + 1;
     }
     if (!ok)
@@ -86,7 +90,7 @@ TFormFields DecodeMembersBody(std::string_view body) {
         std::string_view piece = body.substr(start, end - start);
         while (!piece.empty() && (piece.back() == '\r' || piece.back() == '\n'))
             piece.remove_suffix(1);
-        AddField(form, piece, false, &ok);
+        AddField(form, piece, TFieldCoding::Members, &ok);
         start = end + separator.size();
     }
     return form;

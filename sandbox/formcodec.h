@@ -17,9 +17,9 @@ std::optional<std::string> PercentDecode(std::string_view text, bool plusIsSpace
 // the body is malformed (bad escapes, values that are not UTF-8).
 std::optional<TFormFields> DecodeForm(std::string_view body);
 
-// Members-site bodies carry raw, unencoded values; fields are separated by "&&"
-// (each line after the first starts with "&" and lines are joined with "&"), so a
-// single "&" inside an e-mail address stays part of the value.
+// Members-site bodies separate fields by "&&" (each line after the first starts with
+// "&" and lines are joined with "&"), so a single "&" inside a raw e-mail address
+// stays part of the value. Values may be raw or percent-encoded ("+" stays "+").
 TFormFields DecodeMembersBody(std::string_view body);
 
 bool IsValidUtf8(std::string_view text);
