@@ -99,10 +99,6 @@ const TActionSpec* FindActionSpec(std::string_view action, const TFormFields& fo
     return it == specs.end() ? nullptr : &*it;
 }
 
-bool IsKnownAction(std::string_view action) {
-    return FindActionSpec(action, TFormFields()) != nullptr;
-}
-
 std::string_view MissingField(const TActionSpec& spec, const TFormFields& form) {
     if (!form.count("sum"))
         return "sum";

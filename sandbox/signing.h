@@ -29,8 +29,6 @@ struct TActionSpec {
 // has two forms; the "data" field picks the several-phones one.
 const TActionSpec* FindActionSpec(std::string_view action, const TFormFields& form);
 
-bool IsKnownAction(std::string_view action);
-
 // First required field missing from the form, or empty.
 std::string_view MissingField(const TActionSpec& spec, const TFormFields& form);
 

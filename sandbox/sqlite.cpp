@@ -55,11 +55,6 @@ std::string_view TSqlQuery::Utf8(int column) const {
              : std::string_view();
 }
 
-QByteArray TSqlQuery::Blob(int column) const {
-    const auto* p = static_cast<const char*>(sqlite3_column_blob(m_stmt, column));
-    return QByteArray(p, sqlite3_column_bytes(m_stmt, column));
-}
-
 bool TSqlQuery::IsNull(int column) const {
     return sqlite3_column_type(m_stmt, column) == SQLITE_NULL;
 }

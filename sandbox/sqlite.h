@@ -35,7 +35,6 @@ public:
     qint64 Int(int column) const;
     QString Text(int column) const;
     std::string_view Utf8(int column) const;
-    QByteArray Blob(int column) const;
     bool IsNull(int column) const;
 
 private:
