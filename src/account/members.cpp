@@ -2,6 +2,7 @@
 
 #include "endpoints.h"
 #include "formencoding.h"
+#include "registrationdialog.h"
 #include "settings.h"
 
 #include <QCoreApplication>
@@ -166,4 +167,21 @@ QStringList ParseRegErrors(const QString& answer) {
 
 QString ParseCountry(const QString& answer) {
     return JsonText(AnswerObject(answer).value(QStringLiteral("country")));
+}
+
+void CheckPhoneConfirmation(QWidget* owner, std::function<void()> done) {
+    TSettings& s = Settings();
+    if (s.sName.isEmpty() || s.sPassword.isEmpty() || s.bConfirmed) {
+        done();
+        return;
+    }
+    StartIsConfirmed(s.sName.trimmed(), MembersLangCode(), owner,
+                     [owner, done = std::move(done)](const QString& answer) {
+                         TSettings& settings = Settings();
+                         settings.bConfirmed = PhoneCountsAsConfirmed(answer);
+                         if (!settings.bConfirmed &&
+                             ShowConfirmPhone(settings.sName, settings.sAppLng, owner))
+                             settings.bConfirmed = true;
+                         done();
+                     });
 }

@@ -56,3 +56,10 @@ bool PhoneCountsAsConfirmed(const QString& answer); // not {"result":false}
 
 QStringList ParseRegErrors(const QString& answer);
 QString ParseCountry(const QString& answer);
+
+class QWidget;
+// After a successful account request: when login and password are set and the
+// phone is not yet known as confirmed, asks the members site; an unconfirmed
+// phone opens the confirmation dialog over owner. done runs when the check has
+// ended (also when there was nothing to check).
+void CheckPhoneConfirmation(QWidget* owner, std::function<void()> done);

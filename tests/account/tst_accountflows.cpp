@@ -3,6 +3,7 @@
 #include "members.h"
 #include "registrationdialog.h"
 #include "sandboxserver.h"
+#include "settings.h"
 #include "testhome.h"
 #include "updatecheck.h"
 
@@ -30,6 +31,9 @@ public:
             } else if (auto* complete = qobject_cast<TfrmRegComplet*>(modal)) {
                 texts << QStringLiteral("complete");
                 complete->accept();
+            } else if (auto* signUp = qobject_cast<TfrmRegistration*>(modal)) {
+                texts << QStringLiteral("confirm phone");
+                signUp->reject();
             }
         });
         m_timer.start(20);
@@ -111,6 +115,28 @@ private Q_SLOTS:
             QVERIFY(PhoneCountsAsConfirmed(answer));
         });
         QTRY_VERIFY(asked);
+    }
+
+    // The main windows' check after a successful account request.
+    void phoneConfirmationCheck() {
+        bool registered = false;
+        StartRegistration(
+            "Late User", "late@user.test", "380501112244", "secret12", "en", this,
+            [&](const QString& answer) { registered = RegistrationSucceeded(answer); });
+        QTRY_VERIFY(registered);
+        TModalCloser closer;
+        QWidget owner;
+        for (const auto& [login, confirmed, dialogs] :
+             {std::tuple{"new@user.test", true, 0}, std::tuple{"late@user.test", false, 1}}) {
+            Settings().sName = login;
+            Settings().sPassword = "secret12";
+            Settings().bConfirmed = false;
+            bool done = false;
+            CheckPhoneConfirmation(&owner, [&] { done = true; });
+            QTRY_VERIFY(done);
+            QCOMPARE(Settings().bConfirmed, confirmed);
+            QCOMPARE(closer.texts.count("confirm phone"), dialogs);
+        }
     }
 
     void duplicateEmailOffersForgottenPassword() {
