@@ -153,8 +153,23 @@ private Q_SLOTS:
         QVERIFY(Find<QGroupBox>(&dialog, "grbData")->isEnabled());
     }
 
-    void unreachableMembersSiteReadsAsFailure() {
-        SetServiceDomainForRun("127.0.0.1:9");
+    void badAnswersReadAsFailure_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("unreachable");
+        QTest::newRow("not json") << int(TFaultKind::NotJson) << false;
+        QTest::newRow("huge") << int(TFaultKind::Huge) << false;
+        QTest::newRow("cut") << int(TFaultKind::Cut) << false;
+        QTest::newRow("status 500") << int(TFaultKind::Http500) << false;
+        QTest::newRow("unreachable") << 0 << true;
+    }
+    void badAnswersReadAsFailure() {
+        QFETCH(int, kind);
+        QFETCH(bool, unreachable);
+        TFault fault;
+        fault.kind = TFaultKind(kind);
+        m_server.InjectFault("registration", fault);
+        if (unreachable)
+            SetServiceDomainForRun("127.0.0.1:9");
         TfrmRegistration dialog(TfrmRegistration::TMode::Registration, "English", {});
         dialog.show();
         FillForm(dialog, "other@user.test");
