@@ -1,0 +1,94 @@
+#pragma once
+
+#include "records.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+class TSendTypeList;
+class TOperatorsList;
+
+// Outcome of decoding one answer. code is 0 on success, else the service's
+// code or the decoder's own (each decoder has its band, see decoders.cpp);
+// text is the decoder's text output, on failure the service's message if any.
+struct TAnswer {
+    bool ok = false;
+    int code = 0;
+    QString text;
+};
+
+// Every decoder takes the completion handler's result text: the service's JSON
+// answer or the engine's failure number ("599"). Output lists and records are
+// cleared first and stay aligned row by row whatever the answer holds.
+
+// getUserBalance: text = balance + " " + currency.
+[[nodiscard]] TAnswer ParseBalance(const QString& answer, QString& balance, QString& currency);
+// getpricebycountrycode: text = credits + " " + currency.
+[[nodiscard]] TAnswer ParsePriceByCountry(const QString& answer, QString& credits,
+                                          QString& currency);
+// getSendTypes: the routes, in the service's order, into list (cleared first).
+[[nodiscard]] TAnswer ParseSendTypes(const QString& answer, TSendTypeList& list);
+// checkCampaignPrice(Group): text = price [+ " " + currency].
+[[nodiscard]] TAnswer ParseCampaignPrice(const QString& answer);
+// checkCampaignPrice(Group)Ext: adds one partial answer to list (not cleared:
+// the answers for the parts of one mailing accumulate).
+[[nodiscard]] TAnswer ParseCampaignPriceExt(const QString& answer, TOperatorsList& list);
+// sendSmsGroup: text = id [+ ";" + price] [+ " " + currency].
+[[nodiscard]] TAnswer ParseSendSmsGroup(const QString& answer);
+// createCampaign: text = id + ";" + price [+ " " + currency].
+[[nodiscard]] TAnswer ParseCreateCampaign(const QString& answer);
+// getAddressbook: one line per book, "id:name" or "id:name [phones]".
+[[nodiscard]] TAnswer ParseAddressBookList(const QString& answer, QStringList& books,
+                                           bool withPhoneCount);
+// getAddressbook: the online books (creation time in the account's zone).
+[[nodiscard]] TAnswer ParseAddressBooks(const QString& answer, TPhoneBookList& books);
+// getPhoneFromAddressBook: "phone;variables[;status]" per phone, with the
+// phone's id at the same index of ids (0 when not a number).
+[[nodiscard]] TAnswer ParsePhoneList(const QString& answer, QStringList& lines, QList<qint64>& ids,
+                                     bool withStatus);
+// addAddressbook, addPhoneToAddressBook: text = the new id.
+[[nodiscard]] TAnswer ParseAddressBookID(const QString& answer);
+[[nodiscard]] TAnswer ParsePhoneID(const QString& answer);
+// editPhone, editAddressbook, delAddressbook, delPhoneFromAddressBookGroup,
+// setNewCurrency: text = "true" or "false"; ok whenever the service answered it.
+[[nodiscard]] TAnswer ParseSuccessful(const QString& answer);
+// deleteCampaign: ok whenever the service answered "successful".
+[[nodiscard]] TAnswer ParseDeleteCampaign(const QString& answer);
+// delPhoneFromExceptions: ok only when the service reports success.
+[[nodiscard]] TAnswer ParseDelException(const QString& answer);
+// addPhoneToExceptions: text = JSON text of the new exception's id.
+[[nodiscard]] TAnswer ParseAddException(const QString& answer);
+// getException: the JSON texts of the first four values of each row (id,
+// phone, date, reason); "no exceptions" (code 256) is an empty success.
+[[nodiscard]] TAnswer ParseExceptionList(const QString& answer, TLstExceptions& list);
+// getCampaignList: one page of campaigns and the total count on the service.
+[[nodiscard]] TAnswer ParseCampaignList(const QString& answer, TLstStatistics& list, int& total);
+// getCampaignDeliveryStatsGroup: phone, times (account's zone), status text and
+// id per message; Speed is left empty for the view.
+[[nodiscard]] TAnswer ParseDeliveryStats(const QString& answer, TLstStatistics2& list);
+// gettaskinfo: the state of single messages, times as sent (UTC).
+[[nodiscard]] TAnswer ParseTaskInfo(const QString& answer, TLstTaskInfo& list);
+// gettimezone: text = the account's zone ID.
+[[nodiscard]] TAnswer ParseTimeZone(const QString& answer);
+// gettimezonelist: ID, Name and Offset of every zone (Caption left empty).
+[[nodiscard]] TAnswer ParseTimeZoneList(const QString& answer, TLstTimeZone& zones);
+
+// A service time "yyyy-MM-dd HH:mm:ss" (UTC) shifted into the account's zone by
+// offsetMinutes, no daylight saving applied; a text that is not such a time
+// (the service's "0000-00-00 00:00:00" included) comes back unchanged.
+QString ServiceTimeToLocal(const QString& serviceTime, int offsetMinutes);
+// The same with the account's offset, TimeZones.UserOffset.
+QString ServiceTimeToLocal(const QString& serviceTime);
+
+// A decimal number from the service: "," is the separator when the text has a
+// comma, else ".". Empty when the text is not a number.
+std::optional<double> ServiceNumber(const QString& text);
+
+// Localized text of a campaign status (0..10; not a number counts as 10, other
+// numbers are shown as they are).
+QString CampaignStatusText(const QString& status);
+// Localized text of a message's delivery status; unknown values unchanged.
+QString DeliveryStatusText(const QString& status);

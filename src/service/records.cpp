@@ -1,0 +1,4 @@
+#include "records.h"
+
+TLstTimeZone TimeZones;
+QString CurrencySign;
