@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+
+class QObject;
+class QWidget;
+
+// The one mapping from error codes to the texts users see and to help topics.
+
+// A service code that every view treats as nothing to report.
+constexpr int kNothingToReport = 208;
+
+// How a view shows a code: 0 the success state, 208 leaves the screen as it
+// is, every other code an error with its "Why?" link.
+enum class TErrorDisplay { Success, Unchanged, Error };
+TErrorDisplay ErrorDisplayFor(int code);
+
+// The message for a code: the shared texts for -1 to -4, else the language's
+// "ErrorCodes" text with the service's text as default. "%d" shows the code.
+QString GetErrorText(int code, const QString& serviceText);
+
+// The error line of the list views: "Error:<code> " and the code's text.
+QString FormatListError(int code, const QString& serviceText);
+
+// Help topic of a code: "file.html" or "file.html#anchor"; empty for the
+// start page.
+QString ErrorHelpTopic(int code);
+
+// The code a "Why?" or error label carries (its tag).
+void AttachErrorCode(QObject* label, int code);
+int AttachedErrorCode(const QObject* label);
+
+// The click handler of every "Why?" label: help for the label's code. 0 does
+// nothing; the key request's "no answer" (2) explains the likely cause instead.
+void ShowErrorHelp(QWidget* owner, const QObject* errorLabel);
+void ShowErrorHelpForCode(QWidget* owner, int code);
