@@ -111,9 +111,9 @@ QString WithoutQuotes(const QJsonValue& value) {
     return JsonValueText(value).remove(u'"');
 }
 
-// Element i of an array column, or empty past its end.
+// Element i of an array column; past its end a value that reads as empty.
 QJsonValue Cell(const QJsonArray& column, qsizetype i) {
-    return i < column.size() ? column.at(i) : QJsonValue();
+    return i < column.size() ? column.at(i) : QJsonValue(QJsonValue::Undefined);
 }
 
 TAnswer ParseAmount(const QString& text, QLatin1StringView member, QString& amount,

@@ -1,0 +1,597 @@
+#include "decoders.h"
+#include "sendtypes.h"
+#include "testhome.h"
+
+#include <QLocale>
+#include <QTest>
+
+#include <functional>
+#include <map>
+
+namespace {
+
+// JSON fixtures with ' for " keep the cases readable.
+QString J(const char* text) {
+    return QString::fromUtf8(text).replace(u'\'', u'"');
+}
+
+// Every decoder behind one signature, for the envelope table.
+using Decode = std::function<TAnswer(const QString&)>;
+const std::map<QString, Decode>& Decoders() {
+    static const std::map<QString, Decode> decoders = {
+        {"Balance",
+         [](const QString& a) {
+             QString b, c;
+             return ParseBalance(a, b, c);
+         }},
+        {"PriceByCountry",
+         [](const QString& a) {
+             QString b, c;
+             return ParsePriceByCountry(a, b, c);
+         }},
+        {"SendTypes",
+         [](const QString& a) {
+             TSendTypeList l;
+             return ParseSendTypes(a, l);
+         }},
+        {"CampaignPrice", [](const QString& a) { return ParseCampaignPrice(a); }},
+        {"CampaignPriceExt",
+         [](const QString& a) {
+             TOperatorsList l;
+             return ParseCampaignPriceExt(a, l);
+         }},
+        {"SendSmsGroup", [](const QString& a) { return ParseSendSmsGroup(a); }},
+        {"CreateCampaign", [](const QString& a) { return ParseCreateCampaign(a); }},
+        {"AddressBookList",
+         [](const QString& a) {
+             QStringList l;
+             return ParseAddressBookList(a, l, false);
+         }},
+        {"AddressBooks",
+         [](const QString& a) {
+             TPhoneBookList l;
+             return ParseAddressBooks(a, l);
+         }},
+        {"PhoneList",
+         [](const QString& a) {
+             QStringList l;
+             QList<qint64> ids;
+             return ParsePhoneList(a, l, ids, false);
+         }},
+        {"AddressBookID", [](const QString& a) { return ParseAddressBookID(a); }},
+        {"PhoneID", [](const QString& a) { return ParsePhoneID(a); }},
+        {"Successful", [](const QString& a) { return ParseSuccessful(a); }},
+        {"DeleteCampaign", [](const QString& a) { return ParseDeleteCampaign(a); }},
+        {"DelException", [](const QString& a) { return ParseDelException(a); }},
+        {"AddException", [](const QString& a) { return ParseAddException(a); }},
+        {"ExceptionList",
+         [](const QString& a) {
+             TLstExceptions l;
+             return ParseExceptionList(a, l);
+         }},
+        {"CampaignList",
+         [](const QString& a) {
+             TLstStatistics l;
+             int total = 0;
+             return ParseCampaignList(a, l, total);
+         }},
+        {"DeliveryStats",
+         [](const QString& a) {
+             TLstStatistics2 l;
+             return ParseDeliveryStats(a, l);
+         }},
+        {"TaskInfo",
+         [](const QString& a) {
+             TLstTaskInfo l;
+             return ParseTaskInfo(a, l);
+         }},
+        {"TimeZone", [](const QString& a) { return ParseTimeZone(a); }},
+        {"TimeZoneList",
+         [](const QString& a) {
+             TLstTimeZone l;
+             return ParseTimeZoneList(a, l);
+         }},
+    };
+    return decoders;
+}
+
+struct Band {
+    int empty, notJson, badCode, noCode, noResult;
+};
+
+} // namespace
+
+class TstDecoders : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { UseScratchHome(); }
+    void init() { TimeZones.UserOffset = 0; }
+
+    // The shared envelope, for every decoder with its own code band.
+    void envelope_data() {
+        QTest::addColumn<QString>("decoder");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("text");
+        const std::map<QString, Band> bands = {
+            {"Balance", {-409, -408, -411, -410, -406}},
+            {"PriceByCountry", {-409, -408, -411, -410, -406}},
+            {"SendTypes", {-475, -481, -477, -478, -474}},
+            {"CampaignPrice", {-437, -442, -438, -439, -441}},
+            {"CampaignPriceExt", {-475, -481, -477, -478, -474}},
+            {"SendSmsGroup", {-445, -450, -446, -447, -449}},
+            {"CreateCampaign", {-430, -435, -431, -432, -434}},
+            {"AddressBookList", {-414, -418, -415, -416, -417}},
+            {"AddressBooks", {-414, -418, -415, -416, -417}},
+            {"PhoneList", {-422, -427, -424, -425, -426}},
+            {"AddressBookID", {-468, -473, -469, -470, -472}},
+            {"PhoneID", {-468, -473, -469, -470, -472}},
+            {"Successful", {-461, -466, -462, -463, -465}},
+            {"DeleteCampaign", {-475, -481, -477, -478, -474}},
+            {"DelException", {-475, -481, -477, -478, -474}},
+            {"AddException", {-475, -481, -477, -478, -474}},
+            {"ExceptionList", {-475, -481, -477, -478, -474}},
+            {"CampaignList", {-475, -481, -477, -478, -480}},
+            {"DeliveryStats", {-452, -458, -454, -455, -457}},
+            {"TaskInfo", {-475, -481, -477, -478, -480}},
+            {"TimeZone", {-475, -481, -477, -478, -480}},
+            {"TimeZoneList", {-475, -481, -477, -478, -474}},
+        };
+        QCOMPARE(bands.size(), Decoders().size());
+        for (const auto& [name, band] : bands) {
+            const auto row = [&](const char* what, const QString& answer, int code,
+                                 const QString& text = {}) {
+                QTest::addRow("%s %s", qPrintable(name), what) << name << answer << code << text;
+            };
+            row("empty", "", band.empty);
+            row("engine failure", "599", 599);
+            row("engine refusal", "-401", -401);
+            row("plain text page", "<html>Bad Gateway</html>", band.notJson);
+            row("top level not an object", "[1,2]", band.notJson);
+            row("code as text", J("{'error':'Bad sender','code':'12'}"), 12, "Bad sender");
+            row("code as number", J("{'error':'Bad sender','code':12}"), 12, "Bad sender");
+            row("code not a number", J("{'error':'Bad','code':'x1'}"), band.badCode, "Bad");
+            row("error without code", J("{'error':'Bad'}"), band.noCode, "Bad");
+            row("no result", J("{'other':{}}"), band.noResult);
+        }
+    }
+    void envelope() {
+        QFETCH(QString, decoder);
+        QFETCH(QString, answer);
+        QFETCH(int, code);
+        QFETCH(QString, text);
+        const TAnswer result = Decoders().at(decoder)(answer);
+        QCOMPARE(result.code, code);
+        QVERIFY(!result.ok);
+        QCOMPARE(result.text, text);
+    }
+
+    void amounts() {
+        QString balance, currency;
+        TAnswer a = ParseBalance(J("{'result':{'balance_currency':12.5,'currency':'UAH'}}"),
+                                 balance, currency);
+        QVERIFY(a.ok);
+        QCOMPARE(a.code, 0);
+        QCOMPARE(a.text, "12.5 UAH");
+        QCOMPARE(balance, "12.5");
+        QCOMPARE(currency, "UAH");
+
+        a = ParseBalance(J("{'result':{'balance_currency':'3,10'}}"), balance, currency);
+        QCOMPARE(a.code, -407);
+        QVERIFY(balance.isEmpty() && currency.isEmpty());
+
+        a = ParsePriceByCountry(J("{'result':{'credits':0.75,'currency':'USD'}}"), balance,
+                                currency);
+        QCOMPARE(a.text, "0.75 USD");
+        QCOMPARE(ParsePriceByCountry(J("{'result':{'balance_currency':1,'currency':'USD'}}"),
+                                     balance, currency)
+                     .code,
+                 -407);
+    }
+
+    void sendingAnswers_data() {
+        QTest::addColumn<QString>("decoder");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("price") << "CampaignPrice" << J("{'result':{'price':2.5}}") << true << 0
+                               << "2.5";
+        QTest::newRow("price and currency")
+            << "CampaignPrice" << J("{'result':{'price':'2.5','currency':'EUR'}}") << true << 0
+            << "2.5 EUR";
+        QTest::newRow("price missing")
+            << "CampaignPrice" << J("{'result':{'currency':'EUR'}}") << false << -440 << "";
+        QTest::newRow("group id") << "SendSmsGroup" << J("{'result':{'id':77}}") << true << 0
+                                  << "77";
+        QTest::newRow("group id price currency")
+            << "SendSmsGroup" << J("{'result':{'id':77,'price':1.5,'currency':'USD'}}") << true << 0
+            << "77;1.5 USD";
+        QTest::newRow("group id missing")
+            << "SendSmsGroup" << J("{'result':{'price':1.5}}") << false << -448 << "";
+        QTest::newRow("campaign") << "CreateCampaign" << J("{'result':{'id':5,'price':3}}") << true
+                                  << 0 << "5;3";
+        QTest::newRow("campaign currency")
+            << "CreateCampaign" << J("{'result':{'id':5,'price':3,'currency':'UAH'}}") << true << 0
+            << "5;3 UAH";
+        QTest::newRow("campaign without price")
+            << "CreateCampaign" << J("{'result':{'id':5}}") << false << -433 << "";
+        QTest::newRow("book id number")
+            << "AddressBookID" << J("{'result':{'addressbook_id':15}}") << true << 0 << "15";
+        QTest::newRow("book id text")
+            << "AddressBookID" << J("{'result':{'addressbook_id':'ab'}}") << true << 0 << J("'ab'");
+        QTest::newRow("phone id missing")
+            << "PhoneID" << J("{'result':{'addressbook_id':1}}") << false << -471 << "";
+        QTest::newRow("successful true")
+            << "Successful" << J("{'result':{'successful':true}}") << true << 0 << "true";
+        QTest::newRow("successful other value")
+            << "Successful" << J("{'result':{'successful':1}}") << true << 0 << "false";
+        QTest::newRow("successful missing")
+            << "Successful" << J("{'result':{}}") << false << -464 << "";
+        QTest::newRow("delete campaign false still ok")
+            << "DeleteCampaign" << J("{'result':{'successful':false}}") << true << 0 << "false";
+        QTest::newRow("delete campaign missing")
+            << "DeleteCampaign" << J("{'result':{}}") << false << -480 << "";
+        QTest::newRow("del exception true")
+            << "DelException" << J("{'result':{'successful':true}}") << true << 0 << "true";
+        QTest::newRow("del exception refused")
+            << "DelException" << J("{'result':{'successful':false}}") << false << 0 << "false";
+        QTest::newRow("add exception id")
+            << "AddException" << J("{'result':{'exseption_id':'9'}}") << true << 0 << J("'9'");
+        QTest::newRow("add exception without id")
+            << "AddException" << J("{'result':{'id':9}}") << false << -480 << "";
+        QTest::newRow("time zone") << "TimeZone" << J("{'result':{'timeZone':'Europe/Kyiv'}}")
+                                   << true << 0 << "Europe/Kyiv";
+        QTest::newRow("time zone missing")
+            << "TimeZone" << J("{'result':{}}") << false << -474 << "";
+    }
+    void sendingAnswers() {
+        QFETCH(QString, decoder);
+        QFETCH(QString, answer);
+        QFETCH(bool, ok);
+        QFETCH(int, code);
+        QFETCH(QString, text);
+        const TAnswer result = Decoders().at(decoder)(answer);
+        QCOMPARE(result.ok, ok);
+        QCOMPARE(result.code, code);
+        QCOMPARE(result.text, text);
+    }
+
+    void addressBookTables() {
+        // Field names are matched trimmed and without regard to case; a row that
+        // is not an array is skipped, a short row gives empty entries.
+        const QString answer =
+            J("{'result':{'fields':[' Phone','NAME','id','Date','description','exceptions'],"
+              "'data':[[3,'Friends',11,'2024-05-01 10:00:00','d',0],'junk',[0,'Work',12]]}}");
+        QStringList books;
+        TAnswer a = ParseAddressBookList(answer, books, true);
+        QVERIFY(a.ok);
+        QCOMPARE(books, QStringList({"11:Friends [3]", "12:Work [0]"}));
+        QVERIFY(ParseAddressBookList(answer, books, false).ok);
+        QCOMPARE(books, QStringList({"11:Friends", "12:Work"}));
+
+        TimeZones.UserOffset = 180;
+        TPhoneBookList list;
+        QVERIFY(ParseAddressBooks(answer, list).ok);
+        QCOMPARE(list.Row(0), QStringList({"11", "Friends", "d", "3", "0", "2024-05-01 13:00:00"}));
+        QCOMPARE(list.Row(1), QStringList({"12", "Work", "", "0", "", ""}));
+
+        // No books: the initial code and no success.
+        a = ParseAddressBooks(J("{'result':{'fields':['id'],'data':[]}}"), list);
+        QCOMPARE(a.code, -413);
+        QVERIFY(!a.ok);
+        QCOMPARE(list.Count(), 0);
+        QCOMPARE(ParseAddressBookList(J("{'result':{'data':[]}}"), books, false).code, -420);
+        // A column the fields do not name leaves empty entries.
+        QVERIFY(
+            ParseAddressBookList(J("{'result':{'fields':['id'],'data':[[4]]}}"), books, true).ok);
+        QCOMPARE(books, QStringList({"4: []"}));
+    }
+
+    void phoneList() {
+        const QString answer =
+            J("{'result':{'fields':['id','normalPhone','variables','status'],"
+              "'data':[[5,'380501112233','Anna',1],['x','380671112233','',0]]}}");
+        QStringList lines;
+        QList<qint64> ids;
+        QVERIFY(ParsePhoneList(answer, lines, ids, true).ok);
+        QCOMPARE(lines, QStringList({"380501112233;Anna;1", "380671112233;;0"}));
+        QCOMPARE(ids, QList<qint64>({5, 0}));
+        QVERIFY(ParsePhoneList(answer, lines, ids, false).ok);
+        QCOMPARE(lines.first(), "380501112233;Anna");
+
+        const TAnswer a =
+            ParsePhoneList(J("{'result':{'fields':[],'data':[]}}"), lines, ids, false);
+        QCOMPARE(a.code, -421);
+        QVERIFY(lines.isEmpty() && ids.isEmpty());
+        QCOMPARE(ParsePhoneList(J("{'result':{'fields':[]}}"), lines, ids, false).code, -428);
+    }
+
+    void exceptionList_data() {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("no exceptions") << J("{'error':'Empty','code':256}") << true << 0 << 0;
+        QTest::newRow("other error") << J("{'error':'Denied','code':255}") << false << 255 << 0;
+        QTest::newRow("count zero") << J("{'result':{'count':0}}") << true << 0 << 0;
+        QTest::newRow("count not a number")
+            << J("{'result':{'count':'many','data':[]}}") << false << -480 << 0;
+        QTest::newRow("no data") << J("{'result':{'count':2}}") << false << -480 << 0;
+        QTest::newRow("data not an array")
+            << J("{'result':{'count':2,'data':{}}}") << false << -479 << 0;
+        QTest::newRow("rows") << J("{'result':{'count':'2','data':[[1,'380',"
+                                   "'2024-01-01 00:00:00','spam'],[2],7]}}")
+                              << true << 0 << 2;
+    }
+    void exceptionList() {
+        QFETCH(QString, answer);
+        QFETCH(bool, ok);
+        QFETCH(int, code);
+        QFETCH(int, rows);
+        TLstExceptions list;
+        list.AddRow({"stale"});
+        const TAnswer a = ParseExceptionList(answer, list);
+        QCOMPARE(a.ok, ok);
+        QCOMPARE(a.code, code);
+        QCOMPARE(list.Count(), rows);
+        if (rows == 2) {
+            // JSON texts: strings keep their quotes; the view removes them.
+            QCOMPARE(list.Row(0),
+                     QStringList({"1", J("'380'"), J("'2024-01-01 00:00:00'"), J("'spam'")}));
+            QCOMPARE(list.Row(1), QStringList({"2", "", "", ""}));
+        }
+    }
+
+    void campaignList() {
+        QLocale::setDefault(QLocale::c());
+        TimeZones.UserOffset = 180;
+        const QString answer = QStringLiteral(
+            "{\"result\":{\"total\":\"120\","
+            "\"id\":[1,2,3],\"from\":[\"O\\\\'Neil\",\"Sh\\\"op\"],\"body\":[\"Hi\",\"Yo\"],"
+            "\"status\":[3,\"15\",\"x\"],"
+            "\"begindate\":[\"2024-05-01 10:00:00\",\"0000-00-00 00:00:00\"],"
+            "\"enddate\":[\"2024-05-01 23:30:00\"],"
+            "\"price\":[\"1,5\",2.345,\"n/a\"],\"currency\":[\"UAH\"],"
+            "\"sent\":[10,\"4\"],\"delivered\":[9],\"taskname\":[\"List 1\"]}}");
+        TLstStatistics list;
+        int total = 0;
+        QVERIFY(ParseCampaignList(answer, list, total).ok);
+        QCOMPARE(total, 120);
+        QCOMPARE(list.Count(), 3);
+        QCOMPARE(list.Row(0),
+                 QStringList({"1", "O'Neil", "Hi", "Posted", "2024-05-01 13:00:00",
+                              "2024-05-02 02:30:00", "1.50", "UAH", "10", "9", "List 1"}));
+        QCOMPARE(list.From[1], "Shop");
+        QCOMPARE(list.Status[1], "15");
+        QCOMPARE(list.Status[2], "Awaiting moderation");
+        QCOMPARE(list.SentDate[1], "0000-00-00 00:00:00");
+        QCOMPARE(list.Price[1], "2.35");
+        QCOMPARE(list.Price[2], "n/a");
+        QCOMPARE(list.Sent[1], J("'4'"));
+        // Columns the answer lacks stay aligned with empty entries.
+        QCOMPARE(list.Row(2),
+                 QStringList({"3", "", "", "Awaiting moderation", "", "", "n/a", "", "", "", ""}));
+
+        QLocale::setDefault(QLocale(QLocale::German));
+        QVERIFY(ParseCampaignList(J("{'result':{'total':1.5,'price':['3']}}"), list, total).ok);
+        QCOMPARE(list.Price[0], "3,00");
+        QCOMPARE(total, 0);
+        QLocale::setDefault(QLocale::c());
+        QCOMPARE(ParseCampaignList(J("{'result':[]}"), list, total).code, -480);
+    }
+
+    void deliveryStats() {
+        TimeZones.UserOffset = 180;
+        const QString answer =
+            J("{'result':{'phone':['380501','380502','380503'],"
+              "'sentdate':['2024-05-01 10:00:00','0000-00-00 00:00:00'],'donedate':[],"
+              "'status':['DELIVERED','0','WHATEVER'],'id':[7,8,9]}}");
+        TLstStatistics2 list;
+        QVERIFY(ParseDeliveryStats(answer, list).ok);
+        QCOMPARE(list.Count(), 3);
+        QCOMPARE(list.Row(0),
+                 QStringList({"380501", "2024-05-01 13:00:00", "", "Delivered", "7", ""}));
+        QCOMPARE(list.SentDate[1], "0000-00-00 00:00:00");
+        QCOMPARE(list.Status[1], "Queue");
+        QCOMPARE(list.Status[2], "WHATEVER");
+        const TAnswer a = ParseDeliveryStats(J("{'result':{'phone':[],'sentdate':[],"
+                                               "'donedate':[],'status':[]}}"),
+                                             list);
+        QCOMPARE(a.code, -456);
+        QCOMPARE(list.Count(), 0);
+    }
+
+    void deliveryStatusTexts_data() {
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("not delivered") << "NOT_DELIVERED"
+                                       << "Undelivered";
+        QTest::newRow("sent") << "SENT"
+                              << "Sent";
+        QTest::newRow("invalid") << "INVALID_PHONE_NUMBER"
+                                 << "Invalid phone number";
+        QTest::newRow("spam") << "SPAM"
+                              << "Spam";
+        QTest::newRow("case matters") << "delivered"
+                                      << "delivered";
+    }
+    void deliveryStatusTexts() {
+        QFETCH(QString, status);
+        QFETCH(QString, text);
+        QCOMPARE(DeliveryStatusText(status), text);
+    }
+
+    void taskInfo() {
+        const QString answer =
+            J("{'result':[{'id':11,'phone':'380501','country':'UA','parts':2,"
+              "'sentdate':'2024-05-01 10:00:00','donedate':'0000-00-00 00:00:00',"
+              "'price':0.5,'status':'DELIVERED','variable':'x','currency':'USD'},"
+              "{'phone':'no id'},5,{'id':'12','price':'0.7'}]}");
+        TLstTaskInfo list;
+        QVERIFY(ParseTaskInfo(answer, list).ok);
+        QCOMPARE(list.Count(), 2);
+        // Times pass unchanged: the report window shifts them itself.
+        QCOMPARE(list.Row(0), QStringList({"11", "380501", J("'UA'"), "2", "2024-05-01 10:00:00",
+                                           "0000-00-00 00:00:00", "0.5", "DELIVERED", "x", "USD"}));
+        QCOMPARE(list.Row(1), QStringList({J("'12'"), "", "", "", "", "", J("'0.7'"), "", "", ""}));
+        QCOMPARE(ParseTaskInfo(J("{'result':{}}"), list).code, -479);
+    }
+
+    void timeZoneList() {
+        TLstTimeZone zones;
+        zones.UserZone = "Europe/Kyiv";
+        const TAnswer a = ParseTimeZoneList(
+            J("{'list':{'America/Argentina/Buenos_Aires':-10800,'Europe/Kyiv':'7200','UTC':0}}"),
+            zones);
+        QVERIFY(a.ok);
+        QCOMPARE(zones.Count(), 3);
+        const qsizetype i = zones.ID.indexOf("America/Argentina/Buenos_Aires");
+        QCOMPARE(zones.Name[i], "Buenos Aires");
+        QCOMPARE(zones.Offset[i], "-10800");
+        const qsizetype k = zones.ID.indexOf("Europe/Kyiv");
+        QCOMPARE(zones.Name[k], "Kyiv");
+        QCOMPARE(zones.Offset[k], J("'7200'"));
+        QCOMPARE(zones.Name[zones.ID.indexOf("UTC")], "UTC");
+        QCOMPARE(zones.Caption.size(), 3);
+        QCOMPARE(zones.UserZone, "Europe/Kyiv"); // not part of the list
+        QCOMPARE(ParseTimeZoneList(J("{'result':{'list':{}}}"), zones).code, -474);
+    }
+
+    void sendTypes() {
+        // Countries and routes keep the service's order (UA before RU here).
+        const QString answer =
+            J("{'result':{'UA':{'Ukraine':[{'sendType':1,'type':'2','text':'Fast','name':'F',"
+              "'isDefault':true},{'sendType':'s2','text':5,'status':false,'errorText':'Closed',"
+              "'isHide':true},{'type':'no send type'},7]},"
+              "'RU':{'Russia':[{'sendType':3,'type':'1','status':'yes','isDefault':1}]},"
+              "'XX':{}}}");
+        TSendTypeList list;
+        list.New("old", "", false, false, true, "", "", "", "", "ZZ");
+        QVERIFY(ParseSendTypes(answer, list).ok);
+        QCOMPARE(list.Count(), 3);
+        const TSendType& fast = list[0];
+        QCOMPARE(fast.Country, "UA");
+        QCOMPARE(fast.CountryName, "Ukraine");
+        QCOMPARE(fast.SendType, "1");
+        QCOMPARE(fast.Type_, "2");
+        QCOMPARE(fast.Text, "Fast");
+        QCOMPARE(fast.Name, "F");
+        QVERIFY(fast.Status && fast.Default && fast.Selected && !fast.Hide);
+        const TSendType& closed = list[1];
+        QCOMPARE(closed.SendType, "s2");
+        QCOMPARE(closed.Type_, "");
+        QCOMPARE(closed.Text, ""); // not a string
+        QCOMPARE(closed.ErrorText, "Closed");
+        QVERIFY(!closed.Status && !closed.Default && closed.Hide);
+        const TSendType& ru = list[2];
+        QCOMPARE(ru.Country, "RU");
+        QVERIFY(!ru.Status && !ru.Default); // only JSON true counts
+
+        const TAnswer none = ParseSendTypes(J("{'result':{'XX':{}}}"), list);
+        QVERIFY(!none.ok);
+        QCOMPARE(none.code, -474);
+        QCOMPARE(list.Count(), 0);
+    }
+
+    void campaignPriceExtAccumulates() {
+        TOperatorsList list;
+        const QString first =
+            J("{'result':{'price':1.5,'count':2,'parts':1,'currency':'UAH',"
+              "'isExistGateway':['UA'],'warnings':['Night time','Long text'],"
+              "'details':[{'country':'UA','opID':10,'opName':'Kyiv','count':2,'amount':1.5,"
+              "'sendType':2}]}}");
+        const QString second =
+            J("{'result':{'price':2.25,'count':3,'parts':2,"
+              "'isExistGateway':['UA','RU'],'warnings':['Night time'],"
+              "'details':[{'country':'UA','opID':10,'count':3,'amount':2.25,'sendType':'1'},"
+              "{'country':'RU','opID':10},{'country':'UA'}]}}");
+        QVERIFY(ParseCampaignPriceExt(first, list).ok);
+        QVERIFY(ParseCampaignPriceExt(second, list).ok);
+        QCOMPARE(list.Price, 3.75);
+        QCOMPARE(list.SmsCount, 5);
+        QCOMPARE(list.Parts, 2);
+        QCOMPARE(list.Currency, "UAH");
+        QVERIFY(list.IsExistGateway);
+        QCOMPARE(list.Gateways, QStringList({"UA", "RU"}));
+        QCOMPARE(list.Warnings, QStringList({"Night time", "Long text"}));
+        QCOMPARE(list.Count(), 3);
+        const TOperator& kyiv = list.GetItem(0);
+        QCOMPARE(kyiv.SmsCount, 5);
+        QCOMPARE(kyiv.Amount, 3.75);
+        QCOMPARE(kyiv.SendType, "2"); // the first line's route stays
+        QCOMPARE(list.GetItem(1).Country, "RU");
+        QCOMPARE(list.GetItem(2).OperatorID, -1);
+
+        const TAnswer noPrice = ParseCampaignPriceExt(J("{'result':{'count':1}}"), list);
+        QVERIFY(!noPrice.ok);
+        QCOMPARE(noPrice.code, -474);
+        QCOMPARE(list.SmsCount, 5);
+    }
+
+    void serviceTime_data() {
+        QTest::addColumn<QString>("time");
+        QTest::addColumn<int>("offset");
+        QTest::addColumn<QString>("local");
+        QTest::newRow("no date") << "0000-00-00 00:00:00" << 180 << "0000-00-00 00:00:00";
+        QTest::newRow("east") << "2024-05-01 10:00:00" << 180 << "2024-05-01 13:00:00";
+        QTest::newRow("west over midnight")
+            << "2024-01-01 02:15:00" << -300 << "2023-12-31 21:15:00";
+        QTest::newRow("half hour zone") << "2024-02-28 23:00:00" << 330 << "2024-02-29 04:30:00";
+        QTest::newRow("single digits") << "2024-5-1 9:05:00" << 0 << "2024-05-01 09:05:00";
+        QTest::newRow("no seconds") << "2024-05-01 10:00" << 60 << "2024-05-01 11:00:00";
+        QTest::newRow("not a time") << "yesterday" << 60 << "yesterday";
+        QTest::newRow("empty") << "" << 60 << "";
+    }
+    void serviceTime() {
+        QFETCH(QString, time);
+        QFETCH(int, offset);
+        QFETCH(QString, local);
+        QCOMPARE(ServiceTimeToLocal(time, offset), local);
+    }
+
+    void serviceNumber_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("valid");
+        QTest::addColumn<double>("value");
+        QTest::newRow("point") << "12.5" << true << 12.5;
+        QTest::newRow("comma") << "12,5" << true << 12.5;
+        QTest::newRow("both") << "1,234.5" << false << 0.0;
+        QTest::newRow("blanks") << " 3 " << true << 3.0;
+        QTest::newRow("text") << "abc" << false << 0.0;
+        QTest::newRow("not finite") << "inf" << false << 0.0;
+    }
+    void serviceNumber() {
+        QFETCH(QString, text);
+        QFETCH(bool, valid);
+        QFETCH(double, value);
+        const std::optional<double> number = ServiceNumber(text);
+        QCOMPARE(number.has_value(), valid);
+        if (valid)
+            QCOMPARE(*number, value);
+    }
+
+    // A huge answer decodes row for row, without quadratic steps or a crash.
+    void longDeliveryList() {
+        constexpr int rows = 200000;
+        QString phones, dates, statuses, ids;
+        for (int i = 0; i < rows; ++i) {
+            const QString sep = i ? QStringLiteral(",") : QString();
+            phones += sep + u'"' + QString::number(380500000000LL + i) + u'"';
+            dates += sep + QStringLiteral("\"2024-05-01 10:00:00\"");
+            statuses += sep + QStringLiteral("\"SENT\"");
+            ids += sep + QString::number(i);
+        }
+        const QString answer = QStringLiteral("{\"result\":{\"phone\":[%1],\"sentdate\":[%2],"
+                                              "\"donedate\":[%2],\"status\":[%3],\"id\":[%4]}}")
+                                   .arg(phones, dates, statuses, ids);
+        TLstStatistics2 list;
+        QVERIFY(ParseDeliveryStats(answer, list).ok);
+        QCOMPARE(list.Count(), rows);
+        QCOMPARE(list.ID.last(), QString::number(rows - 1));
+        QCOMPARE(list.Speed.size(), rows);
+    }
+};
+
+QTEST_GUILESS_MAIN(TstDecoders)
+#include "tst_decoders.moc"
