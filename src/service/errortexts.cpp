@@ -6,7 +6,6 @@
 #include <QObject>
 #include <QVariant>
 
-
 namespace {
 
 const char* const kCodeProperty = "veluraErrorCode";
