@@ -20,23 +20,29 @@ constexpr auto kUnchanged = MakeUnchangedTable();
 
 constexpr char kHex[] = "0123456789ABCDEF";
 
-void AppendEncoded(QString& out, QStringView value) {
+// Appends the encoded form of value to out (a QString or a QByteArray).
+template <typename Out> void AppendEncoded(Out& out, QStringView value) {
+    const auto percent = [&out](unsigned char b) {
+        out += '%';
+        out += kHex[b >> 4];
+        out += kHex[b & 0xF];
+    };
     for (qsizetype i = 0; i < value.size(); ++i) {
         const char16_t c = value[i].unicode();
         if (c <= 0x80 && kUnchanged[c]) {
-            out += QChar(c);
+            out += char(c);
+            continue;
+        }
+        if (c < 0x80) {
+            percent(static_cast<unsigned char>(c));
             continue;
         }
         // A surrogate pair is one character: four UTF-8 bytes.
         const qsizetype length =
             QChar::isHighSurrogate(c) && i + 1 < value.size() && value[i + 1].isLowSurrogate() ? 2
                                                                                                : 1;
-        for (const char byte : value.sliced(i, length).toUtf8()) {
-            const auto b = static_cast<unsigned char>(byte);
-            out += u'%';
-            out += QChar(kHex[b >> 4]);
-            out += QChar(kHex[b & 0xF]);
-        }
+        for (const char byte : value.sliced(i, length).toUtf8())
+            percent(static_cast<unsigned char>(byte));
         i += length - 1;
     }
 }
@@ -78,6 +84,24 @@ void AppendJsonString(QString& out, QStringView text) {
     out += u'"';
 }
 
+// "name=value": the name stays, the value is encoded with its TABs as CR LF. A
+// line without "=" is copied unchanged.
+void AppendEncodedLine(QByteArray& out, QStringView line) {
+    const qsizetype eq = line.indexOf(u'=');
+    if (eq < 0) {
+        out += line.toLatin1();
+        return;
+    }
+    out += line.first(eq + 1).toLatin1();
+    QStringView value = line.sliced(eq + 1);
+    for (qsizetype tab = value.indexOf(u'\t'); tab >= 0; tab = value.indexOf(u'\t')) {
+        AppendEncoded(out, value.first(tab));
+        out += "%0D%0A";
+        value = value.sliced(tab + 1);
+    }
+    AppendEncoded(out, value);
+}
+
 } // namespace
 
 QString MD5Sum(const QString& text) {
@@ -94,16 +118,25 @@ QString EncodeParamValue(const QString& value) {
 
 void EncodeParams(QStringList& lines) {
     for (QString& line : lines) {
-        const qsizetype eq = line.indexOf(u'=');
-        if (eq < 0)
-            continue;
-        QString value = line.mid(eq + 1);
-        value.replace(u'\t', QStringLiteral("\r\n"));
-        QString encoded = line.left(eq + 1);
-        encoded.reserve(eq + 1 + value.size() * 3);
-        AppendEncoded(encoded, value);
-        line = std::move(encoded);
+        QByteArray encoded;
+        AppendEncodedLine(encoded, line);
+        line = QString::fromLatin1(encoded);
     }
+}
+
+QByteArray FormBody(const QStringList& lines) {
+    qsizetype size = 0;
+    for (const QString& line : lines)
+        size += line.size() + 1;
+    QByteArray body;
+    // Letters and digits stay; a phone list is mostly digits, so this is close.
+    body.reserve(size + size / 2);
+    for (const QString& line : lines) {
+        if (!body.isEmpty())
+            body += '&';
+        AppendEncodedLine(body, line);
+    }
+    return body.trimmed();
 }
 
 QString PhonesToJSON(const QStringList& phones, const QStringList& values) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -13,6 +14,10 @@ QString EncodeParamValue(const QString& value);
 // Encodes the value of every "name=value" line in place; TABs in a value stand
 // for line breaks of a message text and go out as CR LF.
 void EncodeParams(QStringList& lines);
+
+// The form body: the encoded lines joined with "&", surrounding blanks trimmed.
+// Built in one pass straight into bytes; a group send carries tens of megabytes.
+QByteArray FormBody(const QStringList& lines);
 
 // JSON recipient list: one array per phone (leading "+" dropped), holding the
 // phone and, when present and not empty, the value of the same line. More value

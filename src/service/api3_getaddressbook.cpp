@@ -1,0 +1,28 @@
+#include "api3_getaddressbook.h"
+
+#include "apikeys.h"
+
+TAPI3GetAddressBook::TAPI3GetAddressBook(const QString& strPublicKey, const QString& strPrivateKey)
+    : TAPI3Key(strPublicKey, strPrivateKey) {}
+
+QStringList TAPI3GetAddressBook::GetParams() const {
+    return Lines(
+        {KeyParam(),
+         SumParam(),
+         {QStringLiteral("idAddressBook"), m_strIDAddressBook, TAPI3Param::SentIfNotEmpty}});
+}
+
+bool StartAPI3GetAddressBook(const QString& publicKey, const QString& privateKey, QObject* context,
+                             TRequestHandler handler, const QString& idAddressBook, int& code) {
+    auto* request = new TAPI3GetAddressBook(publicKey, privateKey);
+    request->m_strIDAddressBook = idAddressBook;
+    return StartRequest(request, context, std::move(handler), code);
+}
+
+bool CallAPI3GetAddressBook(const QString& login, const QString& password, QObject* context,
+                            TRequestHandler handler, const QString& idAddressBook, int& code) {
+    QString publicKey, privateKey;
+    return KeysForCall(login, password, publicKey, privateKey, code) &&
+           StartAPI3GetAddressBook(publicKey, privateKey, context, std::move(handler),
+                                   idAddressBook, code);
+}

@@ -1,0 +1,28 @@
+#include "api3_getcampaigndeliverystats.h"
+
+#include "apikeys.h"
+
+TAPI3GetCampaignDeliveryStats::TAPI3GetCampaignDeliveryStats(const QString& strPublicKey,
+                                                             const QString& strPrivateKey)
+    : TAPI3Key(strPublicKey, strPrivateKey) {}
+
+QStringList TAPI3GetCampaignDeliveryStats::GetParams() const {
+    return Lines({KeyParam(), SumParam(), {QStringLiteral("id"), m_strID}});
+}
+
+bool StartAPI3GetCampaignDeliveryStats(const QString& publicKey, const QString& privateKey,
+                                       QObject* context, TRequestHandler handler, const QString& id,
+                                       int& code) {
+    auto* request = new TAPI3GetCampaignDeliveryStats(publicKey, privateKey);
+    request->m_strID = id;
+    return StartRequest(request, context, std::move(handler), code);
+}
+
+bool CallAPI3GetCampaignDeliveryStats(const QString& login, const QString& password,
+                                      QObject* context, TRequestHandler handler, const QString& id,
+                                      int& code) {
+    QString publicKey, privateKey;
+    return KeysForCall(login, password, publicKey, privateKey, code) &&
+           StartAPI3GetCampaignDeliveryStats(publicKey, privateKey, context, std::move(handler), id,
+                                             code);
+}

@@ -1,0 +1,24 @@
+#include "api3_getcampaigndeliverystatsgroup.h"
+
+#include "apikeys.h"
+
+TAPI3GetCampaignDeliveryStatsGroup::TAPI3GetCampaignDeliveryStatsGroup(const QString& strPublicKey,
+                                                                       const QString& strPrivateKey)
+    : TAPI3GetCampaignDeliveryStats(strPublicKey, strPrivateKey) {}
+
+bool StartAPI3GetCampaignDeliveryStatsGroup(const QString& publicKey, const QString& privateKey,
+                                            QObject* context, TRequestHandler handler,
+                                            const QStringList& ids, int& code) {
+    auto* request = new TAPI3GetCampaignDeliveryStatsGroup(publicKey, privateKey);
+    request->m_strID = ids.join(u',');
+    return StartRequest(request, context, std::move(handler), code);
+}
+
+bool CallAPI3GetCampaignDeliveryStatsGroup(const QString& login, const QString& password,
+                                           QObject* context, TRequestHandler handler,
+                                           const QStringList& ids, int& code) {
+    QString publicKey, privateKey;
+    return KeysForCall(login, password, publicKey, privateKey, code) &&
+           StartAPI3GetCampaignDeliveryStatsGroup(publicKey, privateKey, context,
+                                                  std::move(handler), ids, code);
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "api3_key.h"
+
+// A page of the campaign list, newest first. A negative from or offset is left
+// out of the form but still signed.
+class TAPI3GetCampaignList : public TAPI3Key {
+    Q_OBJECT
+public:
+    TAPI3GetCampaignList(const QString& strPublicKey, const QString& strPrivateKey, qint32 from,
+                         qint32 offset);
+
+    qint32 m_From;
+    qint32 m_Offset;
+
+protected:
+    QString GetActionName() const override { return QStringLiteral("getCampaignList"); }
+    QStringList GetParams() const override;
+};
+
+bool StartAPI3GetCampaignList(const QString& publicKey, const QString& privateKey, QObject* context,
+                              TRequestHandler handler, qint32 from, qint32 offset, int& code);
+bool CallAPI3GetCampaignList(const QString& login, const QString& password, QObject* context,
+                             TRequestHandler handler, qint32 from, qint32 offset, int& code);

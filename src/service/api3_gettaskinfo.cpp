@@ -1,0 +1,24 @@
+#include "api3_gettaskinfo.h"
+
+#include "apikeys.h"
+
+TAPI3GetTaskInfo::TAPI3GetTaskInfo(const QString& strPublicKey, const QString& strPrivateKey)
+    : TAPI3Key(strPublicKey, strPrivateKey) {}
+
+QStringList TAPI3GetTaskInfo::GetParams() const {
+    return Lines({KeyParam(), SumParam(), {QStringLiteral("taskIds"), m_strID}});
+}
+
+bool StartAPI3GetTaskInfo(const QString& publicKey, const QString& privateKey, QObject* context,
+                          TRequestHandler handler, const QStringList& ids, int& code) {
+    auto* request = new TAPI3GetTaskInfo(publicKey, privateKey);
+    request->m_strID = ids.join(u',');
+    return StartRequest(request, context, std::move(handler), code);
+}
+
+bool CallAPI3GetTaskInfo(const QString& login, const QString& password, QObject* context,
+                         TRequestHandler handler, const QStringList& ids, int& code) {
+    QString publicKey, privateKey;
+    return KeysForCall(login, password, publicKey, privateKey, code) &&
+           StartAPI3GetTaskInfo(publicKey, privateKey, context, std::move(handler), ids, code);
+}

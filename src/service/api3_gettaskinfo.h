@@ -1,0 +1,22 @@
+#pragma once
+
+#include "api3_key.h"
+
+// State of single messages; the ids travel comma-separated.
+class TAPI3GetTaskInfo : public TAPI3Key {
+    Q_OBJECT
+    Q_PROPERTY(QString SMS_ID MEMBER m_strID)
+public:
+    TAPI3GetTaskInfo(const QString& strPublicKey, const QString& strPrivateKey);
+
+    QString m_strID;
+
+protected:
+    QString GetActionName() const override { return QStringLiteral("gettaskinfo"); }
+    QStringList GetParams() const override;
+};
+
+bool StartAPI3GetTaskInfo(const QString& publicKey, const QString& privateKey, QObject* context,
+                          TRequestHandler handler, const QStringList& ids, int& code);
+bool CallAPI3GetTaskInfo(const QString& login, const QString& password, QObject* context,
+                         TRequestHandler handler, const QStringList& ids, int& code);

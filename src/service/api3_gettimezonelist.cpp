@@ -1,0 +1,24 @@
+#include "api3_gettimezonelist.h"
+
+#include "apikeys.h"
+
+TAPI3GetTimeZoneList::TAPI3GetTimeZoneList(const QString& strPublicKey,
+                                           const QString& strPrivateKey)
+    : TAPI3Key(strPublicKey, strPrivateKey) {}
+
+QStringList TAPI3GetTimeZoneList::GetParams() const {
+    return Lines({KeyParam(), SumParam()});
+}
+
+bool StartAPI3GetTimeZoneList(const QString& publicKey, const QString& privateKey, QObject* context,
+                              TRequestHandler handler, int& code) {
+    auto* request = new TAPI3GetTimeZoneList(publicKey, privateKey);
+    return StartRequest(request, context, std::move(handler), code);
+}
+
+bool CallAPI3GetTimeZoneList(const QString& login, const QString& password, QObject* context,
+                             TRequestHandler handler, int& code) {
+    QString publicKey, privateKey;
+    return KeysForCall(login, password, publicKey, privateKey, code) &&
+           StartAPI3GetTimeZoneList(publicKey, privateKey, context, std::move(handler), code);
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "api3_key.h"
+
+// The service's time zones.
+class TAPI3GetTimeZoneList : public TAPI3Key {
+    Q_OBJECT
+public:
+    TAPI3GetTimeZoneList(const QString& strPublicKey, const QString& strPrivateKey);
+
+protected:
+    QString GetActionName() const override { return QStringLiteral("gettimezonelist"); }
+    QStringList GetParams() const override;
+};
+
+bool StartAPI3GetTimeZoneList(const QString& publicKey, const QString& privateKey, QObject* context,
+                              TRequestHandler handler, int& code);
+bool CallAPI3GetTimeZoneList(const QString& login, const QString& password, QObject* context,
+                             TRequestHandler handler, int& code);

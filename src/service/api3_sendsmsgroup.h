@@ -1,0 +1,57 @@
+#pragma once
+
+#include "api3_key.h"
+
+// Sends text to phones, with one personal value per phone line. The short form
+// leaves time, batches, lifetime, control number and send option at their defaults.
+class TAPI3SendSMSGroup : public TAPI3Key {
+    Q_OBJECT
+    Q_PROPERTY(QString SMS_Datetime MEMBER m_strDatetime)
+    Q_PROPERTY(QStringList SMS_Phone MEMBER m_strPhone)
+    Q_PROPERTY(QString SMS_Sender MEMBER m_strSender)
+    Q_PROPERTY(QString SMS_Lifetime MEMBER m_strLifetime)
+    Q_PROPERTY(QString SMS_Text MEMBER m_strText)
+    Q_PROPERTY(QStringList SMS_Personal MEMBER m_strPersonal)
+    Q_PROPERTY(QString SMS_Batch MEMBER m_strBatch)
+    Q_PROPERTY(QString SMS_BatchInterval MEMBER m_strBatchInterval)
+    Q_PROPERTY(QString SMS_ControlPhone MEMBER m_strControlPhone)
+    Q_PROPERTY(QString SMS_SendOption MEMBER m_SendOption)
+public:
+    TAPI3SendSMSGroup(const QString& strPublicKey, const QString& strPrivateKey);
+
+    QString m_strDatetime;
+    QStringList m_strPhone;
+    QString m_strSender = QStringLiteral("Info");
+    QString m_strLifetime = QStringLiteral("0");
+    QString m_strText;
+    QStringList m_strPersonal;
+    QString m_strBatch;
+    QString m_strBatchInterval;
+    QString m_strControlPhone;
+    QString m_SendOption;
+
+protected:
+    QString GetActionName() const override { return QStringLiteral("sendSmsGroup"); }
+    QStringList GetParams() const override;
+};
+
+bool StartAPI3SendSMSGroup(const QString& publicKey, const QString& privateKey, QObject* context,
+                           TRequestHandler handler, const QString& sender,
+                           const QStringList& phones, const QString& text,
+                           const QStringList& personal, int& code);
+bool CallAPI3SendSMSGroup(const QString& login, const QString& password, QObject* context,
+                          TRequestHandler handler, const QString& sender, const QStringList& phones,
+                          const QString& text, const QStringList& personal, int& code);
+bool StartAPI3SendSMSGroup(const QString& publicKey, const QString& privateKey, QObject* context,
+                           TRequestHandler handler, const QString& sender,
+                           const QStringList& phones, const QString& text,
+                           const QStringList& personal, const QString& datetime,
+                           const QString& batch, const QString& batchInterval,
+                           const QString& lifetime, const QString& controlPhone,
+                           const QString& sendOption, int& code);
+bool CallAPI3SendSMSGroup(const QString& login, const QString& password, QObject* context,
+                          TRequestHandler handler, const QString& sender, const QStringList& phones,
+                          const QString& text, const QStringList& personal, const QString& datetime,
+                          const QString& batch, const QString& batchInterval,
+                          const QString& lifetime, const QString& controlPhone,
+                          const QString& sendOption, int& code);

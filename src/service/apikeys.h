@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+// The account's keys from login and password, with the members site's XML request
+// (GETKEYS). The keys of the last successful request are kept for the run and
+// returned without a request unless force is set.
+// status: -1 login or password empty; -2 no answer, or no RESPONSE element in it;
+// otherwise the STATUS the members site sent (0 when it sent none). Left untouched
+// when the cached keys are returned.
+// The request is awaited in a local event loop that leaves out user input, so the
+// windows keep painting; UI thread only. It goes to the configured domain (not
+// "host.txt"), over HTTPS except to a loopback host, bounded by the time-outs.
+bool GetPublicPrivateKey(const QString& login, const QString& password, QString& publicKey,
+                         bool force, int& status, QString& privateKey);
+
+// The keys for a CallAPI3 operation (not forced): false with the key status in code
+// when they cannot be had, true with code 0 otherwise.
+bool KeysForCall(const QString& login, const QString& password, QString& publicKey,
+                 QString& privateKey, int& code);
+
+// The link that opens target on the members site already logged in.
+QString GetAutoLoginURL(const QString& login, const QString& password, const QString& target);
+
+// MD5 of the text as 8-bit ASCII (any other character as "?"), 32 lower-case hex digits.
+QString MD5HexASCII(const QString& text);

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "formpost.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <functional>
+
+// Receives the answer body of a request, or a failure number as text (formpost.h).
+using TRequestHandler = std::function<void(const QString& result)>;
+
+// One service request. An action class names the action and writes its form lines;
+// Start builds the lines, the signature and the body on a pool thread (a group send
+// may carry a million phones), posts from the UI thread's client and hands the
+// result to the handler on the UI thread. The object frees itself once the handler
+// has returned; nobody keeps a pointer to it after Start.
+class TThreadBaseAPI3 : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString GetApiVersion READ GetApiVersion CONSTANT)
+public:
+    QString GetApiVersion() const { return m_strVersion; }
+
+    // Starts the request with the fields as they are; they are not touched again.
+    // handler runs on the UI thread only while context lives: a request that ends
+    // after its view was destroyed is dropped. UI thread.
+    void Start(QObject* context, TRequestHandler handler);
+
+protected:
+    TThreadBaseAPI3();
+
+    virtual QString GetPublicKey() const = 0;
+    virtual QString GetPrivateKey() const = 0;
+    virtual QString GetActionName() const = 0;
+    // The form lines in order, "key" and "sum" included; "userapp" is added here.
+    virtual QStringList GetParams() const = 0;
+
+private:
+    QByteArray BuildBody() const;
+    void Post(const QByteArray& body);
+    void Finish(const QString& result);
+
+    QString m_strResult;
+    const QString m_strVersion = QStringLiteral("3.0");
+    TRequestHandler FOnTerminate;
+    QPointer<QObject> m_context;
+    // Read on the UI thread at Start, so the pool thread touches no shared state.
+    QString m_strUserApp;
+    QUrl m_url;
+    TPostOptions m_options;
+};

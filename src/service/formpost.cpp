@@ -1,0 +1,102 @@
+#include "formpost.h"
+
+#include "settings.h"
+
+#include <QCoreApplication>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QTimer>
+
+namespace {
+
+// One client for the UI thread: connections are reused and its own thread does the
+// socket work, so the UI thread only sees finished replies.
+QNetworkAccessManager& Manager() {
+    static QPointer<QNetworkAccessManager> manager;
+    if (!manager)
+        manager = new QNetworkAccessManager(QCoreApplication::instance());
+    return *manager;
+}
+
+TPostResult Failure(const QString& text) {
+    return {false, text};
+}
+
+TPostResult ResultOf(QNetworkReply* reply, bool connectTimedOut) {
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (status.isValid()) {
+        const int code = status.toInt();
+        if (code == 500)
+            return Failure(PostFailure::kServerError);
+        if (code < 200 || code > 299)
+            return Failure(PostFailure::kHttpError);
+    }
+    if (connectTimedOut)
+        return Failure(PostFailure::kHttpError);
+    switch (reply->error()) {
+    case QNetworkReply::NoError:
+        // Whatever charset the server declares, the service writes UTF-8.
+        return {true, QString::fromUtf8(reply->readAll())};
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::UnknownNetworkError:
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyNotFoundError:
+        return Failure(PostFailure::kNetworkError);
+    default:
+        return Failure(PostFailure::kHttpError);
+    }
+}
+
+} // namespace
+
+TPostOptions PostOptionsFromSettings() {
+    return {Settings().iConnectTimeout * 1000, Settings().iTransferTimeout * 1000};
+}
+
+void PostForm(const QUrl& url, const QByteArray& body, const TPostOptions& options,
+              std::function<void(const TPostResult&)> done) {
+    QNetworkAccessManager& manager = Manager();
+    if (!url.isValid()) {
+        QMetaObject::invokeMethod(
+            &manager, [done = std::move(done)] { done(Failure(PostFailure::kNoClient)); },
+            Qt::QueuedConnection);
+        return;
+    }
+    QNetworkRequest request(url);
+    request.setHeader(QNetworkRequest::ContentTypeHeader,
+                      QByteArrayLiteral("application/x-www-form-urlencoded"));
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::ManualRedirectPolicy);
+    request.setTransferTimeout(options.transferTimeoutMs);
+    QNetworkReply* reply = manager.post(request, body);
+
+    // Qt has no connect time-out of its own: the timer runs until the first sign
+    // of an open connection.
+    auto* connectTimer = new QTimer(reply);
+    connectTimer->setSingleShot(true);
+    QObject::connect(connectTimer, &QTimer::timeout, reply, [reply] {
+        reply->setProperty("connectTimedOut", true);
+        reply->abort();
+    });
+    const auto connected = [connectTimer] { connectTimer->stop(); };
+    QObject::connect(reply, &QNetworkReply::requestSent, connectTimer, connected);
+    QObject::connect(reply, &QNetworkReply::encrypted, connectTimer, connected);
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, connectTimer, connected);
+    QObject::connect(reply, &QNetworkReply::uploadProgress, connectTimer,
+                     [connectTimer](qint64 sent) {
+                         if (sent > 0)
+                             connectTimer->stop();
+                     });
+    connectTimer->start(options.connectTimeoutMs);
+
+    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, done = std::move(done)] {
+        const TPostResult result = ResultOf(reply, reply->property("connectTimedOut").toBool());
+        reply->deleteLater();
+        done(result);
+    });
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+
+// Result texts of a request that got no usable answer.
+namespace PostFailure {
+inline const QString kHttpError = QStringLiteral("-401"); // HTTP error status, time-out, cut
+inline const QString kNoClient = QStringLiteral("-403");  // the request could not be set up
+inline const QString kServerError = QStringLiteral("500");
+inline const QString kNetworkError = QStringLiteral("599"); // refused, unreachable, no such host
+} // namespace PostFailure
+
+struct TPostOptions {
+    int connectTimeoutMs = 15'000;
+    // Longest silence on an open connection: a large upload keeps the timer reset.
+    int transferTimeoutMs = 120'000;
+};
+
+// The time-outs of the settings. UI thread.
+TPostOptions PostOptionsFromSettings();
+
+struct TPostResult {
+    bool answered = false; // the server answered with a 2xx status
+    QString text;          // the answer body read as UTF-8, or a PostFailure text
+};
+
+// Posts body as an application/x-www-form-urlencoded form. done runs once on the
+// calling thread's event loop, never before PostForm has returned. Redirects are
+// not followed: a signed request goes where it was built for or nowhere.
+void PostForm(const QUrl& url, const QByteArray& body, const TPostOptions& options,
+              std::function<void(const TPostResult&)> done);
