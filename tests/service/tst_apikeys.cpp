@@ -1,0 +1,267 @@
+#include "apikeys.h"
+#include "fakeserver.h"
+#include "serviceurl.h"
+#include "settings.h"
+#include "startup.h"
+#include "testhome.h"
+
+#include <QCryptographicHash>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+struct TKeys {
+    bool ok = false;
+    int status = 12345;
+    QString publicKey;
+    QString privateKey;
+};
+
+TKeys Fetch(bool force, const QString& login = "demo", const QString& password = "secret") {
+    TKeys keys;
+    keys.ok =
+        GetPublicPrivateKey(login, password, keys.publicKey, force, keys.status, keys.privateKey);
+    return keys;
+}
+
+QByteArray Response(const QByteArray& inner) {
+    return "<?xml version=\"1.0\"?><SMS><RESPONSE>" + inner + "</RESPONSE></SMS>";
+}
+
+QString Md5(const QByteArray& bytes) {
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex();
+}
+
+} // namespace
+
+class TstApiKeys : public QObject {
+    Q_OBJECT
+
+    TFakeServer* m_server = nullptr;
+    QByteArray m_answer;
+    int m_status = 200;
+
+    // Fills the cache with known keys, then answers with the row's text.
+    void PrimeCache() {
+        m_answer = Response("<STATUS>0</STATUS><PUBLICKEY>CachedPub</PUBLICKEY>"
+                            "<PRIVATEKEY>CachedPriv</PRIVATEKEY>");
+        QVERIFY(Fetch(true).ok);
+    }
+
+private Q_SLOTS:
+    void initTestCase() { UseScratchHome(); }
+
+    void init() {
+        m_server = new TFakeServer;
+        m_server->answerFor = [this](const TFakeServer::TRequest&) {
+            return TFakeServer::TAnswer{m_status, m_answer, "text/xml"};
+        };
+        m_status = 200;
+        // The key request takes the configured domain; "host.txt" does not redirect it.
+        Settings().sServiceDomain = m_server->Domain();
+        HostOverride = "host-file.invalid";
+    }
+    void cleanup() {
+        delete m_server;
+        HostOverride.clear();
+        SetRunDomain({});
+    }
+
+    void requestText() {
+        m_answer = Response("<PUBLICKEY>p</PUBLICKEY><PRIVATEKEY>q</PRIVATEKEY>");
+        QVERIFY(Fetch(true, "Ann <a&b>", "пароль1").ok);
+        QCOMPARE(m_server->requests.size(), 1);
+        const TFakeServer::TRequest& request = m_server->requests.first();
+        QCOMPARE(request.path, "/members/sms/xml.php");
+        QCOMPARE(request.contentType, "application/x-www-form-urlencoded");
+        const auto form = request.Form();
+        QCOMPARE(form.size(), 1);
+        QCOMPARE(form.first().first, "XML");
+        QCOMPARE(form.first().second,
+                 "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<SMS>\r\n<operations>\r\n"
+                 "<operation>GETKEYS</operation>\r\n</operations>\r\n<authentification>\r\n"
+                 "<username>Ann <a&b></username>\r\n"
+                 "<password>" +
+                     QString::fromLatin1(QString("пароль1").toUtf8().toBase64()) +
+                     "</password>\r\n<userapp>Lqgmvq_DIW_4_35</userapp>\r\n"
+                     "</authentification>\r\n</SMS>\r\n");
+    }
+
+    void answers_data() {
+        QTest::addColumn<int>("httpStatus");
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("publicKey");
+        QTest::addColumn<QString>("privateKey");
+        QTest::addColumn<QString>("cachedPublicKey"); // empty: the cache is cleared
+        QTest::newRow("keys") << 200
+                              << Response("<STATUS>0</STATUS><PUBLICKEY>PubK</PUBLICKEY>"
+                                          "<PRIVATEKEY>PrivK</PRIVATEKEY>")
+                              << true << 0 << "PubK"
+                              << "PrivK"
+                              << "PubK";
+        QTest::newRow("lower-case tags, keys keep their case")
+            << 200
+            << QByteArray("<response><publickey>aBc</publickey><privatekey>DeF</privatekey>"
+                          "<status> 0 </status></Response>")
+            << true << 0 << "aBc"
+            << "DeF"
+            << "aBc";
+        QTest::newRow("keys with a status") << 200
+                                            << Response("<STATUS>5</STATUS><PUBLICKEY>P5</"
+                                                        "PUBLICKEY><PRIVATEKEY>Q5</PRIVATEKEY>")
+                                            << true << 5 << "P5"
+                                            << "Q5"
+                                            << "P5";
+        QTest::newRow("status without keys clears the cache")
+            << 200 << Response("<STATUS>7</STATUS>") << false << 7 << ""
+            << ""
+            << "";
+        QTest::newRow("one key only")
+            << 200 << Response("<PUBLICKEY>P</PUBLICKEY>") << false << 0 << "P"
+            << ""
+            << "";
+        QTest::newRow("status that is no number")
+            << 200 << Response("<STATUS>x</STATUS>") << false << 0 << ""
+            << ""
+            << "";
+        QTest::newRow("keys outside RESPONSE are ignored")
+            << 200
+            << QByteArray("<PUBLICKEY>out</PUBLICKEY><PRIVATEKEY>out</PRIVATEKEY>"
+                          "<RESPONSE><STATUS>3</STATUS></RESPONSE>")
+            << false << 3 << ""
+            << ""
+            << "";
+        QTest::newRow("no RESPONSE leaves the cache")
+            << 200 << QByteArray("<html>maintenance</html>") << false << -2 << ""
+            << ""
+            << "CachedPub";
+        QTest::newRow("RESPONSE never closed")
+            << 200 << QByteArray("<RESPONSE><PUBLICKEY>P</PUBLICKEY>") << false << -2 << ""
+            << ""
+            << "CachedPub";
+        QTest::newRow("HTTP error leaves the cache")
+            << 500 << Response("<PUBLICKEY>P</PUBLICKEY><PRIVATEKEY>Q</PRIVATEKEY>") << false << -2
+            << ""
+            << ""
+            << "CachedPub";
+    }
+    void answers() {
+        QFETCH(int, httpStatus);
+        QFETCH(QByteArray, answer);
+        QFETCH(bool, ok);
+        QFETCH(int, status);
+        QFETCH(QString, publicKey);
+        QFETCH(QString, privateKey);
+        QFETCH(QString, cachedPublicKey);
+        PrimeCache();
+        m_status = httpStatus;
+        m_answer = answer;
+        const TKeys keys = Fetch(true);
+        QCOMPARE(keys.ok, ok);
+        QCOMPARE(keys.status, status);
+        QCOMPARE(keys.publicKey, publicKey);
+        QCOMPARE(keys.privateKey, privateKey);
+
+        // Not forced: the cache answers without a request, or it is empty and asks.
+        m_status = 500;
+        const qsizetype before = m_server->requests.size();
+        const TKeys again = Fetch(false);
+        QCOMPARE(again.publicKey, cachedPublicKey);
+        QCOMPARE(m_server->requests.size(), before + (cachedPublicKey.isEmpty() ? 1 : 0));
+        if (!cachedPublicKey.isEmpty())
+            QCOMPARE(again.status, 12345); // untouched
+    }
+
+    void cacheServesLaterCalls() {
+        PrimeCache();
+        const qsizetype before = m_server->requests.size();
+        const TKeys keys = Fetch(false, "someone-else", "other");
+        QVERIFY(keys.ok);
+        QCOMPARE(keys.publicKey, "CachedPub");
+        QCOMPARE(keys.privateKey, "CachedPriv");
+        QCOMPARE(m_server->requests.size(), before);
+    }
+
+    void emptyLoginOrPassword_data() {
+        QTest::addColumn<QString>("login");
+        QTest::addColumn<QString>("password");
+        QTest::newRow("no login") << ""
+                                  << "secret";
+        QTest::newRow("no password") << "demo"
+                                     << "";
+    }
+    void emptyLoginOrPassword() {
+        QFETCH(QString, login);
+        QFETCH(QString, password);
+        const TKeys keys = Fetch(true, login, password);
+        QVERIFY(!keys.ok);
+        QCOMPARE(keys.status, -1);
+        QVERIFY(m_server->requests.isEmpty());
+    }
+
+    void unreachable() {
+        delete m_server;
+        m_server = new TFakeServer; // a fresh port...
+        Settings().sServiceDomain = m_server->Domain();
+        delete m_server; // ...on which nobody listens any more
+        m_server = new TFakeServer;
+        const TKeys keys = Fetch(true);
+        QVERIFY(!keys.ok);
+        QCOMPARE(keys.status, -2);
+    }
+
+    // Timers keep running while the caller waits for the keys.
+    void eventsFlowWhileWaiting() {
+        m_server->mode = TFakeServer::TMode::Hold;
+        m_answer = Response("<PUBLICKEY>P</PUBLICKEY><PRIVATEKEY>Q</PRIVATEKEY>");
+        int ticks = 0;
+        QTimer ticker;
+        connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+        ticker.start(10);
+        QTimer::singleShot(300, [this] { m_server->Release(0); });
+        QVERIFY(Fetch(true).ok);
+        QVERIFY2(ticks >= 5, qPrintable(QString::number(ticks)));
+    }
+
+    void md5HexAscii_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QByteArray>("ascii");
+        QTest::newRow("ascii") << "pass word1" << QByteArray("pass word1");
+        QTest::newRow("cyrillic letters") << "пароль1" << QByteArray("??????1");
+        QTest::newRow("surrogate pair is one character") << "a😀b" << QByteArray("a?b");
+        QTest::newRow("empty") << "" << QByteArray();
+    }
+    void md5HexAscii() {
+        QFETCH(QString, text);
+        QFETCH(QByteArray, ascii);
+        QCOMPARE(MD5HexASCII(text), Md5(ascii));
+    }
+
+    void autoLoginUrl_data() {
+        QTest::addColumn<QString>("domain");
+        QTest::addColumn<QString>("base");
+        QTest::newRow("service") << "velura-sms.example"
+                                 << "https://velura-sms.example/members/login.php?code=";
+        QTest::newRow("loopback") << "127.0.0.1:8765"
+                                  << "http://127.0.0.1:8765/members/login.php?code=";
+    }
+    void autoLoginUrl() {
+        QFETCH(QString, domain);
+        QFETCH(QString, base);
+        Settings().sServiceDomain = domain;
+        // Long enough for the Base64 text to break its line.
+        const QString login = "a-rather-long-login-name+tag@velura-sms.example";
+        const QString url = GetAutoLoginURL(login, "пароль", "sms/billing?sum=");
+        QVERIFY2(url.startsWith(base), qPrintable(url));
+        const QByteArray code = QByteArray::fromPercentEncoding(url.mid(base.size()).toLatin1());
+        QVERIFY(code.contains("\r\n"));
+        QCOMPARE(QString::fromUtf8(QByteArray::fromBase64(code)),
+                 login + ":" + Md5("??????") + ":sms/billing?sum=");
+    }
+};
+
+QTEST_GUILESS_MAIN(TstApiKeys)
+#include "tst_apikeys.moc"

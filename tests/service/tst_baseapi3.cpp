@@ -1,0 +1,213 @@
+#include "api3_checkbalance.h"
+#include "fakeserver.h"
+#include "serviceurl.h"
+#include "settings.h"
+#include "startup.h"
+#include "testhome.h"
+
+#include <QCryptographicHash>
+#include <QTcpServer>
+#include <QTest>
+#include <QThread>
+
+#include <memory>
+
+namespace {
+
+struct TOutcome {
+    bool called = false;
+    QString result;
+    bool onUiThread = false;
+};
+
+// Starts a balance request with the test keys; the outcome fills in when the
+// handler runs.
+std::shared_ptr<TOutcome> StartBalance(QObject* context, const QString& currency = {}) {
+    auto outcome = std::make_shared<TOutcome>();
+    int code = -1;
+    const bool started = StartAPI3CheckBalance(
+        "pub", "priv", context,
+        [outcome](const QString& result) {
+            outcome->called = true;
+            outcome->result = result;
+            outcome->onUiThread = QThread::currentThread() == qApp->thread();
+        },
+        currency, code);
+    if (!started || code != 0)
+        qFatal("start refused");
+    return outcome;
+}
+
+QString RefusedDomain() {
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost);
+    return QStringLiteral("127.0.0.1:%1").arg(server.serverPort());
+}
+
+} // namespace
+
+class TstBaseApi3 : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { UseScratchHome(); }
+
+    void cleanup() {
+        SetRunDomain({});
+        Settings() = TSettings();
+    }
+
+    // The worked example: the whole body, byte for byte.
+    void wireForm() {
+        TFakeServer server;
+        SetRunDomain(server.Domain());
+        QObject owner;
+        const auto outcome = StartBalance(&owner);
+        QTRY_VERIFY(outcome->called);
+        QCOMPARE(server.requests.size(), 1);
+        const TFakeServer::TRequest& request = server.requests.first();
+        QCOMPARE(request.method, "POST");
+        QCOMPARE(request.path, "/sms/3.0/getUserBalance");
+        QCOMPARE(request.contentType, "application/x-www-form-urlencoded");
+        const QByteArray sum =
+            QCryptographicHash::hash("getUserBalancepub3.0priv", QCryptographicHash::Md5).toHex();
+        QCOMPARE(request.body,
+                 "key=pub&sum=" + sum + "&currency=&userapp=Velura%20SMS%20" +
+                     QUrl::toPercentEncoding(AppVersion, {}, ".").replace(".", "%2E"));
+        QCOMPARE(outcome->result, "{}");
+        QVERIFY(outcome->onUiThread);
+    }
+
+    void failures_data() {
+        QTest::addColumn<QString>("where"); // server, refused, stalled, bad
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QByteArray>("contentType");
+        QTest::addColumn<QString>("result");
+        const int answer = int(TFakeServer::TMode::Answer);
+        const QByteArray json = "application/json";
+        QTest::newRow("2xx: the body")
+            << "server" << answer << 201 << QByteArray("{\"a\":1}") << json << "{\"a\":1}";
+        QTest::newRow("2xx with an empty body")
+            << "server" << answer << 200 << QByteArray() << json << "";
+        QTest::newRow("UTF-8 declared as Latin-1")
+            << "server" << answer << 200 << QString("{\"t\":\"Привіт €\"}").toUtf8()
+            << QByteArray("text/html; charset=ISO-8859-1") << "{\"t\":\"Привіт €\"}";
+        QTest::newRow("unknown declared charset")
+            << "server" << answer << 200 << QString("{\"t\":\"ё\"}").toUtf8()
+            << QByteArray("text/plain; charset=x-nonsense") << "{\"t\":\"ё\"}";
+        QTest::newRow("404") << "server" << answer << 404 << QByteArray("nope") << json << "-401";
+        QTest::newRow("500") << "server" << answer << 500 << QByteArray("{}") << json << "500";
+        QTest::newRow("503") << "server" << answer << 503 << QByteArray() << json << "-401";
+        QTest::newRow("redirect not followed")
+            << "server" << answer << 302 << QByteArray() << json << "-401";
+        QTest::newRow("connection cut")
+            << "server" << int(TFakeServer::TMode::Cut) << 0 << QByteArray() << json << "-401";
+        QTest::newRow("no answer within the transfer time-out")
+            << "server" << int(TFakeServer::TMode::Silent) << 0 << QByteArray() << json << "-401";
+        QTest::newRow("connection refused")
+            << "refused" << answer << 0 << QByteArray() << json << "599";
+        QTest::newRow("no connection within the connect time-out")
+            << "stalled" << answer << 0 << QByteArray() << json << "-401";
+        QTest::newRow("domain that makes no URL")
+            << "bad" << answer << 0 << QByteArray() << json << "-403";
+    }
+    void failures() {
+        QFETCH(QString, where);
+        QFETCH(int, mode);
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QByteArray, contentType);
+        QFETCH(QString, result);
+        // One time-out short, the other far beyond the wait: the row shows which fired.
+        Settings().iConnectTimeout = where == "stalled" ? 1 : 60;
+        Settings().iTransferTimeout = where == "stalled" ? 60 : 1;
+        TFakeServer server;
+        server.mode = TFakeServer::TMode(mode);
+        server.answerFor = [&](const TFakeServer::TRequest&) {
+            return TFakeServer::TAnswer{status, body, contentType};
+        };
+        TStalledPort stalled;
+        if (where == "server")
+            SetRunDomain(server.Domain());
+        else if (where == "refused")
+            SetRunDomain(RefusedDomain());
+        else if (where == "stalled")
+            SetRunDomain(stalled.Domain());
+        else
+            SetRunDomain("bad domain");
+        QObject owner;
+        const auto outcome = StartBalance(&owner);
+        // The handler never runs inside the start operation.
+        QVERIFY(!outcome->called);
+        QTRY_VERIFY_WITH_TIMEOUT(outcome->called, 10'000);
+        QCOMPARE(outcome->result, result);
+        QVERIFY(outcome->onUiThread);
+    }
+
+    // The connect time-out ends with the connection: a slow answer still arrives.
+    void answerAfterConnectTimeout() {
+        Settings().iConnectTimeout = 1;
+        TFakeServer server;
+        server.mode = TFakeServer::TMode::Hold;
+        SetRunDomain(server.Domain());
+        QObject owner;
+        const auto outcome = StartBalance(&owner);
+        QTRY_COMPARE(server.requests.size(), 1);
+        QTest::qWait(1500);
+        server.Release(0);
+        QTRY_VERIFY(outcome->called);
+        QCOMPARE(outcome->result, "{}");
+    }
+
+    // Three requests at once; each handler gets its own answer, in the order the
+    // answers come.
+    void severalInFlight() {
+        TFakeServer server;
+        server.mode = TFakeServer::TMode::Hold;
+        server.answerFor = [](const TFakeServer::TRequest& request) {
+            return TFakeServer::TAnswer{200, request.Form().at(2).second.toUtf8(), "text/plain"};
+        };
+        SetRunDomain(server.Domain());
+        QObject owner;
+        QStringList order;
+        std::vector<std::shared_ptr<TOutcome>> outcomes;
+        for (const QString currency : {"A", "B", "C"})
+            outcomes.push_back(StartBalance(&owner, currency));
+        QTRY_COMPARE(server.requests.size(), 3);
+        for (const int index : {2, 0, 1}) {
+            server.Release(index);
+            const QString currency = server.requests.at(index).Form().at(2).second;
+            QTRY_VERIFY(std::any_of(outcomes.begin(), outcomes.end(), [&](const auto& o) {
+                return o->called && o->result == currency;
+            }));
+        }
+        for (const auto& outcome : outcomes)
+            QVERIFY(outcome->called);
+        QCOMPARE(outcomes[0]->result, "A");
+        QCOMPARE(outcomes[1]->result, "B");
+        QCOMPARE(outcomes[2]->result, "C");
+    }
+
+    // A view closed while its request runs is never called back.
+    void ownerDestroyedFirst() {
+        TFakeServer server;
+        server.mode = TFakeServer::TMode::Hold;
+        SetRunDomain(server.Domain());
+        auto* doomed = new QObject;
+        QObject survivor;
+        const auto dropped = StartBalance(doomed);
+        QTRY_COMPARE(server.requests.size(), 1);
+        const auto later = StartBalance(&survivor);
+        QTRY_COMPARE(server.requests.size(), 2);
+        delete doomed;
+        server.Release(0);
+        QTest::qWait(50);
+        server.Release(1);
+        QTRY_VERIFY(later->called);
+        QVERIFY(!dropped->called);
+    }
+};
+
+QTEST_GUILESS_MAIN(TstBaseApi3)
+#include "tst_baseapi3.moc"
