@@ -1,0 +1,550 @@
+#include "api3_actions.h"
+#include "apikeys.h"
+#include "fakeserver.h"
+#include "serviceurl.h"
+#include "settings.h"
+#include "startup.h"
+#include "testhome.h"
+
+#include <QCryptographicHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QRegularExpression>
+#include <QTest>
+
+#include <functional>
+
+using TStart = std::function<bool(QObject*, TRequestHandler, int&)>;
+using TValues = QMap<QString, QString>;
+Q_DECLARE_METATYPE(TStart)
+
+namespace {
+
+const QString kPub = QStringLiteral("PubKey1");
+const QString kPriv = QStringLiteral("PrivKey9");
+
+QString Md5(const QString& text) {
+    return QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Md5).toHex();
+}
+
+} // namespace
+
+class TstActions : public QObject {
+    Q_OBJECT
+
+    TFakeServer* m_server = nullptr;
+
+    // Starts a request and returns what reached the server.
+    TFakeServer::TRequest Send(const TStart& start) {
+        QObject owner;
+        bool done = false;
+        int code = -1;
+        const bool started = start(
+            &owner, [&done](const QString&) { done = true; }, code);
+        if (!started || code != 0)
+            qFatal("start refused");
+        if (!QTest::qWaitFor([&] { return done; }, 5000))
+            qFatal("no answer");
+        return m_server->requests.constLast();
+    }
+
+private Q_SLOTS:
+    void initTestCase() { UseScratchHome(); }
+    void init() {
+        m_server = new TFakeServer;
+        SetRunDomain(m_server->Domain());
+    }
+    void cleanup() {
+        delete m_server;
+        SetRunDomain({});
+    }
+
+    // Every row of the service's form and signature table. "lines" are the form
+    // lines the inputs give, in order; "signature" what follows the action name
+    // in the signed text; "values" the value of each name, on the wire and signed.
+    void formAndSignature_data() {
+        QTest::addColumn<TStart>("start");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("lines");
+        QTest::addColumn<QString>("signature");
+        QTest::addColumn<TValues>("values");
+
+        const QString text = "Hello,\r\nworld & 100% ÿ 😀";
+        const QStringList phones{"+380501112233", "380502223344"};
+        const QStringList personal{"Ann"};
+        const QString phonesJson = "[[\"380501112233\",\"Ann\"],[\"380502223344\"]]";
+        const QString option = "{\"UA\":\"1\"}";
+        const auto row = [](const char* name, TStart start, const QString& action,
+                            const QString& lines, const QString& signature, const TValues& values) {
+            QTest::newRow(name) << start << action << lines << signature << values;
+        };
+
+        row("getUserBalance",
+            [](QObject* o, TRequestHandler h, int& c) {
+                return StartAPI3CheckBalance(kPub, kPriv, o, h, "EUR", c);
+            },
+            "getUserBalance", "key, sum, currency", "currency, key, 3.0, private key",
+            {{"currency", "EUR"}});
+        row("getUserBalance, no currency given",
+            [](QObject* o, TRequestHandler h, int& c) {
+                return StartAPI3CheckBalance(kPub, kPriv, o, h, "", c);
+            },
+            "getUserBalance", "key, sum, currency", "currency, key, 3.0, private key",
+            {{"currency", ""}});
+        row("setNewCurrency",
+            [](QObject* o, TRequestHandler h, int& c) {
+                return StartAPI3SetCurrency(kPub, kPriv, o, h, "UAH", c);
+            },
+            "setNewCurrency", "key, sum, currency", "currency, key, 3.0, private key",
+            {{"currency", "UAH"}});
+        row("checkCampaignPrice",
+            [=](QObject* o, TRequestHandler h, int& c) {
+                return StartAPI3CheckCampaignPrice(kPub, kPriv, o, h, "Shop", text, "17", c);
+            },
+            "checkCampaignPrice", "key, sum, sender, text, list_id",
+            "key, list_id, sender, text, 3.0, private key",
+            {{"sender", "Shop"}, {"text", text}, {"list_id", "17"}});
+        row("checkCampaignPrice, TABs of the values' own",
+            [=](QObject* o, TRequestHandler h, int& c) {
+                return StartAPI3CheckCampaignPrice(kPub, kPriv, o, h, "Sh\top", "a\tb\r\nc", "17",
+                                                   c);
+            },
+            "checkCampaignPrice", "key, sum, sender, text, list_id",
+            "key, list_id, sender, text, 3.0, private key",
+            {{"sender", "Sh op"}, {"text", "a b\r\nc"}, {"list_id", "17"}});
+        row("checkCampaignPriceGroup",
+            [=](QObject* o, TRequestHandler h, int& c) {
+                return StartAPI3CheckCampaignPriceGroup(kPub, kPriv, o, h, "Shop", text, phones,
+                                                        personal, c);
+            },
+            "checkCampaignPriceGroup", "key, sum, sender, text, phones",
+            "key, phones, sender, text, 3.0, private key",
+            {{"sender", "Shop"}, {"text", text}, {"phones", phonesJson}});
+        row("checkCampaignPriceExt",
+            [=](QObject* o, TRequestHandler h, int& c) {
+                return StartAPI3CheckCampaignPriceExt(kPub, kPriv, o, h, "Shop", text, "17", option,
+                                                      "en", c);
+            },
+            "checkCampaignPriceExt", "sendOption, key, sum, sender, text, list_id, lng",
+            "key, list_id, lng, sendOption, sender, text, 3.0, private key",
+            {{"sender", "Shop"},
+             {"text", text},
+             {"list_id", "17"},
+             {"sendOption", option},
+             {"lng", "en"}});
+        row("checkCampaignPriceGroupExt",
+            [=](QObject* o, TRequestHandler h, int& c) {
+                return StartAPI3CheckCampaignPriceGroupExt(kPub, kPriv, o, h, "Shop", text, phones,
+                                                           personal, option, "en", c);
+            },
+            "checkCampaignPriceGroupExt", "sendOption, key, sum, sender, text, phones, lng",
+            "key, lng, phones, sendOption, sender, text, 3.0, private key",
+            {{"sender", "Shop"},
+             {"text", text},
+             {"phones", phonesJson},
+             {"sendOption", option},
+             {"lng", "en"}});
+        const QString sendLines = "key, sum, sender, text, phones, datetime, sms_lifetime, batch, "
+                                  "batchinterval, controlnumber, sendOption";
+        const QString sendSignature = "batch, batchinterval, controlnumber, datetime, key, "
+                                      "phones, sendOption, sender, sms_lifetime, text, 3.0, "
+                                      "private key";
+        row("sendSmsGroup",
+            [=](QObject* o, TRequestHandler h, int& c) {
+                return StartAPI3SendSMSGroup(kPub, kPriv, o, h, "Shop", phones, text, personal,
+                                             "2030-01-02 03:04:05", "100", "10", "6",
+                                             "380509998877", option, c);
+            },
+            "sendSmsGroup", sendLines, sendSignature,
+            {{"sender", "Shop"},
+             {"text", text},
+             {"phones", phonesJson},
+             {"datetime", "2030-01-02 03:04:05"},
+             {"sms_lifetime", "6"},
+             {"batch", "100"},
+             {"batchinterval", "10"},
+             {"controlnumber", "380509998877"},
+             {"sendOption", option}});
+        row("sendSmsGroup, short form with an empty sender",
+            [=](QObject* o, TRequestHandler h, int& c) {
+                return StartAPI3SendSMSGroup(kPub, kPriv, o, h, "", phones, text, {}, c);
+            },
+            "sendSmsGroup", sendLines, sendSignature,
+            {{"sender", ""},
+             {"text", text},
+             {"phones", "[[\"380501112233\"],[\"380502223344\"]]"},
+             {"datetime", ""},
+             {"sms_lifetime", "0"},
+             {"batch", ""},
+             {"batchinterval", ""},
+             {"controlnumber", ""},
+             {"sendOption", ""}});
+        const QString campaignLines = "key, sum, sender, text, list_id, datetime, batch, "
+                                      "batchinterval, sms_lifetime, controlnumber, sendOption";
+        const QString campaignSignature = "batch, batchinterval, controlnumber, datetime, key, "
+                                          "list_id, sendOption, sender, sms_lifetime, text, 3.0, "
+                                          "private key";
+        row("createCampaign",
+            [=](QObject* o, TRequestHandler h, int& c) {
+                return StartAPI3CreateCampaign(kPub, kPriv, o, h, "Shop", "17", text,
+                                               "2030-01-02 03:04:05", "100", "10", "24",
+                                               "380509998877", option, c);
+            },
+            "createCampaign", campaignLines, campaignSignature,
+            {{"sender", "Shop"},
+             {"text", text},
+             {"list_id", "17"},
+             {"datetime", "2030-01-02 03:04:05"},
+             {"batch", "100"},
+             {"batchinterval", "10"},
+             {"sms_lifetime", "24"},
+             {"controlnumber", "380509998877"},
+             {"sendOption", option}});
+        row("createCampaign, short form",
+            [=](QObject* o, TRequestHandler h, int& c) {
+                return StartAPI3CreateCampaign(kPub, kPriv, o, h, "Shop", "17", text, c);
+            },
+            "createCampaign", campaignLines, campaignSignature,
+            {{"sender", "Shop"},
+             {"text", text},
+             {"list_id", "17"},
+             {"datetime", ""},
+             {"batch", "0"},
+             {"batchinterval", "0"},
+             {"sms_lifetime", "0"},
+             {"controlnumber", ""},
+             {"sendOption", "{}"}});
+        row("addAddressbook",
+            [](QObject* o, TRequestHandler h, int& c) {
+                return StartAPI3CreateAddressBook(kPub, kPriv, o, h, "Friends", "Close ones", c);
+            },
+            "addAddressbook", "key, sum, name, description",
+            "description, key, name, 3.0, private key",
+            {{"name", "Friends"}, {"description", "Close ones"}});
+        row("delAddressbook",
+            [](QObject* o, TRequestHandler h, int& c) {
+                return StartAPI3DelAddressBook(kPub, kPriv, o, h, "17", c);
+            },
+            "delAddressbook", "key, sum, idAddressBook", "idAddressBook, key, 3.0, private key",
+            {{"idAddressBook", "17"}});
+        row("getAddressbook",
+            [](QObject* o, TRequestHandler h, int& c) {
+                return StartAPI3GetAddressBook(kPub, kPriv, o, h, "17", c);
+            },
+            "getAddressbook", "key, sum, idAddressBook", "idAddressBook, key, 3.0, private key",
+            {{"idAddressBook", "17"}});
+        row("getAddressbook, all books",
+            [](QObject* o, TRequestHandler h, int& c) {
+                return StartAPI3GetAddressBook(kPub, kPriv, o, h, "", c);
+            },
+            "getAddressbook", "key, sum", "idAddressBook, key, 3.0, private key",
+            {{"idAddressBook", ""}});
+        row("editAddressbook",
+            [](QObject* o, TRequestHandler h, int& c) {
+                return StartAPI3EditAddressBook(kPub, kPriv, o, h, "17", "New", "Descr", c);
+            },
+            "editAddressbook", "key, sum, idAddressBook, newName, newDescr",
+            "idAddressBook, key, newDescr, newName, 3.0, private key",
+            {{"idAddressBook", "17"}, {"newName", "New"}, {"newDescr", "Descr"}});
+        row("editAddressbook, description only",
+            [](QObject* o, TRequestHandler h, int& c) {
+                return StartAPI3EditAddressBook(kPub, kPriv, o, h, "17", "", "Descr", c);
+            },
+            "editAddressbook", "key, sum, idAddressBook, newDescr",
+            "idAddressBook, key, newDescr, newName, 3.0, private key",
+            {{"idAddressBook", "17"}, {"newName", ""}, {"newDescr", "Descr"}});
+        row("addPhoneToAddressBook, one phone",
+            [](QObject* o, TRequestHandler h, int& c) {
+                return StartAPI3AddPhoneToAddressBook(kPub, kPriv, o, h, "17", "+380501112233",
+                                                      "Ann;25", c);
+            },
+            "addPhoneToAddressBook", "idAddressBook, key, phone, sum, variables",
+            "idAddressBook, key, phone, variables, 3.0, private key",
+            {{"idAddressBook", "17"}, {"phone", "+380501112233"}, {"variables", "Ann;25"}});
+        row("addPhoneToAddressBook, several phones",
+            [](QObject* o, TRequestHandler h, int& c) {
+                return StartAPI3AddPhoneToAddressBook(kPub, kPriv, o, h, "17",
+                                                      QStringList{"+1", "2", "3"},
+                                                      QStringList{"a", "", "c"}, c);
+            },
+            "addPhoneToAddressBook", "idAddressBook, key, sum, data",
+            "data, idAddressBook, key, 3.0, private key",
+            {{"idAddressBook", "17"}, {"data", "[[\"1\",\"a\"],[\"2\"],[\"3\",\"c\"]]"}});
+        row("getPhoneFromAddressBook",
+            [](QObject* o, TRequestHandler h, int& c) {
+                return StartAPI3GetPhoneFromAddressBook(kPub, kPriv, o, h, "17", "5", c);
+            },
+            "getPhoneFromAddressBook", "key, sum, idAddressBook, idPhone",
+            "idAddressBook, idPhone, key, 3.0, private key",
+            {{"idAddressBook", "17"}, {"idPhone", "5"}});
+        row("getPhoneFromAddressBook, nothing given",
+            [](QObject* o, TRequestHandler h, int& c) {
+                return StartAPI3GetPhoneFromAddressBook(kPub, kPriv, o, h, "", "", c);
+            },
+            "getPhoneFromAddressBook", "key, sum", "idAddressBook, idPhone, key, 3.0, private key",
+            {{"idAddressBook", ""}, {"idPhone", ""}});
+        row("delPhoneFromAddressBook",
+            [](QObject* o, TRequestHandler h, int& c) {
+                return StartAPI3DelPhoneFromAddressBook(kPub, kPriv, o, h, "17", "5", c);
+            },
+            "delPhoneFromAddressBook", "key, sum, idAddressBook, idPhone",
+            "idAddressBook, idPhone, key, 3.0, private key",
+            {{"idAddressBook", "17"}, {"idPhone", "5"}});
+        row("delPhoneFromAddressBookGroup",
+            [](QObject* o, TRequestHandler h, int& c) {
+                return StartAPI3DelPhoneFromAddressBookGroup(kPub, kPriv, o, h, "17",
+                                                             QStringList{"5", "7"}, c);
+            },
+            "delPhoneFromAddressBookGroup", "key, sum, idAddressBook, idPhones",
+            "idAddressBook, idPhones, key, 3.0, private key",
+            {{"idAddressBook", "17"}, {"idPhones", "5,7"}});
+        row("editPhone",
+            [](QObject* o, TRequestHandler h, int& c) {
+                return StartAPI3EditPhoneFromAddressBook(kPub, kPriv, o, h, "5", "+380501112233",
+                                                         "Ann", c);
+            },
+            "editPhone", "key, sum, idPhone, phone, variables",
+            "idPhone, key, phone, variables, 3.0, private key",
+            {{"idPhone", "5"}, {"phone", "+380501112233"}, {"variables", "Ann"}});
+        row("getCampaignDeliveryStats",
+            [](QObject* o, TRequestHandler h, int& c) {
+                return StartAPI3GetCampaignDeliveryStats(kPub, kPriv, o, h, "42", c);
+            },
+            "getCampaignDeliveryStats", "key, sum, id", "id, key, 3.0, private key",
+            {{"id", "42"}});
+        row("getCampaignDeliveryStatsGroup",
+            [](QObject* o, TRequestHandler h, int& c) {
+                return StartAPI3GetCampaignDeliveryStatsGroup(kPub, kPriv, o, h,
+                                                              QStringList{"42", "43"}, c);
+            },
+            "getCampaignDeliveryStatsGroup", "key, sum, id", "id, key, 3.0, private key",
+            {{"id", "42,43"}});
+        row("gettaskinfo",
+            [](QObject* o, TRequestHandler h, int& c) {
+                return StartAPI3GetTaskInfo(kPub, kPriv, o, h, QStringList{"1", "2", "3"}, c);
+            },
+            "gettaskinfo", "key, sum, taskIds", "key, taskIds, 3.0, private key",
+            {{"taskIds", "1,2,3"}});
+        row("gettaskinfo, no ids",
+            [](QObject* o, TRequestHandler h, int& c) {
+                return StartAPI3GetTaskInfo(kPub, kPriv, o, h, QStringList{}, c);
+            },
+            "gettaskinfo", "key, sum, taskIds", "key, taskIds, 3.0, private key",
+            {{"taskIds", ""}});
+        row("getCampaignList",
+            [](QObject* o, TRequestHandler h, int& c) {
+                return StartAPI3GetCampaignList(kPub, kPriv, o, h, 0, 20, c);
+            },
+            "getCampaignList", "key, sum, from, offset, orderby",
+            "from, key, offset, \"desc\", 3.0, private key",
+            {{"from", "0"}, {"offset", "20"}, {"orderby", "desc"}});
+        row("getCampaignList, negative from",
+            [](QObject* o, TRequestHandler h, int& c) {
+                return StartAPI3GetCampaignList(kPub, kPriv, o, h, -1, 20, c);
+            },
+            "getCampaignList", "key, sum, offset, orderby",
+            "from, key, offset, \"desc\", 3.0, private key",
+            {{"from", "-1"}, {"offset", "20"}, {"orderby", "desc"}});
+        row("getException",
+            [](QObject* o, TRequestHandler h, int& c) {
+                return StartAPI3GetException(kPub, kPriv, o, h, "9", "380501112233", "17", c);
+            },
+            "getException", "key, sum, idAddresBook, idException, phone",
+            "from, idAddresBook, idException, key, offset, phone, 3.0, private key",
+            {{"from", ""},
+             {"offset", ""},
+             {"idAddresBook", "17"},
+             {"idException", "9"},
+             {"phone", "380501112233"}});
+        row("addPhoneToExceptions",
+            [](QObject* o, TRequestHandler h, int& c) {
+                return StartAPI3AddPhoneToExceptions(kPub, kPriv, o, h, "5", "380501112233", "spam",
+                                                     c);
+            },
+            "addPhoneToExceptions", "key, sum, idPhone, phone, reason",
+            "idPhone, key, phone, reason, 3.0, private key",
+            {{"idPhone", "5"}, {"phone", "380501112233"}, {"reason", "spam"}});
+        row("addPhoneToExceptions, phone only",
+            [](QObject* o, TRequestHandler h, int& c) {
+                return StartAPI3AddPhoneToExceptions(kPub, kPriv, o, h, "", "380501112233", "", c);
+            },
+            "addPhoneToExceptions", "key, sum, phone",
+            "idPhone, key, phone, reason, 3.0, private key",
+            {{"idPhone", ""}, {"phone", "380501112233"}, {"reason", ""}});
+        row("delPhoneFromExceptions",
+            [](QObject* o, TRequestHandler h, int& c) {
+                return StartAPI3DelPhoneFromExceptions(kPub, kPriv, o, h, "5", "380501112233", "9",
+                                                       c);
+            },
+            "delPhoneFromExceptions", "key, sum, idException, idPhone, phone",
+            "idException, idPhone, key, phone, 3.0, private key",
+            {{"idException", "9"}, {"idPhone", "5"}, {"phone", "380501112233"}});
+        row("gettimezonelist",
+            [](QObject* o, TRequestHandler h, int& c) {
+                return StartAPI3GetTimeZoneList(kPub, kPriv, o, h, c);
+            },
+            "gettimezonelist", "key, sum", "key, 3.0, private key", {});
+        row("gettimezone",
+            [](QObject* o, TRequestHandler h, int& c) {
+                return StartAPI3GetTimeZone(kPub, kPriv, o, h, c);
+            },
+            "gettimezone", "key, sum", "key, 3.0, private key", {});
+        row("settimezone",
+            [](QObject* o, TRequestHandler h, int& c) {
+                return StartAPI3SetTimeZone(kPub, kPriv, o, h, "Europe/Kyiv", c);
+            },
+            "settimezone", "key, sum, tz", "key, tz, 3.0, private key", {{"tz", "Europe/Kyiv"}});
+        row("getpricebycountrycode",
+            [](QObject* o, TRequestHandler h, int& c) {
+                return StartAPI3GetPriceByCountryCode(kPub, kPriv, o, h, "DE", 3, c);
+            },
+            "getpricebycountrycode", "key, sum, countrycode, count",
+            "count, countrycode, key, 3.0, private key", {{"countrycode", "DE"}, {"count", "3"}});
+        row("deleteCampaign",
+            [](QObject* o, TRequestHandler h, int& c) {
+                return StartAPI3DeleteCampaign(kPub, kPriv, o, h, "42", c);
+            },
+            "deleteCampaign", "key, sum, id", "id, key, 3.0, private key", {{"id", "42"}});
+        row("deleteCampaign, id 0",
+            [](QObject* o, TRequestHandler h, int& c) {
+                return StartAPI3DeleteCampaign(kPub, kPriv, o, h, "0", c);
+            },
+            "deleteCampaign", "key, sum", "id, key, 3.0, private key", {{"id", "0"}});
+        row("getSendTypes",
+            [](QObject* o, TRequestHandler h, int& c) {
+                return StartAPI3GetSendTypes(kPub, kPriv, o, h, "en", c);
+            },
+            "getSendTypes", "key, sum, lng", "key, lng, 3.0, private key", {{"lng", "en"}});
+    }
+    void formAndSignature() {
+        QFETCH(TStart, start);
+        QFETCH(QString, action);
+        QFETCH(QString, lines);
+        QFETCH(QString, signature);
+        QFETCH(TValues, values);
+        const TFakeServer::TRequest request = Send(start);
+        QCOMPARE(request.path, "/sms/3.0/" + action.toLatin1());
+
+        values["key"] = kPub;
+        values["3.0"] = "3.0";
+        values["private key"] = kPriv;
+        values["\"desc\""] = "desc";
+        QString signedText = action;
+        for (const QString& name : signature.split(", "))
+            signedText += values.value(name, "<" + name + " missing>");
+        values["sum"] = Md5(signedText);
+
+        auto form = request.Form();
+        QCOMPARE(form.takeLast(), qMakePair(QString("userapp"), "Velura SMS " + AppVersion));
+        QStringList names;
+        for (const auto& [name, value] : form) {
+            names.append(name);
+            QCOMPARE(value, values.value(name, "<" + name + " unexpected>"));
+        }
+        QCOMPARE(names.join(", "), lines);
+    }
+
+    // Nothing is sent for refused inputs.
+    void refusals_data() {
+        QTest::addColumn<TStart>("start");
+        QTest::newRow("exception without phone id and phone")
+            << TStart([](QObject* o, TRequestHandler h, int& c) {
+                   return StartAPI3AddPhoneToExceptions(kPub, kPriv, o, h, "", "", "reason", c);
+               });
+        QTest::newRow("exception removal without any id")
+            << TStart([](QObject* o, TRequestHandler h, int& c) {
+                   return StartAPI3DelPhoneFromExceptions(kPub, kPriv, o, h, "", "", "", c);
+               });
+        QTest::newRow("campaign deletion without id")
+            << TStart([](QObject* o, TRequestHandler h, int& c) {
+                   return StartAPI3DeleteCampaign(kPub, kPriv, o, h, "", c);
+               });
+        QTest::newRow("campaign id that is no integer")
+            << TStart([](QObject* o, TRequestHandler h, int& c) {
+                   return StartAPI3DeleteCampaign(kPub, kPriv, o, h, "12x", c);
+               });
+    }
+    void refusals() {
+        QFETCH(TStart, start);
+        QObject owner;
+        bool called = false;
+        int code = 0;
+        QVERIFY(!start(
+            &owner, [&](const QString&) { called = true; }, code));
+        QCOMPARE(code, kStartRefused);
+        QTest::qWait(100);
+        QVERIFY(!called);
+        QVERIFY(m_server->requests.isEmpty());
+    }
+
+    // Without a name a book is named after the local time, to the millisecond.
+    void addressBookDefaultName() {
+        const TFakeServer::TRequest request = Send([](QObject* o, TRequestHandler h, int& c) {
+            return StartAPI3CreateAddressBook(kPub, kPriv, o, h, "", "d", c);
+        });
+        const QString name = request.Form().at(2).second;
+        QVERIFY2(QRegularExpression("^\\d\\d-\\d\\d-\\d\\d_\\d\\d-\\d\\d-\\d\\d-\\d\\d\\d$")
+                     .match(name)
+                     .hasMatch(),
+                 qPrintable(name));
+    }
+
+    // The list form of addPhoneToAddressBook sends one line as the several-phones
+    // form too: the list text always ends in a line break.
+    void addPhoneListOfOne() {
+        const TFakeServer::TRequest request = Send([](QObject* o, TRequestHandler h, int& c) {
+            return StartAPI3AddPhoneToAddressBook(
+                kPub, kPriv, o, h, "17", QStringList{"380501112233"}, QStringList{"Ann"}, c);
+        });
+        QCOMPARE(request.Form().at(3),
+                 qMakePair(QString("data"), QString("[[\"380501112233\",\"Ann\"]]")));
+    }
+
+    // CallAPI3: the keys first, then the action with them.
+    void keysThenAction() {
+        m_server->answerFor = [](const TFakeServer::TRequest& request) {
+            if (request.path.startsWith("/members/"))
+                return TFakeServer::TAnswer{
+                    200,
+                    "<RESPONSE><PUBLICKEY>FetchedPub</PUBLICKEY><PRIVATEKEY>FetchedPriv"
+                    "</PRIVATEKEY></RESPONSE>",
+                    "text/xml"};
+            return TFakeServer::TAnswer{};
+        };
+        QObject owner;
+        bool done = false;
+        int code = -1;
+        QVERIFY(CallAPI3CheckBalance(
+            "demo", "secret", &owner, [&](const QString&) { done = true; }, "", code));
+        QCOMPARE(code, 0);
+        QTRY_VERIFY(done);
+        QCOMPARE(m_server->requests.size(), 2);
+        QCOMPARE(m_server->requests.at(0).path, "/members/sms/xml.php");
+        QCOMPARE(m_server->requests.at(1).path, "/sms/3.0/getUserBalance");
+        QCOMPARE(m_server->requests.at(1).Form().at(0),
+                 qMakePair(QString("key"), QString("FetchedPub")));
+    }
+
+    // Keys refused: false with the key status, and no action request.
+    void keysRefused() {
+        m_server->answerFor = [](const TFakeServer::TRequest&) {
+            return TFakeServer::TAnswer{200, "<RESPONSE><STATUS>7</STATUS></RESPONSE>", "text/xml"};
+        };
+        int status = 0;
+        QString publicKey, privateKey;
+        // Forced, so the keys of an earlier test case do not answer.
+        QVERIFY(!GetPublicPrivateKey("demo", "secret", publicKey, true, status, privateKey));
+        QObject owner;
+        int code = 0;
+        QVERIFY(!CallAPI3GetTimeZone(
+            "demo", "secret", &owner, [](const QString&) {}, code));
+        QCOMPARE(code, 7);
+        QVERIFY(!CallAPI3GetTimeZone(
+            "", "secret", &owner, [](const QString&) {}, code));
+        QCOMPARE(code, -1);
+        QCOMPARE(m_server->requests.size(), 2);
+    }
+};
+
+QTEST_GUILESS_MAIN(TstActions)
+#include "tst_actions.moc"
