@@ -45,7 +45,6 @@ const TKeyDef kKeys[] = {
     {"bNotificationBalance", &TSettings::bNotificationBalance},
     {"nNotificationBalance", &TSettings::iNotificationBalance, 1, 99999},
     {"TimeZone", &TSettings::sTimeZone},
-    {"ServiceDomain", &TSettings::sServiceDomain},
     {"ConnectTimeout", &TSettings::iConnectTimeout, 1, 300},
     {"TransferTimeout", &TSettings::iTransferTimeout, 1, 3600},
 };

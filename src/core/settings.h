@@ -26,16 +26,14 @@ public:
     bool bNewUser = true;
     quint32 iPro = 0;
     bool bConfirmed = false;
-    // Base domain of every service and members-site URL, and the request time-outs
-    // in seconds.
-    QString sServiceDomain = QStringLiteral("velura-sms.example");
-    qint32 iConnectTimeout = 15;
-    qint32 iTransferTimeout = 120;
 
     // Where the service lives; not shown in the settings dialog.
     QString sServiceDomain = QStringLiteral("velura-sms.example");
     // Signing constant shared with the members site.
     QString sMembersConstant = QStringLiteral("velura-cs-v1");
+    // Service request time-outs in seconds.
+    qint32 iConnectTimeout = 15;
+    qint32 iTransferTimeout = 120;
 
     // Run-time values, never stored.
     QString sCountry;

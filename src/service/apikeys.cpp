@@ -1,10 +1,9 @@
 #include "apikeys.h"
 
+#include "endpoints.h"
 #include "formpost.h"
-#include "serviceurl.h"
 #include "settings.h"
 
-#include <QCryptographicHash>
 #include <QEventLoop>
 
 namespace {
@@ -59,7 +58,7 @@ QString PostGetKeys(const QString& login, const QString& password) {
     const QByteArray body = "XML=" + QUrl::toPercentEncoding(GetKeysRequest(login, password));
     QEventLoop loop;
     QString answer;
-    PostForm(ServiceUrl(QStringLiteral("/members/sms/xml.php"), TDomainUse::ConfiguredOnly), body,
+    PostForm(ServiceUrl(QStringLiteral("/members/sms/xml.php"), false), body,
              PostOptionsFromSettings(), [&](const TPostResult& result) {
                  if (result.answered)
                      answer = result.text;
@@ -106,28 +105,4 @@ bool KeysForCall(const QString& login, const QString& password, QString& publicK
                  QString& privateKey, int& code) {
     code = 0;
     return GetPublicPrivateKey(login, password, publicKey, false, code, privateKey);
-}
-
-QString GetAutoLoginURL(const QString& login, const QString& password, const QString& target) {
-    const QString code = login + u':' + MD5HexASCII(password) + u':' + target;
-    QUrl url = ServiceUrl(QStringLiteral("/members/login.php"), TDomainUse::ConfiguredOnly);
-    // Percent-encoded, the Base64 text (line breaks included) reaches the site as
-    // it is; a bare "+" would arrive as a blank.
-    url.setQuery(QStringLiteral("code=") +
-                     QString::fromLatin1(QUrl::toPercentEncoding(Base64EncodeText(code))),
-                 QUrl::StrictMode);
-    return url.toString(QUrl::FullyEncoded);
-}
-
-QString MD5HexASCII(const QString& text) {
-    QByteArray ascii;
-    ascii.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t c = text.at(i).unicode();
-        ascii += c < 0x80 ? char(c) : '?';
-        // A surrogate pair is one character.
-        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
-            ++i;
-    }
-    return QString::fromLatin1(QCryptographicHash::hash(ascii, QCryptographicHash::Md5).toHex());
 }

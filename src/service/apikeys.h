@@ -18,9 +18,3 @@ bool GetPublicPrivateKey(const QString& login, const QString& password, QString&
 // when they cannot be had, true with code 0 otherwise.
 bool KeysForCall(const QString& login, const QString& password, QString& publicKey,
                  QString& privateKey, int& code);
-
-// The link that opens target on the members site already logged in.
-QString GetAutoLoginURL(const QString& login, const QString& password, const QString& target);
-
-// MD5 of the text as 8-bit ASCII (any other character as "?"), 32 lower-case hex digits.
-QString MD5HexASCII(const QString& text);

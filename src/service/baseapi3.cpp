@@ -1,7 +1,7 @@
 #include "baseapi3.h"
 
+#include "endpoints.h"
 #include "formencoding.h"
-#include "serviceurl.h"
 #include "startup.h"
 
 #include <QThreadPool>
@@ -12,7 +12,7 @@ void TThreadBaseAPI3::Start(QObject* context, TRequestHandler handler) {
     m_context = context;
     FOnTerminate = std::move(handler);
     m_strUserApp = QStringLiteral("userapp=Velura SMS ") + AppVersion;
-    m_url = ApiUrl(m_strVersion, GetActionName());
+    m_url = ServiceUrl(QStringLiteral("/sms/") + m_strVersion + u'/' + GetActionName());
     m_options = PostOptionsFromSettings();
     QThreadPool::globalInstance()->start([this] {
         QByteArray body = BuildBody();

@@ -1,7 +1,7 @@
 #include "api3_actions.h"
 #include "apikeys.h"
+#include "endpoints.h"
 #include "fakeserver.h"
-#include "serviceurl.h"
 #include "settings.h"
 #include "startup.h"
 #include "testhome.h"
@@ -52,11 +52,11 @@ private Q_SLOTS:
     void initTestCase() { UseScratchHome(); }
     void init() {
         m_server = new TFakeServer;
-        SetRunDomain(m_server->Domain());
+        SetServiceDomainForRun(m_server->Domain());
     }
     void cleanup() {
         delete m_server;
-        SetRunDomain({});
+        SetServiceDomainForRun({});
     }
 
     // Every row of the service's form and signature table. "lines" are the form

@@ -1,11 +1,10 @@
 #include "apikeys.h"
+#include "endpoints.h"
 #include "fakeserver.h"
-#include "serviceurl.h"
 #include "settings.h"
 #include "startup.h"
 #include "testhome.h"
 
-#include <QCryptographicHash>
 #include <QTest>
 #include <QTimer>
 
@@ -27,10 +26,6 @@ TKeys Fetch(bool force, const QString& login = "demo", const QString& password =
 
 QByteArray Response(const QByteArray& inner) {
     return "<?xml version=\"1.0\"?><SMS><RESPONSE>" + inner + "</RESPONSE></SMS>";
-}
-
-QString Md5(const QByteArray& bytes) {
-    return QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex();
 }
 
 } // namespace
@@ -65,7 +60,7 @@ private Q_SLOTS:
     void cleanup() {
         delete m_server;
         HostOverride.clear();
-        SetRunDomain({});
+        SetServiceDomainForRun({});
     }
 
     void requestText() {
@@ -224,42 +219,6 @@ private Q_SLOTS:
         QTimer::singleShot(300, [this] { m_server->Release(0); });
         QVERIFY(Fetch(true).ok);
         QVERIFY2(ticks >= 5, qPrintable(QString::number(ticks)));
-    }
-
-    void md5HexAscii_data() {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<QByteArray>("ascii");
-        QTest::newRow("ascii") << "pass word1" << QByteArray("pass word1");
-        QTest::newRow("cyrillic letters") << "пароль1" << QByteArray("??????1");
-        QTest::newRow("surrogate pair is one character") << "a😀b" << QByteArray("a?b");
-        QTest::newRow("empty") << "" << QByteArray();
-    }
-    void md5HexAscii() {
-        QFETCH(QString, text);
-        QFETCH(QByteArray, ascii);
-        QCOMPARE(MD5HexASCII(text), Md5(ascii));
-    }
-
-    void autoLoginUrl_data() {
-        QTest::addColumn<QString>("domain");
-        QTest::addColumn<QString>("base");
-        QTest::newRow("service") << "velura-sms.example"
-                                 << "https://velura-sms.example/members/login.php?code=";
-        QTest::newRow("loopback") << "127.0.0.1:8765"
-                                  << "http://127.0.0.1:8765/members/login.php?code=";
-    }
-    void autoLoginUrl() {
-        QFETCH(QString, domain);
-        QFETCH(QString, base);
-        Settings().sServiceDomain = domain;
-        // Long enough for the Base64 text to break its line.
-        const QString login = "a-rather-long-login-name+tag@velura-sms.example";
-        const QString url = GetAutoLoginURL(login, "пароль", "sms/billing?sum=");
-        QVERIFY2(url.startsWith(base), qPrintable(url));
-        const QByteArray code = QByteArray::fromPercentEncoding(url.mid(base.size()).toLatin1());
-        QVERIFY(code.contains("\r\n"));
-        QCOMPARE(QString::fromUtf8(QByteArray::fromBase64(code)),
-                 login + ":" + Md5("??????") + ":sms/billing?sum=");
     }
 };
 

@@ -1,6 +1,6 @@
 #include "api3_checkbalance.h"
+#include "endpoints.h"
 #include "fakeserver.h"
-#include "serviceurl.h"
 #include "settings.h"
 #include "startup.h"
 #include "testhome.h"
@@ -52,14 +52,14 @@ private Q_SLOTS:
     void initTestCase() { UseScratchHome(); }
 
     void cleanup() {
-        SetRunDomain({});
+        SetServiceDomainForRun({});
         Settings() = TSettings();
     }
 
     // The worked example: the whole body, byte for byte.
     void wireForm() {
         TFakeServer server;
-        SetRunDomain(server.Domain());
+        SetServiceDomainForRun(server.Domain());
         QObject owner;
         const auto outcome = StartBalance(&owner);
         QTRY_VERIFY(outcome->called);
@@ -129,13 +129,13 @@ private Q_SLOTS:
         };
         TStalledPort stalled;
         if (where == "server")
-            SetRunDomain(server.Domain());
+            SetServiceDomainForRun(server.Domain());
         else if (where == "refused")
-            SetRunDomain(RefusedDomain());
+            SetServiceDomainForRun(RefusedDomain());
         else if (where == "stalled")
-            SetRunDomain(stalled.Domain());
+            SetServiceDomainForRun(stalled.Domain());
         else
-            SetRunDomain("bad domain");
+            SetServiceDomainForRun("bad domain");
         QObject owner;
         const auto outcome = StartBalance(&owner);
         // The handler never runs inside the start operation.
@@ -150,7 +150,7 @@ private Q_SLOTS:
         Settings().iConnectTimeout = 1;
         TFakeServer server;
         server.mode = TFakeServer::TMode::Hold;
-        SetRunDomain(server.Domain());
+        SetServiceDomainForRun(server.Domain());
         QObject owner;
         const auto outcome = StartBalance(&owner);
         QTRY_COMPARE(server.requests.size(), 1);
@@ -168,7 +168,7 @@ private Q_SLOTS:
         server.answerFor = [](const TFakeServer::TRequest& request) {
             return TFakeServer::TAnswer{200, request.Form().at(2).second.toUtf8(), "text/plain"};
         };
-        SetRunDomain(server.Domain());
+        SetServiceDomainForRun(server.Domain());
         QObject owner;
         QStringList order;
         std::vector<std::shared_ptr<TOutcome>> outcomes;
@@ -193,7 +193,7 @@ private Q_SLOTS:
     void ownerDestroyedFirst() {
         TFakeServer server;
         server.mode = TFakeServer::TMode::Hold;
-        SetRunDomain(server.Domain());
+        SetServiceDomainForRun(server.Domain());
         auto* doomed = new QObject;
         QObject survivor;
         const auto dropped = StartBalance(doomed);
