@@ -61,7 +61,8 @@ TPostOptions PostOptionsFromSettings() {
 void PostForm(const QUrl& url, const QByteArray& body, const TPostOptions& options,
               std::function<void(const TPostResult&)> done) {
     QNetworkAccessManager& manager = Manager();
-    if (!url.isValid()) {
+    // A domain setting that makes no host leaves nothing to connect to.
+    if (!url.isValid() || url.host().isEmpty()) {
         QMetaObject::invokeMethod(
             &manager, [done = std::move(done)] { done(Failure(PostFailure::kNoClient)); },
             Qt::QueuedConnection);

@@ -9,7 +9,7 @@
 // Result texts of a request that got no usable answer.
 namespace PostFailure {
 inline const QString kHttpError = QStringLiteral("-401"); // HTTP error status, time-out, cut
-inline const QString kNoClient = QStringLiteral("-403");  // the request could not be set up
+inline const QString kNoClient = QStringLiteral("-403");  // no address to post to
 inline const QString kServerError = QStringLiteral("500");
 inline const QString kNetworkError = QStringLiteral("599"); // refused, unreachable, no such host
 } // namespace PostFailure

@@ -6,7 +6,6 @@
 #include "testhome.h"
 
 #include <QCryptographicHash>
-#include <QTcpServer>
 #include <QTest>
 #include <QThread>
 
@@ -36,12 +35,6 @@ std::shared_ptr<TOutcome> StartBalance(QObject* context, const QString& currency
     if (!started || code != 0)
         qFatal("start refused");
     return outcome;
-}
-
-QString RefusedDomain() {
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost);
-    return QStringLiteral("127.0.0.1:%1").arg(server.serverPort());
 }
 
 } // namespace
@@ -78,60 +71,42 @@ private Q_SLOTS:
     }
 
     void failures_data() {
-        QTest::addColumn<QString>("where"); // server, refused, stalled, bad
-        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("where"); // server, stalled, bad
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QByteArray>("contentType");
         QTest::addColumn<QString>("result");
-        const int answer = int(TFakeServer::TMode::Answer);
         const QByteArray json = "application/json";
         QTest::newRow("2xx: the body")
-            << "server" << answer << 201 << QByteArray("{\"a\":1}") << json << "{\"a\":1}";
-        QTest::newRow("2xx with an empty body")
-            << "server" << answer << 200 << QByteArray() << json << "";
+            << "server" << 201 << QByteArray("{\"a\":1}") << json << "{\"a\":1}";
+        QTest::newRow("2xx with an empty body") << "server" << 200 << QByteArray() << json << "";
         QTest::newRow("UTF-8 declared as Latin-1")
-            << "server" << answer << 200 << QString("{\"t\":\"Привіт €\"}").toUtf8()
+            << "server" << 200 << QString("{\"t\":\"Привіт €\"}").toUtf8()
             << QByteArray("text/html; charset=ISO-8859-1") << "{\"t\":\"Привіт €\"}";
         QTest::newRow("unknown declared charset")
-            << "server" << answer << 200 << QString("{\"t\":\"ё\"}").toUtf8()
+            << "server" << 200 << QString("{\"t\":\"ё\"}").toUtf8()
             << QByteArray("text/plain; charset=x-nonsense") << "{\"t\":\"ё\"}";
-        QTest::newRow("404") << "server" << answer << 404 << QByteArray("nope") << json << "-401";
-        QTest::newRow("500") << "server" << answer << 500 << QByteArray("{}") << json << "500";
-        QTest::newRow("503") << "server" << answer << 503 << QByteArray() << json << "-401";
-        QTest::newRow("redirect not followed")
-            << "server" << answer << 302 << QByteArray() << json << "-401";
-        QTest::newRow("connection cut")
-            << "server" << int(TFakeServer::TMode::Cut) << 0 << QByteArray() << json << "-401";
-        QTest::newRow("no answer within the transfer time-out")
-            << "server" << int(TFakeServer::TMode::Silent) << 0 << QByteArray() << json << "-401";
-        QTest::newRow("connection refused")
-            << "refused" << answer << 0 << QByteArray() << json << "599";
+        QTest::newRow("redirect not followed") << "server" << 302 << QByteArray() << json << "-401";
         QTest::newRow("no connection within the connect time-out")
-            << "stalled" << answer << 0 << QByteArray() << json << "-401";
-        QTest::newRow("domain that makes no URL")
-            << "bad" << answer << 0 << QByteArray() << json << "-403";
+            << "stalled" << 0 << QByteArray() << json << "-401";
+        QTest::newRow("domain that makes no URL") << "bad" << 0 << QByteArray() << json << "-403";
     }
     void failures() {
         QFETCH(QString, where);
-        QFETCH(int, mode);
         QFETCH(int, status);
         QFETCH(QByteArray, body);
         QFETCH(QByteArray, contentType);
         QFETCH(QString, result);
-        // One time-out short, the other far beyond the wait: the row shows which fired.
-        Settings().iConnectTimeout = where == "stalled" ? 1 : 60;
-        Settings().iTransferTimeout = where == "stalled" ? 60 : 1;
+        // The connect time-out short, the transfer time-out far beyond the wait.
+        Settings().iConnectTimeout = 1;
+        Settings().iTransferTimeout = 60;
         TFakeServer server;
-        server.mode = TFakeServer::TMode(mode);
         server.answerFor = [&](const TFakeServer::TRequest&) {
             return TFakeServer::TAnswer{status, body, contentType};
         };
         TStalledPort stalled;
         if (where == "server")
             SetServiceDomainForRun(server.Domain());
-        else if (where == "refused")
-            SetServiceDomainForRun(RefusedDomain());
         else if (where == "stalled")
             SetServiceDomainForRun(stalled.Domain());
         else

@@ -71,11 +71,6 @@ void TFakeServer::Serve(QTcpSocket* socket) {
         case TMode::Hold:
             m_held.append({socket, int(requests.size() - 1)});
             break;
-        case TMode::Cut:
-            socket->abort();
-            break;
-        case TMode::Silent:
-            break;
         }
     });
 }

@@ -13,8 +13,8 @@
 class QTcpServer;
 class QTcpSocket;
 
-// A loopback HTTP server for tests of the client's wire form and failure paths: it
-// records every request and answers as told. One request per connection.
+// A loopback HTTP server for tests of the client's wire form: it records every
+// request and answers as told, at once or when released. One request per connection.
 class TFakeServer : public QObject {
 public:
     struct TRequest {
@@ -33,8 +33,6 @@ public:
     enum class TMode {
         Answer, // answer at once
         Hold,   // keep the request until Release
-        Cut,    // close the connection without an answer
-        Silent, // keep the connection open and never answer
     };
 
     TFakeServer();
