@@ -1,0 +1,41 @@
+#pragma once
+
+#include "baseapi3.h"
+#include "cliinputs.h"
+#include "decoders.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+// Who calls: the account and where the answer goes.
+struct TCliCall {
+    QString login;
+    QString password;
+    QObject* context = nullptr;
+    TRequestHandler handler;
+};
+
+// A decoded answer as the command line prints it: the decoder's text, then one
+// tab-separated line per list row.
+struct TCliOutput {
+    TAnswer answer;
+    QStringList rows;
+};
+
+struct TCliAction {
+    QString name;
+    // The NAMEs the action takes.
+    QStringList inputs;
+    // Calls the action's CallAPI3 operation. False when nothing was started:
+    // code kStartRefused with *refusal saying why, or the key request's status.
+    std::function<bool(const TCliCall&, const TCliInputs&, QString* refusal, int& code)> start;
+    std::function<TCliOutput(const QString& answer)> decode;
+};
+
+// The action of that name; null when there is none.
+const TCliAction* FindCliAction(const QString& name);
+// Every action name, in catalogue order.
+QStringList CliActionNames();

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+// The NAME=VALUE inputs of one command line.
+class TCliInputs {
+public:
+    // Reads "NAME=VALUE" arguments; a VALUE "@FILE" is the UTF-8 file's text.
+    // False with a message on a malformed argument or an unreadable file.
+    bool Read(const QStringList& arguments, QString* error);
+
+    bool Has(const QString& name) const { return m_values.contains(name); }
+    QStringList Names() const { return m_values.keys(); }
+
+    // A single value: the text without one final line break; "text" whole, with
+    // every line break as CR LF. Empty when not given.
+    QString Value(const QString& name) const;
+    // A list: one item per line; a final line break ends the last item.
+    QStringList List(const QString& name) const;
+
+private:
+    QHash<QString, QString> m_values;
+};

@@ -1,0 +1,129 @@
+// velura-sms-cli [--host DOMAIN] [--login LOGIN] [--raw] ACTION [NAME=VALUE ...]
+// Exit 0 when the answer's code is 0, 1 with "code N: message" on stderr
+// otherwise, 2 when nothing was sent (bad command line or refused inputs).
+#include "api3_key.h"
+#include "cliactions.h"
+#include "endpoints.h"
+#include "errortexts.h"
+#include "paths.h"
+#include "settings.h"
+#include "startup.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+
+#include <cstdio>
+
+namespace {
+
+constexpr int kExitError = 1;
+constexpr int kExitNotSent = 2;
+
+void Print(FILE* stream, const QString& text) {
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+}
+
+int NotSent(const QString& message) {
+    Print(stderr, QStringLiteral("velura-sms-cli: %1\n").arg(message));
+    return kExitNotSent;
+}
+
+void PrintError(int code, const QString& serviceText, const QString& fallback) {
+    QString message = GetErrorText(code, serviceText);
+    if (message.isEmpty())
+        message = fallback;
+    Print(stderr, QStringLiteral("code %1: %2\n").arg(code).arg(message));
+}
+
+QString ActionsHelp() {
+    QString help = QStringLiteral(
+        "\nNAME=VALUE gives an input of the action; VALUE \"@FILE\" reads it from a UTF-8 file.\n"
+        "List inputs (phones, personal, idPhones, taskIds, the id of "
+        "getCampaignDeliveryStatsGroup)\ntake one item per line; \"text\" takes the whole "
+        "value with its line breaks as CR LF.\nAn input not given is sent empty. The password "
+        "comes from VELURA_PASSWORD, else the\nstored one. Rows are printed tab-separated; tabs "
+        "and line breaks inside a value as blanks.\n\nActions and their inputs:\n");
+    for (const QString& name : CliActionNames())
+        help += QStringLiteral("  %1 %2\n").arg(name, FindCliAction(name)->inputs.join(u' '));
+    return help;
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("velura-sms-cli"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Runs one action of the SMS service."));
+    parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
+    const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption host(QStringLiteral("host"),
+                                  QStringLiteral("Base domain of the service for this run."),
+                                  QStringLiteral("DOMAIN"));
+    const QCommandLineOption login(QStringLiteral("login"),
+                                   QStringLiteral("Account login (default: the stored one)."),
+                                   QStringLiteral("LOGIN"));
+    const QCommandLineOption raw(QStringLiteral("raw"),
+                                 QStringLiteral("Print the answer as received."));
+    parser.addOptions({host, login, raw});
+    parser.addPositionalArgument(QStringLiteral("ACTION"), QStringLiteral("Service action."));
+    parser.addPositionalArgument(QStringLiteral("NAME=VALUE"), QStringLiteral("Inputs."),
+                                 QStringLiteral("[NAME=VALUE ...]"));
+    if (!parser.parse(QCoreApplication::arguments()))
+        return NotSent(parser.errorText());
+    if (parser.isSet(help)) {
+        Print(stdout, parser.helpText() + ActionsHelp());
+        return 0;
+    }
+    QStringList arguments = parser.positionalArguments();
+    if (arguments.isEmpty())
+        return NotSent(QStringLiteral("no action given; see --help"));
+    const TCliAction* action = FindCliAction(arguments.takeFirst());
+    if (action == nullptr)
+        return NotSent(QStringLiteral("unknown action; one of: %1")
+                           .arg(CliActionNames().join(QStringLiteral(", "))));
+    TCliInputs inputs;
+    QString error;
+    if (!inputs.Read(arguments, &error))
+        return NotSent(error);
+    for (const QString& name : inputs.Names())
+        if (!action->inputs.contains(name))
+            return NotSent(QStringLiteral("%1 takes no %2 (inputs: %3)")
+                               .arg(action->name, name, action->inputs.join(u' ')));
+
+    Settings().LoadSettings();
+    HostOverride = ReadHostOverride(ExecutableDir());
+    if (parser.isSet(host))
+        SetServiceDomainForRun(parser.value(host));
+    const QByteArray password = qgetenv("VELURA_PASSWORD");
+
+    const bool printRaw = parser.isSet(raw);
+    const TCliCall call{parser.isSet(login) ? parser.value(login) : Settings().sName,
+                        password.isNull() ? Settings().sPassword : QString::fromUtf8(password),
+                        &app, [action, printRaw](const QString& answer) {
+                            const TCliOutput out = action->decode(answer);
+                            if (printRaw) {
+                                Print(stdout, answer);
+                            } else {
+                                if (!out.answer.text.isEmpty())
+                                    Print(stdout, out.answer.text + u'\n');
+                                for (const QString& row : out.rows)
+                                    Print(stdout, row + u'\n');
+                            }
+                            if (out.answer.code != 0)
+                                PrintError(out.answer.code, out.answer.text);
+                            QCoreApplication::exit(out.answer.code == 0 ? 0 : kExitError);
+                        }};
+    QString refusal;
+    int code = 0;
+    if (!action->start(call, inputs, &refusal, code)) {
+        if (code == kStartRefused)
+            return NotSent(QStringLiteral("refused: %1").arg(refusal));
+        // The key request failed: -1, -2 or the members site's status.
+        PrintError(code, {}, QStringLiteral("the members site gave no keys for this login"));
+        return kExitError;
+    }
+    return QCoreApplication::exec();
+}
