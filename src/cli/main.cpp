@@ -100,22 +100,23 @@ int main(int argc, char* argv[]) {
     const QByteArray password = qgetenv("VELURA_PASSWORD");
 
     const bool printRaw = parser.isSet(raw);
+    const auto handler = [action, printRaw](const QString& answer) {
+        const TCliOutput out = action->decode(answer);
+        if (printRaw) {
+            Print(stdout, answer);
+        } else if (out.answer.code == 0) {
+            if (!out.answer.text.isEmpty())
+                Print(stdout, out.answer.text + u'\n');
+            for (const QString& row : out.rows)
+                Print(stdout, row + u'\n');
+        }
+        if (out.answer.code != 0)
+            PrintError(out.answer.code, out.answer.text, QStringLiteral("error"));
+        QCoreApplication::exit(out.answer.code == 0 ? 0 : kExitError);
+    };
     const TCliCall call{parser.isSet(login) ? parser.value(login) : Settings().sName,
                         password.isNull() ? Settings().sPassword : QString::fromUtf8(password),
-                        &app, [action, printRaw](const QString& answer) {
-                            const TCliOutput out = action->decode(answer);
-                            if (printRaw) {
-                                Print(stdout, answer);
-                            } else {
-                                if (!out.answer.text.isEmpty())
-                                    Print(stdout, out.answer.text + u'\n');
-                                for (const QString& row : out.rows)
-                                    Print(stdout, row + u'\n');
-                            }
-                            if (out.answer.code != 0)
-                                PrintError(out.answer.code, out.answer.text);
-                            QCoreApplication::exit(out.answer.code == 0 ? 0 : kExitError);
-                        }};
+                        &app, handler};
     QString refusal;
     int code = 0;
     if (!action->start(call, inputs, &refusal, code)) {
