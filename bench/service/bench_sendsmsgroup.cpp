@@ -114,12 +114,16 @@ int main(int argc, char* argv[]) {
     request.m_strPhone = phones;
     request.m_strText = text;
     request.m_strPersonal = personal;
+    QElapsedTimer buildTimer;
+    buildTimer.start();
     QStringList lines = request.GetParams();
     lines.append(QStringLiteral("userapp=Velura SMS ") + AppVersion);
+    const QByteArray bytes = FormBody(lines);
+    const double buildSeconds = buildTimer.nsecsElapsed() / 1e9;
     const QString bodyPath = dir.filePath(QStringLiteral("body"));
     QFile body(bodyPath);
     body.open(QIODevice::WriteOnly);
-    body.write(FormBody(lines));
+    body.write(bytes);
     body.close();
     double curlSeconds = 0;
     const QByteArray curlAnswer =
@@ -133,6 +137,7 @@ int main(int argc, char* argv[]) {
     std::printf("body                  %.1f MB\n", body.size() / 1e6);
     std::printf("client                %.2f s  (answer %s)\n", clientSeconds,
                 qPrintable(answer.left(80)));
+    std::printf("  of which building   %.2f s  (lines, signature, encoding)\n", buildSeconds);
     std::printf("curl, same body       %.2f s  (answer %s)\n", curlSeconds,
                 curlAnswer.left(80).constData());
     std::printf("ratio                 %.2f\n", clientSeconds / curlSeconds);

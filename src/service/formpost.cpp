@@ -74,6 +74,9 @@ void PostForm(const QUrl& url, const QByteArray& body, const TPostOptions& optio
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::ManualRedirectPolicy);
     request.setTransferTimeout(options.transferTimeoutMs);
+    // HTTP/1.1 signals requestSent for every request, on a reused connection too,
+    // which ends the connect time-out below.
+    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
     QNetworkReply* reply = manager.post(request, body);
 
     // Qt has no connect time-out of its own: the timer runs until the first sign
