@@ -203,6 +203,22 @@ private Q_SLOTS:
             QCOMPARE(text, result);
     }
 
+    // A slow answer on a reused connection: the connect time-out ended when the
+    // request went out.
+    void slowAnswerOnReusedConnection() {
+        const auto balance = [&](QObject* o, TRequestHandler h, int& c) {
+            return StartAPI3CheckBalance(m_pub, m_priv, o, h, "", c);
+        };
+        QVERIFY(Run(balance).contains("result"));
+        Settings().iConnectTimeout = 1;
+        TFault fault;
+        fault.kind = TFaultKind::Delay;
+        fault.delayMs = 1500;
+        m_sandbox.InjectFault("getUserBalance", fault);
+        const QString text = Run(balance);
+        QVERIFY2(text.contains("result"), qPrintable(text));
+    }
+
     void unreachableHost() {
         QTcpServer closed;
         closed.listen(QHostAddress::LocalHost);
