@@ -1,0 +1,145 @@
+#include "navigation.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QStyle>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr qreal kCornerRadius = 3; // a 6-pixel corner ellipse
+
+void PaintRounded(QWidget* widget) {
+    QPainter painter(widget);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(widget->rect()).adjusted(0.5, 0.5, -0.5, -0.5), kCornerRadius,
+                        kCornerRadius);
+    painter.fillPath(path, widget->palette().base());
+    painter.setPen(widget->palette().color(QPalette::Mid));
+    painter.drawPath(path);
+}
+
+QPixmap Icon(const QWidget* widget, QStyle::StandardPixmap which) {
+    const int size = widget->style()->pixelMetric(QStyle::PM_SmallIconSize);
+    return widget->style()->standardIcon(which).pixmap(size);
+}
+
+} // namespace
+
+TNavEntry::TNavEntry(const QString& objectName, const QString& text, QWidget* parent)
+    : QLabel(text, parent) {
+    setObjectName(objectName);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
+    SetMarked(false);
+}
+
+void TNavEntry::SetMarked(bool marked) {
+    m_marked = marked;
+    QPalette p = palette();
+    p.setColor(QPalette::WindowText, marked ? QColor(0, 0, 255) : QColor(Qt::black));
+    setPalette(p);
+}
+
+void TNavEntry::SetUnderlined(bool on) {
+    QFont f = font();
+    f.setUnderline(on);
+    setFont(f);
+}
+
+void TNavEntry::enterEvent(QEnterEvent* event) {
+    SetUnderlined(true);
+    QLabel::enterEvent(event);
+}
+
+void TNavEntry::leaveEvent(QEvent* event) {
+    SetUnderlined(false);
+    QLabel::leaveEvent(event);
+}
+
+void TNavEntry::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        Q_EMIT clicked();
+    QLabel::mouseReleaseEvent(event);
+}
+
+void TNavEntry::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return ||
+        event->key() == Qt::Key_Enter) {
+        Q_EMIT clicked();
+        return;
+    }
+    QLabel::keyPressEvent(event);
+}
+
+TNavGroup::TNavGroup(const QString& objectName, const QString& titleName, const QString& arrowName,
+                     const QString& title, QWidget* parent)
+    : QWidget(parent) {
+    setObjectName(objectName);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(8, 4, 8, 4);
+    layout->setSpacing(2);
+    auto* bar = new QWidget(this);
+    bar->setCursor(Qt::PointingHandCursor);
+    auto* barLayout = new QHBoxLayout(bar);
+    barLayout->setContentsMargins(0, 0, 0, 0);
+    m_title = new QLabel(title, bar);
+    m_title->setObjectName(titleName);
+    QFont bold = m_title->font();
+    bold.setBold(true);
+    m_title->setFont(bold);
+    m_arrow = new QLabel(bar);
+    m_arrow->setObjectName(arrowName);
+    barLayout->addWidget(m_title);
+    barLayout->addStretch();
+    barLayout->addWidget(m_arrow);
+    bar->installEventFilter(this);
+    layout->addWidget(bar);
+    m_entries = new QWidget(this);
+    m_entriesLayout = new QVBoxLayout(m_entries);
+    m_entriesLayout->setContentsMargins(4, 0, 0, 6);
+    m_entriesLayout->setSpacing(4);
+    layout->addWidget(m_entries);
+    SetFolded(false);
+}
+
+void TNavGroup::AddEntry(TNavEntry* entry, const QString& bulletName) {
+    auto* row = new QHBoxLayout;
+    auto* bullet = new QLabel(m_entries);
+    bullet->setObjectName(bulletName);
+    bullet->setPixmap(Icon(this, QStyle::SP_ArrowRight));
+    bullet->installEventFilter(this);
+    entry->setParent(m_entries);
+    row->addWidget(bullet);
+    row->addWidget(entry, 1);
+    m_entriesLayout->addLayout(row);
+}
+
+void TNavGroup::SetFolded(bool folded) {
+    m_folded = folded;
+    m_entries->setVisible(!folded);
+    m_arrow->setPixmap(Icon(this, folded ? QStyle::SP_ArrowDown : QStyle::SP_ArrowUp));
+}
+
+bool TNavGroup::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonRelease) {
+        if (watched == m_title->parent())
+            Toggle();
+        else
+            Q_EMIT bulletClicked();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TNavGroup::paintEvent(QPaintEvent*) {
+    PaintRounded(this);
+}
+
+void TRoundedPanel::paintEvent(QPaintEvent*) {
+    PaintRounded(this);
+}
