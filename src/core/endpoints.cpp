@@ -34,8 +34,11 @@ bool IsLoopbackDomain(const QString& domain) {
 }
 
 QUrl ServiceUrl(const QString& path, bool applyHostOverride) {
-    const QString domain =
-        applyHostOverride && !HostOverride.isEmpty() ? HostOverride : ServiceDomain();
+    // A domain given for this run (--host, --sandbox) is the user's explicit
+    // choice and wins over "host.txt".
+    const QString domain = applyHostOverride && !HostOverride.isEmpty() && g_runDomain.isEmpty()
+                               ? HostOverride
+                               : ServiceDomain();
     QUrl url;
     url.setScheme(IsLoopbackDomain(domain) ? QStringLiteral("http") : QStringLiteral("https"));
     url.setAuthority(domain.trimmed());

@@ -11,7 +11,8 @@ void SetServiceDomainForRun(const QString& domain);
 
 // "https://<domain><path>", or plain http for a loopback host, so credentials
 // and signed requests never cross a network in the clear. With
-// applyHostOverride, the first line of "host.txt" replaces the domain.
+// applyHostOverride, the first line of "host.txt" replaces the configured
+// domain (not one set for the run).
 QUrl ServiceUrl(const QString& path, bool applyHostOverride = true);
 
 // 127.0.0.0/8, ::1 or "localhost", with or without a port.
