@@ -18,6 +18,7 @@ namespace {
 constexpr qint64 kMaxSettingsFileSize = 16 << 20;
 
 bool g_damaged = false;
+QString g_runSettingsFile;
 
 // Only the characters that would break the line format are escaped, so the file
 // stays readable and hand-editable.
@@ -266,7 +267,13 @@ bool IsPortableMode() {
            QFileInfo(ExecutablePath()).fileName().toUpper().contains(QStringLiteral("_PORT"));
 }
 
+void SetSettingsFileForRun(const QString& path) {
+    g_runSettingsFile = path;
+}
+
 QString SettingsFilePath(bool portable) {
+    if (!g_runSettingsFile.isEmpty())
+        return g_runSettingsFile;
     if (portable) {
         const QString dir = ExecutableDir();
         return dir.isEmpty() ? QStringLiteral("./settings.ini")

@@ -74,6 +74,8 @@ void AcceptDamagedSettingsFile(const QString& path);
 // Portable mode: "settings.ini" beside the executable, or "_PORT" in its name.
 bool IsPortableMode();
 QString SettingsFilePath(bool portable);
+// Keeps this run's settings in another file (the built-in sandbox's own).
+void SetSettingsFileForRun(const QString& path);
 std::unique_ptr<TSettingsStore> OpenSettingsStore(bool portable);
 
 // The section holding the program's own settings.

@@ -81,7 +81,8 @@ QString GetShortVersion(const QString& version) {
     return major.size() + minor.size() > 2 ? major + minor : major + u'0' + minor;
 }
 
-int RunApplication(int argc, char* argv[], const TMainWindowFactory& createMainWindow) {
+int RunApplication(int argc, char* argv[], const TMainWindowFactory& createMainWindow,
+                   const TStartStep& beforeSettings) {
     const QString firstArgument = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     TInstanceGuard guard;
     const bool firstInstance = guard.TryAcquire();
@@ -100,6 +101,8 @@ int RunApplication(int argc, char* argv[], const TMainWindowFactory& createMainW
     // Desktop proxy settings apply to every request.
     QNetworkProxyFactory::setUseSystemConfiguration(true);
     HostOverride = ReadHostOverride(ExecutableDir());
+    if (beforeSettings && !beforeSettings())
+        return 1;
     const bool settingsRead = Settings().LoadSettings();
 
     const bool tray = firstArgument.compare(QStringLiteral("--tray"), Qt::CaseInsensitive) == 0;

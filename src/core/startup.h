@@ -27,5 +27,10 @@ QString GetShortVersion(const QString& version = {});
 // tray: started with "--tray".
 using TMainWindowFactory = std::function<QWidget*(quint32 iPro, bool tray)>;
 
+// Runs once the application object exists, before the settings are loaded;
+// false ends the program (it has told the user why).
+using TStartStep = std::function<bool()>;
+
 // The start-up sequence; returns the process exit code.
-int RunApplication(int argc, char* argv[], const TMainWindowFactory& createMainWindow);
+int RunApplication(int argc, char* argv[], const TMainWindowFactory& createMainWindow,
+                   const TStartStep& beforeSettings = {});

@@ -1,5 +1,6 @@
 #include "mainwindowfactory.h"
 
+#include "mainpro.h"
 #include "settings.h"
 #include "veluralng.h"
 
@@ -8,27 +9,32 @@
 
 namespace {
 
-// Stands in for the Pro and Lite windows until they exist: it carries the
-// program's title and saves the settings when it goes, as the real ones do.
-class TfrmPlaceholderMain : public QMainWindow {
+// Stands in for the Lite window until it exists: it carries the program's
+// title and saves the settings when it goes, as the real one does.
+class TwndMainPlaceholder : public QMainWindow {
 public:
-    explicit TfrmPlaceholderMain(bool lite) {
-        setObjectName(lite ? QStringLiteral("wndMain") : QStringLiteral("frmMainPro"));
+    TwndMainPlaceholder() {
+        setObjectName(QStringLiteral("wndMain"));
         setWindowTitle(GetWinTitle());
-        auto* label = new QLabel(lite ? QStringLiteral("Lite") : QStringLiteral("Pro"), this);
+        auto* label = new QLabel(QStringLiteral("Lite"), this);
         label->setObjectName(QStringLiteral("lblInterface"));
         label->setAlignment(Qt::AlignCenter);
         setCentralWidget(label);
-        resize(640, 420);
+        resize(420, 320);
     }
-    ~TfrmPlaceholderMain() override { Settings().SaveSettings(); }
+    ~TwndMainPlaceholder() override { Settings().SaveSettings(); }
 };
 
 } // namespace
 
 QWidget* CreateMainWindow(quint32 iPro, bool tray) {
-    Q_UNUSED(tray) // only the Lite window starts hidden in the tray
-    auto* window = new TfrmPlaceholderMain(iPro == 1);
+    QMainWindow* window = nullptr;
+    if (iPro == 1) {
+        Q_UNUSED(tray) // the Lite window will start hidden in the tray with it
+        window = new TwndMainPlaceholder;
+    } else {
+        window = new TfrmMainPro;
+    }
     window->show();
     return window;
 }

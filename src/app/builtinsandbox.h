@@ -1,0 +1,9 @@
+#pragma once
+
+class TSandboxServer;
+
+// "--sandbox": starts the sandbox service in this process on a free loopback
+// port, with its demo data kept in the data folder, points the program at it and
+// fills in the demo login on the first start. Settings of such runs are kept
+// apart from the real ones.
+bool StartBuiltInSandbox(TSandboxServer& server);

@@ -1,0 +1,745 @@
+#include "mainpro.h"
+
+#include "about.h"
+#include "api3_checkbalance.h"
+#include "api3_getpricebycountrycode.h"
+#include "api3_gettimezone.h"
+#include "api3_gettimezonelist.h"
+#include "apikeys.h"
+#include "countrycodes.h"
+#include "decoders.h"
+#include "embeddedview.h"
+#include "errortexts.h"
+#include "linklabel.h"
+#include "loginlink.h"
+#include "members.h"
+#include "navigation.h"
+#include "paths.h"
+#include "rates.h"
+#include "records.h"
+#include "registrationdialog.h"
+#include "sendtypes.h"
+#include "settings.h"
+#include "settingsdialog.h"
+#include "updatecheck.h"
+#include "veluralng.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QShortcut>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <memory>
+#include <numeric>
+
+namespace {
+
+const QString kSection = QStringLiteral("MainPro");
+
+// The send-type catalogue lives as long as the Pro window.
+std::unique_ptr<TSendTypeListOwner> g_sendTypes;
+
+QString Lang(const char* section, const char* key, const char* def) {
+    return LangString(QString::fromLatin1(section), QString::fromLatin1(key),
+                      QString::fromUtf8(def));
+}
+
+bool HasAccount() {
+    return !Settings().sName.isEmpty() && !Settings().sPassword.isEmpty();
+}
+
+// A number as the service writes it: "," is the decimal separator when present.
+std::optional<double> ReadAmount(const QString& text) {
+    QString t = text.trimmed();
+    t.replace(u',', u'.');
+    bool ok = false;
+    const double value = t.toDouble(&ok);
+    return ok ? std::optional(value) : std::nullopt;
+}
+
+QLabel* ValueLabel(const char* name, QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    return label;
+}
+
+} // namespace
+
+TfrmMainPro::TfrmMainPro(QWidget* parent) : QMainWindow(parent) {
+    setObjectName(QStringLiteral("frmMainPro"));
+    setWindowTitle(Lang("main", "WinTitle", "Velura SMS"));
+    setMinimumSize(878, 645);
+    g_sendTypes = std::make_unique<TSendTypeListOwner>();
+    // The tray decides when the program ends, not the last visible window.
+    QApplication::setQuitOnLastWindowClosed(false);
+    BuildControls();
+    BuildTray();
+    UpdateLanguage();
+    bWaitChekingConfirm = true;
+    CheckNewVersionIfDue(this);
+    if (HasAccount())
+        GetAccountInfo(true);
+    else
+        OpenSettings();
+}
+
+TfrmMainPro::~TfrmMainPro() {
+    Settings().SaveSettings();
+    for (auto& view : m_views)
+        delete view;
+    g_sendTypes.reset();
+}
+
+void TfrmMainPro::BuildControls() {
+    m_splitter = new QSplitter(this);
+    m_splitter->setObjectName(QStringLiteral("splitter"));
+    m_splitter->setChildrenCollapsible(false);
+    setCentralWidget(m_splitter);
+
+    pnlLeft = new QWidget(m_splitter);
+    pnlLeft->setObjectName(QStringLiteral("pnlLeft"));
+    pnlLeft->setMinimumWidth(235);
+    pnlLeft->setMaximumWidth(450);
+    auto* left = new QVBoxLayout(pnlLeft);
+    left->setSpacing(6);
+
+    pnlBilling = new TNavGroup("pnlBilling", "lblBillingTitle", "imgBilling", "Billing", pnlLeft);
+    lblBilling2 = new TNavEntry("lblBilling2", "Add funds", pnlBilling);
+    lblBilling3 = new TNavEntry("lblBilling3", "Rates", pnlBilling);
+    pnlBilling->AddEntry(lblBilling2, "imgBillingBul2");
+    pnlBilling->AddEntry(lblBilling3, "imgBillingBul3");
+
+    pnlMenu = new TNavGroup("pnlMenu", "lblMenuTitle", "imgMenu", "Menu", pnlLeft);
+    lblSendSms = new TNavEntry("lblSendSms", "Send sms", pnlMenu);
+    lblMenu2 = new TNavEntry("lblMenu2", "SMS Templates", pnlMenu);
+    lblMenu3 = new TNavEntry("lblMenu3", "Address Book", pnlMenu);
+    lblMenu4 = new TNavEntry("lblMenu4", "Registered Sender IDs", pnlMenu);
+    lblExceptions = new TNavEntry("lblExceptions", "Exceptions", pnlMenu);
+    lblMenu6 = new TNavEntry("lblMenu6", "Statistics", pnlMenu);
+    pnlMenu->AddEntry(lblSendSms, "imgMenuBul1");
+    pnlMenu->AddEntry(lblMenu2, "imgMenuBul2");
+    pnlMenu->AddEntry(lblMenu3, "imgMenuBul3");
+    pnlMenu->AddEntry(lblMenu4, "imgMenuBul4");
+    pnlMenu->AddEntry(lblExceptions, "imgMenuBul5");
+    pnlMenu->AddEntry(lblMenu6, "imgMenuBul6");
+
+    pnlSettings =
+        new TNavGroup("pnlSettings", "lblSettingsTitle", "imgSettings", "Settings", pnlLeft);
+    lblSettings2 = new TNavEntry("lblSettings2", "Settings", pnlSettings);
+    pnlSettings->AddEntry(lblSettings2, "imgSettings2");
+
+    // Every bullet folds the Menu group, as users of the program know it.
+    for (TNavGroup* group : {pnlBilling, pnlMenu, pnlSettings}) {
+        connect(group, &TNavGroup::bulletClicked, pnlMenu, &TNavGroup::Toggle);
+        left->addWidget(group);
+    }
+
+    pnlAccount = new TRoundedPanel(pnlLeft);
+    pnlAccount->setObjectName(QStringLiteral("pnlAccount"));
+    auto* account = new QGridLayout(pnlAccount);
+    auto* accountTitle = new QLabel(QStringLiteral("Account"), pnlAccount);
+    accountTitle->setObjectName(QStringLiteral("lblAccountTitle"));
+    QFont bold = accountTitle->font();
+    bold.setBold(true);
+    accountTitle->setFont(bold);
+    account->addWidget(accountTitle, 0, 0, 1, 2);
+    const auto row = [&](int r, const char* name, const char* caption, QLabel* value) {
+        auto* label = new QLabel(QString::fromUtf8(caption), pnlAccount);
+        label->setObjectName(QString::fromLatin1(name));
+        account->addWidget(label, r, 0);
+        account->addWidget(value, r, 1);
+    };
+    lblAccount1_ = ValueLabel("lblAccount1_", pnlAccount);
+    lblAccount2_ = ValueLabel("lblAccount2_", pnlAccount);
+    lblAccount4_ = ValueLabel("lblAccount4_", pnlAccount);
+    lblAccount5_ = ValueLabel("lblAccount5_", pnlAccount);
+    row(1, "lblAccount1", "User name:", lblAccount1_);
+    row(2, "lblAccount2", "Balance:", lblAccount2_);
+    row(3, "lblAccount4", "One sms costs:", lblAccount4_);
+    row(4, "lblAccount5", "Left sms:", lblAccount5_);
+    lblLowBalance = new QLabel(pnlAccount);
+    lblLowBalance->setObjectName(QStringLiteral("lblLowBalance"));
+    lblLowBalance->setWordWrap(true);
+    lblLowBalance->setStyleSheet(QStringLiteral("color: #c00000; font-weight: bold;"));
+    lblLowBalance->hide();
+    account->addWidget(lblLowBalance, 5, 0, 1, 2);
+    account->setColumnStretch(1, 1);
+    left->addWidget(pnlAccount);
+
+    pnlError = new TRoundedPanel(pnlLeft);
+    pnlError->setObjectName(QStringLiteral("pnlError"));
+    auto* error = new QVBoxLayout(pnlError);
+    lbRes = new QLabel(pnlError);
+    lbRes->setObjectName(QStringLiteral("lbRes"));
+    lbRes->setWordWrap(true);
+    QFont errorFont = lbRes->font();
+    errorFont.setPointSize(9);
+    errorFont.setBold(true);
+    lbRes->setFont(errorFont);
+    lbWhy = new TLinkLabel(QStringLiteral("Why?"), pnlError);
+    lbWhy->setObjectName(QStringLiteral("lbWhy"));
+    error->addWidget(lbRes);
+    error->addWidget(lbWhy, 0, Qt::AlignRight);
+    pnlError->hide();
+    left->addWidget(pnlError);
+
+    left->addStretch();
+    lblGetHelpOnFB = new TLinkLabel(QStringLiteral("Get help on Facebook 24/7"), pnlLeft);
+    lblGetHelpOnFB->setObjectName(QStringLiteral("lblGetHelpOnFB"));
+    left->addWidget(lblGetHelpOnFB);
+
+    pnlForFrames = new QStackedWidget(m_splitter);
+    pnlForFrames->setObjectName(QStringLiteral("pnlForFrames"));
+    m_splitter->addWidget(pnlLeft);
+    m_splitter->addWidget(pnlForFrames);
+    m_splitter->setStretchFactor(1, 1);
+    m_splitter->setSizes({312, 566});
+
+    connect(lblBilling2, &TNavEntry::clicked, this,
+            [this] { OpenLoginLink("urlPay", "sms/billing/"); });
+    connect(lblBilling3, &TNavEntry::clicked, this, [this] { OpenView(vRates, false); });
+    connect(lblSendSms, &TNavEntry::clicked, this, [this] { SendSmsByBooks({}, {}); });
+    connect(lblMenu2, &TNavEntry::clicked, this, [this] { OpenView(vTemplates, false); });
+    connect(lblMenu3, &TNavEntry::clicked, this, [this] { OpenAddressBookList(true); });
+    connect(lblMenu4, &TNavEntry::clicked, this,
+            [this] { OpenLoginLink("urlSenders", "sms/senders/"); });
+    connect(lblExceptions, &TNavEntry::clicked, this, [this] { OpenView(vExceptions, false); });
+    connect(lblMenu6, &TNavEntry::clicked, this, [this] { OpenView(vStatistics, true); });
+    connect(lblSettings2, &TNavEntry::clicked, this, &TfrmMainPro::OpenSettings);
+    connect(lblGetHelpOnFB, &TLinkLabel::clicked, this, [] {
+        QDesktopServices::openUrl(
+            QUrl(Lang("url", "gethelponfacebook", "https://www.facebook.com/velurasms")));
+    });
+    connect(lbWhy, &TLinkLabel::clicked, this, [this] { ShowErrorHelp(this, lbWhy); });
+
+    ttStart = new QTimer(this);
+    ttStart->setSingleShot(true);
+    ttStart->setInterval(50);
+    connect(ttStart, &QTimer::timeout, this, [this] { SendSmsByBooks({}, {}); });
+    tmCheck = new QTimer(this);
+    connect(tmCheck, &QTimer::timeout, this, [this] { GetAccountInfo(false); });
+    ttOpenSettings = new QTimer(this);
+    ttOpenSettings->setSingleShot(true);
+    ttOpenSettings->setInterval(1000);
+    connect(ttOpenSettings, &QTimer::timeout, this, &TfrmMainPro::OpenSettings);
+
+    // No window menu on Linux desktops to carry "About": F1 and the tray menu do.
+    auto* about = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    connect(about, &QShortcut::activated, this, &TfrmMainPro::ShowAbout);
+}
+
+void TfrmMainPro::BuildTray() {
+    m_tray = new QSystemTrayIcon(QApplication::windowIcon(), this);
+    m_tray->setObjectName(QStringLiteral("tray"));
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("pmTray"));
+    auto* open = menu->addAction(QStringLiteral("Open"), this, &TfrmMainPro::RestoreFromTray);
+    open->setObjectName(QStringLiteral("mOpen"));
+    menu->setDefaultAction(open);
+    auto* about = menu->addAction(QStringLiteral("About"), this, [this] {
+        RestoreFromTray();
+        ShowAbout();
+    });
+    about->setObjectName(QStringLiteral("mAbout"));
+    menu->addSeparator();
+    auto* close = menu->addAction(QStringLiteral("Close"), this, &TfrmMainPro::CloseFromTray);
+    close->setObjectName(QStringLiteral("mClose"));
+    m_tray->setContextMenu(menu);
+    connect(m_tray, &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason reason) {
+                if (reason == QSystemTrayIcon::DoubleClick || reason == QSystemTrayIcon::Trigger)
+                    RestoreFromTray();
+            });
+    if (QSystemTrayIcon::isSystemTrayAvailable())
+        m_tray->show();
+}
+
+void TfrmMainPro::UpdateLanguage() {
+    SelectLanguage(Settings().sAppLng);
+    TranslateForm(this, kSection);
+    TranslateForm(m_tray->contextMenu(), kSection);
+    QApplication::setApplicationDisplayName(windowTitle());
+    m_tray->setToolTip(Lang("messages", "TrayIconHint", "Click here to send SMS message"));
+}
+
+TEmbeddedView* TfrmMainPro::View(TView view) {
+    if (m_views[view])
+        return m_views[view];
+    TEmbeddedView* created = nullptr;
+    switch (view) {
+    case vRates:
+        created = new TfrmRates(pnlForFrames);
+        break;
+    case vSendSms:
+        created = new TfrmPlaceholderView("frmSendSMS", lblSendSms->text(), pnlForFrames);
+        break;
+    case vTemplates:
+        created = new TfrmPlaceholderView("frmTemplateSms", lblMenu2->text(), pnlForFrames);
+        break;
+    case vAddressBook:
+        created = new TfrmPlaceholderView("frmAddressBook", lblMenu3->text(), pnlForFrames);
+        break;
+    case vPhoneList:
+        created = new TfrmPlaceholderView(
+            "frmPhoneList", LangString(kSection, "PhoneListTitle", "Phone list"), pnlForFrames);
+        break;
+    case vExceptions:
+        created = new TfrmPlaceholderView("frmExceptions", lblExceptions->text(), pnlForFrames);
+        break;
+    case vStatistics:
+        created = new TfrmPlaceholderView("frmStatistics", lblMenu6->text(), pnlForFrames);
+        break;
+    case vCount:
+        break;
+    }
+    pnlForFrames->addWidget(created);
+    m_views[view] = created;
+    return created;
+}
+
+void TfrmMainPro::OpenView(TView view, bool always) {
+    TEmbeddedView* target = View(view);
+    target->m_strLogin = Settings().sName;
+    target->m_strPassword = Settings().sPassword;
+    if (always || pnlForFrames->currentWidget() != target || !target->isVisible()) {
+        ConfirmBeforeSwitch();
+        pnlForFrames->setCurrentWidget(target);
+        target->Start();
+    }
+    UpdateNavigation();
+}
+
+void TfrmMainPro::ConfirmBeforeSwitch() {
+    // An unconfirmed phone is confirmed before the user moves on; declining
+    // still shows the chosen view.
+    if (!Settings().bConfirmed && !bWaitChekingConfirm && HasAccount() &&
+        ShowConfirmPhone(Settings().sName, Settings().sAppLng, this))
+        Settings().bConfirmed = true;
+}
+
+void TfrmMainPro::UpdateNavigation() {
+    QWidget* current = pnlForFrames->currentWidget();
+    const auto is = [&](TView v) { return m_views[v] && current == m_views[v]; };
+    // Later rows win when several apply.
+    const std::pair<TNavEntry*, bool> marks[] = {
+        {lblSendSms, is(vSendSms)},
+        {lblExceptions, is(vExceptions)},
+        {lblMenu3, is(vAddressBook) || is(vPhoneList)},
+        {lblMenu2, is(vTemplates)},
+        {lblMenu6, is(vStatistics)},
+        {lblSettings2, m_settingsOpen},
+        {lblBilling3, is(vRates)},
+    };
+    TNavEntry* marked = nullptr;
+    for (const auto& [entry, on] : marks)
+        if (on)
+            marked = entry;
+    for (TNavEntry* entry : {lblBilling2, lblBilling3, lblSendSms, lblMenu2, lblMenu3, lblMenu4,
+                             lblExceptions, lblMenu6, lblSettings2})
+        entry->SetMarked(entry == marked);
+}
+
+void TfrmMainPro::SendSmsByBooks(const QString& sBooks, const QString& sNames) {
+    View(vSendSms)->setProperty("m_strBooks", sBooks);
+    View(vSendSms)->setProperty("m_strNames", sNames);
+    OpenView(vSendSms, true);
+}
+
+void TfrmMainPro::SendSmsByTemplate(const QString& sText) {
+    View(vSendSms)->setProperty("m_strText", sText);
+    OpenView(vSendSms, false);
+}
+
+void TfrmMainPro::SendSmsByPhones(const QString& sPhones) {
+    View(vSendSms)->setProperty("m_strPhones", sPhones);
+    OpenView(vSendSms, false);
+}
+
+void TfrmMainPro::ShowPhoneList(const QString& sBookID, const QString& sBookName) {
+    View(vPhoneList)->setProperty("m_strBookID", sBookID);
+    View(vPhoneList)->setProperty("m_strBookName", sBookName);
+    OpenView(vPhoneList, false);
+}
+
+void TfrmMainPro::OpenAddressBookList(bool bUpdate) {
+    View(vAddressBook)->setProperty("m_bUpdate", bUpdate);
+    OpenView(vAddressBook, true);
+}
+
+void TfrmMainPro::OpenLoginLink(const QString& key, const QString& def) {
+    QDesktopServices::openUrl(QUrl(GetAutoLoginURL(Settings().sName, Settings().sPassword,
+                                                   LangString(QStringLiteral("url"), key, def))));
+}
+
+void TfrmMainPro::ShowAbout() {
+    TfAbout about(this);
+    about.exec();
+}
+
+void TfrmMainPro::RestoreFromTray() {
+    show();
+    setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    raise();
+    activateWindow();
+}
+
+void TfrmMainPro::CloseFromTray() {
+    m_closeForReal = true;
+    close();
+}
+
+void TfrmMainPro::closeEvent(QCloseEvent* event) {
+    if (!m_closeForReal && Settings().bMinimize2Tray) {
+        event->ignore();
+        // Without a tray there would be no way back to a hidden window.
+        if (m_tray->isVisible())
+            hide();
+        else
+            showMinimized();
+        return;
+    }
+    m_tray->hide();
+    event->accept();
+    QApplication::quit();
+}
+
+void TfrmMainPro::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (event->spontaneous())
+        return;
+    for (TNavGroup* group : {pnlBilling, pnlMenu, pnlSettings})
+        group->SetFolded(false);
+    if (!pnlForFrames->currentWidget())
+        ttStart->start();
+}
+
+void TfrmMainPro::changeEvent(QEvent* event) {
+    // Minimized, the window leaves the task bar and waits in the tray.
+    if (event->type() == QEvent::WindowStateChange && isMinimized() && m_tray->isVisible())
+        QTimer::singleShot(0, this, &QWidget::hide);
+    QMainWindow::changeEvent(event);
+}
+
+QString TfrmMainPro::GetUserIDFile(const QString& sEmail) {
+    return GetUserDataDir(sEmail) + QStringLiteral("ID.txt");
+}
+
+void TfrmMainPro::OpenSettings() {
+    const QString oldLogin = Settings().sName;
+    const QString oldLanguage = Settings().sAppLng;
+    m_settingsOpen = true;
+    UpdateNavigation();
+    TwndSettings dialog(this);
+    const bool confirmed = dialog.exec() == QDialog::Accepted;
+    m_settingsOpen = false;
+    if (confirmed) {
+        TSettings& s = Settings();
+        if (s.sName != oldLogin) {
+            if (HasAccount()) {
+                bWaitChekingConfirm = true;
+                s.bConfirmed = false;
+            }
+            GetUserIDFile(s.sName);
+            QString publicKey;
+            QString privateKey;
+            int status = 0;
+            if (!GetPublicPrivateKey(s.sName, s.sPassword, publicKey, true, status, privateKey)) {
+                ClearAccountData();
+                ShowError(status);
+                ttOpenSettings->start();
+                UpdateNavigation();
+                return;
+            }
+        }
+        if (s.sAppLng.compare(oldLanguage, Qt::CaseInsensitive) != 0) {
+            // English first, so texts the new language lacks show in English.
+            const QString language = s.sAppLng;
+            s.sAppLng.clear();
+            UpdateLanguage();
+            s.sAppLng = language;
+            UpdateLanguage();
+            for (auto& view : m_views)
+                delete view;
+        }
+        ttStart->start();
+        if (!s.sName.isEmpty())
+            QDir().mkpath(GetUserDataDir(s.sName) + QStringLiteral("Book"));
+        GetAccountInfo(true);
+    }
+    UpdateNavigation();
+}
+
+void TfrmMainPro::ClearAccountData() {
+    Settings().fBallance = -1;
+    Settings().fOneSmsCost = -1;
+    for (QLabel* value : {lblAccount1_, lblAccount2_, lblAccount4_, lblAccount5_})
+        value->clear();
+    UpdateLowBalanceNotice(false);
+    for (auto& view : m_views)
+        if (view)
+            view->ClearList(view == m_views[vSendSms]);
+}
+
+void TfrmMainPro::GetAccountInfo(bool bNewOrStart) {
+    const TSettings& s = Settings();
+    if (s.sName.isEmpty() && s.sPassword.isEmpty()) {
+        ClearAccountData();
+        return;
+    }
+    if (bNewOrStart)
+        ClearAccountData();
+    lblAccount1_->setText(s.sName);
+    if (bNewOrStart)
+        bWaitChekingConfirm = true;
+    UpdateLanguage();
+    callBalance(true, true, bNewOrStart);
+}
+
+void TfrmMainPro::callBalance(bool title, bool status, bool lookup) {
+    tmCheck->stop();
+    m_ThreadCheckBalanceAndReactionBTitle = title;
+    m_ThreadCheckBalanceAndReactionBStatus = status;
+    TSettings& s = Settings();
+    if (!HasAccount()) {
+        ShowError(0);
+        setWindowTitle(Lang("main", "WinTitle", "Velura SMS"));
+        return;
+    }
+    s.bGetAllInfo = lookup;
+    int code = 0;
+    if (!CallAPI3CheckBalance(
+            s.sName, s.sPassword, this, [this](const QString& result) { respBalance(result); },
+            QString(), code)) {
+        setWindowTitle(Lang("main", "WinTitle", "Velura SMS"));
+        ShowError(code);
+        // Keep refreshing: the next try may find the network back.
+        tmCheck->start(s.iPause * 60000);
+    }
+}
+
+void TfrmMainPro::respBalance(const QString& result) {
+    TSettings& s = Settings();
+    QString amount;
+    QString currency;
+    const TAnswer answer = ParseBalance(result, amount, currency);
+    if (answer.code != 0 || answer.text.isEmpty()) {
+        if (m_ThreadCheckBalanceAndReactionBTitle)
+            setWindowTitle(Lang("main", "WinTitle", "Velura SMS"));
+        if (m_ThreadCheckBalanceAndReactionBStatus)
+            ShowError(answer.code < 0 || answer.code == kNothingToReport ? answer.code : -304,
+                      answer.text);
+    } else {
+        QString joined = answer.text;
+        if (TimeZones.ID.isEmpty())
+            callTimeZones();
+        const QString sign = LangString(QStringLiteral("Currency"), currency, currency);
+        const QChar separator = amount.contains(u',') ? u',' : u'.';
+        if (const auto value = ReadAmount(amount)) {
+            s.fBallance = std::nearbyint(*value * 100) / 100;
+            UpdateLeftSms();
+            lblAccount2_->setText(FormatMoney(amount + u' ' + sign));
+            if (s.bGetAllInfo && QFileInfo::exists(CountryCodesPath())) {
+                callCountry();
+                s.bGetAllInfo = false;
+            }
+            joined = QString::number(s.fBallance, 'g', 15).replace(u'.', separator) + u' ' + sign;
+        }
+        if (m_ThreadCheckBalanceAndReactionBTitle) {
+            setWindowTitle(Lang("main", "WinTitle", "Velura SMS") + QStringLiteral(" [") + joined +
+                           u']');
+            QApplication::setApplicationDisplayName(windowTitle());
+        }
+        if (m_ThreadCheckBalanceAndReactionBStatus)
+            ShowError(0);
+        const auto left = ReadAmount(joined.section(u' ', 0, 0));
+        UpdateLowBalanceNotice(s.bNotificationBalance && left && s.iNotificationBalance > *left);
+        if (!currency.isEmpty() && sign.compare(CurrencySign, Qt::CaseInsensitive) != 0)
+            CurrencySign = sign;
+    }
+    tmCheck->start(s.iPause * 60000);
+}
+
+void TfrmMainPro::UpdateLowBalanceNotice(bool low) {
+    // The balance is below the user's threshold: say so where the balance is
+    // shown and in the tray, which the user sees while the window is hidden.
+    const QString notice =
+        low ? Lang("messages", "LowBalance", "Your balance is low. Please add funds.") : QString();
+    lblLowBalance->setText(notice);
+    lblLowBalance->setVisible(low);
+    m_tray->setToolTip(Lang("messages", "TrayIconHint", "Click here to send SMS message") +
+                       (low ? QStringLiteral("\n") + notice : QString()));
+}
+
+void TfrmMainPro::callCountry() {
+    StartDetectCountry(this, [this](const QString& answer) { respCountry(answer); });
+}
+
+void TfrmMainPro::respCountry(const QString& answer) {
+    TSettings& s = Settings();
+    s.sCountryShort = ParseCountry(answer).trimmed();
+    if (s.sCountryShort.isEmpty())
+        return;
+    const QList<TCountryRow> rows = ReadCountryCodes();
+    if (const TCountryRow* row = FindCountry(rows, s.sCountryShort)) {
+        const QString language = s.sAppLng.toUpper();
+        const bool russianName =
+            language == u"RUSSIAN" || (language == u"UKRAINIAN" && !row->nameRu.isEmpty());
+        s.sCountry = russianName ? row->nameRu : row->name;
+    }
+    int code = 0;
+    CallAPI3GetPriceByCountryCode(
+        s.sName, s.sPassword, this, [this](const QString& result) { respPriceOfOne(result); },
+        s.sCountryShort, 1, code);
+}
+
+void TfrmMainPro::respPriceOfOne(const QString& result) {
+    QString credits;
+    QString currency;
+    const TAnswer answer = ParsePriceByCountry(result, credits, currency);
+    if (answer.text.trimmed().isEmpty() || answer.code != 0)
+        return;
+    lblAccount4_->setText(FormatMoney(answer.text));
+    // Either decimal separator is understood.
+    if (const auto price = ReadAmount(credits)) {
+        Settings().fOneSmsCost = *price;
+        UpdateLeftSms();
+    }
+}
+
+void TfrmMainPro::UpdateLeftSms() {
+    const TSettings& s = Settings();
+    if (s.fBallance < 0 || s.fOneSmsCost < 0)
+        return;
+    const double left = s.fOneSmsCost > 0 ? std::floor(s.fBallance / s.fOneSmsCost) : 0;
+    lblAccount5_->setText(QString::number(left, 'f', 0));
+}
+
+void TfrmMainPro::callTimeZones() {
+    if (m_timeZonesPending || !HasAccount())
+        return;
+    int code = 0;
+    m_timeZonesPending = CallAPI3GetTimeZoneList(
+        Settings().sName, Settings().sPassword, this,
+        [this](const QString& result) { respTimeZoneList(result); }, code);
+}
+
+void TfrmMainPro::respTimeZoneList(const QString& result) {
+    m_timeZonesPending = false;
+    TLstTimeZone zones;
+    if (ParseTimeZoneList(result, zones).code != 0)
+        zones = {};
+    // By offset, then by name.
+    std::vector<qsizetype> order(zones.ID.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
+        const qint64 oa = zones.Offset.at(a).toLongLong();
+        const qint64 ob = zones.Offset.at(b).toLongLong();
+        return oa != ob ? oa < ob : zones.Name.at(a) < zones.Name.at(b);
+    });
+    TimeZones.ID.clear();
+    TimeZones.Offset.clear();
+    TimeZones.Name.clear();
+    TimeZones.Caption.clear();
+    for (const qsizetype i : order) {
+        TimeZones.ID << zones.ID.at(i);
+        TimeZones.Offset << zones.Offset.at(i);
+        TimeZones.Name << zones.Name.at(i);
+        TimeZones.Caption << TimeZoneCaption(zones.Offset.at(i), zones.Name.at(i));
+    }
+    if (TimeZones.ID.isEmpty())
+        return;
+    int code = 0;
+    CallAPI3GetTimeZone(
+        Settings().sName, Settings().sPassword, this,
+        [this](const QString& answerText) { respTimeZone(answerText); }, code);
+}
+
+void TfrmMainPro::respTimeZone(const QString& result) {
+    const TAnswer answer = ParseTimeZone(result);
+    if (answer.code != 0) {
+        TimeZones.UserZone = QStringLiteral("Error");
+        return;
+    }
+    if (answer.text.trimmed().isEmpty())
+        return;
+    TimeZones.UserZone = answer.text;
+    const qsizetype at = TimeZones.ID.indexOf(answer.text);
+    if (at >= 0)
+        TimeZones.UserOffset = int(TimeZones.Offset.at(at).toLongLong() / 60);
+}
+
+QString TfrmMainPro::TimeZoneCaption(const QString& offsetSeconds, const QString& name) {
+    const qint64 s = std::llabs(offsetSeconds.trimmed().toLongLong());
+    qint64 h = s / 3600;
+    qint64 m = s / 60 - 60 * h;
+    // The list shows whole and half hours only.
+    if (m != 0 && m != 30) {
+        if (m <= 15)
+            m = 0;
+        else if (m <= 45)
+            m = 30;
+        else {
+            m = 0;
+            ++h;
+        }
+    }
+    const QChar sign = offsetSeconds.trimmed().startsWith(u'-') ? u'-' : u'+';
+    return QStringLiteral("(GMT %1%2:%3) %4")
+        .arg(sign)
+        .arg(h, 2, 10, QChar(u'0'))
+        .arg(m, 2, 10, QChar(u'0'))
+        .arg(name);
+}
+
+QString TfrmMainPro::FormatMoney(const QString& text) {
+    const qsizetype blank = text.indexOf(u' ');
+    if (blank < 0)
+        return text;
+    const QString amount = text.left(blank);
+    QString currency = text.mid(blank + 1).trimmed();
+    currency = LangString(QStringLiteral("Currency"), currency, currency);
+    if (amount.isEmpty() || currency.isEmpty())
+        return text;
+    const double value = ReadAmount(amount).value_or(0);
+    return QLocale::system().toString(value, 'f', 2) + u' ' + currency;
+}
+
+void TfrmMainPro::ShowError(int code, const QString& serviceText) {
+    switch (ErrorDisplayFor(code)) {
+    case TErrorDisplay::Success:
+        pnlError->hide();
+        CheckConfirmation();
+        return;
+    case TErrorDisplay::Unchanged:
+        iLastErrrorCode = code;
+        return;
+    case TErrorDisplay::Error:
+        iLastErrrorCode = code;
+        lbRes->setText(GetErrorText(code, serviceText));
+        lbRes->setStyleSheet(QStringLiteral("color: red;"));
+        AttachErrorCode(lbWhy, code);
+        pnlError->show();
+        return;
+    }
+}
+
+void TfrmMainPro::CheckConfirmation() {
+    if (!HasAccount() || Settings().bConfirmed) {
+        bWaitChekingConfirm = false;
+        return;
+    }
+    CheckPhoneConfirmation(this, [this] { bWaitChekingConfirm = false; });
+}

@@ -1,0 +1,124 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QPointer>
+
+#include <array>
+
+class QLabel;
+class QSplitter;
+class QStackedWidget;
+class QSystemTrayIcon;
+class QTimer;
+class QVBoxLayout;
+class TEmbeddedView;
+class TLinkLabel;
+class TNavEntry;
+class TNavGroup;
+
+// The Pro interface: a navigation column with the account and error panels on
+// the left, the chosen embedded view on the right, and the tray icon.
+class TfrmMainPro : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TfrmMainPro(QWidget* parent = nullptr);
+    ~TfrmMainPro() override;
+
+    void SendSmsByBooks(const QString& sBooks, const QString& sNames);
+    void SendSmsByTemplate(const QString& sText);
+    void SendSmsByPhones(const QString& sPhones);
+    void ShowPhoneList(const QString& sBookID, const QString& sBookName);
+    void OpenAddressBookList(bool bUpdate);
+    void OpenSettings();
+    void GetAccountInfo(bool bNewOrStart);
+    static QString GetUserIDFile(const QString& sEmail);
+
+    // "12,5 USD" → "12.50 $" in the user's number format; other texts unchanged.
+    static QString FormatMoney(const QString& text);
+    // Display caption of a service zone: "(GMT +05:30) Kathmandu".
+    static QString TimeZoneCaption(const QString& offsetSeconds, const QString& name);
+
+    // Tray "Close": ends the program even when closing would only hide it.
+    void CloseFromTray();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    enum TView {
+        vSendSms,
+        vTemplates,
+        vAddressBook,
+        vPhoneList,
+        vExceptions,
+        vStatistics,
+        vRates,
+        vCount
+    };
+
+    void BuildControls();
+    void BuildTray();
+    void UpdateLanguage();
+    TEmbeddedView* View(TView view);
+    void OpenView(TView view, bool always);
+    void ConfirmBeforeSwitch();
+    void UpdateNavigation();
+    void OpenLoginLink(const QString& key, const QString& def);
+    void ShowAbout();
+    void RestoreFromTray();
+
+    void ClearAccountData();
+    void callBalance(bool title, bool status, bool lookup);
+    void respBalance(const QString& result);
+    void callCountry();
+    void respCountry(const QString& answer);
+    void respPriceOfOne(const QString& result);
+    void UpdateLeftSms();
+    void callTimeZones();
+    void respTimeZoneList(const QString& result);
+    void respTimeZone(const QString& result);
+    void ShowError(int code, const QString& serviceText = {});
+    void UpdateLowBalanceNotice(bool low);
+    void CheckConfirmation();
+
+    bool bWaitChekingConfirm = true;
+    bool m_ThreadCheckBalanceAndReactionBTitle = false;
+    bool m_ThreadCheckBalanceAndReactionBStatus = false;
+    int iLastErrrorCode = 0;
+    bool m_closeForReal = false;
+    bool m_settingsOpen = false;
+    bool m_timeZonesPending = false;
+
+    std::array<QPointer<TEmbeddedView>, vCount> m_views;
+    QSplitter* m_splitter = nullptr;
+    QStackedWidget* pnlForFrames = nullptr;
+    QWidget* pnlLeft = nullptr;
+    TNavGroup* pnlBilling = nullptr;
+    TNavGroup* pnlMenu = nullptr;
+    TNavGroup* pnlSettings = nullptr;
+    TNavEntry* lblBilling2 = nullptr;
+    TNavEntry* lblBilling3 = nullptr;
+    TNavEntry* lblSendSms = nullptr;
+    TNavEntry* lblMenu2 = nullptr;
+    TNavEntry* lblMenu3 = nullptr;
+    TNavEntry* lblMenu4 = nullptr;
+    TNavEntry* lblExceptions = nullptr;
+    TNavEntry* lblMenu6 = nullptr;
+    TNavEntry* lblSettings2 = nullptr;
+    QWidget* pnlAccount = nullptr;
+    QLabel* lblAccount1_ = nullptr;
+    QLabel* lblAccount2_ = nullptr;
+    QLabel* lblAccount4_ = nullptr;
+    QLabel* lblAccount5_ = nullptr;
+    QLabel* lblLowBalance = nullptr;
+    QWidget* pnlError = nullptr;
+    QLabel* lbRes = nullptr;
+    TLinkLabel* lbWhy = nullptr;
+    TLinkLabel* lblGetHelpOnFB = nullptr;
+    QSystemTrayIcon* m_tray = nullptr;
+    QTimer* ttStart = nullptr;
+    QTimer* tmCheck = nullptr;
+    QTimer* ttOpenSettings = nullptr;
+};

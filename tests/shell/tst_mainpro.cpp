@@ -1,0 +1,196 @@
+// The Pro main window against the sandbox service, offscreen.
+#include "endpoints.h"
+#include "mainpro.h"
+#include "records.h"
+#include "sandboxserver.h"
+#include "settings.h"
+#include "settingsdialog.h"
+#include "testhome.h"
+#include "veluralng.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QStackedWidget>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+// Closes the settings dialog from its title bar whenever it opens, and
+// remembers whether the main window was visible at that moment.
+class TSettingsCloser : public QObject {
+public:
+    TSettingsCloser() {
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            if (auto* dialog = qobject_cast<TwndSettings*>(QApplication::activeModalWidget())) {
+                ++opened;
+                const auto windows = QApplication::topLevelWidgets();
+                mainVisible = std::any_of(windows.begin(), windows.end(), [](QWidget* w) {
+                    return qobject_cast<TfrmMainPro*>(w) && w->isVisible();
+                });
+                dialog->reject();
+            }
+        });
+        m_timer.start(20);
+    }
+    int opened = 0;
+    bool mainVisible = false;
+
+private:
+    QTimer m_timer;
+};
+
+QLabel* Label(QWidget* window, const char* name) {
+    auto* label = window->findChild<QLabel*>(QString::fromLatin1(name));
+    if (label == nullptr)
+        qFatal("no label %s", name);
+    return label;
+}
+
+} // namespace
+
+class TstMainPro : public QObject {
+    Q_OBJECT
+    TSandboxServer m_server;
+
+    void SignIn(const QString& password = "demo1234") {
+        Settings().sName = "demo@velura.example";
+        Settings().sPassword = password;
+        Settings().bConfirmed = true;
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        UseScratchHome();
+        TSandboxOptions options;
+        options.seed = true;
+        options.log = [](const QString&) {};
+        QVERIFY(m_server.Start(options));
+        SetServiceDomainForRun(m_server.Domain());
+        Settings().bCheckNewVersion = false;
+    }
+
+    void init() { m_server.ClearFaults(); }
+
+    void firstStartOpensSettingsBeforeTheWindow() {
+        Settings().sName.clear();
+        Settings().sPassword.clear();
+        TSettingsCloser closer;
+        TfrmMainPro window;
+        QCOMPARE(closer.opened, 1);
+        QVERIFY(!closer.mainVisible);
+        QCOMPARE(Label(&window, "lblAccount2_")->text(), QString());
+    }
+
+    void balanceInTitleAndPanel() {
+        SignIn();
+        TfrmMainPro window;
+        window.show();
+        QTRY_COMPARE(window.windowTitle(), "Velura SMS [100 $]");
+        QCOMPARE(Label(&window, "lblAccount1_")->text(), "demo@velura.example");
+        QCOMPARE(Label(&window, "lblAccount2_")->text(), "100.00 $");
+        // The price of one message to the account's country, and what the balance buys.
+        QTRY_VERIFY(!Label(&window, "lblAccount4_")->text().isEmpty());
+        QTRY_COMPARE(Label(&window, "lblAccount5_")->text(), "4761");
+        QVERIFY(!window.findChild<QWidget*>("pnlError")->isVisible());
+        // The send view comes first.
+        QTRY_VERIFY(window.findChild<QStackedWidget*>("pnlForFrames")->currentWidget());
+        QCOMPARE(window.findChild<QStackedWidget*>("pnlForFrames")->currentWidget()->objectName(),
+                 "frmSendSMS");
+        // The service's zones, sorted, with captions, and the account's own.
+        QTRY_COMPARE(TimeZones.UserZone, "Europe/Kyiv");
+        QVERIFY(TimeZones.Caption.size() == TimeZones.ID.size() && !TimeZones.ID.isEmpty());
+        QVERIFY(TimeZones.Offset.first().toLongLong() <= TimeZones.Offset.last().toLongLong());
+    }
+
+    void errors_data() {
+        QTest::addColumn<int>("fault");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("cut connection") << int(TFaultKind::Cut) << 0 << true;
+        QTest::newRow("nothing to report") << int(TFaultKind::Error) << 208 << false;
+        QTest::newRow("service code") << int(TFaultKind::Error) << 204 << true;
+    }
+    void errors() {
+        QFETCH(int, fault);
+        QFETCH(int, code);
+        QFETCH(bool, shown);
+        SignIn();
+        TfrmMainPro window;
+        window.show();
+        QTRY_VERIFY(window.windowTitle().contains(u'['));
+        TFault injected;
+        injected.kind = TFaultKind(fault);
+        injected.code = code;
+        m_server.InjectFault("getUserBalance", injected);
+        window.GetAccountInfo(false);
+        auto* panel = window.findChild<QWidget*>("pnlError");
+        if (shown) {
+            QTRY_VERIFY(panel->isVisible());
+            QVERIFY(!Label(&window, "lbRes")->text().isEmpty());
+            QVERIFY(Label(&window, "lbWhy")->isVisible());
+            QCOMPARE(window.windowTitle(), "Velura SMS");
+        } else {
+            // Give the answer time to arrive, then nothing may have changed.
+            QTest::qWait(500);
+            QVERIFY(!panel->isVisible());
+        }
+    }
+
+    void closeWithoutTrayMinimizes() {
+        SignIn();
+        Settings().bMinimize2Tray = true;
+        auto* window = new TfrmMainPro;
+        QPointer<TfrmMainPro> alive(window);
+        window->show();
+        // Offscreen there is no tray: the window must stay reachable.
+        window->close();
+        QVERIFY(alive && window->isVisible());
+        QTRY_VERIFY(window->isMinimized());
+        window->CloseFromTray();
+        QVERIFY(!window->isVisible());
+        delete window;
+    }
+
+    void timeZoneCaptions_data() {
+        QTest::addColumn<QString>("offset");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("+05:45 shown as +05:30") << "20700"
+                                                << "(GMT +05:30) Z";
+        QTest::newRow("+04:30") << "16200"
+                                << "(GMT +04:30) Z";
+        QTest::newRow("-01:00") << "-3600"
+                                << "(GMT -01:00) Z";
+        QTest::newRow("+12:50 rounds up") << "46200"
+                                          << "(GMT +13:00) Z";
+        QTest::newRow("zero") << "0"
+                              << "(GMT +00:00) Z";
+    }
+    void timeZoneCaptions() {
+        QFETCH(QString, offset);
+        QFETCH(QString, caption);
+        QCOMPARE(TfrmMainPro::TimeZoneCaption(offset, "Z"), caption);
+    }
+
+    void formatMoney_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("comma, mapped sign") << "12,5 USD"
+                                            << "12.50 $";
+        QTest::newRow("unknown currency kept") << "3 XYZ"
+                                               << "3.00 XYZ";
+        QTest::newRow("no blank") << "12.5"
+                                  << "12.5";
+        QTest::newRow("not a number") << "abc USD"
+                                      << "0.00 $";
+    }
+    void formatMoney() {
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        QLocale::setDefault(QLocale::c());
+        QCOMPARE(TfrmMainPro::FormatMoney(text), shown);
+    }
+};
+
+QTEST_MAIN(TstMainPro)
+#include "tst_mainpro.moc"
