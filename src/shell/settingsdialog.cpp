@@ -59,7 +59,7 @@ const TInfoHint kInfoHints[] = {
     {"imgIUname", "imgIUnameHint", "The login for SMS Sender account."},
     {"imgIPwd", "imgIPwdHint", "Same as for SMS Sender account."},
     {"imgISavePassword", "imgISavePasswordHint", "Remember your Password and login."},
-    {"imgIAutoStart", "imgIAutoStartHint", "Run a program (in tray)\non Windows startup."},
+    {"imgIAutoStart", "imgIAutoStartHint", "Run a program (in tray)\non startup."},
     {"imgISavePhones", "imgISavePhonesHint",
      "7 last numbers entered by you,\n7 last names from field \"From\"\nand 7 last delivery "
      "status will be saved."},
@@ -79,7 +79,7 @@ const TInfoHint kInfoHints[] = {
      "updated."},
     {"imgIZone", "imgIZoneHint",
      "Set your time zone for the correct\ndisplay of time sending and delivering\nmessages. "
-     "Defaul time zone is UTC +0."},
+     "Default time zone is UTC +0."},
 };
 
 template <typename T> T* Named(T* widget, const char* name) {
