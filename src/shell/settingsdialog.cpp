@@ -139,6 +139,7 @@ void TwndSettings::BuildControls() {
     edUname = Named(new QLineEdit(this), "edUname");
     edPwd = Named(new QLineEdit(this), "edPwd");
     edPwd->setEchoMode(QLineEdit::Password);
+    edPwd->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));
     chbSavePassword =
         Named(new QCheckBox(QStringLiteral("Save password"), this), "chbSavePassword");
     account->addWidget(Named(new QLabel(QStringLiteral("User name:"), this), "lbUname"), 0, 0);

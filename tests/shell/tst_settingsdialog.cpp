@@ -249,6 +249,25 @@ private Q_SLOTS:
         QVERIFY(stored.sName != "changed@velura.example");
     }
 
+    void moreOptionsFoldsOut() {
+        TwndSettings dialog;
+        dialog.show();
+        auto* link = Find<QLabel>(&dialog, "lbAdditional");
+        auto* group = Find<QGroupBox>(&dialog, "grAdditional");
+        QVERIFY(!group->isVisible());
+        QCOMPARE(link->text(), "[+] Additional");
+        const int folded = dialog.height();
+        QTest::mouseClick(link, Qt::LeftButton);
+        QVERIFY(group->isVisible());
+        QCOMPARE(link->text(), "[-] Additional");
+        QVERIFY(dialog.height() > folded);
+        if (qEnvironmentVariableIsSet("VELURA_SHOTS"))
+            dialog.grab().save(qEnvironmentVariable("VELURA_SHOTS") + "/settings.png");
+        QTest::mouseClick(link, Qt::LeftButton);
+        QVERIFY(!group->isVisible());
+        QCOMPARE(link->text(), "[+] Additional");
+    }
+
     void languageListFromFolder() {
         QTemporaryDir folder;
         for (const char* name : {"English.vlng", "Deutsch.vlng"}) {
