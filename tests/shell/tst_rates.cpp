@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
+#include <QUrlQuery>
 
 namespace {
 
@@ -33,7 +34,8 @@ QStringList Items(const QComboBox* box) {
 
 // The target path inside a login link.
 QString LinkTarget(const QString& url) {
-    return Base64DecodeText(url.section(QStringLiteral("?code="), 1)).section(u':', 2);
+    const QString code = QUrlQuery(QUrl(url)).queryItemValue("code", QUrl::FullyDecoded);
+    return Base64DecodeText(code).section(u':', 2);
 }
 
 QString Money(double amount) {
