@@ -1,6 +1,211 @@
-// TEMPORARY stand-in. DO NOT COMMIT.
 #include "rates.h"
-TfrmRates::TfrmRates(QWidget* parent) : TEmbeddedView(parent) {}
+
+#include "api3_getpricebycountrycode.h"
+#include "busybar.h"
+#include "countrycodes.h"
+#include "decoders.h"
+#include "linklabel.h"
+#include "loginlink.h"
+#include "members.h"
+#include "money.h"
+#include "settings.h"
+#include "veluralng.h"
+
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+const QString kSection = QStringLiteral("Rates");
+
+QString TotalCaption() {
+    return LangString(kSection, QStringLiteral("lblTotalCost"), QStringLiteral("Total cost:"));
+}
+
+template <typename T> T* Named(T* widget, const char* name) {
+    widget->setObjectName(QString::fromLatin1(name));
+    return widget;
+}
+
+} // namespace
+
+TfrmRates::TfrmRates(QWidget* parent) : TEmbeddedView(parent) {
+    setObjectName(QStringLiteral("frmRates"));
+    auto* layout = new QVBoxLayout(this);
+
+    lblTitle = Named(new QLabel(QStringLiteral("Rates"), this), "lblTitle");
+    QFont big = lblTitle->font();
+    big.setPointSizeF(big.pointSizeF() * 1.6);
+    big.setBold(true);
+    lblTitle->setFont(big);
+    layout->addWidget(lblTitle);
+
+    // The link whose address is an e-mail address writes to it; the other one
+    // opens the support page.
+    lblHeader = Named(new QLabel(QStringLiteral("For a contractual price please contact our "
+                                                "<a href=\"support\">support staff</a> or the "
+                                                "project manager at "
+                                                "<a href=\"sales@velura-sms.example\">"
+                                                "sales@velura-sms.example</a>."),
+                                 this),
+                      "lblHeader");
+    lblHeader->setTextFormat(Qt::RichText);
+    lblHeader->setWordWrap(true);
+    lblHeader->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    connect(lblHeader, &QLabel::linkActivated, this, &TfrmRates::HeaderLinkActivated);
+    layout->addWidget(lblHeader);
+
+    grbCalculator = Named(new QGroupBox(QStringLiteral(" Calculator "), this), "grbCalculator");
+    auto* grid = new QGridLayout(grbCalculator);
+    edtCountries = Named(new QComboBox(grbCalculator), "edtCountries");
+    edtCountries->setMaxVisibleItems(15);
+    edtCountries->setMinimumContentsLength(24);
+    edtSmsCount = Named(new QSpinBox(grbCalculator), "edtSmsCount");
+    edtSmsCount->setRange(1, 100000000);
+    edtSmsCount->setValue(1);
+    btnCalculate =
+        Named(new QPushButton(QStringLiteral("Calculate"), grbCalculator), "btnCalculate");
+    connect(btnCalculate, &QPushButton::clicked, this, &TfrmRates::Calculate);
+    grid->addWidget(Named(new QLabel(QStringLiteral("Country"), grbCalculator), "lblCountry"), 0,
+                    0);
+    grid->addWidget(edtCountries, 0, 1);
+    grid->addWidget(Named(new QLabel(QStringLiteral("Sms count"), grbCalculator), "lblSmsCount"), 1,
+                    0);
+    grid->addWidget(edtSmsCount, 1, 1);
+    grid->addWidget(btnCalculate, 2, 1, Qt::AlignLeft);
+    auto* total = new QHBoxLayout;
+    lblTotalCost = Named(new QLabel(TotalCaption(), grbCalculator), "lblTotalCost");
+    lblTotalCost->setTextFormat(Qt::RichText);
+    lblReturnFunds =
+        Named(new TLinkLabel(QStringLiteral("Add funds"), grbCalculator), "lblReturnFunds");
+    lblReturnFunds->hide();
+    total->addWidget(lblTotalCost);
+    total->addSpacing(30);
+    total->addWidget(lblReturnFunds);
+    total->addStretch();
+    grid->addLayout(total, 3, 0, 1, 3);
+    grid->setColumnStretch(2, 1);
+    layout->addWidget(grbCalculator);
+
+    prbProgress = Named(new TBusyBar(this), "prbProgress");
+    layout->addWidget(prbProgress);
+    layout->addStretch();
+}
+
 TfrmRates::~TfrmRates() = default;
-void TfrmRates::Start() {}
-void TfrmRates::ClearList(bool) {}
+
+void TfrmRates::Start() {
+    // Translation must neither reset the chosen country nor the last total.
+    const int country = edtCountries->currentIndex();
+    const QString totalText = lblTotalCost->text();
+    TranslateForm(this, kSection);
+    edtCountries->setCurrentIndex(country);
+    lblTotalCost->setText(totalText);
+
+    if (m_busy || m_strLogin.isEmpty() || m_strPassword.isEmpty() || edtCountries->count() > 0 ||
+        !QFileInfo::exists(CountryCodesPath()))
+        return;
+    SetBusy(true);
+    StartDetectCountry(this, [this](const QString& answer) { respDetectCountry(answer); });
+}
+
+void TfrmRates::ClearList(bool) {
+    sValueForAdd.clear();
+    lblTotalCost->setText(TotalCaption());
+    lblReturnFunds->hide();
+}
+
+void TfrmRates::SetBusy(bool busy) {
+    m_busy = busy;
+    grbCalculator->setEnabled(!busy);
+    lblHeader->setEnabled(!busy);
+    prbProgress->setVisible(busy);
+}
+
+void TfrmRates::respDetectCountry(const QString& answer) {
+    SetBusy(false);
+    const QString detected = ParseCountry(answer).trimmed();
+    QList<TCountryRow> rows = ReadCountryCodes();
+    if (detected.isEmpty() || rows.isEmpty())
+        return;
+    const QString language = Settings().sAppLng.toUpper();
+    const bool russian = language == QStringLiteral("RUSSIAN");
+    const bool russianNames = russian || language == QStringLiteral("UKRAINIAN");
+    if (russian)
+        std::stable_sort(rows.begin(), rows.end(), [](const TCountryRow& a, const TCountryRow& b) {
+            return a.nameRu < b.nameRu;
+        });
+    int own = -1;
+    for (const TCountryRow& row : rows) {
+        if (row.code == detected && own < 0)
+            own = edtCountries->count();
+        edtCountries->addItem(russianNames && !row.nameRu.isEmpty() ? row.nameRu : row.name);
+        slCountryCodes.append(row.code);
+    }
+    if (own < 0)
+        return;
+    // The price of one message to the user's own country right away.
+    edtCountries->setCurrentIndex(own);
+    Calculate();
+}
+
+void TfrmRates::Calculate() {
+    lblTotalCost->setText(TotalCaption());
+    const int country = edtCountries->currentIndex();
+    if (country < 0 || country >= slCountryCodes.size() || edtSmsCount->value() <= 0)
+        return;
+    SetBusy(true);
+    int code = 0;
+    if (!CallAPI3GetPriceByCountryCode(
+            m_strLogin, m_strPassword, this, [this](const QString& answer) { respPrice(answer); },
+            slCountryCodes.at(country), edtSmsCount->value(), code))
+        respPrice({});
+}
+
+void TfrmRates::respPrice(const QString& answer) {
+    SetBusy(false);
+    QString credits, currency;
+    const TAnswer result = ParsePriceByCountry(answer, credits, currency);
+    lblReturnFunds->hide();
+    if (!result.ok || result.text.trimmed().isEmpty()) {
+        lblTotalCost->setText(
+            TotalCaption() + QStringLiteral(" <b>") +
+            LangString(kSection, QStringLiteral("msgError"), QStringLiteral("error"))
+                .toHtmlEscaped() +
+            QStringLiteral("</b>"));
+        return;
+    }
+    lblTotalCost->setText(TotalCaption() + QStringLiteral(" <b>") +
+                          FormatMoney(result.text).toHtmlEscaped() + QStringLiteral("</b>"));
+    if (edtSmsCount->value() < 2)
+        return;
+    sValueForAdd = QString::number(ReadServiceNumber(result.text.section(u' ', 0, 0)), 'f', 2);
+    lblReturnFunds->setUrl(
+        GetAutoLoginURL(m_strLogin, m_strPassword,
+                        LangString(QStringLiteral("url"), QStringLiteral("urlPay2"),
+                                   QStringLiteral("sms/billing?sum=")) +
+                            sValueForAdd));
+    lblReturnFunds->show();
+}
+
+void TfrmRates::HeaderLinkActivated(const QString& link) {
+    if (link.contains(u'@')) {
+        QDesktopServices::openUrl(QUrl(QStringLiteral("mailto:") + link));
+        return;
+    }
+    QDesktopServices::openUrl(
+        QUrl(GetAutoLoginURL(m_strLogin, m_strPassword,
+                             LangString(QStringLiteral("url"), QStringLiteral("urlSupport"),
+                                        QStringLiteral("sms/support/")))));
+}

@@ -2,6 +2,16 @@
 
 #include "embeddedview.h"
 
+#include <QStringList>
+
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QPushButton;
+class QSpinBox;
+class TBusyBar;
+class TLinkLabel;
+
 // The "Rates" view: what a number of messages to one country costs, and a
 // link that adds exactly that amount to the account.
 class TfrmRates : public TEmbeddedView {
@@ -10,5 +20,30 @@ public:
     explicit TfrmRates(QWidget* parent = nullptr);
     ~TfrmRates() override;
     void Start() override;
+    // Forgets the last price; the country list and the count stay, as they
+    // do not depend on the account.
     void ClearList(bool all) override;
+
+private:
+    void SetBusy(bool busy);
+    void respDetectCountry(const QString& answer);
+    void Calculate();
+    void respPrice(const QString& answer);
+    void HeaderLinkActivated(const QString& link);
+
+    // Country codes in the order of edtCountries.
+    QStringList slCountryCodes;
+    // Last total, two decimals and ".", paid through "Add funds".
+    QString sValueForAdd;
+    bool m_busy = false;
+
+    QLabel* lblTitle;
+    QLabel* lblHeader;
+    QGroupBox* grbCalculator;
+    QComboBox* edtCountries;
+    QSpinBox* edtSmsCount;
+    QPushButton* btnCalculate;
+    QLabel* lblTotalCost;
+    TLinkLabel* lblReturnFunds;
+    TBusyBar* prbProgress;
 };

@@ -1,12 +1,500 @@
-// TEMPORARY: stand-ins until the settings dialog and rates view are merged. DO NOT COMMIT.
 #include "settingsdialog.h"
+
+#include "api3_setcurrency.h"
+#include "api3_settimezone.h"
+#include "apikeys.h"
+#include "busybar.h"
+#include "decoders.h"
+#include "linklabel.h"
+#include "records.h"
+#include "registrationdialog.h"
+#include "settings.h"
+#include "veluralng.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QIntValidator>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QStyle>
+#include <QTimer>
 #include <QVBoxLayout>
-TwndSettings::TwndSettings(QWidget* parent) : QDialog(parent) {
-    auto* l = new QVBoxLayout(this);
-    auto* b = new QPushButton("Save", this);
-    b->setObjectName("btOk");
-    l->addWidget(b);
-    connect(b, &QPushButton::clicked, this, &QDialog::accept);
+
+#include <optional>
+#include <tuple>
+
+namespace {
+
+const QString kSection = QStringLiteral("settings");
+const QString kMessages = QStringLiteral("messages");
+
+struct TCurrency {
+    const char* code;
+    const char16_t* sign;
+};
+
+// The service's currency codes in the order of the list; the language file
+// supplies the signs ("?" stands in for the pound sign).
+constexpr TCurrency kCurrencies[] = {
+    {"USD", u"$"}, {"GBP", u"?"}, {"UAH", u"uah"}, {"RUB", u"rub"}, {"EUR", u"\u20AC"},
+};
+
+struct TInfoHint {
+    const char* image;
+    const char* key;
+    const char* hint;
+};
+
+const TInfoHint kInfoHints[] = {
+    {"imgCurrency", "imgCurrency", "Select currency."},
+    {"imgIUname", "imgIUnameHint", "The login for SMS Sender account."},
+    {"imgIPwd", "imgIPwdHint", "Same as for SMS Sender account."},
+    {"imgISavePassword", "imgISavePasswordHint", "Remember your Password and login."},
+    {"imgIAutoStart", "imgIAutoStartHint", "Run a program (in tray)\non startup."},
+    {"imgISavePhones", "imgISavePhonesHint",
+     "7 last numbers entered by you,\n7 last names from field \"From\"\nand 7 last delivery "
+     "status will be saved."},
+    {"imgIAcknowledgement", "imgIAcknowledgementHint",
+     "You'll be able to confirm\ncost of sending message(s)."},
+    {"imgITray", "imgITrayHint",
+     "After clicking on \"close\" the program\nwill be moved to background mode (Tray)."},
+    {"imgIAutoOpenReport", "imgIAutoOpenReportHint",
+     "The report window will be automatically opened\nafter successful sending of SMS "
+     "messages."},
+    {"imgINewVersion", "imgINewVersionHint", "Check for new version at startup."},
+    {"imgINotification", "imgINotificationHint",
+     "Remind me when credits\ncount will be less than."},
+    {"imgILanguage", "imgILanguageHint", "Choose your language."},
+    {"imgITime", "imgITimeHint",
+     "The period of time within which status\nof the message(s) will be automatically "
+     "updated."},
+    {"imgIZone", "imgIZoneHint",
+     "Set your time zone for the correct\ndisplay of time sending and delivering\nmessages. "
+     "Default time zone is UTC +0."},
+};
+
+template <typename T> T* Named(T* widget, const char* name) {
+    widget->setObjectName(QString::fromLatin1(name));
+    return widget;
 }
+
+QLabel* InfoImage(QWidget* parent, const char* name) {
+    auto* image = Named(new QLabel(parent), name);
+    const int size = parent->style()->pixelMetric(QStyle::PM_SmallIconSize);
+    image->setPixmap(parent->style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(size));
+    return image;
+}
+
+// A whole number within [low, high] from an edit, or nothing.
+std::optional<int> WholeNumber(const QLineEdit* edit, int low, int high) {
+    bool ok = false;
+    const int value = edit->text().trimmed().toInt(&ok);
+    if (!ok || value < low || value > high)
+        return std::nullopt;
+    return value;
+}
+
+} // namespace
+
+TwndSettings::TwndSettings(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("wndSettings"));
+    setWindowTitle(QStringLiteral("Settings"));
+    BuildControls();
+    LoadFromSettings();
+    TranslateForm(this, kSection);
+    UpdateAdditionalCaption();
+    SetInfoHints();
+    rdbPro->setText(LangString(kSection, QStringLiteral("IntPro"), QStringLiteral("Pro")));
+    rdbLite->setText(LangString(kSection, QStringLiteral("IntLite"), QStringLiteral("Lite")));
+    (Settings().iPro == 1 ? rdbLite : rdbPro)->setChecked(true);
+    FillLists();
+    adjustSize();
+}
+
 TwndSettings::~TwndSettings() = default;
+
+void TwndSettings::BuildControls() {
+    auto* layout = new QVBoxLayout(this);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    lbTop = Named(new QLabel(QStringLiteral("Please provide the credentials for Velura SMS "
+                                            "sending service below. This service is used to "
+                                            "send messages."),
+                             this),
+                  "lbTop");
+    lbTop->setWordWrap(true);
+    lbTop->setFixedWidth(420);
+    layout->addWidget(lbTop);
+
+    auto* account = new QGridLayout;
+    edUname = Named(new QLineEdit(this), "edUname");
+    edPwd = Named(new QLineEdit(this), "edPwd");
+    edPwd->setEchoMode(QLineEdit::Password);
+    edPwd->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));
+    chbSavePassword =
+        Named(new QCheckBox(QStringLiteral("Save password"), this), "chbSavePassword");
+    account->addWidget(Named(new QLabel(QStringLiteral("User name:"), this), "lbUname"), 0, 0);
+    account->addWidget(edUname, 0, 1);
+    account->addWidget(InfoImage(this, "imgIUname"), 0, 2);
+    account->addWidget(Named(new QLabel(QStringLiteral("Password:"), this), "lbPwd"), 1, 0);
+    account->addWidget(edPwd, 1, 1);
+    account->addWidget(InfoImage(this, "imgIPwd"), 1, 2);
+    account->addWidget(chbSavePassword, 2, 1);
+    account->addWidget(InfoImage(this, "imgISavePassword"), 2, 2);
+    layout->addLayout(account);
+
+    rdgInterface =
+        Named(new QGroupBox(QStringLiteral(" Interface selection "), this), "rdgInterface");
+    auto* interfaces = new QHBoxLayout(rdgInterface);
+    rdbPro = new QRadioButton(rdgInterface);
+    rdbLite = new QRadioButton(rdgInterface);
+    interfaces->addWidget(rdbPro);
+    interfaces->addWidget(rdbLite);
+    layout->addWidget(rdgInterface);
+
+    lbLink =
+        Named(new TLinkLabel(QStringLiteral("Don't have account? Click here to create it"), this),
+              "lbLink");
+    lbAdditional = Named(new TLinkLabel(QStringLiteral("Additional"), this), "lbAdditional");
+    // Red under the mouse, blue otherwise.
+    for (TLinkLabel* link : {lbLink, lbAdditional}) {
+        link->setAttribute(Qt::WA_Hover);
+        link->setStyleSheet(QStringLiteral("QLabel { color: blue; } QLabel:hover { color: red; }"));
+    }
+    connect(lbLink, &TLinkLabel::clicked, this, &TwndSettings::CreateAccount);
+    connect(lbAdditional, &TLinkLabel::clicked, this, &TwndSettings::ToggleAdditional);
+    layout->addWidget(lbLink);
+    layout->addWidget(lbAdditional);
+
+    grAdditional = Named(new QGroupBox(QStringLiteral("More Options"), this), "grAdditional");
+    auto* more = new QGridLayout(grAdditional);
+    chbAutoStart =
+        Named(new QCheckBox(QStringLiteral("Run on startup"), grAdditional), "chbAutoStart");
+    chbNewVersion =
+        Named(new QCheckBox(QStringLiteral("Check for updates"), grAdditional), "chbNewVersion");
+    chbTray = Named(new QCheckBox(QStringLiteral("Collapse to Tray"), grAdditional), "chbTray");
+    cmbLanguage = Named(new QComboBox(grAdditional), "cmbLanguage");
+    edTime = Named(new QLineEdit(grAdditional), "edTime");
+    edTime->setMaxLength(3);
+    edTime->setValidator(new QIntValidator(0, 999, edTime));
+    cmbTimeZone = Named(new QComboBox(grAdditional), "cmbTimeZone");
+    cmbTimeZone->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    cmbTimeZone->setMinimumContentsLength(32);
+    cmbCurrency = Named(new QComboBox(grAdditional), "cmbCurrency");
+    int row = 0;
+    for (auto [box, image] :
+         {std::pair{chbAutoStart, "imgIAutoStart"}, std::pair{chbNewVersion, "imgINewVersion"},
+          std::pair{chbTray, "imgITray"}}) {
+        more->addWidget(box, row, 0, 1, 2);
+        more->addWidget(InfoImage(grAdditional, image), row++, 2);
+    }
+    const std::tuple<const char*, const char*, QWidget*, const char*> fields[] = {
+        {"lbLanguage", "Language:", cmbLanguage, "imgILanguage"},
+        {"lbTime", "Status checking (min):", edTime, "imgITime"},
+        {"lbTimeZone", "Your time zone:", cmbTimeZone, "imgIZone"},
+        {"lbCurrency", "Currency:", cmbCurrency, "imgCurrency"},
+    };
+    for (const auto& [label, caption, field, image] : fields) {
+        more->addWidget(Named(new QLabel(QString::fromLatin1(caption), grAdditional), label), row,
+                        0);
+        more->addWidget(field, row, 1);
+        more->addWidget(InfoImage(grAdditional, image), row++, 2);
+    }
+    // Settings the dialog keeps but does not offer: they are loaded and
+    // written back unchanged.
+    chbSavePhones = Named(new QCheckBox(QStringLiteral("Remember last numbers"), grAdditional),
+                          "chbSavePhones");
+    chbAcknowledgement = Named(new QCheckBox(QStringLiteral("Confirmation request"), grAdditional),
+                               "chbAcknowledgement");
+    chbAutoOpenReport =
+        Named(new QCheckBox(QStringLiteral("Open report after sending"), grAdditional),
+              "chbAutoOpenReport");
+    chbNotification =
+        Named(new QCheckBox(QStringLiteral("Notify if credits less than:"), grAdditional),
+              "chbNotification");
+    edNotification = Named(new QLineEdit(grAdditional), "edNotification");
+    lbNotifCurr = Named(new QLabel(grAdditional), "lbNotifCurr");
+    for (QWidget* hidden : std::initializer_list<QWidget*>{
+             chbSavePhones, chbAcknowledgement, chbAutoOpenReport, chbNotification, edNotification,
+             lbNotifCurr, InfoImage(grAdditional, "imgISavePhones"),
+             InfoImage(grAdditional, "imgIAcknowledgement"),
+             InfoImage(grAdditional, "imgIAutoOpenReport"),
+             InfoImage(grAdditional, "imgINotification")})
+        hidden->hide();
+    grAdditional->hide();
+    layout->addWidget(grAdditional);
+
+    prbProgress = Named(new TBusyBar(this), "prbProgress");
+    layout->addWidget(prbProgress);
+
+    auto* buttons = new QHBoxLayout;
+    btOk = Named(new QPushButton(QStringLiteral("Save"), this), "btOk");
+    btOk->setDefault(true);
+    btCancel = Named(new QPushButton(QStringLiteral("Cancel"), this), "btCancel");
+    buttons->addStretch();
+    buttons->addWidget(btOk);
+    buttons->addWidget(btCancel);
+    layout->addLayout(buttons);
+    connect(btOk, &QPushButton::clicked, this, &TwndSettings::Save);
+    connect(btCancel, &QPushButton::clicked, this, &QDialog::accept);
+
+    ttReg = new QTimer(this);
+    ttReg->setObjectName(QStringLiteral("ttReg"));
+    ttReg->setSingleShot(true);
+    ttReg->setInterval(200);
+    connect(ttReg, &QTimer::timeout, this, &TwndSettings::CreateAccount);
+
+    connect(cmbLanguage, &QComboBox::activated, this,
+            [this](int index) { m_strCurLng = cmbLanguage->itemText(index); });
+    connect(cmbCurrency, &QComboBox::currentIndexChanged, this, &TwndSettings::callSetCurrency);
+}
+
+void TwndSettings::LoadFromSettings() {
+    const TSettings& s = Settings();
+    edUname->setText(s.sName);
+    edPwd->setText(s.sPassword);
+    chbSavePassword->setChecked(s.bSavePassword);
+    chbAutoStart->setChecked(s.bAutoStart);
+    chbSavePhones->setChecked(s.bSavePhones);
+    chbAcknowledgement->setChecked(s.bAckBeforeSending);
+    chbTray->setChecked(s.bMinimize2Tray);
+    chbAutoOpenReport->setChecked(s.bAutoOpenReport);
+    chbNewVersion->setChecked(s.bCheckNewVersion);
+    chbNotification->setChecked(s.bNotificationBalance);
+    edNotification->setText(QString::number(s.iNotificationBalance));
+    edTime->setText(QString::number(s.iPause));
+    m_strCurLng = s.sAppLng;
+    m_keysLogin = s.sName;
+}
+
+void TwndSettings::SetInfoHints() {
+    for (const TInfoHint& info : kInfoHints) {
+        QString hint =
+            LangString(kMessages, QString::fromLatin1(info.key), QString::fromLatin1(info.hint));
+        hint.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        findChild<QLabel*>(QString::fromLatin1(info.image))->setToolTip(hint);
+    }
+}
+
+void TwndSettings::FillLists() {
+    cmbLanguage->addItems(AvailableLanguages());
+    // A fixed-string match ignores case.
+    cmbLanguage->setCurrentIndex(cmbLanguage->findText(m_strCurLng, Qt::MatchFixedString));
+
+    cmbTimeZone->addItems(TimeZones.Caption);
+    m_IItemIndex = int(TimeZones.ID.indexOf(TimeZones.UserZone));
+    cmbTimeZone->setCurrentIndex(m_IItemIndex);
+
+    const QSignalBlocker quiet(cmbCurrency);
+    for (const TCurrency& currency : kCurrencies)
+        cmbCurrency->addItem(LangString(QStringLiteral("Currency"),
+                                        QString::fromLatin1(currency.code),
+                                        QString::fromUtf16(currency.sign)));
+    SelectCurrencySign();
+}
+
+void TwndSettings::SelectCurrencySign() {
+    const QSignalBlocker quiet(cmbCurrency);
+    cmbCurrency->setCurrentIndex(cmbCurrency->findText(CurrencySign));
+    lbNotifCurr->setText(cmbCurrency->currentText());
+}
+
+void TwndSettings::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (m_shownOnce)
+        return;
+    m_shownOnce = true;
+    if (Settings().bNewUser && edUname->text().isEmpty() && edPwd->text().isEmpty())
+        ttReg->start();
+}
+
+void TwndSettings::keyPressEvent(QKeyEvent* event) {
+    // Esc is "Cancel", which ends the dialog as confirmed.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        btCancel->click();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void TwndSettings::done(int result) {
+    ttReg->stop();
+    // Keys fetched here for another login must not serve the stored account.
+    const TSettings& s = Settings();
+    if (m_keysMoved && m_keysLogin != s.sName && !s.sName.isEmpty() && !s.sPassword.isEmpty()) {
+        QString publicKey, privateKey;
+        int code = 0;
+        GetPublicPrivateKey(s.sName, s.sPassword, publicKey, true, code, privateKey);
+    }
+    QDialog::done(result);
+}
+
+void TwndSettings::UpdateAdditionalCaption() {
+    const QString caption =
+        (grAdditional->isHidden() ? QStringLiteral("[+] ") : QStringLiteral("[-] ")) +
+        LangString(kSection, QStringLiteral("lbAdditional"), QStringLiteral("Additional"));
+    if (lbAdditional->text() != caption)
+        lbAdditional->setText(caption);
+}
+
+void TwndSettings::ToggleAdditional() {
+    grAdditional->setVisible(grAdditional->isHidden());
+    UpdateAdditionalCaption();
+    adjustSize();
+    if (const QScreen* screen = this->screen())
+        move(x(), screen->availableGeometry().center().y() - frameGeometry().height() / 2);
+}
+
+bool TwndSettings::KeysFor(const QString& login, const QString& password, QString& publicKey,
+                           QString& privateKey, int& code) {
+    code = 0;
+    const bool other = login != m_keysLogin;
+    if (!GetPublicPrivateKey(login, password, publicKey, other, code, privateKey))
+        return false;
+    m_keysMoved = m_keysMoved || other;
+    m_keysLogin = login;
+    return true;
+}
+
+void TwndSettings::SetBusy(bool busy) {
+    cmbCurrency->setEnabled(!busy);
+    btOk->setEnabled(!busy);
+    prbProgress->setVisible(busy);
+}
+
+void TwndSettings::callSetCurrency(int index) {
+    const QString chosen = cmbCurrency->itemText(index);
+    lbNotifCurr->setText(chosen);
+    const QString login = edUname->text().trimmed();
+    const QString password = edPwd->text();
+    if (index < 0 || login.isEmpty() || password.isEmpty() || chosen.isEmpty()) {
+        // Nothing is applied, so the list goes back to the account's currency.
+        SelectCurrencySign();
+        return;
+    }
+    const QString previousSign = CurrencySign;
+    SetBusy(true);
+    QString publicKey, privateKey;
+    int code = 0;
+    const bool started =
+        KeysFor(login, password, publicKey, privateKey, code) &&
+        StartAPI3SetCurrency(
+            publicKey, privateKey, this,
+            [this, previousSign](const QString& answer) { respSetCurrency(answer, previousSign); },
+            QString::fromLatin1(kCurrencies[index].code), code);
+    if (started) {
+        CurrencySign = chosen;
+        lbNotifCurr->setText(CurrencySign);
+        return;
+    }
+    SetBusy(false);
+    SelectCurrencySign();
+    QMessageBox::warning(this, GetWinTitle(),
+                         LangString(kMessages, QStringLiteral("ErrSetCurrencyErr"),
+                                    QStringLiteral("Failed to set currency.")) +
+                             u'(' + QString::number(code) + u')');
+}
+
+void TwndSettings::respSetCurrency(const QString& answer, const QString& previousSign) {
+    SetBusy(false);
+    const TAnswer result = ParseSuccessful(answer);
+    if (result.ok && result.text.compare(QStringLiteral("true"), Qt::CaseInsensitive) == 0)
+        return;
+    // The service kept its currency: show the sign it still has.
+    CurrencySign = previousSign;
+    SelectCurrencySign();
+    QMessageBox::warning(this, GetWinTitle(),
+                         LangString(kMessages, QStringLiteral("ErrSetCurrencyErr"),
+                                    QStringLiteral("Failed to set currency.")) +
+                             QStringLiteral(" (") + QString::number(result.code) + u':' +
+                             result.text + u')');
+}
+
+void TwndSettings::Save() {
+    edUname->setText(edUname->text().trimmed());
+    if (edUname->text().isEmpty() || edPwd->text().isEmpty())
+        return;
+    // Both numbers are checked before anything is stored, so a wrong one
+    // leaves the settings as they were.
+    const std::tuple<QLineEdit*, const char*, int, int> numbers[] = {
+        {edTime, "lbTime", 1, 120},
+        {edNotification, "chbNotification", 1, 999999},
+    };
+    for (const auto& [edit, caption, low, high] : numbers) {
+        if (WholeNumber(edit, low, high))
+            continue;
+        QString name =
+            findChild<QWidget*>(QString::fromLatin1(caption))->property("text").toString();
+        if (name.endsWith(u':'))
+            name.chop(1);
+        QMessageBox::warning(this, GetWinTitle(),
+                             LangString(kMessages, QStringLiteral("ErrWholeNumber"),
+                                        QStringLiteral("\"%1\" must be a whole number from %2 "
+                                                       "to %3."))
+                                 .arg(name)
+                                 .arg(low)
+                                 .arg(high));
+        if (edit->isVisible()) {
+            edit->setFocus();
+            edit->selectAll();
+        }
+        return;
+    }
+
+    TSettings& s = Settings();
+    s.sName = edUname->text();
+    s.sPassword = edPwd->text();
+    s.bSavePassword = chbSavePassword->isChecked();
+    s.bAutoStart = chbAutoStart->isChecked();
+    s.bSavePhones = chbSavePhones->isChecked();
+    s.bAckBeforeSending = chbAcknowledgement->isChecked();
+    s.bMinimize2Tray = chbTray->isChecked();
+    s.bAutoOpenReport = chbAutoOpenReport->isChecked();
+    s.bCheckNewVersion = chbNewVersion->isChecked();
+    s.bNotificationBalance = chbNotification->isChecked();
+    s.iNotificationBalance = *WholeNumber(edNotification, 1, 999999);
+    s.sAppLng = m_strCurLng;
+    s.iPause = *WholeNumber(edTime, 1, 120);
+    s.iPro = rdbLite->isChecked() ? 1 : 0;
+    if (!s.SaveSettings(TSettings::TSaveKind::UserConfirmed))
+        QMessageBox::warning(this, GetWinTitle(),
+                             LangString(kMessages, QStringLiteral("ErrSaveSettings"),
+                                        QStringLiteral("The settings could not be written. "
+                                                       "They apply until the program ends.")));
+
+    const int zone = cmbTimeZone->currentIndex();
+    if (zone >= 0 && zone != m_IItemIndex && zone < TimeZones.ID.size()) {
+        QString publicKey, privateKey;
+        int code = 0;
+        // The answer is not awaited: the zone is read back with the account.
+        if (KeysFor(s.sName, s.sPassword, publicKey, privateKey, code))
+            StartAPI3SetTimeZone(
+                publicKey, privateKey, this, [](const QString&) {}, TimeZones.ID.at(zone), code);
+    }
+    accept();
+}
+
+void TwndSettings::CreateAccount() {
+    bool newUser = Settings().bNewUser;
+    QString login, password;
+    const bool created = ShowSignUp(cmbLanguage->currentText(), newUser, login, password, this);
+    Settings().bNewUser = newUser;
+    if (!created)
+        return;
+    edUname->setText(login);
+    edPwd->setText(password);
+    // A moment for the user to see the new account in the fields.
+    QTimer::singleShot(400, this, [this] {
+        btOk->setFocus();
+        btOk->click();
+    });
+}

@@ -2,6 +2,17 @@
 
 #include <QDialog>
 
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QTimer;
+class TBusyBar;
+class TLinkLabel;
+
 // The settings dialog. exec() returns Accepted when the dialog was closed
 // through "Save" (settings stored) or "Cancel"/Esc (nothing stored), and
 // Rejected only when it was closed from its title bar.
@@ -10,4 +21,61 @@ class TwndSettings : public QDialog {
 public:
     explicit TwndSettings(QWidget* parent = nullptr);
     ~TwndSettings() override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void done(int result) override;
+
+private:
+    void BuildControls();
+    void LoadFromSettings();
+    void SetInfoHints();
+    void FillLists();
+    void UpdateAdditionalCaption();
+    void ToggleAdditional();
+    void Save();
+    void CreateAccount();
+    void callSetCurrency(int index);
+    void respSetCurrency(const QString& answer, const QString& previousSign);
+    void SelectCurrencySign();
+    bool KeysFor(const QString& login, const QString& password, QString& publicKey,
+                 QString& privateKey, int& code);
+    void SetBusy(bool busy);
+
+    QString m_strCurLng;
+    int m_IItemIndex = -1;
+    // Account whose keys the program-wide key cache holds; a different login
+    // gets its own keys, and the cache is handed back when the dialog ends.
+    QString m_keysLogin;
+    bool m_keysMoved = false;
+    bool m_shownOnce = false;
+
+    QLabel* lbTop;
+    QLineEdit* edUname;
+    QLineEdit* edPwd;
+    QCheckBox* chbSavePassword;
+    QGroupBox* rdgInterface;
+    QRadioButton* rdbPro;
+    QRadioButton* rdbLite;
+    TLinkLabel* lbLink;
+    TLinkLabel* lbAdditional;
+    QGroupBox* grAdditional;
+    QCheckBox* chbAutoStart;
+    QCheckBox* chbNewVersion;
+    QCheckBox* chbTray;
+    QComboBox* cmbLanguage;
+    QLineEdit* edTime;
+    QComboBox* cmbTimeZone;
+    QComboBox* cmbCurrency;
+    QCheckBox* chbSavePhones;
+    QCheckBox* chbAcknowledgement;
+    QCheckBox* chbAutoOpenReport;
+    QCheckBox* chbNotification;
+    QLineEdit* edNotification;
+    QLabel* lbNotifCurr;
+    TBusyBar* prbProgress;
+    QPushButton* btOk;
+    QPushButton* btCancel;
+    QTimer* ttReg;
 };

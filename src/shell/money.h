@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QString>
+
+// A decimal number as the service writes it: "," is the separator when the
+// text holds one, else ".".
+double ReadServiceNumber(const QString& text, bool* ok = nullptr);
+
+// "12,5 USD" -> "12.50 $": the amount before the first blank in two decimals
+// and the system's number format, the currency code after it through the
+// language's "Currency" section. Any other text comes back unchanged.
+QString FormatMoney(const QString& text);

@@ -1,0 +1,51 @@
+// Money as the views show it.
+#include "money.h"
+#include "testhome.h"
+#include "veluralng.h"
+
+#include <QFile>
+#include <QLocale>
+#include <QTemporaryDir>
+#include <QTest>
+
+class TstMoney : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_folder;
+
+private Q_SLOTS:
+    void initTestCase() {
+        UseScratchHome();
+        QFile file(m_folder.filePath("Test.vlng"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[Currency]\nUSD=$\nEUR=\xe2\x82\xac\n");
+        file.close();
+        LangFileName = file.fileName();
+    }
+
+    void formatMoney_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<double>("amount"); // < 0: the text comes back unchanged
+        QTest::addColumn<QString>("sign");
+        QTest::newRow("comma") << "12,5 USD" << 12.5 << "$";
+        QTest::newRow("point") << "0.021 EUR" << 0.02 << QStringLiteral("\u20AC");
+        QTest::newRow("no grouping") << "1234567.5 USD" << 1234567.5 << "$";
+        QTest::newRow("code without sign") << "3 GBP" << 3.0 << "GBP";
+        QTest::newRow("currency trimmed") << "3  USD " << 3.0 << "$";
+        QTest::newRow("amount unreadable") << "abc USD" << 0.0 << "$";
+        QTest::newRow("no blank") << "12.5USD" << -1.0 << "";
+        QTest::newRow("no amount") << " USD" << -1.0 << "";
+        QTest::newRow("no currency") << "12.5 " << -1.0 << "";
+    }
+    void formatMoney() {
+        QFETCH(QString, text);
+        QFETCH(double, amount);
+        QFETCH(QString, sign);
+        QLocale locale = QLocale::system();
+        locale.setNumberOptions(QLocale::OmitGroupSeparator);
+        const QString expected = amount < 0 ? text : locale.toString(amount, 'f', 2) + u' ' + sign;
+        QCOMPARE(FormatMoney(text), expected);
+    }
+};
+
+QTEST_GUILESS_MAIN(TstMoney)
+#include "tst_money.moc"

@@ -1,0 +1,456 @@
+// The settings dialog against the sandbox service.
+#include "api3_checkbalance.h"
+#include "api3_gettimezone.h"
+#include "api3_settimezone.h"
+#include "apikeys.h"
+#include "decoders.h"
+#include "endpoints.h"
+#include "members.h"
+#include "records.h"
+#include "registrationdialog.h"
+#include "sandboxserver.h"
+#include "settings.h"
+#include "settingsdialog.h"
+#include "testhome.h"
+#include "veluralng.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+const QString kDemo = QStringLiteral("demo@velura.example");
+const QString kDemoPassword = QStringLiteral("demo1234");
+
+template <typename T> T* Find(QWidget* parent, const char* name) {
+    T* child = parent->findChild<T*>(QString::fromLatin1(name));
+    if (child == nullptr)
+        qFatal("no control %s", name);
+    return child;
+}
+
+// Closes the message boxes a flow opens and remembers their texts; other
+// modal windows go to `other`.
+class TModalWatcher : public QObject {
+public:
+    explicit TModalWatcher(std::function<void(QWidget*)> other = {}) : m_other(std::move(other)) {
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+                texts << box->text();
+                box->done(QMessageBox::Ok);
+            } else if (modal && m_other) {
+                m_other(modal);
+            }
+        });
+        m_timer.start(20);
+    }
+    QStringList texts;
+
+private:
+    std::function<void(QWidget*)> m_other;
+    QTimer m_timer;
+};
+
+struct TAccountState {
+    QString currency;
+    QString zone;
+};
+
+// What the service holds for an account, asked with the account's own keys.
+TAccountState QueryAccount(QObject* context, const QString& login, const QString& password) {
+    TAccountState state;
+    QString publicKey, privateKey;
+    int code = 0;
+    if (!GetPublicPrivateKey(login, password, publicKey, true, code, privateKey))
+        return state;
+    int answers = 0;
+    StartAPI3CheckBalance(
+        publicKey, privateKey, context,
+        [&](const QString& answer) {
+            QString balance;
+            (void)ParseBalance(answer, balance, state.currency);
+            ++answers;
+        },
+        {}, code);
+    StartAPI3GetTimeZone(
+        publicKey, privateKey, context,
+        [&](const QString& answer) {
+            state.zone = ParseTimeZone(answer).text;
+            ++answers;
+        },
+        code);
+    if (!QTest::qWaitFor([&] { return answers == 2; }, 10000))
+        return {};
+    return state;
+}
+
+bool SetServiceZone(QObject* context, const QString& login, const QString& password,
+                    const QString& zone) {
+    bool done = false;
+    int code = 0;
+    CallAPI3SetTimeZone(
+        login, password, context, [&](const QString&) { done = true; }, zone, code);
+    return QTest::qWaitFor([&] { return done; }, 10000);
+}
+
+void ResetSettings() {
+    Settings() = TSettings();
+    Settings().sName = kDemo;
+    Settings().sPassword = kDemoPassword;
+    Settings().bNewUser = false;
+}
+
+} // namespace
+
+class TstSettingsDialog : public QObject {
+    Q_OBJECT
+    TSandboxServer m_server;
+
+private Q_SLOTS:
+    void initTestCase() {
+        UseScratchHome();
+        TSandboxOptions options;
+        options.seed = true;
+        options.log = [](const QString&) {};
+        QString error;
+        QVERIFY2(m_server.Start(options, &error), qPrintable(error));
+        SetServiceDomainForRun(m_server.Domain());
+        QString lang = QStringLiteral("English");
+        SelectLanguage(lang);
+        TimeZones.ID = QStringList{"America/New_York", "Europe/Kyiv", "Europe/London"};
+        TimeZones.Caption =
+            QStringList{"(GMT -05:00) New York", "(GMT +02:00) Kyiv", "(GMT +00:00) London"};
+        TimeZones.Name = QStringList{"New York", "Kyiv", "London"};
+        TimeZones.Offset = QStringList{"-18000", "7200", "0"};
+    }
+
+    void init() {
+        ResetSettings();
+        CurrencySign = QStringLiteral("$");
+        TimeZones.UserZone = QStringLiteral("Europe/Kyiv");
+        m_server.ClearFaults();
+    }
+
+    void saveStoresEveryField() {
+        TwndSettings dialog;
+        dialog.show();
+        Find<QLineEdit>(&dialog, "edUname")->setText("  other@velura.example \t");
+        Find<QLineEdit>(&dialog, "edPwd")->setText("pass word");
+        Find<QCheckBox>(&dialog, "chbSavePassword")->setChecked(false);
+        Find<QCheckBox>(&dialog, "chbAutoStart")->setChecked(true);
+        Find<QCheckBox>(&dialog, "chbTray")->setChecked(false);
+        Find<QCheckBox>(&dialog, "chbNewVersion")->setChecked(false);
+        Find<QGroupBox>(&dialog, "rdgInterface")->findChildren<QRadioButton*>().at(1)->click();
+        Find<QLineEdit>(&dialog, "edTime")->setText("17");
+        Find<QPushButton>(&dialog, "btOk")->click();
+
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QVERIFY(!dialog.isVisible());
+        QCOMPARE(Find<QLineEdit>(&dialog, "edUname")->text(), "other@velura.example");
+        // What the store now holds, read back into a fresh object.
+        TSettings stored;
+        QVERIFY(stored.LoadSettings());
+        for (const TSettings* s : {&Settings(), &stored}) {
+            QCOMPARE(s->sName, "other@velura.example");
+            QCOMPARE(s->bSavePassword, false);
+            QCOMPARE(s->bAutoStart, true);
+            QCOMPARE(s->bMinimize2Tray, false);
+            QCOMPARE(s->bCheckNewVersion, false);
+            QCOMPARE(s->iPro, 1u);
+            QCOMPARE(s->iPause, 17);
+            // The settings the dialog does not show go back unchanged.
+            QCOMPARE(s->bSavePhones, TSettings().bSavePhones);
+            QCOMPARE(s->iNotificationBalance, TSettings().iNotificationBalance);
+        }
+        QCOMPARE(Settings().sPassword, "pass word");
+    }
+
+    // Every way out but "Save" stores nothing; only the title bar rejects.
+    void leavingWithoutSave_data() {
+        QTest::addColumn<QString>("login");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<int>("result");
+        QTest::newRow("empty login, then cancel") << ""
+                                                  << "x"
+                                                  << "cancel" << int(QDialog::Accepted);
+        QTest::newRow("blank login, then Esc") << "   "
+                                               << "x"
+                                               << "esc" << int(QDialog::Accepted);
+        QTest::newRow("empty password, then title bar") << "new@velura.example"
+                                                        << ""
+                                                        << "close" << int(QDialog::Rejected);
+        QTest::newRow("cancel") << "new@velura.example"
+                                << "x"
+                                << "cancel" << int(QDialog::Accepted);
+    }
+    void leavingWithoutSave() {
+        QFETCH(QString, login);
+        QFETCH(QString, password);
+        QFETCH(QString, how);
+        QFETCH(int, result);
+        TwndSettings dialog;
+        dialog.show();
+        Find<QLineEdit>(&dialog, "edUname")->setText(login);
+        Find<QLineEdit>(&dialog, "edPwd")->setText(password);
+        Find<QCheckBox>(&dialog, "chbTray")->setChecked(false);
+        Find<QLineEdit>(&dialog, "edTime")->setText("9");
+        if (login.trimmed().isEmpty() || password.isEmpty()) {
+            Find<QPushButton>(&dialog, "btOk")->click();
+            QVERIFY(dialog.isVisible());
+        }
+        if (how == "cancel")
+            Find<QPushButton>(&dialog, "btCancel")->click();
+        else if (how == "esc")
+            QTest::keyClick(&dialog, Qt::Key_Escape);
+        else
+            dialog.close();
+        QVERIFY(!dialog.isVisible());
+        QCOMPARE(dialog.result(), result);
+        QCOMPARE(Settings().sName, kDemo);
+        QCOMPARE(Settings().bMinimize2Tray, true);
+        QCOMPARE(Settings().iPause, 3);
+    }
+
+    void wrongNumberKeepsDialogOpen_data() {
+        QTest::addColumn<QString>("period");
+        QTest::newRow("emptied") << "";
+        QTest::newRow("zero") << "0";
+        QTest::newRow("above 120") << "121";
+        QTest::newRow("letters") << "5x";
+    }
+    void wrongNumberKeepsDialogOpen() {
+        QFETCH(QString, period);
+        TwndSettings dialog;
+        dialog.show();
+        Find<QLineEdit>(&dialog, "edUname")->setText("changed@velura.example");
+        Find<QLineEdit>(&dialog, "edTime")->setText(period);
+        TModalWatcher watcher;
+        Find<QPushButton>(&dialog, "btOk")->click();
+        QCOMPARE(watcher.texts,
+                 QStringList{"\"Status checking (min)\" must be a whole number from 1 to 120."});
+        QVERIFY(dialog.isVisible());
+        // Nothing is stored, not even the fields before the wrong one.
+        QCOMPARE(Settings().sName, kDemo);
+        TSettings stored;
+        stored.LoadSettings();
+        QVERIFY(stored.sName != "changed@velura.example");
+    }
+
+    void moreOptionsFoldsOut() {
+        TwndSettings dialog;
+        dialog.show();
+        auto* link = Find<QLabel>(&dialog, "lbAdditional");
+        auto* group = Find<QGroupBox>(&dialog, "grAdditional");
+        QVERIFY(!group->isVisible());
+        QCOMPARE(link->text(), "[+] Additional");
+        const int folded = dialog.height();
+        QTest::mouseClick(link, Qt::LeftButton);
+        QVERIFY(group->isVisible());
+        QCOMPARE(link->text(), "[-] Additional");
+        QVERIFY(dialog.height() > folded);
+        if (qEnvironmentVariableIsSet("VELURA_SHOTS"))
+            dialog.grab().save(qEnvironmentVariable("VELURA_SHOTS") + "/settings.png");
+        QTest::mouseClick(link, Qt::LeftButton);
+        QVERIFY(!group->isVisible());
+        QCOMPARE(link->text(), "[+] Additional");
+    }
+
+    void languageListFromFolder() {
+        QTemporaryDir folder;
+        for (const char* name : {"English.vlng", "Deutsch.vlng"}) {
+            QFile file(folder.filePath(QString::fromLatin1(name)));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        SetLanguageFolder(folder.path());
+        Settings().sAppLng = "english";
+        TwndSettings dialog;
+        dialog.show();
+        auto* languages = Find<QComboBox>(&dialog, "cmbLanguage");
+        QStringList items;
+        for (int i = 0; i < languages->count(); ++i)
+            items << languages->itemText(i);
+        items.sort();
+        QCOMPARE(items, (QStringList{"Deutsch", "English"}));
+        QCOMPARE(languages->currentText(), "English");
+
+        // Choosing takes effect only with "Save".
+        languages->setFocus();
+        QTest::keyClick(languages, languages->currentIndex() == 0 ? Qt::Key_Down : Qt::Key_Up);
+        QCOMPARE(languages->currentText(), "Deutsch");
+        QCOMPARE(Settings().sAppLng, "english");
+        Find<QPushButton>(&dialog, "btOk")->click();
+        SetLanguageFolder({});
+        QCOMPARE(Settings().sAppLng, "Deutsch");
+    }
+
+    void currencyWithoutLoginChangesNothing() {
+        Settings().sName.clear();
+        Settings().sPassword.clear();
+        TwndSettings dialog;
+        dialog.show();
+        auto* currencies = Find<QComboBox>(&dialog, "cmbCurrency");
+        auto* mirror = Find<QLabel>(&dialog, "lbNotifCurr");
+        QCOMPARE(currencies->currentText(), "$");
+        QCOMPARE(mirror->text(), "$");
+        TModalWatcher watcher;
+        currencies->setCurrentIndex(4);
+        QCOMPARE(CurrencySign, "$");
+        QCOMPARE(mirror->text(), "$");
+        QCOMPARE(currencies->currentText(), "$");
+        QVERIFY(watcher.texts.isEmpty());
+        QCOMPARE(QueryAccount(this, kDemo, kDemoPassword).currency, "USD");
+    }
+
+    void currencyReachesService() {
+        TwndSettings dialog;
+        dialog.show();
+        auto* currencies = Find<QComboBox>(&dialog, "cmbCurrency");
+        currencies->setCurrentIndex(4);
+        QCOMPARE(CurrencySign, QStringLiteral("\u20AC"));
+        QTRY_VERIFY(currencies->isEnabled());
+        QCOMPARE(QueryAccount(this, kDemo, kDemoPassword).currency, "EUR");
+
+        // A refusal puts the sign and the list back.
+        TFault fault;
+        fault.kind = TFaultKind::Error;
+        fault.code = 215;
+        m_server.InjectFault("setNewCurrency", fault);
+        TModalWatcher watcher;
+        currencies->setCurrentIndex(1);
+        QTRY_COMPARE(watcher.texts.size(), 1);
+        QVERIFY2(watcher.texts[0].startsWith("Failed to set currency. (215:"),
+                 qPrintable(watcher.texts[0]));
+        QCOMPARE(CurrencySign, QStringLiteral("\u20AC"));
+        QCOMPARE(currencies->currentText(), QStringLiteral("\u20AC"));
+        QCOMPARE(Find<QLabel>(&dialog, "lbNotifCurr")->text(), QStringLiteral("\u20AC"));
+
+        currencies->setCurrentIndex(0);
+        QTRY_VERIFY(currencies->isEnabled());
+        QCOMPARE(QueryAccount(this, kDemo, kDemoPassword).currency, "USD");
+    }
+
+    void timeZoneSentOnSave_data() {
+        QTest::addColumn<QString>("userZone");
+        QTest::newRow("another zone selected before") << "Europe/Kyiv";
+        QTest::newRow("account's zone not listed") << "Asia/Tokyo";
+    }
+    void timeZoneSentOnSave() {
+        QFETCH(QString, userZone);
+        QVERIFY(SetServiceZone(this, kDemo, kDemoPassword, "Europe/Kyiv"));
+        TimeZones.UserZone = userZone;
+        TwndSettings dialog;
+        dialog.show();
+        auto* zones = Find<QComboBox>(&dialog, "cmbTimeZone");
+        QCOMPARE(zones->currentIndex(), int(TimeZones.ID.indexOf(userZone)));
+        zones->setCurrentIndex(0);
+        Find<QPushButton>(&dialog, "btOk")->click();
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QTRY_COMPARE(QueryAccount(this, kDemo, kDemoPassword).zone, "America/New_York");
+    }
+
+    // Keys fetched for a login typed in the dialog serve that login only: the
+    // stored account gets its own keys back when the dialog ends.
+    void typedLoginUsesItsOwnKeys() {
+        const QString other = "second@velura.example";
+        bool registered = false;
+        StartRegistration(
+            "Second User", other, "380501112299", "second12", "en", this,
+            [&](const QString& answer) { registered = RegistrationSucceeded(answer); });
+        QTRY_VERIFY(registered);
+        bool activated = false;
+        StartActivate(other, m_server.LastConfirmationCode(other), "en", this,
+                      [&](const QString& answer) { activated = ResultIsTrue(answer); });
+        QTRY_VERIFY(activated);
+        QCOMPARE(QueryAccount(this, kDemo, kDemoPassword).currency, "USD"); // keys: demo
+
+        TwndSettings dialog;
+        dialog.show();
+        Find<QLineEdit>(&dialog, "edUname")->setText(other);
+        Find<QLineEdit>(&dialog, "edPwd")->setText("second12");
+        auto* currencies = Find<QComboBox>(&dialog, "cmbCurrency");
+        currencies->setCurrentIndex(2);
+        QTRY_VERIFY(currencies->isEnabled());
+        Find<QPushButton>(&dialog, "btCancel")->click();
+
+        // The program's next call with the cached keys reaches the demo account.
+        QString currency;
+        int code = 0;
+        QVERIFY(CallAPI3CheckBalance(
+            kDemo, kDemoPassword, this,
+            [&](const QString& answer) {
+                QString balance;
+                (void)ParseBalance(answer, balance, currency);
+            },
+            {}, code));
+        QTRY_COMPARE(currency, "USD");
+        QCOMPARE(QueryAccount(this, other, "second12").currency, "UAH");
+    }
+
+    void signUpOpensForNewUser_data() {
+        QTest::addColumn<bool>("newUser");
+        QTest::addColumn<QString>("login");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("new user, no login") << true << "" << true;
+        QTest::newRow("new user with a login") << true << "someone@velura.example" << false;
+        QTest::newRow("known user") << false << "" << false;
+    }
+    void signUpOpensForNewUser() {
+        QFETCH(bool, newUser);
+        QFETCH(QString, login);
+        QFETCH(bool, opens);
+        Settings().bNewUser = newUser;
+        Settings().sName = login;
+        Settings().sPassword.clear();
+        TwndSettings dialog;
+        dialog.show();
+        QCOMPARE(dialog.findChild<QTimer*>("ttReg")->isActive(), opens);
+        if (!opens)
+            return;
+        // The sign-up dialog, driven through registration and confirmation.
+        const QString email = "fresh@velura.test";
+        TModalWatcher watcher([&](QWidget* modal) {
+            if (auto* done = qobject_cast<TfrmRegComplet*>(modal)) {
+                done->accept();
+                return;
+            }
+            auto* signUp = qobject_cast<TfrmRegistration*>(modal);
+            if (!signUp)
+                return;
+            auto* button = Find<QPushButton>(signUp, "btnRegistration");
+            auto* code = Find<QLineEdit>(signUp, "edtCode");
+            if (Find<QGroupBox>(signUp, "grbData")->isVisible() &&
+                Find<QLineEdit>(signUp, "edtEmail")->text().isEmpty()) {
+                Find<QLineEdit>(signUp, "edtFullName")->setText("Fresh User");
+                Find<QLineEdit>(signUp, "edtEmail")->setText(email);
+                Find<QLineEdit>(signUp, "edtPhone")->setText("380 50 111 22 55");
+                Find<QLineEdit>(signUp, "edtPassword")->setText("fresh123");
+                button->click();
+            } else if (Find<QGroupBox>(signUp, "grbActivate")->isVisible() && code->isEnabled() &&
+                       code->text().isEmpty()) {
+                code->setText(m_server.LastConfirmationCode(email));
+                Find<QPushButton>(signUp, "btnActivate")->click();
+            }
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog.isVisible(), 20000);
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QCOMPARE(Settings().sName, email);
+        QCOMPARE(Settings().sPassword, "fresh123");
+        QCOMPARE(Settings().bNewUser, false);
+    }
+};
+
+QTEST_MAIN(TstSettingsDialog)
+#include "tst_settingsdialog.moc"
