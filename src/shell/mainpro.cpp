@@ -13,6 +13,7 @@
 #include "linklabel.h"
 #include "loginlink.h"
 #include "members.h"
+#include "money.h"
 #include "navigation.h"
 #include "paths.h"
 #include "rates.h"
@@ -60,12 +61,9 @@ bool HasAccount() {
     return !Settings().sName.isEmpty() && !Settings().sPassword.isEmpty();
 }
 
-// A number as the service writes it: "," is the decimal separator when present.
 std::optional<double> ReadAmount(const QString& text) {
-    QString t = text.trimmed();
-    t.replace(u',', u'.');
     bool ok = false;
-    const double value = t.toDouble(&ok);
+    const double value = ReadServiceNumber(text.trimmed(), &ok);
     return ok ? std::optional(value) : std::nullopt;
 }
 
@@ -90,8 +88,10 @@ TfrmMainPro::TfrmMainPro(QWidget* parent) : QMainWindow(parent) {
     UpdateLanguage();
     bWaitChekingConfirm = true;
     CheckNewVersionIfDue(this);
+    // The account loads once the window is up: the first key request then
+    // runs while the user already sees the window.
     if (HasAccount())
-        GetAccountInfo(true);
+        QTimer::singleShot(0, this, [this] { GetAccountInfo(true); });
     else
         OpenSettings();
 }
@@ -413,7 +413,8 @@ void TfrmMainPro::closeEvent(QCloseEvent* event) {
     }
     m_tray->hide();
     event->accept();
-    QApplication::quit();
+    // exit, not quit: quit would first ask every window to close again.
+    QCoreApplication::exit(0);
 }
 
 void TfrmMainPro::showEvent(QShowEvent* event) {
@@ -702,19 +703,6 @@ QString TfrmMainPro::TimeZoneCaption(const QString& offsetSeconds, const QString
         .arg(h, 2, 10, QChar(u'0'))
         .arg(m, 2, 10, QChar(u'0'))
         .arg(name);
-}
-
-QString TfrmMainPro::FormatMoney(const QString& text) {
-    const qsizetype blank = text.indexOf(u' ');
-    if (blank < 0)
-        return text;
-    const QString amount = text.left(blank);
-    QString currency = text.mid(blank + 1).trimmed();
-    currency = LangString(QStringLiteral("Currency"), currency, currency);
-    if (amount.isEmpty() || currency.isEmpty())
-        return text;
-    const double value = ReadAmount(amount).value_or(0);
-    return QLocale::system().toString(value, 'f', 2) + u' ' + currency;
 }
 
 void TfrmMainPro::ShowError(int code, const QString& serviceText) {

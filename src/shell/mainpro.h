@@ -33,8 +33,6 @@ public:
     void GetAccountInfo(bool bNewOrStart);
     static QString GetUserIDFile(const QString& sEmail);
 
-    // "12,5 USD" → "12.50 $" in the user's number format; other texts unchanged.
-    static QString FormatMoney(const QString& text);
     // Display caption of a service zone: "(GMT +05:30) Kathmandu".
     static QString TimeZoneCaption(const QString& offsetSeconds, const QString& name);
 

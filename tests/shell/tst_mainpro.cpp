@@ -171,25 +171,6 @@ private Q_SLOTS:
         QFETCH(QString, caption);
         QCOMPARE(TfrmMainPro::TimeZoneCaption(offset, "Z"), caption);
     }
-
-    void formatMoney_data() {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<QString>("shown");
-        QTest::newRow("comma, mapped sign") << "12,5 USD"
-                                            << "12.50 $";
-        QTest::newRow("unknown currency kept") << "3 XYZ"
-                                               << "3.00 XYZ";
-        QTest::newRow("no blank") << "12.5"
-                                  << "12.5";
-        QTest::newRow("not a number") << "abc USD"
-                                      << "0.00 $";
-    }
-    void formatMoney() {
-        QFETCH(QString, text);
-        QFETCH(QString, shown);
-        QLocale::setDefault(QLocale::c());
-        QCOMPARE(TfrmMainPro::FormatMoney(text), shown);
-    }
 };
 
 QTEST_MAIN(TstMainPro)
