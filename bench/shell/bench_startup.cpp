@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QWidget>
@@ -40,10 +41,14 @@ private:
     bool m_done = false;
 };
 
-int RunBare(int argc, char* argv[]) {
+// withText: the window shows one line of text, so fonts are loaded as in any
+// real window.
+int RunBare(int argc, char* argv[], bool withText) {
     QApplication app(argc, argv);
     QWidget window;
     window.resize(878, 645);
+    if (withText)
+        (new QLabel(QStringLiteral("Velura SMS"), &window))->move(10, 10);
     TFirstPaint firstPaint;
     window.installEventFilter(&firstPaint);
     window.show();
@@ -87,7 +92,9 @@ double Median(std::vector<double> values) {
 
 int main(int argc, char* argv[]) {
     if (argc > 1 && std::strcmp(argv[1], "--bare") == 0)
-        return RunBare(argc, argv);
+        return RunBare(argc, argv, false);
+    if (argc > 1 && std::strcmp(argv[1], "--bare-text") == 0)
+        return RunBare(argc, argv, true);
     if (argc > 2 && std::strcmp(argv[1], "--pro") == 0)
         return RunPro(argc, argv, QString::fromLocal8Bit(argv[2]));
 
@@ -115,18 +122,26 @@ int main(int argc, char* argv[]) {
     settings.SaveSettings(TSettings::TSaveKind::UserConfirmed);
 
     std::vector<double> bare;
+    std::vector<double> text;
     std::vector<double> pro;
-    TimeChild({"--bare"}); // warm the file cache for both
+    // Warm the file cache for all three.
+    TimeChild({"--bare"});
+    TimeChild({"--bare-text"});
     TimeChild({"--pro", domain});
     for (int i = 0; i < runs; ++i) {
         bare.push_back(TimeChild({"--bare"}));
+        text.push_back(TimeChild({"--bare-text"}));
         pro.push_back(TimeChild({"--pro", domain}));
     }
     const double b = Median(bare);
+    const double t = Median(text);
     const double p = Median(pro);
-    std::printf("runs %d, median cold start: bare window %.1f ms, Pro window %.1f ms, "
-                "ratio %.2f (target <= 1.5)\n",
-                runs, b, p, p / b);
+    std::printf("runs %d, median cold start to the first paint:\n"
+                "  empty QWidget          %6.1f ms\n"
+                "  QWidget with a label   %6.1f ms\n"
+                "  Pro window             %6.1f ms  (%.2fx the empty, %.2fx the labelled "
+                "window; target <= 1.5)\n",
+                runs, b, t, p, p / b, p / t);
     sandbox.kill();
     sandbox.waitForFinished();
     return 0;

@@ -5,7 +5,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QStyle>
 #include <QVBoxLayout>
 
 namespace {
@@ -21,11 +20,6 @@ void PaintRounded(QWidget* widget) {
     painter.fillPath(path, widget->palette().base());
     painter.setPen(widget->palette().color(QPalette::Mid));
     painter.drawPath(path);
-}
-
-QPixmap Icon(const QWidget* widget, QStyle::StandardPixmap which) {
-    const int size = widget->style()->pixelMetric(QStyle::PM_SmallIconSize);
-    return widget->style()->standardIcon(which).pixmap(size);
 }
 
 } // namespace
@@ -92,8 +86,7 @@ TNavGroup::TNavGroup(const QString& objectName, const QString& titleName, const 
     QFont bold = m_title->font();
     bold.setBold(true);
     m_title->setFont(bold);
-    m_arrow = new QLabel(bar);
-    m_arrow->setObjectName(arrowName);
+    m_arrow = new TArrowMark(arrowName, TArrowMark::Up, bar);
     barLayout->addWidget(m_title);
     barLayout->addStretch();
     barLayout->addWidget(m_arrow);
@@ -109,10 +102,8 @@ TNavGroup::TNavGroup(const QString& objectName, const QString& titleName, const 
 
 void TNavGroup::AddEntry(TNavEntry* entry, const QString& bulletName) {
     auto* row = new QHBoxLayout;
-    auto* bullet = new QLabel(m_entries);
-    bullet->setObjectName(bulletName);
-    bullet->setPixmap(Icon(this, QStyle::SP_ArrowRight));
-    bullet->installEventFilter(this);
+    auto* bullet = new TArrowMark(bulletName, TArrowMark::Right, m_entries);
+    connect(bullet, &TArrowMark::clicked, this, &TNavGroup::bulletClicked);
     entry->setParent(m_entries);
     row->addWidget(bullet);
     row->addWidget(entry, 1);
@@ -122,15 +113,12 @@ void TNavGroup::AddEntry(TNavEntry* entry, const QString& bulletName) {
 void TNavGroup::SetFolded(bool folded) {
     m_folded = folded;
     m_entries->setVisible(!folded);
-    m_arrow->setPixmap(Icon(this, folded ? QStyle::SP_ArrowDown : QStyle::SP_ArrowUp));
+    m_arrow->SetDirection(folded ? TArrowMark::Down : TArrowMark::Up);
 }
 
 bool TNavGroup::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::MouseButtonRelease) {
-        if (watched == m_title->parent())
-            Toggle();
-        else
-            Q_EMIT bulletClicked();
+    if (event->type() == QEvent::MouseButtonRelease && watched == m_title->parent()) {
+        Toggle();
         return true;
     }
     return QWidget::eventFilter(watched, event);
@@ -138,6 +126,50 @@ bool TNavGroup::eventFilter(QObject* watched, QEvent* event) {
 
 void TNavGroup::paintEvent(QPaintEvent*) {
     PaintRounded(this);
+}
+
+TArrowMark::TArrowMark(const QString& objectName, TDirection direction, QWidget* parent)
+    : QWidget(parent), m_direction(direction) {
+    setObjectName(objectName);
+    setFixedSize(sizeHint());
+    setCursor(Qt::PointingHandCursor);
+}
+
+void TArrowMark::SetDirection(TDirection direction) {
+    m_direction = direction;
+    update();
+}
+
+void TArrowMark::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF r = QRectF(rect()).adjusted(1, 1, -1, -1);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0x4c, 0x8c, 0x2b));
+    painter.drawEllipse(r);
+    const QPointF c = r.center();
+    const qreal a = r.width() * 0.28;
+    QPolygonF triangle;
+    switch (m_direction) {
+    case Up:
+        triangle << c + QPointF(-a, a * 0.6) << c + QPointF(a, a * 0.6) << c + QPointF(0, -a * 0.8);
+        break;
+    case Down:
+        triangle << c + QPointF(-a, -a * 0.6) << c + QPointF(a, -a * 0.6)
+                 << c + QPointF(0, a * 0.8);
+        break;
+    case Right:
+        triangle << c + QPointF(-a * 0.6, -a) << c + QPointF(-a * 0.6, a)
+                 << c + QPointF(a * 0.8, 0);
+        break;
+    }
+    painter.setBrush(Qt::white);
+    painter.drawPolygon(triangle);
+}
+
+void TArrowMark::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton)
+        Q_EMIT clicked();
 }
 
 void TRoundedPanel::paintEvent(QPaintEvent*) {

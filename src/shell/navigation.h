@@ -29,6 +29,27 @@ private:
     bool m_marked = false;
 };
 
+// A small painted arrow: group titles (up/down) and entry bullets (right).
+// Painted rather than loaded, so showing the column reads no image files.
+class TArrowMark : public QWidget {
+    Q_OBJECT
+public:
+    enum TDirection { Up, Down, Right };
+    TArrowMark(const QString& objectName, TDirection direction, QWidget* parent);
+    void SetDirection(TDirection direction);
+    QSize sizeHint() const override { return {14, 14}; }
+
+Q_SIGNALS:
+    void clicked();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    TDirection m_direction;
+};
+
 // A foldable group of entries with a title bar and an arrow, drawn with
 // rounded corners.
 class TNavGroup : public QWidget {
@@ -51,7 +72,7 @@ protected:
 
 private:
     QLabel* m_title;
-    QLabel* m_arrow;
+    TArrowMark* m_arrow;
     QWidget* m_entries;
     QVBoxLayout* m_entriesLayout;
     bool m_folded = false;
