@@ -9,8 +9,13 @@
 #include "veluralng.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
+#include <QPushButton>
 #include <QStackedWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -137,19 +142,53 @@ private Q_SLOTS:
         }
     }
 
-    void closeWithoutTrayMinimizes() {
+    // Switching the language rebuilds the views; texts the new language lacks
+    // come back in English, not in the previous language.
+    void languageSwitch() {
+        QTemporaryDir folder;
+        const auto write = [&](const char* name, const QByteArray& text) {
+            QFile file(folder.filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(text);
+        };
+        // The shipped English file, which names every text of the window.
+        QVERIFY(QFile::copy(LanguageFolder() + "/English.vlng", folder.filePath("English.vlng")));
+        write("Other.vlng", "[MainPro]\nlblMenu2=Templates-O\nlblMenu3=Books-O\n");
+        write("Partial.vlng", "[MainPro]\nlblMenu2=Templates-P\n");
+        SetLanguageFolder(folder.path());
         SignIn();
-        Settings().bMinimize2Tray = true;
-        auto* window = new TfrmMainPro;
-        QPointer<TfrmMainPro> alive(window);
-        window->show();
-        // Offscreen there is no tray: the window must stay reachable.
-        window->close();
-        QVERIFY(alive && window->isVisible());
-        QTRY_VERIFY(window->isMinimized());
-        window->CloseFromTray();
-        QVERIFY(!window->isVisible());
-        delete window;
+        Settings().sAppLng = "Other";
+        TfrmMainPro window;
+        window.show();
+        auto* templates = Label(&window, "lblMenu2");
+        auto* books = Label(&window, "lblMenu3");
+        QTRY_COMPARE(books->text(), "Books-O");
+        QCOMPARE(templates->text(), "Templates-O");
+        QTRY_VERIFY(window.findChild<QWidget*>("frmSendSMS"));
+        QPointer<QWidget> oldView = window.findChild<QWidget*>("frmSendSMS");
+
+        QTimer chooser;
+        connect(&chooser, &QTimer::timeout, this, [] {
+            auto* dialog = qobject_cast<TwndSettings*>(QApplication::activeModalWidget());
+            if (dialog == nullptr)
+                return;
+            auto* languages = dialog->findChild<QComboBox*>("cmbLanguage");
+            const int partial = languages->findText("Partial");
+            languages->setCurrentIndex(partial);
+            Q_EMIT languages->activated(partial);
+            dialog->findChild<QPushButton*>("btOk")->click();
+        });
+        chooser.start(20);
+        window.OpenSettings();
+        chooser.stop();
+
+        QCOMPARE(Settings().sAppLng, "Partial");
+        QCOMPARE(templates->text(), "Templates-P");
+        QCOMPARE(books->text(), "Address Book");
+        QVERIFY(!oldView);
+        QTRY_VERIFY(window.findChild<QWidget*>("frmSendSMS"));
+        SetLanguageFolder({});
+        Settings().sAppLng = "English";
     }
 
     void timeZoneCaptions_data() {
@@ -170,6 +209,22 @@ private Q_SLOTS:
         QFETCH(QString, offset);
         QFETCH(QString, caption);
         QCOMPARE(TfrmMainPro::TimeZoneCaption(offset, "Z"), caption);
+    }
+
+    // Runs last: the real close ends the application's event loops.
+    void closeWithoutTrayMinimizes() {
+        SignIn();
+        Settings().bMinimize2Tray = true;
+        auto* window = new TfrmMainPro;
+        QPointer<TfrmMainPro> alive(window);
+        window->show();
+        // Offscreen there is no tray: the window must stay reachable.
+        window->close();
+        QVERIFY(alive && window->isVisible());
+        QTRY_VERIFY(window->isMinimized());
+        window->CloseFromTray();
+        QVERIFY(!window->isVisible());
+        delete window;
     }
 };
 
