@@ -26,6 +26,8 @@ namespace {
 [[gnu::used]] const char kVersionMarker[] = "VELURA_FILE_VERSION=" VELURA_FILE_VERSION;
 
 constexpr qint64 kMaxHostFileSize = 64 << 10;
+
+QPointer<QWidget> g_mainWindow;
 constexpr qint64 kMaxExecutableScan = 512 << 20;
 
 void ShowMainWindow(QWidget* window) {
@@ -36,6 +38,14 @@ void ShowMainWindow(QWidget* window) {
 }
 
 } // namespace
+
+QWidget* MainWindow() {
+    return g_mainWindow;
+}
+
+void SetMainWindow(QWidget* window) {
+    g_mainWindow = window;
+}
 
 bool ParseLngSwitch(const QString& firstArgument) {
     const QString upper = firstArgument.toUpper();
@@ -107,10 +117,11 @@ int RunApplication(int argc, char* argv[], const TMainWindowFactory& createMainW
 
     const bool tray = firstArgument.compare(QStringLiteral("--tray"), Qt::CaseInsensitive) == 0;
     QPointer<QWidget> window = createMainWindow(Settings().iPro, tray);
+    SetMainWindow(window);
     guard.Listen();
-    QObject::connect(&guard, &TInstanceGuard::showRequested, window, [window] {
-        if (window)
-            ShowMainWindow(window);
+    QObject::connect(&guard, &TInstanceGuard::showRequested, &app, [] {
+        if (QWidget* current = MainWindow())
+            ShowMainWindow(current);
     });
     if (!settingsRead) {
         auto* box = new QMessageBox(
@@ -125,6 +136,9 @@ int RunApplication(int argc, char* argv[], const TMainWindowFactory& createMainW
         box->open();
     }
     const int code = QApplication::exec();
+    // A window handed over to stays hidden until here; both go now.
+    if (MainWindow() != window)
+        delete MainWindow();
     delete window;
     return code;
 }

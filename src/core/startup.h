@@ -27,6 +27,11 @@ QString GetShortVersion(const QString& version = {});
 // tray: started with "--tray".
 using TMainWindowFactory = std::function<QWidget*(quint32 iPro, bool tray)>;
 
+// The window a later start brings to the front; the Pro window hands over to
+// the Lite window when the user switches.
+QWidget* MainWindow();
+void SetMainWindow(QWidget* window);
+
 // Runs once the application object exists, before the settings are loaded;
 // false ends the program (it has told the user why).
 using TStartStep = std::function<bool()>;

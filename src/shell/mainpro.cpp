@@ -12,6 +12,7 @@
 #include "errortexts.h"
 #include "linklabel.h"
 #include "loginlink.h"
+#include "mainwindowfactory.h"
 #include "members.h"
 #include "money.h"
 #include "navigation.h"
@@ -22,6 +23,7 @@
 #include "sendtypes.h"
 #include "settings.h"
 #include "settingsdialog.h"
+#include "startup.h"
 #include "updatecheck.h"
 #include "veluralng.h"
 
@@ -401,7 +403,22 @@ void TfrmMainPro::CloseFromTray() {
     close();
 }
 
+void TfrmMainPro::SwitchToLite() {
+    m_settingsOpen = false;
+    SetMainWindow(CreateMainWindow(1, false));
+    // Closed as by the tray's "Close", but the program goes on in the other
+    // window; this one stays hidden until the program ends.
+    m_switchingToLite = true;
+    close();
+}
+
 void TfrmMainPro::closeEvent(QCloseEvent* event) {
+    if (m_switchingToLite) {
+        m_tray->hide();
+        tmCheck->stop();
+        event->accept();
+        return;
+    }
     if (!m_closeForReal && Settings().bMinimize2Tray) {
         event->ignore();
         // Without a tray there would be no way back to a hidden window.
@@ -478,6 +495,10 @@ void TfrmMainPro::OpenSettings() {
         ttStart->start();
         if (!s.sName.isEmpty())
             QDir().mkpath(GetUserDataDir(s.sName) + QStringLiteral("Book"));
+        if (s.iPro == 1 && HasAccount()) {
+            SwitchToLite();
+            return;
+        }
         GetAccountInfo(true);
     }
     UpdateNavigation();

@@ -65,6 +65,7 @@ private:
     void UpdateNavigation();
     void OpenLoginLink(const QString& key, const QString& def);
     void ShowAbout();
+    void SwitchToLite();
     void RestoreFromTray();
 
     void ClearAccountData();
@@ -86,6 +87,7 @@ private:
     bool m_ThreadCheckBalanceAndReactionBStatus = false;
     int iLastErrrorCode = 0;
     bool m_closeForReal = false;
+    bool m_switchingToLite = false;
     bool m_settingsOpen = false;
     bool m_timeZonesPending = false;
 

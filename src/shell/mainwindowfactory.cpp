@@ -4,6 +4,8 @@
 #include "settings.h"
 #include "veluralng.h"
 
+#include <QCloseEvent>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QMainWindow>
 
@@ -23,6 +25,12 @@ public:
         resize(420, 320);
     }
     ~TwndMainPlaceholder() override { Settings().SaveSettings(); }
+
+protected:
+    void closeEvent(QCloseEvent* event) override {
+        event->accept();
+        QCoreApplication::exit(0);
+    }
 };
 
 } // namespace

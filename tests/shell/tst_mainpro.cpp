@@ -5,6 +5,7 @@
 #include "sandboxserver.h"
 #include "settings.h"
 #include "settingsdialog.h"
+#include "startup.h"
 #include "testhome.h"
 #include "veluralng.h"
 
@@ -12,8 +13,10 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -209,6 +212,36 @@ private Q_SLOTS:
         QFETCH(QString, offset);
         QFETCH(QString, caption);
         QCOMPARE(TfrmMainPro::TimeZoneCaption(offset, "Z"), caption);
+    }
+
+    // Choosing the Lite interface hands the program over to the Lite window.
+    void switchToLite() {
+        SignIn();
+        TfrmMainPro window;
+        window.show();
+        SetMainWindow(&window);
+        QTimer chooser;
+        connect(&chooser, &QTimer::timeout, this, [] {
+            auto* dialog = qobject_cast<TwndSettings*>(QApplication::activeModalWidget());
+            if (dialog == nullptr)
+                return;
+            dialog->findChild<QGroupBox*>("rdgInterface")
+                ->findChildren<QRadioButton*>()
+                .last()
+                ->setChecked(true);
+            dialog->findChild<QPushButton*>("btOk")->click();
+        });
+        chooser.start(20);
+        window.OpenSettings();
+        chooser.stop();
+        QCOMPARE(Settings().iPro, 1u);
+        QWidget* lite = MainWindow();
+        QVERIFY(lite && lite != &window);
+        QCOMPARE(lite->objectName(), "wndMain");
+        QVERIFY(lite->isVisible());
+        QVERIFY(!window.isVisible());
+        delete lite;
+        Settings().iPro = 0;
     }
 
     // Runs last: the real close ends the application's event loops.
