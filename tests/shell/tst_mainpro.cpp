@@ -111,6 +111,19 @@ private Q_SLOTS:
         QVERIFY(TimeZones.Offset.first().toLongLong() <= TimeZones.Offset.last().toLongLong());
     }
 
+    void lowBalanceNotice() {
+        SignIn();
+        Settings().bNotificationBalance = true;
+        Settings().iNotificationBalance = 1000;
+        TfrmMainPro window;
+        window.show();
+        QTRY_VERIFY(Label(&window, "lblLowBalance")->isVisible());
+        Settings().iNotificationBalance = 50;
+        window.GetAccountInfo(false);
+        QTRY_VERIFY(!Label(&window, "lblLowBalance")->isVisible());
+        Settings().bNotificationBalance = false;
+    }
+
     void errors_data() {
         QTest::addColumn<int>("fault");
         QTest::addColumn<int>("code");
