@@ -1090,8 +1090,11 @@ QByteArray TSandboxService::GetException(const TFormFields& form, const TAccount
     return Answer(QJsonObject{{QStringLiteral("count"), total}, {QStringLiteral("data"), data}});
 }
 
-QByteArray TSandboxService::AddPhoneToExceptions(const TFormFields& form, const TAccount& account) {
-    std::string phone;
+std::optional<QByteArray> TSandboxService::ReadExceptionPhone(const TFormFields& form,
+                                                              const TAccount& account,
+                                                              bool requireValid,
+                                                              std::string_view missingField,
+                                                              std::string& phone) {
     if (!FieldOf(form, "idPhone").empty()) {
         const auto id = ParseId(FieldOf(form, "idPhone"));
         if (!id)
@@ -1102,14 +1105,23 @@ QByteArray TSandboxService::AddPhoneToExceptions(const TFormFields& form, const 
         if (!q.Next())
             return ErrorAnswer(sePhoneNotFound, QStringLiteral("Phone not found"));
         phone = std::string(q.Utf8(0));
-    } else if (!FieldOf(form, "phone").empty()) {
+        return std::nullopt;
+    }
+    if (!FieldOf(form, "phone").empty()) {
         const TPhoneInfo info = CheckPhone(FieldOf(form, "phone"));
-        if (!info.valid)
+        if (requireValid && !info.valid)
             return ErrorAnswer(seInvalidPhone, QStringLiteral("Invalid phone number"));
         phone = info.digits;
-    } else {
-        return ErrorAnswer(seMissingField, QStringLiteral("Missing field: phone"));
+        return std::nullopt;
     }
+    return ErrorAnswer(seMissingField,
+                       QStringLiteral("Missing field: ") + QLatin1String(missingField));
+}
+
+QByteArray TSandboxService::AddPhoneToExceptions(const TFormFields& form, const TAccount& account) {
+    std::string phone;
+    if (auto error = ReadExceptionPhone(form, account, true, "phone", phone))
+        return *error;
     if (InExceptions(account.id, phone))
         return ErrorAnswer(seAlreadyException, QStringLiteral("The phone is already excepted"));
     m_db.Query("INSERT INTO exceptions(account_id, phone, reason, created) VALUES(?,?,?,?)")
@@ -1134,21 +1146,8 @@ QByteArray TSandboxService::DelPhoneFromExceptions(const TFormFields& form,
             .Exec();
     } else {
         std::string phone;
-        if (!FieldOf(form, "idPhone").empty()) {
-            const auto id = ParseId(FieldOf(form, "idPhone"));
-            if (!id)
-                return Bad("idPhone");
-            auto q = m_db.Query("SELECT p.phone FROM phones p JOIN books b ON b.id = p.book_id "
-                                "WHERE p.id = ? AND b.account_id = ?");
-            q.Bind(1, *id).Bind(2, account.id);
-            if (!q.Next())
-                return ErrorAnswer(sePhoneNotFound, QStringLiteral("Phone not found"));
-            phone = std::string(q.Utf8(0));
-        } else if (!FieldOf(form, "phone").empty()) {
-            phone = CheckPhone(FieldOf(form, "phone")).digits;
-        } else {
-            return ErrorAnswer(seMissingField, QStringLiteral("Missing field: idException"));
-        }
+        if (auto error = ReadExceptionPhone(form, account, false, "idException", phone))
+            return *error;
         m_db.Query("DELETE FROM exceptions WHERE account_id = ? AND phone = ?")
             .Bind(1, account.id)
             .Bind(2, std::string_view(phone))

@@ -135,6 +135,11 @@ private:
     QByteArray GetTaskInfo(const TFormFields& form, const TAccount& account);
     QByteArray GetCampaignList(const TFormFields& form, const TAccount& account);
     QByteArray GetException(const TFormFields& form, const TAccount& account);
+    // The phone an exception request names, by phone id or number; an error
+    // answer when it names none (missingField) or an unknown one.
+    std::optional<QByteArray> ReadExceptionPhone(const TFormFields& form, const TAccount& account,
+                                                 bool requireValid, std::string_view missingField,
+                                                 std::string& phone);
     QByteArray AddPhoneToExceptions(const TFormFields& form, const TAccount& account);
     QByteArray DelPhoneFromExceptions(const TFormFields& form, const TAccount& account);
     QByteArray GetTimeZoneList();
