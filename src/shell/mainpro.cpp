@@ -46,6 +46,7 @@
 #include <cmath>
 #include <memory>
 #include <numeric>
+#include <utility>
 
 namespace {
 
@@ -90,10 +91,10 @@ TfrmMainPro::TfrmMainPro(QWidget* parent) : QMainWindow(parent) {
     UpdateLanguage();
     bWaitChekingConfirm = true;
     CheckNewVersionIfDue(this);
-    // The account loads once the window is up: the first key request then
-    // runs while the user already sees the window.
+    // The account loads once the window has painted: the first key request
+    // then runs while the user already sees the window.
     if (HasAccount())
-        QTimer::singleShot(0, this, [this] { GetAccountInfo(true); });
+        m_loadAfterFirstPaint = true;
     else
         OpenSettings();
 }
@@ -244,7 +245,7 @@ void TfrmMainPro::BuildControls() {
 }
 
 void TfrmMainPro::BuildTray() {
-    m_tray = new QSystemTrayIcon(QApplication::windowIcon(), this);
+    m_tray = new QSystemTrayIcon(this);
     m_tray->setObjectName(QStringLiteral("tray"));
     auto* menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("pmTray"));
@@ -265,7 +266,15 @@ void TfrmMainPro::BuildTray() {
                 if (reason == QSystemTrayIcon::DoubleClick || reason == QSystemTrayIcon::Trigger)
                     RestoreFromTray();
             });
-    if (QSystemTrayIcon::isSystemTrayAvailable())
+}
+
+void TfrmMainPro::ShowIcons() {
+    // Decoded once the window has painted, so the image does not delay its start.
+    const QIcon icon(QStringLiteral(":/icons/velura-sms.png"));
+    if (!icon.isNull())
+        QApplication::setWindowIcon(icon);
+    m_tray->setIcon(QApplication::windowIcon());
+    if (QSystemTrayIcon::isSystemTrayAvailable() && !m_tray->icon().isNull())
         m_tray->show();
 }
 
@@ -442,6 +451,18 @@ void TfrmMainPro::showEvent(QShowEvent* event) {
         group->SetFolded(false);
     if (!pnlForFrames->currentWidget())
         ttStart->start();
+}
+
+bool TfrmMainPro::event(QEvent* event) {
+    if (event->type() == QEvent::Paint && !m_iconsShown) {
+        m_iconsShown = true;
+        QTimer::singleShot(0, this, [this] {
+            ShowIcons();
+            if (std::exchange(m_loadAfterFirstPaint, false))
+                GetAccountInfo(true);
+        });
+    }
+    return QMainWindow::event(event);
 }
 
 void TfrmMainPro::changeEvent(QEvent* event) {

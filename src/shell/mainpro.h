@@ -43,6 +43,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     enum TView {
@@ -58,6 +59,7 @@ private:
 
     void BuildControls();
     void BuildTray();
+    void ShowIcons();
     void UpdateLanguage();
     TEmbeddedView* View(TView view);
     void OpenView(TView view, bool always);
@@ -88,6 +90,8 @@ private:
     int iLastErrrorCode = 0;
     bool m_closeForReal = false;
     bool m_switchingToLite = false;
+    bool m_iconsShown = false;
+    bool m_loadAfterFirstPaint = false;
     bool m_settingsOpen = false;
     bool m_timeZonesPending = false;
 
