@@ -282,7 +282,9 @@ void TfrmMainPro::UpdateLanguage() {
     SelectLanguage(Settings().sAppLng);
     TranslateForm(this, kSection);
     TranslateForm(m_tray->contextMenu(), kSection);
-    QApplication::setApplicationDisplayName(windowTitle());
+    // Linux desktops add this name to every other window's title, so it stays
+    // the program's name rather than following the balance in the title.
+    QApplication::setApplicationDisplayName(Lang("main", "WinTitle", "Velura SMS"));
     m_tray->setToolTip(Lang("messages", "TrayIconHint", "Click here to send SMS message"));
 }
 
@@ -603,7 +605,6 @@ void TfrmMainPro::respBalance(const QString& result) {
         if (m_ThreadCheckBalanceAndReactionBTitle) {
             setWindowTitle(Lang("main", "WinTitle", "Velura SMS") + QStringLiteral(" [") + joined +
                            u']');
-            QApplication::setApplicationDisplayName(windowTitle());
         }
         if (m_ThreadCheckBalanceAndReactionBStatus)
             ShowError(0);
