@@ -22,3 +22,9 @@ void UseScratchHome() {
     qunsetenv("APPDATA");
     qputenv("DBUS_SESSION_BUS_ADDRESS", QByteArray());
 }
+
+namespace {
+// Every test program links this file: the scratch home is in place before
+// main() creates the application object, which already looks up paths.
+const bool g_scratchHomeFromStart = (UseScratchHome(), true);
+} // namespace
