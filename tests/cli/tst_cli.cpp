@@ -1,5 +1,5 @@
 // velura-sms-cli end to end against the sandbox.
-#include "sandboxserver.h"
+#include "sandboxfixture.h"
 #include "settings.h"
 #include "testhome.h"
 
@@ -48,11 +48,7 @@ class TstCli : public QObject {
 private Q_SLOTS:
     void initTestCase() {
         UseScratchHome();
-        TSandboxOptions options;
-        options.seed = true;
-        options.log = [](const QString&) {};
-        QString error;
-        QVERIFY2(m_sandbox.Start(options, &error), qPrintable(error));
+        START_DEMO_SANDBOX(m_sandbox);
     }
 
     void balance() {

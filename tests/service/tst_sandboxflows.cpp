@@ -3,7 +3,7 @@
 #include "api3_actions.h"
 #include "apikeys.h"
 #include "endpoints.h"
-#include "sandboxserver.h"
+#include "sandboxfixture.h"
 #include "settings.h"
 #include "testhome.h"
 
@@ -65,11 +65,7 @@ class TstSandboxFlows : public QObject {
 private Q_SLOTS:
     void initTestCase() {
         UseScratchHome();
-        TSandboxOptions options;
-        options.seed = true;
-        options.log = [](const QString&) {};
-        QString error;
-        QVERIFY2(m_sandbox.Start(options, &error), qPrintable(error));
+        START_DEMO_SANDBOX(m_sandbox);
         SetServiceDomainForRun(m_sandbox.Domain());
     }
     void cleanup() {

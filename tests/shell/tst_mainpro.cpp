@@ -2,7 +2,7 @@
 #include "endpoints.h"
 #include "mainpro.h"
 #include "records.h"
-#include "sandboxserver.h"
+#include "sandboxfixture.h"
 #include "settings.h"
 #include "settingsdialog.h"
 #include "startup.h"
@@ -70,10 +70,7 @@ class TstMainPro : public QObject {
 private Q_SLOTS:
     void initTestCase() {
         UseScratchHome();
-        TSandboxOptions options;
-        options.seed = true;
-        options.log = [](const QString&) {};
-        QVERIFY(m_server.Start(options));
+        START_DEMO_SANDBOX(m_server);
         SetServiceDomainForRun(m_server.Domain());
         Settings().bCheckNewVersion = false;
     }

@@ -3,7 +3,7 @@
 #include "endpoints.h"
 #include "linklabel.h"
 #include "rates.h"
-#include "sandboxserver.h"
+#include "sandboxfixture.h"
 #include "settings.h"
 #include "testhome.h"
 #include "veluralng.h"
@@ -63,11 +63,7 @@ class TstRates : public QObject {
 private Q_SLOTS:
     void initTestCase() {
         UseScratchHome();
-        TSandboxOptions options;
-        options.seed = true;
-        options.log = [](const QString&) {};
-        QString error;
-        QVERIFY2(m_server.Start(options, &error), qPrintable(error));
+        START_DEMO_SANDBOX(m_server);
         SetServiceDomainForRun(m_server.Domain());
         QString lang = QStringLiteral("English");
         SelectLanguage(lang);

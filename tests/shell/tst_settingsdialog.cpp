@@ -8,7 +8,7 @@
 #include "members.h"
 #include "records.h"
 #include "registrationdialog.h"
-#include "sandboxserver.h"
+#include "sandboxfixture.h"
 #include "settings.h"
 #include "settingsdialog.h"
 #include "testhome.h"
@@ -121,11 +121,7 @@ class TstSettingsDialog : public QObject {
 private Q_SLOTS:
     void initTestCase() {
         UseScratchHome();
-        TSandboxOptions options;
-        options.seed = true;
-        options.log = [](const QString&) {};
-        QString error;
-        QVERIFY2(m_server.Start(options, &error), qPrintable(error));
+        START_DEMO_SANDBOX(m_server);
         SetServiceDomainForRun(m_server.Domain());
         QString lang = QStringLiteral("English");
         SelectLanguage(lang);
