@@ -44,6 +44,10 @@ TMessageState MessageStateAt(const TMessagePlan& plan, qint64 now) {
         s.status = QStringLiteral("INVALID_PHONE_NUMBER");
         return s;
     }
+    if (plan.held) {
+        s.status = QStringLiteral("0");
+        return s;
+    }
     if (plan.plannedAt > plan.expiresAt) {
         // Its batch comes after the lifetime: never sent.
         s.status = now < plan.expiresAt ? QStringLiteral("0") : QStringLiteral("NOT_DELIVERED");

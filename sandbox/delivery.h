@@ -10,6 +10,8 @@ struct TMessagePlan {
     qint64 plannedAt = 0; // seconds since the epoch, UTC
     qint64 expiresAt = 0; // end of the message's lifetime
     bool invalid = false;
+    // Held by the service (pause, moderation): stays queued.
+    bool held = false;
 };
 
 struct TMessageState {

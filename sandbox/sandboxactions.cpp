@@ -714,9 +714,8 @@ QByteArray TSandboxService::GetDeliveryStats(const TFormFields& form, const TAcc
             plan.plannedAt = PlannedSendTime(startAt, m.Int(1), batch, interval);
             plan.expiresAt = expiresAt;
             plan.invalid = !CheckPhone(m.Utf8(2)).valid;
-            // A campaign held by the service (pause, moderation) sends nothing.
-            const TMessageState s = held && !plan.invalid ? TMessageState{QStringLiteral("0"), 0, 0}
-                                                          : MessageStateAt(plan, now);
+            plan.held = held;
+            const TMessageState s = MessageStateAt(plan, now);
             phone.append(Text(m.Utf8(2)));
             sentdate.append(ServiceDate(s.sentAt));
             donedate.append(ServiceDate(s.doneAt));
@@ -751,9 +750,8 @@ QByteArray TSandboxService::GetTaskInfo(const TFormFields& form, const TAccount&
         plan.plannedAt = PlannedSendTime(q.Int(6), q.Int(1), int(q.Int(8)), int(q.Int(9)));
         plan.expiresAt = q.Int(6) + LifetimeSeconds(int(q.Int(7)));
         plan.invalid = !info.valid;
-        const TMessageState s = !q.IsNull(11) && info.valid
-                                    ? TMessageState{QStringLiteral("0"), 0, 0}
-                                    : MessageStateAt(plan, now);
+        plan.held = !q.IsNull(11);
+        const TMessageState s = MessageStateAt(plan, now);
         rows.append(QJsonObject{{QStringLiteral("id"), plan.id},
                                 {QStringLiteral("phone"), Text(q.Utf8(2))},
                                 {QStringLiteral("country"),
