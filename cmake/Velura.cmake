@@ -1,15 +1,20 @@
-# velura_add_library(NAME [SOURCES ...] LIBS ...): one static library per source
-# folder. Without SOURCES it takes every .cpp of the folder: the service folder alone
-# holds one unit per action, and a list would only repeat the file names.
+# velura_add_library(NAME [SUBDIRS ...] LIBS ...): one static library per source
+# folder, taking every unit of the folder and of the sub-folders named (the service
+# holds one unit per action in actions/, and a list would only repeat the file names).
 function(velura_add_library name)
-    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
-    if(NOT ARG_SOURCES)
+    cmake_parse_arguments(ARG "" "" "SUBDIRS;LIBS" ${ARGN})
+    set(dirs ${CMAKE_CURRENT_SOURCE_DIR})
+    foreach(sub ${ARG_SUBDIRS})
+        list(APPEND dirs ${CMAKE_CURRENT_SOURCE_DIR}/${sub})
+    endforeach()
+    set(sources)
+    foreach(dir ${dirs})
         # Headers are listed too, so moc follows a header that joins the folder.
-        file(GLOB ARG_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp
-             ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
-    endif()
-    add_library(${name} STATIC ${ARG_SOURCES})
-    target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+        file(GLOB found CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h)
+        list(APPEND sources ${found})
+    endforeach()
+    add_library(${name} STATIC ${sources})
+    target_include_directories(${name} PUBLIC ${dirs})
     target_link_libraries(${name} PUBLIC ${ARG_LIBS})
 endfunction()
 

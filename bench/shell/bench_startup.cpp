@@ -6,6 +6,7 @@
 // A child reports "shown" when its window paints for the first time and then
 // ends; the parent times the span from starting the child to that report.
 // The Pro window starts fetching its keys on the way (nothing is cached).
+#include "application.h"
 #include "endpoints.h"
 #include "mainwindowfactory.h"
 #include "settings.h"

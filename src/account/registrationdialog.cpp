@@ -7,6 +7,7 @@
 #include "loginlink.h"
 #include "members.h"
 #include "registrationrules.h"
+#include "translateform.h"
 #include "veluralng.h"
 
 #include <QCheckBox>

@@ -1,3 +1,4 @@
+#include "application.h"
 #include "builtinsandbox.h"
 #include "mainwindowfactory.h"
 #include "sandboxserver.h"

@@ -1,11 +1,6 @@
 #pragma once
 
 #include <QString>
-#include <QStringList>
-
-#include <functional>
-
-class QWidget;
 
 // Process-wide values set at start-up.
 extern QString HostOverride; // first line of "host.txt", empty when absent
@@ -22,20 +17,3 @@ QString ReadHostOverride(const QString& folder);
 QString GetFileVersionText(const QString& path = {});
 // 6.10.0.75 → "610", 6.5.0.1 → "605"; the own version when empty.
 QString GetShortVersion(const QString& version = {});
-
-// Creates the main window: iPro 1 is the Lite window, anything else Pro.
-// tray: started with "--tray".
-using TMainWindowFactory = std::function<QWidget*(quint32 iPro, bool tray)>;
-
-// The window a later start brings to the front; the Pro window hands over to
-// the Lite window when the user switches.
-QWidget* MainWindow();
-void SetMainWindow(QWidget* window);
-
-// Runs once the application object exists, before the settings are loaded;
-// false ends the program (it has told the user why).
-using TStartStep = std::function<bool()>;
-
-// The start-up sequence; returns the process exit code.
-int RunApplication(int argc, char* argv[], const TMainWindowFactory& createMainWindow,
-                   const TStartStep& beforeSettings = {});

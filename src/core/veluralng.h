@@ -5,8 +5,6 @@
 
 #include <functional>
 
-class QWidget;
-
 // Full path of the chosen language file; set by TSettings::LoadSettings and by
 // the main windows' UpdateLanguage. The table follows it lazily.
 extern QString LangFileName;
@@ -21,17 +19,8 @@ QString LangString(const QString& section, const QString& key, const QString& de
 // Caption of every message box: [main] WinTitle, else the application's title.
 QString GetWinTitle();
 
-// Replaces the texts of every named object the container owns with the
-// language's texts, the current text being the default (see veluralng.cpp for
-// which widget classes are translated and with which keys). A top-level
-// container also gets its window title from the key "WinTitle".
-//
-// A widget class derived from a translated one is left alone unless it names
-// the class it stands for:  Q_CLASSINFO("VeluraLangKind", "QLabel")
-void TranslateForm(QWidget* container, const QString& section);
-
-// Receives each key that a language file defines twice in one section. The
-// default shows it in a message box; an empty function restores the default.
+// Receives each key that a language file defines twice in one section; the
+// windows' start-up shows them in a message box. Empty: nobody is told.
 void SetLangDuplicateReporter(std::function<void(const QString& key)> report);
 
 // The folder of language files: "veluralng" beside the executable unless set

@@ -1,6 +1,5 @@
 #include "errortexts.h"
 
-#include "helpwindow.h"
 #include "veluralng.h"
 
 #include <QObject>
@@ -101,22 +100,4 @@ void AttachErrorCode(QObject* label, int code) {
 
 int AttachedErrorCode(const QObject* label) {
     return label ? label->property(kCodeProperty).toInt() : 0;
-}
-
-void ShowErrorHelp(QWidget* owner, const QObject* errorLabel) {
-    ShowErrorHelpForCode(owner, AttachedErrorCode(errorLabel));
-}
-
-void ShowErrorHelpForCode(QWidget* owner, int code) {
-    const qint64 magnitude = Magnitude(code);
-    if (magnitude == 0)
-        return;
-    if (magnitude == 2) {
-        ShowHelpNotice(owner, QMessageBox::Warning,
-                       LangString(QStringLiteral("messages"), QStringLiteral("-2"),
-                                  QStringLiteral("The most possible reason is no Internet access "
-                                                 "or firewall blocking this program.")));
-        return;
-    }
-    ShowHelpTopic(owner, ErrorHelpTopic(code));
 }

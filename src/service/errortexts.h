@@ -3,7 +3,6 @@
 #include <QString>
 
 class QObject;
-class QWidget;
 
 // The one mapping from error codes to the texts users see and to help topics.
 
@@ -29,8 +28,3 @@ QString ErrorHelpTopic(int code);
 // The code a "Why?" or error label carries (its tag).
 void AttachErrorCode(QObject* label, int code);
 int AttachedErrorCode(const QObject* label);
-
-// The click handler of every "Why?" label: help for the label's code. 0 does
-// nothing; the key request's "no answer" (2) explains the likely cause instead.
-void ShowErrorHelp(QWidget* owner, const QObject* errorLabel);
-void ShowErrorHelpForCode(QWidget* owner, int code);

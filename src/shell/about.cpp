@@ -2,6 +2,7 @@
 
 #include "linklabel.h"
 #include "startup.h"
+#include "translateform.h"
 #include "veluralng.h"
 
 #include <QApplication>

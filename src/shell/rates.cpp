@@ -9,6 +9,7 @@
 #include "members.h"
 #include "money.h"
 #include "settings.h"
+#include "translateform.h"
 #include "veluralng.h"
 
 #include <QComboBox>

@@ -9,6 +9,7 @@
 #include "records.h"
 #include "registrationdialog.h"
 #include "settings.h"
+#include "translateform.h"
 #include "veluralng.h"
 
 #include <QCheckBox>

@@ -2,6 +2,7 @@
 
 #include "paths.h"
 #include "settings.h"
+#include "translateform.h"
 #include "veluralng.h"
 
 #include <QAction>

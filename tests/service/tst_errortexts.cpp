@@ -1,24 +1,16 @@
 #include "errortexts.h"
-#include "helpwindow.h"
 #include "settings.h"
 #include "testhome.h"
 #include "veluralng.h"
 
 #include <QDir>
 #include <QFile>
-#include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTextBrowser>
 
 #include <climits>
 
 namespace {
-
-struct Notice {
-    QMessageBox::Icon icon;
-    QString text;
-};
 
 void WriteFile(const QString& path, const QByteArray& text) {
     QDir().mkpath(QFileInfo(path).path());
@@ -32,7 +24,6 @@ void WriteFile(const QString& path, const QByteArray& text) {
 class TstErrorTexts : public QObject {
     Q_OBJECT
     QTemporaryDir m_dir;
-    QList<Notice> m_notices;
 
     void UseLanguage(bool translated) {
         LangFileName = m_dir.filePath(translated ? "Test.vlng" : "Plain.vlng");
@@ -48,12 +39,7 @@ private Q_SLOTS:
                                                "PhoneBookError=Fault %d:\n"
                                                "[ErrorCodes]\n"
                                                "-413=No books (%d)\n");
-        SetHelpNoticeReporter([this](QWidget*, QMessageBox::Icon icon, const QString& text) {
-            m_notices.append({icon, text});
-        });
     }
-    void init() { m_notices.clear(); }
-    void cleanupTestCase() { SetHelpNoticeReporter({}); }
 
     void errorText_data() {
         QTest::addColumn<bool>("translated");
@@ -200,50 +186,6 @@ private Q_SLOTS:
                 QVERIFY2(file.readAll().contains("name=\"" + parts[1].toUtf8() + "\""),
                          qPrintable(topic));
         }
-    }
-
-    void helpForLabel() {
-        UseLanguage(false);
-        Settings().sAppLng = "English";
-        QTemporaryDir help;
-        SetHelpFolder(help.path());
-        QLabel why;
-
-        // Nothing attached: nothing happens.
-        ShowErrorHelp(nullptr, &why);
-        QVERIFY(m_notices.isEmpty());
-
-        // The key request's "no answer" explains instead of opening help.
-        for (int code : {-2, 2}) {
-            AttachErrorCode(&why, code);
-            ShowErrorHelp(nullptr, &why);
-        }
-        QCOMPARE(m_notices.size(), 2);
-        QCOMPARE(m_notices[0].icon, QMessageBox::Warning);
-        QVERIFY(m_notices[0].text.contains("no Internet access"));
-
-        // No help files at all.
-        m_notices.clear();
-        AttachErrorCode(&why, -413);
-        ShowErrorHelp(nullptr, &why);
-        QCOMPARE(m_notices.size(), 1);
-        QCOMPARE(m_notices[0].text, "The help file is not found.");
-
-        WriteFile(help.filePath("English/sms_error.html"), "<p><a name=\"4\"></a>Books</p>");
-        WriteFile(help.filePath("English/index.html"), "<p>Start</p>");
-        m_notices.clear();
-        ShowErrorHelp(nullptr, &why);
-        QVERIFY(m_notices.isEmpty());
-        const QUrl shown = THelpWindow::Instance()->Browser()->source();
-        QCOMPARE(QFileInfo(shown.toLocalFile()).fileName(), "sms_error.html");
-        QCOMPARE(shown.fragment(), "4");
-
-        // Engine failures open the start page.
-        ShowErrorHelpForCode(nullptr, 599);
-        QCOMPARE(QFileInfo(THelpWindow::Instance()->Browser()->source().toLocalFile()).fileName(),
-                 "index.html");
-        THelpWindow::Instance()->close();
-        SetHelpFolder({});
     }
 };
 

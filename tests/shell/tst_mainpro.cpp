@@ -1,4 +1,5 @@
 // The Pro main window against the sandbox service, offscreen.
+#include "application.h"
 #include "endpoints.h"
 #include "mainpro.h"
 #include "records.h"

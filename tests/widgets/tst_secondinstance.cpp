@@ -3,6 +3,7 @@
 // the minimized window back and exit, and a second start with the language
 // switch must only write the setting.
 #include "settingsstore.h"
+#include "application.h"
 #include "startup.h"
 #include "testhome.h"
 

@@ -1,0 +1,26 @@
+#include "errorhelp.h"
+
+#include "errortexts.h"
+#include "helpwindow.h"
+#include "veluralng.h"
+
+#include <QtGlobal>
+
+void ShowErrorHelp(QWidget* owner, const QObject* errorLabel) {
+    ShowErrorHelpForCode(owner, AttachedErrorCode(errorLabel));
+}
+
+void ShowErrorHelpForCode(QWidget* owner, int code) {
+    // Wide enough for the most negative code a service text can carry.
+    const qint64 magnitude = qAbs(qint64(code));
+    if (magnitude == 0)
+        return;
+    if (magnitude == 2) {
+        ShowHelpNotice(owner, QMessageBox::Warning,
+                       LangString(QStringLiteral("messages"), QStringLiteral("-2"),
+                                  QStringLiteral("The most possible reason is no Internet access "
+                                                 "or firewall blocking this program.")));
+        return;
+    }
+    ShowHelpTopic(owner, ErrorHelpTopic(code));
+}

@@ -1,0 +1,97 @@
+#include "application.h"
+
+#include "instanceguard.h"
+#include "paths.h"
+#include "settings.h"
+#include "settingsstore.h"
+#include "startup.h"
+#include "veluralng.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QMessageBox>
+#include <QNetworkProxyFactory>
+#include <QPointer>
+#include <QThread>
+#include <QWidget>
+
+namespace {
+
+QPointer<QWidget> g_mainWindow;
+
+void ShowMainWindow(QWidget* window) {
+    window->show();
+    window->setWindowState((window->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    window->raise();
+    window->activateWindow();
+}
+
+void ShowDuplicate(const QString& key) {
+    // Worker threads only read the table, but never pop up a box from one.
+    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+    if (app && QThread::currentThread() == app->thread())
+        QMessageBox::information(nullptr, QGuiApplication::applicationDisplayName(), key);
+}
+
+} // namespace
+
+QWidget* MainWindow() {
+    return g_mainWindow;
+}
+
+void SetMainWindow(QWidget* window) {
+    g_mainWindow = window;
+}
+
+int RunApplication(int argc, char* argv[], const TMainWindowFactory& createMainWindow,
+                   const TStartStep& beforeSettings) {
+    const QString firstArgument = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    TInstanceGuard guard;
+    const bool firstInstance = guard.TryAcquire();
+    if (ParseLngSwitch(firstArgument))
+        return 0;
+    if (!firstInstance) {
+        QCoreApplication app(argc, argv);
+        guard.NotifyRunningInstance();
+        return 0;
+    }
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Velura SMS"));
+    QApplication::setOrganizationName(QStringLiteral("Korvenna"));
+    QApplication::setApplicationVersion(GetFileVersionText());
+    // Desktop proxy settings apply to every request.
+    QNetworkProxyFactory::setUseSystemConfiguration(true);
+    SetLangDuplicateReporter(ShowDuplicate);
+    HostOverride = ReadHostOverride(ExecutableDir());
+    if (beforeSettings && !beforeSettings())
+        return 1;
+    const bool settingsRead = Settings().LoadSettings();
+
+    const bool tray = firstArgument.compare(QStringLiteral("--tray"), Qt::CaseInsensitive) == 0;
+    QPointer<QWidget> window = createMainWindow(Settings().iPro, tray);
+    SetMainWindow(window);
+    guard.Listen();
+    QObject::connect(&guard, &TInstanceGuard::showRequested, &app, [] {
+        if (QWidget* current = MainWindow())
+            ShowMainWindow(current);
+    });
+    if (!settingsRead) {
+        auto* box = new QMessageBox(
+            QMessageBox::Warning, GetWinTitle(),
+            LangString(QStringLiteral("messages"), QStringLiteral("SettingsDamaged"),
+                       QStringLiteral("The settings file could not be read:\r\n%1\r\n\r\n"
+                                      "The program runs with default settings. The file is "
+                                      "kept until you save the settings."))
+                .arg(QDir::toNativeSeparators(SettingsFilePath(IsPortableMode()))),
+            QMessageBox::Ok, window);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->open();
+    }
+    const int code = QApplication::exec();
+    // A window handed over to stays hidden until here; both go now.
+    if (MainWindow() != window)
+        delete MainWindow();
+    delete window;
+    return code;
+}
