@@ -1,13 +1,13 @@
 #include "updatecheck.h"
 
 #include "endpoints.h"
+#include "linklabel.h"
 #include "settings.h"
 #include "settingsstore.h"
 #include "startup.h"
 #include "veluralng.h"
 
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QLocale>
 #include <QMessageBox>
 #include <QNetworkAccessManager>
@@ -104,6 +104,6 @@ void CheckNewVersionIfDue(QWidget* window, const QDateTime& now) {
                                       "download it now?")),
             QMessageBox::Yes | QMessageBox::No);
         if (answer == QMessageBox::Yes)
-            QDesktopServices::openUrl(QUrl(url));
+            OpenInBrowser(window, QUrl(url));
     });
 }

@@ -59,8 +59,24 @@ QString Unescape(const QString& text) {
 const QString kKeySpecials = QStringLiteral("=[;#");
 const QString kSectionSpecials = QStringLiteral("]");
 
-bool SameName(const QString& a, const QString& b) {
-    return a.compare(b, Qt::CaseInsensitive) == 0;
+// Names match without regard to case.
+QString Folded(const QString& name) {
+    return name.toCaseFolded();
+}
+
+// QSaveFile writes through a symbolic link to its target. A link to a file in
+// the settings folder is followed; any other link is replaced by a regular file
+// here, so neither another file's content nor its mode is ever changed.
+bool ReplaceOutsideLink(const QString& path) {
+    const QFileInfo link(path);
+    if (!link.isSymLink())
+        return true;
+    const QFileInfo target(link.symLinkTarget());
+    const QString folder = QFileInfo(link.absolutePath()).canonicalFilePath();
+    if (target.exists() && QFileInfo(target.absolutePath()).canonicalFilePath() == folder &&
+        target.isFile() && !target.isSymLink())
+        return true;
+    return QFile::remove(path);
 }
 
 } // namespace
@@ -88,16 +104,13 @@ TSettingsStore::~TSettingsStore() {
 }
 
 void TSettingsStore::Load() {
-    QFileInfo info(m_path);
-    if (!info.exists())
+    QByteArray bytes;
+    const TFileRead read = ReadRegularFile(m_path, kMaxSettingsFileSize, bytes);
+    if (read == TFileRead::Missing)
         return;
-    QFile file(m_path);
-    if (!info.isFile() || info.size() > kMaxSettingsFileSize || !file.open(QIODevice::ReadOnly)) {
-        g_damaged = true;
-        return;
-    }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError || bytes.contains('\0')) {
+    // A FIFO or device in the file's place is reported like a damaged file and
+    // set aside when the user saves.
+    if (read != TFileRead::Ok || bytes.contains('\0')) {
         g_damaged = true;
         return;
     }
@@ -113,42 +126,60 @@ void TSettingsStore::Load() {
         const qsizetype eq = line.indexOf(u'=');
         if (eq <= 0 || current == nullptr)
             continue;
-        const QString key = Unescape(line.left(eq).trimmed());
-        const QString value = Unescape(line.mid(eq + 1).trimmed());
-        auto& entries = current->entries;
-        const auto found = std::find_if(entries.begin(), entries.end(),
-                                        [&](const TEntry& e) { return SameName(e.key, key); });
-        if (found == entries.end())
-            entries.push_back({key, value});
-        else
-            found->value = value;
+        current->Set(Unescape(line.left(eq).trimmed()), Unescape(line.mid(eq + 1).trimmed()));
     }
 }
 
+const TSettingsStore::TEntry* TSettingsStore::TSection::Find(const QString& key) const {
+    const auto at = index.constFind(Folded(key));
+    return at == index.cend() ? nullptr : &entries[*at];
+}
+
+bool TSettingsStore::TSection::Set(const QString& key, const QString& value) {
+    const QString folded = Folded(key);
+    const auto at = index.constFind(folded);
+    if (at == index.cend()) {
+        index.insert(folded, entries.size());
+        entries.push_back({key, value});
+        return true;
+    }
+    TEntry& entry = entries[*at];
+    if (entry.value == value)
+        return false;
+    entry.value = value;
+    return true;
+}
+
+bool TSettingsStore::TSection::Remove(const QString& key) {
+    const auto at = index.constFind(Folded(key));
+    if (at == index.cend())
+        return false;
+    entries.erase(entries.begin() + qsizetype(*at));
+    index.clear();
+    for (size_t i = 0; i < entries.size(); ++i)
+        index.insert(Folded(entries[i].key), i);
+    return true;
+}
+
 const TSettingsStore::TSection* TSettingsStore::FindSection(const QString& name) const {
-    for (const TSection& s : m_sections)
-        if (SameName(s.name, name))
-            return &s;
-    return nullptr;
+    const auto at = m_sectionIndex.constFind(Folded(name));
+    return at == m_sectionIndex.cend() ? nullptr : &m_sections[*at];
 }
 
 TSettingsStore::TSection& TSettingsStore::Section(const QString& name) {
-    for (TSection& s : m_sections)
-        if (SameName(s.name, name))
-            return s;
-    m_sections.push_back({name, {}});
+    const QString folded = Folded(name);
+    const auto at = m_sectionIndex.constFind(folded);
+    if (at != m_sectionIndex.cend())
+        return m_sections[*at];
+    m_sectionIndex.insert(folded, m_sections.size());
+    m_sections.push_back({name, {}, {}});
     return m_sections.back();
 }
 
 const TSettingsStore::TEntry* TSettingsStore::FindEntry(const QString& section,
                                                         const QString& key) const {
     const TSection* s = FindSection(section);
-    if (s == nullptr)
-        return nullptr;
-    for (const TEntry& e : s->entries)
-        if (SameName(e.key, key))
-            return &e;
-    return nullptr;
+    return s == nullptr ? nullptr : s->Find(key);
 }
 
 QString TSettingsStore::ReadString(const QString& section, const QString& key,
@@ -181,16 +212,8 @@ QDate TSettingsStore::ReadDate(const QString& section, const QString& key, const
 }
 
 void TSettingsStore::WriteString(const QString& section, const QString& key, const QString& value) {
-    auto& entries = Section(section).entries;
-    const auto found = std::find_if(entries.begin(), entries.end(),
-                                    [&](const TEntry& e) { return SameName(e.key, key); });
-    if (found == entries.end())
-        entries.push_back({key, value});
-    else if (found->value == value)
-        return;
-    else
-        found->value = value;
-    m_dirty = true;
+    if (Section(section).Set(key, value))
+        m_dirty = true;
 }
 
 void TSettingsStore::WriteInteger(const QString& section, const QString& key, qint64 value) {
@@ -214,19 +237,20 @@ bool TSettingsStore::SectionExists(const QString& section) const {
 }
 
 void TSettingsStore::DeleteKey(const QString& section, const QString& key) {
-    for (TSection& s : m_sections) {
-        if (!SameName(s.name, section))
-            continue;
-        const auto before = s.entries.size();
-        std::erase_if(s.entries, [&](const TEntry& e) { return SameName(e.key, key); });
-        m_dirty = m_dirty || s.entries.size() != before;
-    }
+    const auto at = m_sectionIndex.constFind(Folded(section));
+    if (at != m_sectionIndex.cend() && m_sections[*at].Remove(key))
+        m_dirty = true;
 }
 
 void TSettingsStore::EraseSection(const QString& section) {
-    const auto before = m_sections.size();
-    std::erase_if(m_sections, [&](const TSection& s) { return SameName(s.name, section); });
-    m_dirty = m_dirty || m_sections.size() != before;
+    const auto at = m_sectionIndex.constFind(Folded(section));
+    if (at == m_sectionIndex.cend())
+        return;
+    m_sections.erase(m_sections.begin() + qsizetype(*at));
+    m_sectionIndex.clear();
+    for (size_t i = 0; i < m_sections.size(); ++i)
+        m_sectionIndex.insert(Folded(m_sections[i].name), i);
+    m_dirty = true;
 }
 
 QStringList TSettingsStore::ReadSectionValues(const QString& section) const {
@@ -250,6 +274,8 @@ bool TSettingsStore::Flush() {
         text += u'\n';
     }
     QDir().mkpath(QFileInfo(m_path).absolutePath());
+    if (!ReplaceOutsideLink(m_path))
+        return false;
     QSaveFile file(m_path);
     if (!file.open(QIODevice::WriteOnly))
         return false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDate>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -49,9 +50,17 @@ private:
         QString key;
         QString value;
     };
+    // Entries keep file order for writing; the index finds them by folded name,
+    // so a load stays linear in the file's size.
     struct TSection {
         QString name;
         std::vector<TEntry> entries;
+        QHash<QString, size_t> index;
+
+        const TEntry* Find(const QString& key) const;
+        // True when the value changed or the key is new.
+        bool Set(const QString& key, const QString& value);
+        bool Remove(const QString& key);
     };
 
     void Load();
@@ -61,6 +70,7 @@ private:
 
     QString m_path;
     std::vector<TSection> m_sections;
+    QHash<QString, size_t> m_sectionIndex;
     bool m_dirty = false;
 };
 

@@ -6,6 +6,11 @@
 
 #include <array>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 // Windows-1251 upper half; Qt's built-in converters do not cover it.
@@ -66,14 +71,41 @@ QStringList SplitTextLines(const QString& text) {
     return lines;
 }
 
+TFileRead ReadRegularFile(const QString& path, qint64 maxBytes, QByteArray& bytes) {
+    bytes.clear();
+    // Non-blocking, so opening a FIFO without a writer returns at once; the
+    // type is then checked on the open descriptor, not on the name.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT || errno == ENOTDIR ? TFileRead::Missing : TFileRead::Failed;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return TFileRead::NotRegular;
+    }
+    if (info.st_size > maxBytes) {
+        ::close(fd);
+        return TFileRead::TooLarge;
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return TFileRead::Failed;
+    }
+    QByteArray read = file.read(maxBytes + 1);
+    if (file.error() != QFileDevice::NoError)
+        return TFileRead::Failed;
+    if (read.size() > maxBytes)
+        return TFileRead::TooLarge;
+    bytes = std::move(read);
+    return TFileRead::Ok;
+}
+
 QStringList ReadTextLines(const QString& path, bool* ok, qint64 maxBytes) {
     if (ok)
         *ok = false;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > maxBytes)
-        return {};
-    const QByteArray bytes = file.read(maxBytes + 1);
-    if (bytes.size() > maxBytes || file.error() != QFileDevice::NoError)
+    QByteArray bytes;
+    if (ReadRegularFile(path, maxBytes, bytes) != TFileRead::Ok)
         return {};
     if (ok)
         *ok = true;

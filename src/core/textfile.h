@@ -12,9 +12,15 @@ QString DecodeText(const QByteArray& bytes);
 // Lines split at CR LF, LF or CR. A final line break adds no empty line.
 QStringList SplitTextLines(const QString& text);
 
+enum class TFileRead { Ok, Missing, NotRegular, TooLarge, Failed };
+
+// Reads a whole regular file of at most maxBytes. A FIFO, a device or a folder is
+// never opened for reading (that could block for ever) and gives NotRegular.
+TFileRead ReadRegularFile(const QString& path, qint64 maxBytes, QByteArray& bytes);
+
 // Reads and decodes a whole text file; files larger than maxBytes are refused so a
 // stray huge file cannot exhaust memory. ok is false when the file is missing,
-// unreadable or too large.
+// unreadable, too large or not a regular file.
 QStringList ReadTextLines(const QString& path, bool* ok = nullptr, qint64 maxBytes = 64 << 20);
 
 // Writes UTF-8 without byte-order mark, atomically; lines end with CR LF.

@@ -27,8 +27,14 @@ struct CaseInsensitiveLess {
 using LangSection = std::map<QString, QString, CaseInsensitiveLess>;
 using LangTable = std::map<QString, LangSection, CaseInsensitiveLess>;
 
+// A language file holds a few thousand texts; far larger ones are refused
+// before they can take the memory or the time of the start.
+constexpr qint64 kMaxLanguageFileSize = 2 << 20;
+constexpr qsizetype kMaxLanguageKeys = 20000;
+
 LangTable g_table;
 std::function<void(const QString&)> g_reportDuplicate;
+std::function<void(const QString&)> g_reportRefused;
 QString g_languageFolder;
 
 // Blanks, tabs and control characters: everything up to U+0020.
@@ -43,9 +49,9 @@ QStringView TrimLine(QStringView line) {
 }
 
 // Fills table from the lines of a language file; returns the keys defined twice
-// in one section, in file order.
-QStringList ParseLanguage(const QStringList& lines, LangTable& table) {
-    QStringList duplicates;
+// in one section, in file order. False when the file holds too many texts.
+bool ParseLanguage(const QStringList& lines, LangTable& table, QStringList& duplicates) {
+    qsizetype keys = 0;
     // Entries before the first header have no section to go into and are skipped.
     LangSection* current = nullptr;
     for (const QString& raw : lines) {
@@ -59,29 +65,37 @@ QStringList ParseLanguage(const QStringList& lines, LangTable& table) {
         const qsizetype eq = line.indexOf(u'=');
         if (eq < 0 || !current)
             continue;
+        if (++keys > kMaxLanguageKeys)
+            return false;
         QString value = line.sliced(eq + 1).toString();
         value.replace(QStringLiteral("<CRLF>"), QStringLiteral("\r\n"));
         const QString key = line.first(eq).toString();
         if (!current->try_emplace(key, value).second)
             duplicates.append(key);
     }
-    return duplicates;
+    return true;
 }
 
 void ReloadLanguage() {
     const QString path = LangFileName;
-    bool ok = false;
-    const QStringList lines = ReadTextLines(path, &ok);
+    QByteArray bytes;
+    const TFileRead read = ReadRegularFile(path, kMaxLanguageFileSize, bytes);
     QStringList duplicates;
-    // A missing or unreadable file keeps the previous language's texts.
-    if (ok) {
+    // A missing, unreadable or refused file keeps the previous language's texts.
+    bool refused = read == TFileRead::NotRegular || read == TFileRead::TooLarge;
+    if (read == TFileRead::Ok) {
         LangTable table;
-        duplicates = ParseLanguage(lines, table);
-        g_table = std::move(table);
+        refused = !ParseLanguage(SplitTextLines(DecodeText(bytes)), table, duplicates);
+        if (refused)
+            duplicates.clear();
+        else
+            g_table = std::move(table);
     }
     // Settled before any box is shown: the box's event loop may run code that
     // looks texts up, which must not load the file again.
     LoadedLangFileName = path;
+    if (refused && g_reportRefused)
+        g_reportRefused(path);
     if (g_reportDuplicate) {
         for (const QString& key : duplicates)
             g_reportDuplicate(key);
@@ -108,6 +122,10 @@ QString GetWinTitle() {
 
 void SetLangDuplicateReporter(std::function<void(const QString& key)> report) {
     g_reportDuplicate = std::move(report);
+}
+
+void SetLangRefusedReporter(std::function<void(const QString& path)> report) {
+    g_reportRefused = std::move(report);
 }
 
 QString LanguageFolder() {

@@ -22,6 +22,9 @@ QString GetWinTitle();
 // Receives each key that a language file defines twice in one section; the
 // windows' start-up shows them in a message box. Empty: nobody is told.
 void SetLangDuplicateReporter(std::function<void(const QString& key)> report);
+// Receives the path of a language file that was refused: not a regular file,
+// or far larger than any language (more than 2 MB or 20,000 texts).
+void SetLangRefusedReporter(std::function<void(const QString& path)> report);
 
 // The folder of language files: "veluralng" beside the executable unless set
 // here; an empty folder restores that default.

@@ -12,6 +12,7 @@
 #include "embeddedview.h"
 #include "errorhelp.h"
 #include "errortexts.h"
+#include "helpwindow.h"
 #include "linklabel.h"
 #include "loginlink.h"
 #include "mainwindowfactory.h"
@@ -32,7 +33,6 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -147,8 +147,16 @@ void TfrmMainPro::BuildControls() {
     lblSettings2 = new TNavEntry("lblSettings2", "Settings", pnlSettings);
     pnlSettings->AddEntry(lblSettings2, "imgSettings2");
 
+    // About and Quit where a user looks for them: no desktop here is sure to
+    // have a window menu or a tray.
+    pnlProgram = new TNavGroup("pnlProgram", "lblProgramTitle", "imgProgram", "Program", pnlLeft);
+    lblAbout = new TNavEntry("lblAbout", "About", pnlProgram);
+    lblQuit = new TNavEntry("lblQuit", "Quit", pnlProgram);
+    pnlProgram->AddEntry(lblAbout, "imgAbout");
+    pnlProgram->AddEntry(lblQuit, "imgQuit");
+
     // Every bullet folds the Menu group, as users of the program know it.
-    for (TNavGroup* group : {pnlBilling, pnlMenu, pnlSettings}) {
+    for (TNavGroup* group : {pnlBilling, pnlMenu, pnlSettings, pnlProgram}) {
         connect(group, &TNavGroup::bulletClicked, pnlMenu, &TNavGroup::Toggle);
         left->addWidget(group);
     }
@@ -225,9 +233,11 @@ void TfrmMainPro::BuildControls() {
     connect(lblExceptions, &TNavEntry::clicked, this, [this] { OpenView(vExceptions, false); });
     connect(lblMenu6, &TNavEntry::clicked, this, [this] { OpenView(vStatistics, true); });
     connect(lblSettings2, &TNavEntry::clicked, this, &TfrmMainPro::OpenSettings);
-    connect(lblGetHelpOnFB, &TLinkLabel::clicked, this, [] {
-        QDesktopServices::openUrl(
-            QUrl(Lang("url", "gethelponfacebook", "https://www.facebook.com/velurasms")));
+    connect(lblAbout, &TNavEntry::clicked, this, &TfrmMainPro::ShowAbout);
+    connect(lblQuit, &TNavEntry::clicked, this, &TfrmMainPro::CloseFromTray);
+    connect(lblGetHelpOnFB, &TLinkLabel::clicked, this, [this] {
+        OpenInBrowser(this,
+                      QUrl(Lang("url", "gethelponfacebook", "https://www.facebook.com/velurasms")));
     });
     connect(lbWhy, &TLinkLabel::clicked, this, [this] { ShowErrorHelp(this, lbWhy); });
 
@@ -242,9 +252,10 @@ void TfrmMainPro::BuildControls() {
     ttOpenSettings->setInterval(1000);
     connect(ttOpenSettings, &QTimer::timeout, this, &TfrmMainPro::OpenSettings);
 
-    // No window menu on Linux desktops to carry "About": F1 and the tray menu do.
     auto* about = new QShortcut(QKeySequence(Qt::Key_F1), this);
     connect(about, &QShortcut::activated, this, &TfrmMainPro::ShowAbout);
+    auto* quit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this);
+    connect(quit, &QShortcut::activated, this, &TfrmMainPro::CloseFromTray);
 }
 
 void TfrmMainPro::BuildTray() {
@@ -285,9 +296,9 @@ void TfrmMainPro::UpdateLanguage() {
     SelectLanguage(Settings().sAppLng);
     TranslateForm(this, kSection);
     TranslateForm(m_tray->contextMenu(), kSection);
-    // Linux desktops add this name to every other window's title, so it stays
-    // the program's name rather than following the balance in the title.
-    QApplication::setApplicationDisplayName(Lang("main", "WinTitle", "Velura SMS"));
+    THelpWindow::UpdateLanguage();
+    // No application display name is set: Qt would append it to every window
+    // title ("Velura SMS [100 $] — Velura SMS"); titles are complete as set.
     m_tray->setToolTip(Lang("messages", "TrayIconHint", "Click here to send SMS message"));
 }
 
@@ -364,7 +375,7 @@ void TfrmMainPro::UpdateNavigation() {
         if (on)
             marked = entry;
     for (TNavEntry* entry : {lblBilling2, lblBilling3, lblSendSms, lblMenu2, lblMenu3, lblMenu4,
-                             lblExceptions, lblMenu6, lblSettings2})
+                             lblExceptions, lblMenu6, lblSettings2, lblAbout, lblQuit})
         entry->SetMarked(entry == marked);
 }
 
@@ -396,8 +407,10 @@ void TfrmMainPro::OpenAddressBookList(bool bUpdate) {
 }
 
 void TfrmMainPro::OpenLoginLink(const QString& key, const QString& def) {
-    QDesktopServices::openUrl(QUrl(GetAutoLoginURL(Settings().sName, Settings().sPassword,
-                                                   LangString(QStringLiteral("url"), key, def))));
+    OpenInBrowser(this,
+                  QUrl(GetAutoLoginURL(Settings().sName, Settings().sPassword,
+                                       LangString(QStringLiteral("url"), key, def))),
+                  true);
 }
 
 void TfrmMainPro::ShowAbout() {
@@ -433,13 +446,11 @@ void TfrmMainPro::closeEvent(QCloseEvent* event) {
         event->accept();
         return;
     }
-    if (!m_closeForReal && Settings().bMinimize2Tray) {
+    // Only a tray gives a way back to a hidden window; without one, closing
+    // ends the program.
+    if (!m_closeForReal && Settings().bMinimize2Tray && m_tray->isVisible()) {
         event->ignore();
-        // Without a tray there would be no way back to a hidden window.
-        if (m_tray->isVisible())
-            hide();
-        else
-            showMinimized();
+        hide();
         return;
     }
     m_tray->hide();
@@ -452,7 +463,7 @@ void TfrmMainPro::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     if (event->spontaneous())
         return;
-    for (TNavGroup* group : {pnlBilling, pnlMenu, pnlSettings})
+    for (TNavGroup* group : {pnlBilling, pnlMenu, pnlSettings, pnlProgram})
         group->SetFolded(false);
     if (!pnlForFrames->currentWidget())
         ttStart->start();

@@ -36,7 +36,8 @@ public:
     // Display caption of a service zone: "(GMT +05:30) Kathmandu".
     static QString TimeZoneCaption(const QString& offsetSeconds, const QString& name);
 
-    // Tray "Close": ends the program even when closing would only hide it.
+    // Tray "Close", "Quit" and Ctrl+Q: end the program even where closing the
+    // window would only hide it in the tray.
     void CloseFromTray();
 
 protected:
@@ -102,6 +103,7 @@ private:
     TNavGroup* pnlBilling = nullptr;
     TNavGroup* pnlMenu = nullptr;
     TNavGroup* pnlSettings = nullptr;
+    TNavGroup* pnlProgram = nullptr;
     TNavEntry* lblBilling2 = nullptr;
     TNavEntry* lblBilling3 = nullptr;
     TNavEntry* lblSendSms = nullptr;
@@ -111,6 +113,8 @@ private:
     TNavEntry* lblExceptions = nullptr;
     TNavEntry* lblMenu6 = nullptr;
     TNavEntry* lblSettings2 = nullptr;
+    TNavEntry* lblAbout = nullptr;
+    TNavEntry* lblQuit = nullptr;
     QWidget* pnlAccount = nullptr;
     QLabel* lblAccount1_ = nullptr;
     QLabel* lblAccount2_ = nullptr;

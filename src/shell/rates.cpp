@@ -13,7 +13,6 @@
 #include "veluralng.h"
 
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -196,17 +195,20 @@ void TfrmRates::respPrice(const QString& answer) {
         GetAutoLoginURL(m_strLogin, m_strPassword,
                         LangString(QStringLiteral("url"), QStringLiteral("urlPay2"),
                                    QStringLiteral("sms/billing?sum=")) +
-                            sValueForAdd));
+                            sValueForAdd),
+        true);
     lblReturnFunds->show();
 }
 
 void TfrmRates::HeaderLinkActivated(const QString& link) {
     if (link.contains(u'@')) {
-        QDesktopServices::openUrl(QUrl(QStringLiteral("mailto:") + link));
+        OpenInBrowser(this, QUrl(QStringLiteral("mailto:") + link));
         return;
     }
-    QDesktopServices::openUrl(
+    OpenInBrowser(
+        this,
         QUrl(GetAutoLoginURL(m_strLogin, m_strPassword,
                              LangString(QStringLiteral("url"), QStringLiteral("urlSupport"),
-                                        QStringLiteral("sms/support/")))));
+                                        QStringLiteral("sms/support/")))),
+        true);
 }

@@ -33,6 +33,18 @@ void ShowDuplicate(const QString& key) {
         QMessageBox::information(nullptr, QGuiApplication::applicationDisplayName(), key);
 }
 
+void ShowLanguageRefused(const QString& path) {
+    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+    if (!app || QThread::currentThread() != app->thread())
+        return;
+    QMessageBox::warning(
+        nullptr, GetWinTitle(),
+        LangString(QStringLiteral("Program"), QStringLiteral("LanguageRefused"),
+                   QStringLiteral("The language file is not used: it is not a regular file or "
+                                  "far larger than any language file.\r\n%1"))
+            .arg(QDir::toNativeSeparators(path)));
+}
+
 } // namespace
 
 QWidget* MainWindow() {
@@ -63,6 +75,16 @@ int RunApplication(int argc, char* argv[], const TMainWindowFactory& createMainW
     // Desktop proxy settings apply to every request.
     QNetworkProxyFactory::setUseSystemConfiguration(true);
     SetLangDuplicateReporter(ShowDuplicate);
+    SetLangRefusedReporter(ShowLanguageRefused);
+    // Later starts are answered from here on, also while a first-run dialog
+    // is open before the main window exists: the dialog comes to the front.
+    guard.Listen();
+    QObject::connect(&guard, &TInstanceGuard::showRequested, &app, [] {
+        if (QWidget* current = MainWindow())
+            ShowMainWindow(current);
+        if (QWidget* modal = QApplication::activeModalWidget())
+            ShowMainWindow(modal);
+    });
     HostOverride = ReadHostOverride(ExecutableDir());
     if (beforeSettings && !beforeSettings())
         return 1;
@@ -71,11 +93,6 @@ int RunApplication(int argc, char* argv[], const TMainWindowFactory& createMainW
     const bool tray = firstArgument.compare(QStringLiteral("--tray"), Qt::CaseInsensitive) == 0;
     QPointer<QWidget> window = createMainWindow(Settings().iPro, tray);
     SetMainWindow(window);
-    guard.Listen();
-    QObject::connect(&guard, &TInstanceGuard::showRequested, &app, [] {
-        if (QWidget* current = MainWindow())
-            ShowMainWindow(current);
-    });
     if (!settingsRead) {
         auto* box = new QMessageBox(
             QMessageBox::Warning, GetWinTitle(),

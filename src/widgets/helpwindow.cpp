@@ -27,6 +27,11 @@ THelpNoticeReporter& NoticeReporter() {
     return report;
 }
 
+QPointer<THelpWindow>& TheHelpWindow() {
+    static QPointer<THelpWindow> window;
+    return window;
+}
+
 const QString kEnglish = QStringLiteral("English");
 const QString kStartPage = QStringLiteral("index.html");
 
@@ -96,7 +101,7 @@ void ShowHelpNotice(QWidget* owner, QMessageBox::Icon icon, const QString& text)
 }
 
 THelpWindow* THelpWindow::Instance() {
-    static QPointer<THelpWindow> window;
+    QPointer<THelpWindow>& window = TheHelpWindow();
     if (!window) {
         window = new THelpWindow;
         // Top-level and ownerless so it outlives the view that opened it; it
@@ -105,6 +110,11 @@ THelpWindow* THelpWindow::Instance() {
                          &QObject::deleteLater);
     }
     return window;
+}
+
+void THelpWindow::UpdateLanguage() {
+    if (THelpWindow* window = TheHelpWindow())
+        TranslateForm(window, QStringLiteral("Help"));
 }
 
 THelpWindow::THelpWindow() : m_browser(new QTextBrowser(this)) {
@@ -131,6 +141,14 @@ THelpWindow::THelpWindow() : m_browser(new QTextBrowser(this)) {
     connect(contents, &QAction::triggered, this, &THelpWindow::ShowContents);
     connect(m_browser, &QTextBrowser::backwardAvailable, back, &QAction::setEnabled);
     connect(m_browser, &QTextBrowser::forwardAvailable, forward, &QAction::setEnabled);
+
+    for (const QKeySequence& keys :
+         {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)}) {
+        auto* closer = new QAction(this);
+        closer->setShortcut(keys);
+        connect(closer, &QAction::triggered, this, &QWidget::close);
+        addAction(closer);
+    }
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

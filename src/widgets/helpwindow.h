@@ -40,6 +40,8 @@ class THelpWindow : public QWidget {
 public:
     // The window, created on first use.
     static THelpWindow* Instance();
+    // Translates the window when it exists; called on a language switch.
+    static void UpdateLanguage();
 
     // Shows the file at the anchor (its start when empty) and raises the window.
     void ShowFile(const QString& path, const QString& anchor = {});

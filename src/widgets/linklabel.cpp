@@ -1,9 +1,40 @@
 #include "linklabel.h"
 
+#include "veluralng.h"
+
 #include <QDesktopServices>
 #include <QKeyEvent>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QUrl>
+
+namespace {
+
+void Silent(QtMsgType, const QMessageLogContext&, const QString&) {}
+
+} // namespace
+
+bool OpenInBrowser(QWidget* owner, const QUrl& url, bool secret) {
+    // Qt prints the whole address when no browser is found; a login link's
+    // one-time code must not reach the terminal.
+    const QtMessageHandler previous = qInstallMessageHandler(Silent);
+    const bool opened = QDesktopServices::openUrl(url);
+    qInstallMessageHandler(previous);
+    if (opened)
+        return true;
+    const QString text =
+        secret ? LangString(QStringLiteral("Program"), QStringLiteral("NoBrowserSecret"),
+                            QStringLiteral("No web browser could be opened. Set a default web "
+                                           "browser for your desktop and try again."))
+               : LangString(QStringLiteral("Program"), QStringLiteral("NoBrowser"),
+                            QStringLiteral("No web browser could be opened. Open this address "
+                                           "in your browser:\r\n%1"))
+                     .arg(url.toString());
+    QMessageBox box(QMessageBox::Warning, GetWinTitle(), text, QMessageBox::Ok, owner);
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse);
+    box.exec();
+    return false;
+}
 
 TLinkLabel::TLinkLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {
     setFocusPolicy(Qt::TabFocus);
@@ -35,7 +66,7 @@ void TLinkLabel::Activate() {
     if (!isEnabled())
         return;
     if (!m_url.isEmpty())
-        QDesktopServices::openUrl(QUrl(m_url));
+        OpenInBrowser(this, QUrl(m_url), m_secret);
     Q_EMIT clicked();
 }
 

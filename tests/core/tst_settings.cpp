@@ -8,7 +8,10 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -337,6 +340,49 @@ private Q_SLOTS:
         QVERIFY(!Loaded().bAutoStart);
         QVERIFY(s.SetParamAutoStart(false));
         QVERIFY(!QFile::exists(file));
+    }
+
+    // A link to a file elsewhere is replaced by a regular file: the other
+    // file keeps its content and its mode.
+    void symlinkToOutsideFileIsReplaced() {
+        QTemporaryDir elsewhere;
+        const QString outside = elsewhere.filePath("shared.ini");
+        const QByteArray original("[Velura SMS]\nUName=linked\n");
+        {
+            QFile f(outside);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(original);
+        }
+        QVERIFY(QFile::setPermissions(outside, QFile::ReadOwner | QFile::WriteOwner |
+                                                   QFile::ReadGroup | QFile::ReadOther));
+        const QFile::Permissions mode = QFileInfo(outside).permissions();
+        QDir().mkpath(QFileInfo(IniPath()).absolutePath());
+        QVERIFY(QFile::link(outside, IniPath()));
+
+        TSettings s = Loaded();
+        QCOMPARE(s.sName, "linked");
+        s.iPause = 7;
+        QVERIFY(s.SaveSettings());
+
+        QVERIFY(!QFileInfo(IniPath()).isSymLink());
+        QCOMPARE(Loaded().iPause, 7);
+        QCOMPARE(Loaded().sName, "linked");
+        QFile f(outside);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), original);
+        QCOMPARE(QFileInfo(outside).permissions(), mode);
+    }
+
+    // Runs last but one: the damaged state lasts until the user saves.
+    // A FIFO in the file's place is reported, never waited on.
+    void fifoIsNotRead() {
+        QDir().mkpath(QFileInfo(IniPath()).absolutePath());
+        QCOMPARE(::mkfifo(QFile::encodeName(IniPath()).constData(), 0600), 0);
+        TSettings s;
+        QVERIFY(!s.LoadSettings());
+        QVERIFY(s.SaveSettings(TSettings::TSaveKind::UserConfirmed));
+        QVERIFY(QFileInfo(IniPath()).isFile());
+        QVERIFY(!SettingsFileDamaged());
     }
 
     // Runs last: the damaged state lasts until the user saves.

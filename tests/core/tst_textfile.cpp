@@ -3,6 +3,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 class TstTextFile : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -63,6 +65,47 @@ private Q_SLOTS:
         QVERIFY(!ok);
         ReadTextLines(dir.filePath("missing"), &ok);
         QVERIFY(!ok);
+    }
+
+    // A FIFO without a writer would block a plain open for ever.
+    void readsRegularFilesOnly_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("regular") << "file" << int(TFileRead::Ok);
+        QTest::newRow("link to regular") << "link" << int(TFileRead::Ok);
+        QTest::newRow("missing") << "missing" << int(TFileRead::Missing);
+        QTest::newRow("dangling link") << "dangling" << int(TFileRead::Missing);
+        QTest::newRow("fifo") << "fifo" << int(TFileRead::NotRegular);
+        QTest::newRow("folder") << "folder" << int(TFileRead::NotRegular);
+        QTest::newRow("device") << "device" << int(TFileRead::NotRegular);
+        QTest::newRow("too large") << "large" << int(TFileRead::TooLarge);
+    }
+    void readsRegularFilesOnly() {
+        QFETCH(QString, kind);
+        QFETCH(int, expected);
+        QTemporaryDir dir;
+        const QString file = dir.filePath("file");
+        QVERIFY(WriteTextLines(file, {"host.example"}));
+        QString path = dir.filePath(kind);
+        if (kind == "file" || kind == "large")
+            path = file;
+        else if (kind == "link")
+            QVERIFY(QFile::link(file, path));
+        else if (kind == "dangling")
+            QVERIFY(QFile::link(dir.filePath("nowhere"), path));
+        else if (kind == "fifo")
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        else if (kind == "folder")
+            QVERIFY(QDir().mkpath(path));
+        else if (kind == "device")
+            path = "/dev/zero";
+        QByteArray bytes;
+        QCOMPARE(int(ReadRegularFile(path, kind == "large" ? 4 : 1024, bytes)), expected);
+        QCOMPARE(bytes.isEmpty(), expected != int(TFileRead::Ok));
+        bool ok = false;
+        QCOMPARE(ReadTextLines(path, &ok, kind == "large" ? 4 : 1024).isEmpty(),
+                 expected != int(TFileRead::Ok));
+        QCOMPARE(ok, expected == int(TFileRead::Ok));
     }
 };
 

@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 namespace {
 
 QByteArray Utf16Le(const QString& text) {
@@ -23,6 +25,7 @@ class TstVeluraLng : public QObject {
     QTemporaryDir m_dir;
     int m_files = 0;
     QStringList m_reported;
+    QStringList m_refused;
 
     // Every call writes a new file, so each test starts from a path never loaded.
     QString writeFile(const QByteArray& bytes) {
@@ -37,10 +40,13 @@ class TstVeluraLng : public QObject {
 private Q_SLOTS:
     void init() {
         m_reported.clear();
+        m_refused.clear();
         SetLangDuplicateReporter([this](const QString& key) { m_reported.append(key); });
+        SetLangRefusedReporter([this](const QString& path) { m_refused.append(path); });
     }
     void cleanup() {
         SetLangDuplicateReporter({});
+        SetLangRefusedReporter({});
         SetLanguageFolder({});
     }
 
@@ -168,6 +174,36 @@ private Q_SLOTS:
         LangFileName = path;
         QCOMPARE(LangString("s", "k", "def"), QStringLiteral("two"));
         QCOMPARE(LangString("s", "only", "def"), QStringLiteral("def"));
+    }
+
+    // Files no language needs are refused with a report, and the texts loaded
+    // before stay; a FIFO must not block the lookup.
+    void absurdFilesRefused_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("fifo") << "fifo";
+        QTest::newRow("too many keys") << "keys";
+        QTest::newRow("too large") << "large";
+    }
+    void absurdFilesRefused() {
+        QFETCH(QString, kind);
+        useLanguage("[s]\nk=kept\n");
+        QCOMPARE(LangString("s", "k", "def"), QStringLiteral("kept"));
+        QString path;
+        if (kind == "fifo") {
+            path = m_dir.filePath(QStringLiteral("fifo%1.vlng").arg(++m_files));
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        } else if (kind == "keys") {
+            QByteArray many("[s]\n");
+            for (int i = 0; i < 20001; ++i)
+                many += "k" + QByteArray::number(i) + "=v\n";
+            path = writeFile(many);
+        } else {
+            path = writeFile("[s]\nk=" + QByteArray(3 << 20, 'x') + "\n");
+        }
+        LangFileName = path;
+        QCOMPARE(LangString("s", "k", "def"), QStringLiteral("kept"));
+        QCOMPARE(m_refused, QStringList{path});
+        QVERIFY(m_reported.isEmpty());
     }
 
     // The shipped file grows with every window; a repeated key would greet each

@@ -1,4 +1,5 @@
 // The Pro main window against the sandbox service, offscreen.
+#include "about.h"
 #include "application.h"
 #include "endpoints.h"
 #include "mainpro.h"
@@ -255,20 +256,77 @@ private Q_SLOTS:
         Settings().iPro = 0;
     }
 
-    // Runs last: the real close ends the application's event loops.
-    void closeWithoutTrayMinimizes() {
+    // About from the navigation column and from F1.
+    void about_data() {
+        QTest::addColumn<bool>("byKey");
+        QTest::newRow("Program entry") << false;
+        QTest::newRow("F1") << true;
+    }
+    void about() {
+        QFETCH(bool, byKey);
+        SignIn();
+        TfrmMainPro window;
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        int shown = 0;
+        QTimer closer;
+        connect(&closer, &QTimer::timeout, this, [&shown] {
+            if (auto* box = qobject_cast<TfAbout*>(QApplication::activeModalWidget())) {
+                ++shown;
+                box->accept();
+            }
+        });
+        closer.start(20);
+        if (byKey)
+            QTest::keyClick(&window, Qt::Key_F1);
+        else
+            QTest::mouseClick(Label(&window, "lblAbout"), Qt::LeftButton);
+        QCOMPARE(shown, 1);
+    }
+
+    // Every way out ends the program: where no tray exists (offscreen, stock
+    // GNOME) closing the window does too, and the settings are saved.
+    void quit_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("close without tray") << "close";
+        QTest::newRow("Quit entry") << "entry";
+        QTest::newRow("Ctrl+Q") << "key";
+        QTest::newRow("tray Close") << "tray";
+    }
+    void quit() {
+        QFETCH(QString, how);
         SignIn();
         Settings().bMinimize2Tray = true;
+        Settings().iPause = 17;
         auto* window = new TfrmMainPro;
-        QPointer<TfrmMainPro> alive(window);
         window->show();
-        // Offscreen there is no tray: the window must stay reachable.
-        window->close();
-        QVERIFY(alive && window->isVisible());
-        QTRY_VERIFY(window->isMinimized());
-        window->CloseFromTray();
+        QApplication::setActiveWindow(window);
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        // The application's own loop: a real quit ends it, and each run of it
+        // starts afresh.
+        QTimer::singleShot(0, window, [&] {
+            if (how == "close")
+                window->close();
+            else if (how == "entry")
+                QTest::mouseClick(Label(window, "lblQuit"), Qt::LeftButton);
+            else if (how == "key")
+                QTest::keyClick(window, Qt::Key_Q, Qt::ControlModifier);
+            else
+                window->CloseFromTray();
+        });
+        // Only a fault leaves the loop running this long.
+        QTimer fault;
+        fault.setSingleShot(true);
+        connect(&fault, &QTimer::timeout, this, [] { QCoreApplication::exit(-1); });
+        fault.start(10000);
+        QCOMPARE(QApplication::exec(), 0);
         QVERIFY(!window->isVisible());
         delete window;
+        TSettings saved;
+        saved.LoadSettings();
+        QCOMPARE(saved.iPause, 17);
+        Settings().iPause = 3;
     }
 };
 

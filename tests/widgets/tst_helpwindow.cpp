@@ -1,8 +1,10 @@
 #include "helpwindow.h"
 #include "settings.h"
 #include "testhome.h"
+#include "veluralng.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -158,6 +160,35 @@ private Q_SLOTS:
 
         THelpWindow::Instance()->findChild<QAction*>("actContents")->trigger();
         QCOMPARE(ShownFile(), "English/index.html");
+    }
+
+    // The title follows a language switch while the window is open; Esc and
+    // Ctrl+W close it.
+    void titleAndClosingKeys_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("Esc") << int(Qt::Key_Escape) << int(Qt::NoModifier);
+        QTest::newRow("Ctrl+W") << int(Qt::Key_W) << int(Qt::ControlModifier);
+    }
+    void titleAndClosingKeys() {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QTemporaryDir lang;
+        WriteFile(lang.filePath("One.vlng"), "[Help]\nWinTitle=Hilfe\n");
+        WriteFile(lang.filePath("Two.vlng"), "[Help]\nWinTitle=Aide\n");
+        LangFileName = lang.filePath("One.vlng");
+        QVERIFY(ShowHelpTopic(nullptr, "a.html"));
+        THelpWindow* window = THelpWindow::Instance();
+        QApplication::setActiveWindow(window);
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        QCOMPARE(window->windowTitle(), "Hilfe");
+        LangFileName = lang.filePath("Two.vlng");
+        THelpWindow::UpdateLanguage();
+        QCOMPARE(window->windowTitle(), "Aide");
+        LangFileName.clear();
+
+        QTest::keyClick(window->Browser(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QVERIFY(!window->isVisible());
     }
 };
 

@@ -1,13 +1,15 @@
 // The first instance here is this test itself, started through the real
 // start-up sequence; the second is the program. The second start must bring
 // the minimized window back and exit, and a second start with the language
-// switch must only write the setting.
-#include "settingsstore.h"
+// switch must only write the setting. A second start while a first-run
+// dialog is open, before any main window exists, must bring that dialog back.
 #include "application.h"
+#include "settingsstore.h"
 #include "startup.h"
 #include "testhome.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTimer>
@@ -28,6 +30,32 @@ int Fail(const char* what) {
     return 1;
 }
 
+bool WaitShown(QWidget* window) {
+    QElapsedTimer timer;
+    timer.start();
+    while (window->isMinimized() && timer.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    return !window->isMinimized() && window->isVisible();
+}
+
+// Runs a modal dialog as the settings dialog of a first run does.
+int CheckDialogBeforeMainWindow() {
+    QDialog dialog;
+    int result = 1;
+    dialog.setWindowState(Qt::WindowMinimized);
+    QTimer::singleShot(0, &dialog, [&] {
+        if (!RunSecond({}))
+            result = Fail("second start during the dialog did not end cleanly");
+        else if (!WaitShown(&dialog))
+            result = Fail("second start did not bring the first-run dialog back");
+        else
+            result = 0;
+        dialog.accept();
+    });
+    dialog.exec();
+    return result;
+}
+
 int Check(QWidget* window) {
     {
         TSettingsStore store(SettingsFilePath(false));
@@ -43,11 +71,7 @@ int Check(QWidget* window) {
 
     if (!RunSecond({}))
         return Fail("second start did not end cleanly");
-    QElapsedTimer timer;
-    timer.start();
-    while (window->isMinimized() && timer.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    if (window->isMinimized() || !window->isVisible())
+    if (!WaitShown(window))
         return Fail("running instance did not show its window");
     std::printf("PASS: second start raised the running instance\n");
     return 0;
@@ -59,10 +83,11 @@ int main(int argc, char* argv[]) {
     UseScratchHome();
     int result = 1;
     const int code = RunApplication(argc, argv, [&result](quint32, bool) {
+        const int dialogResult = CheckDialogBeforeMainWindow();
         auto* window = new QWidget;
         window->showMinimized();
-        QTimer::singleShot(0, window, [window, &result] {
-            result = Check(window);
+        QTimer::singleShot(0, window, [window, dialogResult, &result] {
+            result = dialogResult != 0 ? dialogResult : Check(window);
             QCoreApplication::quit();
         });
         return window;
