@@ -12,7 +12,9 @@ int main(int argc, char* argv[]) {
         return std::strcmp(argument, "--sandbox") == 0;
     });
     TSandboxServer server;
-    return RunApplication(argc, argv, CreateMainWindow,
-                          sandbox ? TStartStep([&server] { return StartBuiltInSandbox(server); })
-                                  : TStartStep());
+    const TStartStep startSandbox = [&server] { return StartBuiltInSandbox(server); };
+    // Without --sandbox it stays on offer for a first run with no service address.
+    if (!sandbox)
+        SetBuiltInSandboxStarter(startSandbox);
+    return RunApplication(argc, argv, CreateMainWindow, sandbox ? startSandbox : TStartStep());
 }

@@ -25,6 +25,33 @@ void SetServiceDomainForRun(const QString& domain) {
     g_runDomain = domain.trimmed();
 }
 
+QString ServiceDomainForRun() {
+    return g_runDomain;
+}
+
+bool ServiceAddressSet() {
+    const QString configured = Settings().sServiceDomain.trimmed();
+    return !g_runDomain.isEmpty() || !HostOverride.isEmpty() ||
+           (!configured.isEmpty() &&
+            configured.compare(kPlaceholderServiceDomain, Qt::CaseInsensitive) != 0);
+}
+
+QString NormalizeServiceDomain(const QString& typed) {
+    QString text = typed.trimmed();
+    const qsizetype scheme = text.indexOf(QStringLiteral("://"));
+    if (scheme >= 0)
+        text = text.mid(scheme + 3);
+    while (text.endsWith(u'/'))
+        text.chop(1);
+    QUrl url;
+    url.setAuthority(text, QUrl::StrictMode);
+    // Only a host and a port: no user part, path, query or blank.
+    if (text.isEmpty() || !url.isValid() || url.host().isEmpty() || !url.userInfo().isEmpty() ||
+        text.contains(u'/') || text.contains(u'?') || text.contains(u'#') || text.contains(u' '))
+        return {};
+    return text;
+}
+
 bool IsLoopbackDomain(const QString& domain) {
     const QString host = HostOf(domain);
     if (host.compare(QStringLiteral("localhost"), Qt::CaseInsensitive) == 0)

@@ -8,6 +8,14 @@
 // a port ("127.0.0.1:8765").
 QString ServiceDomain();
 void SetServiceDomainForRun(const QString& domain);
+// A domain set for this run (--host, --sandbox), empty when none.
+QString ServiceDomainForRun();
+// False while the configured domain is empty or still the placeholder and
+// neither this run nor "host.txt" names another.
+bool ServiceAddressSet();
+// A domain as typed by a user, "https://sms.example.com/" included, as
+// "host[:port]"; empty when it is none.
+QString NormalizeServiceDomain(const QString& typed);
 
 // "https://<domain><path>", or plain http for a loopback host, so credentials
 // and signed requests never cross a network in the clear. With

@@ -4,6 +4,8 @@
 
 class TSettingsStore;
 
+inline const QString kPlaceholderServiceDomain = QStringLiteral("velura-sms.example");
+
 // The one settings object: stored settings and run-time values shared between
 // views. UI thread only.
 class TSettings {
@@ -27,8 +29,9 @@ public:
     quint32 iPro = 0;
     bool bConfirmed = false;
 
-    // Where the service lives; not shown in the settings dialog.
-    QString sServiceDomain = QStringLiteral("velura-sms.example");
+    // Where the service lives (settings dialog, More Options); the default is a
+    // placeholder that no real service answers.
+    QString sServiceDomain = kPlaceholderServiceDomain;
     // Signing constant shared with the members site.
     QString sMembersConstant = QStringLiteral("velura-cs-v1");
     // Service request time-outs in seconds.

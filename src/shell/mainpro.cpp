@@ -10,6 +10,7 @@
 #include "countrycodes.h"
 #include "decoders.h"
 #include "embeddedview.h"
+#include "endpoints.h"
 #include "errorhelp.h"
 #include "errortexts.h"
 #include "helpwindow.h"
@@ -494,6 +495,7 @@ QString TfrmMainPro::GetUserIDFile(const QString& sEmail) {
 
 void TfrmMainPro::OpenSettings() {
     const QString oldLogin = Settings().sName;
+    const QString oldDomain = ServiceDomain();
     const QString oldLanguage = Settings().sAppLng;
     m_settingsOpen = true;
     UpdateNavigation();
@@ -502,7 +504,8 @@ void TfrmMainPro::OpenSettings() {
     m_settingsOpen = false;
     if (confirmed) {
         TSettings& s = Settings();
-        if (s.sName != oldLogin) {
+        // Keys belong to one account on one service.
+        if (s.sName != oldLogin || ServiceDomain() != oldDomain) {
             if (HasAccount()) {
                 bWaitChekingConfirm = true;
                 s.bConfirmed = false;
@@ -575,6 +578,16 @@ void TfrmMainPro::callBalance(bool title, bool status, bool lookup) {
     if (!HasAccount()) {
         ShowError(0);
         setWindowTitle(Lang("main", "WinTitle", "Velura SMS"));
+        return;
+    }
+    if (!ServiceAddressSet()) {
+        setWindowTitle(Lang("main", "WinTitle", "Velura SMS"));
+        lbRes->setText(LangString(QStringLiteral("Program"), QStringLiteral("ServiceNotSet"),
+                                  QStringLiteral("The service address is not set. Enter it in "
+                                                 "Settings, under More Options.")));
+        lbRes->setStyleSheet(QStringLiteral("color: red;"));
+        lbWhy->hide();
+        pnlError->show();
         return;
     }
     s.bGetAllInfo = lookup;
@@ -775,6 +788,7 @@ void TfrmMainPro::ShowError(int code, const QString& serviceText) {
         iLastErrrorCode = code;
         lbRes->setText(GetErrorText(code, serviceText));
         lbRes->setStyleSheet(QStringLiteral("color: red;"));
+        lbWhy->show();
         AttachErrorCode(lbWhy, code);
         pnlError->show();
         return;

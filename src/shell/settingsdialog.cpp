@@ -3,12 +3,15 @@
 #include "api3_setcurrency.h"
 #include "api3_settimezone.h"
 #include "apikeys.h"
+#include "application.h"
 #include "busybar.h"
 #include "decoders.h"
+#include "endpoints.h"
 #include "linklabel.h"
 #include "records.h"
 #include "registrationdialog.h"
 #include "settings.h"
+#include "startup.h"
 #include "translateform.h"
 #include "veluralng.h"
 
@@ -30,6 +33,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <optional>
 #include <tuple>
 
@@ -37,6 +41,7 @@ namespace {
 
 const QString kSection = QStringLiteral("settings");
 const QString kMessages = QStringLiteral("messages");
+const QString kProgram = QStringLiteral("Program");
 
 struct TCurrency {
     const char* code;
@@ -118,6 +123,15 @@ TwndSettings::TwndSettings(QWidget* parent) : QDialog(parent) {
     rdbLite->setText(LangString(kSection, QStringLiteral("IntLite"), QStringLiteral("Lite")));
     (Settings().iPro == 1 ? rdbLite : rdbPro)->setChecked(true);
     FillLists();
+    UpdateServiceNotice();
+    // As wide as the folded-out options from the start, so "More Options"
+    // only makes the dialog taller.
+    const int width = std::max(lbTop->width(), grAdditional->sizeHint().width());
+    lbTop->setFixedWidth(width);
+    lbServiceNotSet->setFixedWidth(width);
+    // Without a service address the field to enter it is in view.
+    if (!ServiceAddressSet())
+        ToggleAdditional();
     adjustSize();
 }
 
@@ -135,6 +149,26 @@ void TwndSettings::BuildControls() {
     lbTop->setWordWrap(true);
     lbTop->setFixedWidth(420);
     layout->addWidget(lbTop);
+
+    // A first run without a service: say so, and offer the built-in sandbox.
+    pnlServiceNotSet = Named(new QWidget(this), "pnlServiceNotSet");
+    auto* notice = new QVBoxLayout(pnlServiceNotSet);
+    notice->setContentsMargins(0, 0, 0, 0);
+    lbServiceNotSet = Named(new QLabel(QStringLiteral("The service address is not set. Enter "
+                                                      "your provider's service address under "
+                                                      "More Options, or try the program on the "
+                                                      "built-in sandbox with its demo account."),
+                                       pnlServiceNotSet),
+                            "lbServiceNotSet");
+    lbServiceNotSet->setWordWrap(true);
+    lbServiceNotSet->setStyleSheet(QStringLiteral("color: #c00000;"));
+    lbUseSandbox = Named(
+        new TLinkLabel(QStringLiteral("Use the built-in sandbox for this run"), pnlServiceNotSet),
+        "lbUseSandbox");
+    notice->addWidget(lbServiceNotSet);
+    notice->addWidget(lbUseSandbox);
+    connect(lbUseSandbox, &TLinkLabel::clicked, this, &TwndSettings::UseBuiltInSandbox);
+    layout->addWidget(pnlServiceNotSet);
 
     auto* account = new QGridLayout;
     edUname = Named(new QLineEdit(this), "edUname");
@@ -191,6 +225,9 @@ void TwndSettings::BuildControls() {
     cmbTimeZone->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     cmbTimeZone->setMinimumContentsLength(32);
     cmbCurrency = Named(new QComboBox(grAdditional), "cmbCurrency");
+    edServiceDomain = Named(new QLineEdit(grAdditional), "edServiceDomain");
+    edServiceDomain->setPlaceholderText(QStringLiteral("sms.example.com"));
+    connect(edServiceDomain, &QLineEdit::textEdited, this, &TwndSettings::UpdateServiceNotice);
     int row = 0;
     for (auto [box, image] :
          {std::pair{chbAutoStart, "imgIAutoStart"}, std::pair{chbNewVersion, "imgINewVersion"},
@@ -203,6 +240,7 @@ void TwndSettings::BuildControls() {
         {"lbTime", "Status checking (min):", edTime, "imgITime"},
         {"lbTimeZone", "Your time zone:", cmbTimeZone, "imgIZone"},
         {"lbCurrency", "Currency:", cmbCurrency, "imgCurrency"},
+        {"lbServiceDomain", "Service address:", edServiceDomain, "imgIServiceDomain"},
     };
     for (const auto& [label, caption, field, image] : fields) {
         more->addWidget(Named(new QLabel(QString::fromLatin1(caption), grAdditional), label), row,
@@ -275,6 +313,10 @@ void TwndSettings::LoadFromSettings() {
     edTime->setText(QString::number(s.iPause));
     m_strCurLng = s.sAppLng;
     m_keysLogin = s.sName;
+    // A domain set for this run (--sandbox, --host) is shown, not edited.
+    const QString forRun = ServiceDomainForRun();
+    edServiceDomain->setText(forRun.isEmpty() ? s.sServiceDomain : forRun);
+    edServiceDomain->setEnabled(forRun.isEmpty());
 }
 
 void TwndSettings::SetInfoHints() {
@@ -284,6 +326,31 @@ void TwndSettings::SetInfoHints() {
         hint.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         findChild<QLabel*>(QString::fromLatin1(info.image))->setToolTip(hint);
     }
+    QString hint = LangString(kProgram, QStringLiteral("imgIServiceDomainHint"),
+                              QStringLiteral("The domain of your SMS service provider,<CRLF>as "
+                                             "the provider gives it: sms.example.com."));
+    hint.replace(QStringLiteral("<CRLF>"), QStringLiteral("\n"));
+    hint.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    findChild<QLabel*>(QStringLiteral("imgIServiceDomain"))->setToolTip(hint);
+}
+
+void TwndSettings::UpdateServiceNotice() {
+    // Follows the field as the user types: a real domain there is enough.
+    const QString typed = NormalizeServiceDomain(edServiceDomain->text());
+    const bool set =
+        !edServiceDomain->isEnabled() || !HostOverride.isEmpty() ||
+        (!typed.isEmpty() && typed.compare(kPlaceholderServiceDomain, Qt::CaseInsensitive) != 0);
+    pnlServiceNotSet->setVisible(!set);
+    lbUseSandbox->setVisible(BuiltInSandboxOffered());
+}
+
+void TwndSettings::UseBuiltInSandbox() {
+    if (!StartBuiltInSandboxNow())
+        return;
+    // The sandbox run has its own settings, the demo account among them.
+    LoadFromSettings();
+    UpdateServiceNotice();
+    edUname->setFocus();
 }
 
 void TwndSettings::FillLists() {
@@ -296,17 +363,20 @@ void TwndSettings::FillLists() {
     cmbTimeZone->setCurrentIndex(m_IItemIndex);
 
     const QSignalBlocker quiet(cmbCurrency);
-    for (const TCurrency& currency : kCurrencies)
-        cmbCurrency->addItem(LangString(QStringLiteral("Currency"),
-                                        QString::fromLatin1(currency.code),
-                                        QString::fromUtf16(currency.sign)));
+    // Code and sign ("USD $"); the sign alone is what the program shows.
+    for (const TCurrency& currency : kCurrencies) {
+        const QString code = QString::fromLatin1(currency.code);
+        const QString sign =
+            LangString(QStringLiteral("Currency"), code, QString::fromUtf16(currency.sign));
+        cmbCurrency->addItem(code + u' ' + sign, sign);
+    }
     SelectCurrencySign();
 }
 
 void TwndSettings::SelectCurrencySign() {
     const QSignalBlocker quiet(cmbCurrency);
-    cmbCurrency->setCurrentIndex(cmbCurrency->findText(CurrencySign));
-    lbNotifCurr->setText(cmbCurrency->currentText());
+    cmbCurrency->setCurrentIndex(cmbCurrency->findData(CurrencySign));
+    lbNotifCurr->setText(cmbCurrency->currentData().toString());
 }
 
 void TwndSettings::showEvent(QShowEvent* event) {
@@ -314,7 +384,9 @@ void TwndSettings::showEvent(QShowEvent* event) {
     if (m_shownOnce)
         return;
     m_shownOnce = true;
-    if (Settings().bNewUser && edUname->text().isEmpty() && edPwd->text().isEmpty())
+    // Signing up needs the service: not while its address is unknown.
+    if (Settings().bNewUser && edUname->text().isEmpty() && edPwd->text().isEmpty() &&
+        ServiceAddressSet())
         ttReg->start();
 }
 
@@ -373,7 +445,7 @@ void TwndSettings::SetBusy(bool busy) {
 }
 
 void TwndSettings::callSetCurrency(int index) {
-    const QString chosen = cmbCurrency->itemText(index);
+    const QString chosen = cmbCurrency->itemData(index).toString();
     lbNotifCurr->setText(chosen);
     const QString login = edUname->text().trimmed();
     const QString password = edPwd->text();
@@ -451,7 +523,30 @@ void TwndSettings::Save() {
         return;
     }
 
+    QString domain = ServiceDomainForRun().isEmpty() ? Settings().sServiceDomain : QString();
+    if (edServiceDomain->isEnabled()) {
+        // An emptied field goes back to the placeholder, which the dialog reports.
+        domain = edServiceDomain->text().trimmed().isEmpty()
+                     ? kPlaceholderServiceDomain
+                     : NormalizeServiceDomain(edServiceDomain->text());
+        if (domain.isEmpty()) {
+            QMessageBox::warning(
+                this, GetWinTitle(),
+                LangString(kProgram, QStringLiteral("ErrServiceDomain"),
+                           QStringLiteral("\"%1\" is not a service address. Enter the domain "
+                                          "your provider gives, such as sms.example.com."))
+                    .arg(edServiceDomain->text().trimmed()));
+            if (!grAdditional->isVisible())
+                ToggleAdditional();
+            edServiceDomain->setFocus();
+            edServiceDomain->selectAll();
+            return;
+        }
+    }
+
     TSettings& s = Settings();
+    if (!domain.isEmpty())
+        s.sServiceDomain = domain;
     s.sName = edUname->text();
     s.sPassword = edPwd->text();
     s.bSavePassword = chbSavePassword->isChecked();

@@ -42,6 +42,8 @@ private:
     bool KeysFor(const QString& login, const QString& password, QString& publicKey,
                  QString& privateKey, int& code);
     void SetBusy(bool busy);
+    void UpdateServiceNotice();
+    void UseBuiltInSandbox();
 
     QString m_strCurLng;
     int m_IItemIndex = -1;
@@ -52,6 +54,9 @@ private:
     bool m_shownOnce = false;
 
     QLabel* lbTop;
+    QWidget* pnlServiceNotSet;
+    QLabel* lbServiceNotSet;
+    TLinkLabel* lbUseSandbox;
     QLineEdit* edUname;
     QLineEdit* edPwd;
     QCheckBox* chbSavePassword;
@@ -68,6 +73,7 @@ private:
     QLineEdit* edTime;
     QComboBox* cmbTimeZone;
     QComboBox* cmbCurrency;
+    QLineEdit* edServiceDomain;
     QCheckBox* chbSavePhones;
     QCheckBox* chbAcknowledgement;
     QCheckBox* chbAutoOpenReport;

@@ -15,9 +15,12 @@
 #include <QThread>
 #include <QWidget>
 
+#include <utility>
+
 namespace {
 
 QPointer<QWidget> g_mainWindow;
+TStartStep g_sandboxStarter;
 
 void ShowMainWindow(QWidget* window) {
     window->show();
@@ -53,6 +56,20 @@ QWidget* MainWindow() {
 
 void SetMainWindow(QWidget* window) {
     g_mainWindow = window;
+}
+
+void SetBuiltInSandboxStarter(TStartStep start) {
+    g_sandboxStarter = std::move(start);
+}
+
+bool BuiltInSandboxOffered() {
+    return static_cast<bool>(g_sandboxStarter);
+}
+
+bool StartBuiltInSandboxNow() {
+    // Once: a run is switched onto the sandbox for good.
+    const TStartStep start = std::exchange(g_sandboxStarter, {});
+    return start && start();
 }
 
 int RunApplication(int argc, char* argv[], const TMainWindowFactory& createMainWindow,

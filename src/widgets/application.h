@@ -22,3 +22,11 @@ using TStartStep = std::function<bool()>;
 // The start-up sequence; returns the process exit code.
 int RunApplication(int argc, char* argv[], const TMainWindowFactory& createMainWindow,
                    const TStartStep& beforeSettings = {});
+
+// The built-in sandbox, for a run started without it: the executable sets how
+// to start it; the settings dialog offers it while the service address is not
+// set. Starting it points this run at the sandbox and loads the sandbox run's
+// own settings (the demo account). False when it is not on offer or failed.
+void SetBuiltInSandboxStarter(TStartStep start);
+bool BuiltInSandboxOffered();
+bool StartBuiltInSandboxNow();

@@ -55,6 +55,69 @@ private Q_SLOTS:
         HostOverride = hostTxt;
         QCOMPARE(ServiceUrl("/sms/3.0/getUserBalance", applyOverride).toString(), url);
     }
+
+    void addressSet_data() {
+        QTest::addColumn<QString>("setting");
+        QTest::addColumn<QString>("forRun");
+        QTest::addColumn<QString>("hostTxt");
+        QTest::addColumn<bool>("set");
+        QTest::newRow("placeholder") << "velura-sms.example"
+                                     << ""
+                                     << "" << false;
+        QTest::newRow("placeholder, other case") << " Velura-SMS.example "
+                                                 << ""
+                                                 << "" << false;
+        QTest::newRow("empty") << ""
+                               << ""
+                               << "" << false;
+        QTest::newRow("real domain") << "sms.example.com"
+                                     << ""
+                                     << "" << true;
+        QTest::newRow("run domain") << "velura-sms.example"
+                                    << "127.0.0.1:9"
+                                    << "" << true;
+        QTest::newRow("host.txt") << "velura-sms.example"
+                                  << ""
+                                  << "sms.example.com" << true;
+    }
+    void addressSet() {
+        QFETCH(QString, setting);
+        QFETCH(QString, forRun);
+        QFETCH(QString, hostTxt);
+        QFETCH(bool, set);
+        Settings().sServiceDomain = setting;
+        SetServiceDomainForRun(forRun);
+        HostOverride = hostTxt;
+        QCOMPARE(ServiceAddressSet(), set);
+    }
+
+    void normalize_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("domain");
+        QTest::newRow("plain") << " sms.example.com "
+                               << "sms.example.com";
+        QTest::newRow("with port") << "127.0.0.1:8765"
+                                   << "127.0.0.1:8765";
+        QTest::newRow("pasted address") << "https://sms.example.com/"
+                                        << "sms.example.com";
+        QTest::newRow("ipv6") << "[::1]:9"
+                              << "[::1]:9";
+        QTest::newRow("path") << "sms.example.com/sms"
+                              << "";
+        QTest::newRow("user part") << "me@sms.example.com"
+                                   << "";
+        QTest::newRow("blank inside") << "sms example.com"
+                                      << "";
+        QTest::newRow("bad port") << "sms.example.com:port"
+                                  << "";
+        QTest::newRow("empty") << "  "
+                               << "";
+    }
+    void normalize() {
+        QFETCH(QString, typed);
+        QFETCH(QString, domain);
+        QCOMPARE(NormalizeServiceDomain(typed), domain);
+    }
 };
 
 QTEST_GUILESS_MAIN(TstEndpoints)

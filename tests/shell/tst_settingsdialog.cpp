@@ -3,6 +3,7 @@
 #include "api3_gettimezone.h"
 #include "api3_settimezone.h"
 #include "apikeys.h"
+#include "application.h"
 #include "decoders.h"
 #include "endpoints.h"
 #include "members.h"
@@ -253,12 +254,12 @@ private Q_SLOTS:
         QVERIFY(!group->isVisible());
         QCOMPARE(link->text(), "[+] Additional");
         const int folded = dialog.height();
+        const int width = dialog.width();
         QTest::mouseClick(link, Qt::LeftButton);
         QVERIFY(group->isVisible());
         QCOMPARE(link->text(), "[-] Additional");
         QVERIFY(dialog.height() > folded);
-        if (qEnvironmentVariableIsSet("VELURA_SHOTS"))
-            dialog.grab().save(qEnvironmentVariable("VELURA_SHOTS") + "/settings.png");
+        QCOMPARE(dialog.width(), width);
         QTest::mouseClick(link, Qt::LeftButton);
         QVERIFY(!group->isVisible());
         QCOMPARE(link->text(), "[+] Additional");
@@ -299,13 +300,13 @@ private Q_SLOTS:
         dialog.show();
         auto* currencies = Find<QComboBox>(&dialog, "cmbCurrency");
         auto* mirror = Find<QLabel>(&dialog, "lbNotifCurr");
-        QCOMPARE(currencies->currentText(), "$");
+        QCOMPARE(currencies->currentText(), "USD $");
         QCOMPARE(mirror->text(), "$");
         TModalWatcher watcher;
         currencies->setCurrentIndex(4);
         QCOMPARE(CurrencySign, "$");
         QCOMPARE(mirror->text(), "$");
-        QCOMPARE(currencies->currentText(), "$");
+        QCOMPARE(currencies->currentText(), "USD $");
         QVERIFY(watcher.texts.isEmpty());
         QCOMPARE(QueryAccount(this, kDemo, kDemoPassword).currency, "USD");
     }
@@ -330,7 +331,7 @@ private Q_SLOTS:
         QVERIFY2(watcher.texts[0].startsWith("Failed to set currency. (215:"),
                  qPrintable(watcher.texts[0]));
         QCOMPARE(CurrencySign, QStringLiteral("\u20AC"));
-        QCOMPARE(currencies->currentText(), QStringLiteral("\u20AC"));
+        QCOMPARE(currencies->currentText(), QStringLiteral("EUR \u20AC"));
         QCOMPARE(Find<QLabel>(&dialog, "lbNotifCurr")->text(), QStringLiteral("\u20AC"));
 
         currencies->setCurrentIndex(0);
@@ -393,6 +394,88 @@ private Q_SLOTS:
             {}, code));
         QTRY_COMPARE(currency, "USD");
         QCOMPARE(QueryAccount(this, other, "second12").currency, "UAH");
+    }
+
+    // A first run without a service address says so, shows the field for it,
+    // opens no sign-up, and offers the built-in sandbox.
+    void serviceAddressNotSet() {
+        Settings() = TSettings();
+        SetServiceDomainForRun({});
+        bool started = false;
+        SetBuiltInSandboxStarter([&] {
+            started = true;
+            SetServiceDomainForRun(m_server.Domain());
+            ResetSettings();
+            return true;
+        });
+        {
+            TwndSettings dialog;
+            dialog.show();
+            auto* notice = Find<QWidget>(&dialog, "pnlServiceNotSet");
+            auto* field = Find<QLineEdit>(&dialog, "edServiceDomain");
+            QVERIFY(notice->isVisible());
+            QVERIFY(Find<QLabel>(&dialog, "lbServiceNotSet")
+                        ->text()
+                        .startsWith("The service address is not set."));
+            QVERIFY(field->isVisible() && field->isEnabled());
+            QVERIFY(!dialog.findChild<QTimer*>("ttReg")->isActive());
+            QTest::keyClicks(field, "x");
+            QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(field, "sms.example.com");
+            QVERIFY(!notice->isVisible());
+            QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(field, "velura-sms.example");
+            QVERIFY(notice->isVisible());
+
+            QTest::mouseClick(Find<QLabel>(&dialog, "lbUseSandbox"), Qt::LeftButton);
+            QVERIFY(started);
+            QVERIFY(!notice->isVisible());
+            QCOMPARE(Find<QLineEdit>(&dialog, "edUname")->text(), kDemo);
+            QCOMPARE(field->text(), m_server.Domain());
+            QVERIFY(!field->isEnabled());
+            QVERIFY(!BuiltInSandboxOffered());
+        }
+        SetBuiltInSandboxStarter({});
+        SetServiceDomainForRun(m_server.Domain());
+    }
+
+    // A typed address is stored as a domain; one that is none keeps the
+    // dialog open with a message.
+    void serviceAddressSaved_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("domain") << "sms.example.com"
+                                << "sms.example.com";
+        QTest::newRow("pasted address") << "https://sms.example.com:8443/"
+                                        << "sms.example.com:8443";
+        QTest::newRow("emptied") << ""
+                                 << "velura-sms.example";
+        QTest::newRow("not an address") << "sms example"
+                                        << "";
+    }
+    void serviceAddressSaved() {
+        QFETCH(QString, typed);
+        QFETCH(QString, stored);
+        SetServiceDomainForRun({});
+        Settings().sServiceDomain = "old.example.com";
+        TwndSettings dialog;
+        dialog.show();
+        Find<QLineEdit>(&dialog, "edServiceDomain")->setText(typed);
+        TModalWatcher watcher;
+        Find<QPushButton>(&dialog, "btOk")->click();
+        SetServiceDomainForRun(m_server.Domain());
+        if (stored.isEmpty()) {
+            QCOMPARE(watcher.texts.size(), 1);
+            QVERIFY(watcher.texts[0].contains("is not a service address"));
+            QVERIFY(dialog.isVisible());
+            QCOMPARE(Settings().sServiceDomain, "old.example.com");
+        } else {
+            QVERIFY(watcher.texts.isEmpty());
+            QCOMPARE(Settings().sServiceDomain, stored);
+            TSettings saved;
+            saved.LoadSettings();
+            QCOMPARE(saved.sServiceDomain, stored);
+        }
     }
 
     void signUpOpensForNewUser_data() {
