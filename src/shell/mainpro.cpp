@@ -682,7 +682,7 @@ void TfrmMainPro::respPriceOfOne(const QString& result) {
     const TAnswer answer = ParsePriceByCountry(result, credits, currency);
     if (answer.text.trimmed().isEmpty() || answer.code != 0)
         return;
-    lblAccount4_->setText(FormatMoney(answer.text));
+    lblAccount4_->setText(FormatPrice(answer.text));
     // Either decimal separator is understood.
     if (const auto price = ReadAmount(credits)) {
         Settings().fOneSmsCost = *price;

@@ -10,3 +10,7 @@ double ReadServiceNumber(const QString& text, bool* ok = nullptr);
 // and the system's number format, the currency code after it through the
 // language's "Currency" section. Any other text comes back unchanged.
 QString FormatMoney(const QString& text);
+
+// As FormatMoney, but the amount keeps the decimals the service wrote, from two
+// up to four: "0.021 USD" -> "0.021 $", so a price agrees with what it buys.
+QString FormatPrice(const QString& text);

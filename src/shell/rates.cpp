@@ -2,6 +2,7 @@
 
 #include "api3_getpricebycountrycode.h"
 #include "busybar.h"
+#include "combolist.h"
 #include "countrycodes.h"
 #include "decoders.h"
 #include "linklabel.h"
@@ -12,6 +13,7 @@
 #include "translateform.h"
 #include "veluralng.h"
 
+#include <QCollator>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -69,7 +71,7 @@ TfrmRates::TfrmRates(QWidget* parent) : TEmbeddedView(parent) {
     grbCalculator = Named(new QGroupBox(QStringLiteral(" Calculator "), this), "grbCalculator");
     auto* grid = new QGridLayout(grbCalculator);
     edtCountries = Named(new QComboBox(grbCalculator), "edtCountries");
-    edtCountries->setMaxVisibleItems(15);
+    ShowListRows(edtCountries, 15);
     edtCountries->setMinimumContentsLength(24);
     edtSmsCount = Named(new QSpinBox(grbCalculator), "edtSmsCount");
     edtSmsCount->setRange(1, 100000000);
@@ -141,16 +143,23 @@ void TfrmRates::respDetectCountry(const QString& answer) {
         return;
     const QString language = Settings().sAppLng.toUpper();
     const bool russian = language == QStringLiteral("RUSSIAN");
-    const bool russianNames = russian || language == QStringLiteral("UKRAINIAN");
-    if (russian)
-        std::stable_sort(rows.begin(), rows.end(), [](const TCountryRow& a, const TCountryRow& b) {
-            return a.nameRu < b.nameRu;
-        });
+    const bool ukrainian = language == QStringLiteral("UKRAINIAN");
+    const auto shown = [&](const TCountryRow& row) {
+        return (russian || ukrainian) && !row.nameRu.isEmpty() ? row.nameRu : row.name;
+    };
+    // Sorted as a reader of the interface language expects ("Åland Islands"
+    // with the A's), not by character code.
+    QCollator collator(QLocale(russian     ? QLocale::Russian
+                               : ukrainian ? QLocale::Ukrainian
+                                           : QLocale::English));
+    std::stable_sort(rows.begin(), rows.end(), [&](const TCountryRow& a, const TCountryRow& b) {
+        return collator.compare(shown(a), shown(b)) < 0;
+    });
     int own = -1;
     for (const TCountryRow& row : rows) {
         if (row.code == detected && own < 0)
             own = edtCountries->count();
-        edtCountries->addItem(russianNames && !row.nameRu.isEmpty() ? row.nameRu : row.name);
+        edtCountries->addItem(shown(row));
         slCountryCodes.append(row.code);
     }
     if (own < 0)
@@ -187,7 +196,7 @@ void TfrmRates::respPrice(const QString& answer) {
         return;
     }
     lblTotalCost->setText(TotalCaption() + QStringLiteral(" <b>") +
-                          FormatMoney(result.text).toHtmlEscaped() + QStringLiteral("</b>"));
+                          FormatPrice(result.text).toHtmlEscaped() + QStringLiteral("</b>"));
     if (edtSmsCount->value() < 2)
         return;
     sValueForAdd = QString::number(ReadServiceNumber(result.text.section(u' ', 0, 0)), 'f', 2);

@@ -5,6 +5,7 @@
 #include "apikeys.h"
 #include "application.h"
 #include "busybar.h"
+#include "combolist.h"
 #include "decoders.h"
 #include "endpoints.h"
 #include "linklabel.h"
@@ -224,6 +225,7 @@ void TwndSettings::BuildControls() {
     cmbTimeZone = Named(new QComboBox(grAdditional), "cmbTimeZone");
     cmbTimeZone->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     cmbTimeZone->setMinimumContentsLength(32);
+    ShowListRows(cmbTimeZone, 15);
     cmbCurrency = Named(new QComboBox(grAdditional), "cmbCurrency");
     edServiceDomain = Named(new QLineEdit(grAdditional), "edServiceDomain");
     edServiceDomain->setPlaceholderText(QStringLiteral("sms.example.com"));

@@ -97,7 +97,8 @@ private Q_SLOTS:
         QCOMPARE(Label(&window, "lblAccount1_")->text(), "demo@velura.example");
         QCOMPARE(Label(&window, "lblAccount2_")->text(), "100.00 $");
         // The price of one message to the account's country, and what the balance buys.
-        QTRY_VERIFY(!Label(&window, "lblAccount4_")->text().isEmpty());
+        // With the decimals the service wrote, so that it agrees with "Left sms".
+        QTRY_COMPARE(Label(&window, "lblAccount4_")->text(), "0.021 $");
         QTRY_COMPARE(Label(&window, "lblAccount5_")->text(), "4761");
         QVERIFY(!window.findChild<QWidget*>("pnlError")->isVisible());
         // The send view comes first.

@@ -45,6 +45,26 @@ private Q_SLOTS:
         const QString expected = amount < 0 ? text : locale.toString(amount, 'f', 2) + u' ' + sign;
         QCOMPARE(FormatMoney(text), expected);
     }
+
+    // A price keeps the decimals it was written with, two to four.
+    void formatPrice_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<double>("amount");
+        QTest::addColumn<int>("decimals");
+        QTest::newRow("three") << "0.021 USD" << 0.021 << 3;
+        QTest::newRow("comma, four") << "0,0125 USD" << 0.0125 << 4;
+        QTest::newRow("more than four") << "0.123456 USD" << 0.1235 << 4;
+        QTest::newRow("whole") << "3 USD" << 3.0 << 2;
+        QTest::newRow("one") << "0.5 USD" << 0.5 << 2;
+    }
+    void formatPrice() {
+        QFETCH(QString, text);
+        QFETCH(double, amount);
+        QFETCH(int, decimals);
+        QLocale locale = QLocale::system();
+        locale.setNumberOptions(QLocale::OmitGroupSeparator);
+        QCOMPARE(FormatPrice(text), locale.toString(amount, 'f', decimals) + " $");
+    }
 };
 
 QTEST_GUILESS_MAIN(TstMoney)

@@ -8,6 +8,8 @@
 #include "testhome.h"
 #include "veluralng.h"
 
+#include <QAbstractItemView>
+#include <QCollator>
 #include <QComboBox>
 #include <QLabel>
 #include <QLocale>
@@ -38,10 +40,10 @@ QString LinkTarget(const QString& url) {
     return Base64DecodeText(code).section(u':', 2);
 }
 
-QString Money(double amount) {
+QString Money(double amount, int decimals = 2) {
     QLocale locale = QLocale::system();
     locale.setNumberOptions(QLocale::OmitGroupSeparator);
-    return locale.toString(amount, 'f', 2) + QStringLiteral(" $");
+    return locale.toString(amount, 'f', decimals) + QStringLiteral(" $");
 }
 
 } // namespace
@@ -79,9 +81,9 @@ private Q_SLOTS:
     // the price of one message shown at once, without "Add funds".
     void countryListByLanguage_data() {
         QTest::addColumn<QString>("language");
-        QTest::newRow("English: English names, file order") << "English";
-        QTest::newRow("Russian: Russian names by character code") << "RUSSIAN";
-        QTest::newRow("Ukrainian: Russian names, file order") << "Ukrainian";
+        QTest::newRow("English: English names") << "English";
+        QTest::newRow("Russian: Russian names") << "RUSSIAN";
+        QTest::newRow("Ukrainian: Russian names") << "Ukrainian";
     }
     void countryListByLanguage() {
         QFETCH(QString, language);
@@ -96,19 +98,35 @@ private Q_SLOTS:
             if (row.code == "UA")
                 own = name;
         }
-        if (language == "RUSSIAN")
-            expected.sort(Qt::CaseSensitive);
+        // In the order of the interface language, whatever the file's order.
+        QCollator collator(QLocale(language == "English"   ? QLocale::English
+                                   : language == "RUSSIAN" ? QLocale::Russian
+                                                           : QLocale::Ukrainian));
+        std::stable_sort(expected.begin(), expected.end(),
+                         [&](const QString& a, const QString& b) { return collator(a, b); });
+        if (language == "English")
+            QVERIFY(expected.indexOf("Åland Islands") < expected.indexOf("Albania"));
 
         const auto view = StartedView();
         auto* total = Find<QLabel>(view.get(), "lblTotalCost");
         QVERIFY(Find<QWidget>(view.get(), "prbProgress")->isVisible());
         QVERIFY(!Find<QWidget>(view.get(), "grbCalculator")->isEnabled());
-        QTRY_COMPARE(total->text(), "Total cost: <b>" + Money(0.021) + "</b>");
+        QTRY_COMPARE(total->text(), "Total cost: <b>" + Money(0.021, 3) + "</b>");
         QCOMPARE(Items(Find<QComboBox>(view.get(), "edtCountries")), expected);
         QCOMPARE(Find<QComboBox>(view.get(), "edtCountries")->currentText(), own);
         QVERIFY(!Find<QLabel>(view.get(), "lblReturnFunds")->isVisible());
         QVERIFY(Find<QWidget>(view.get(), "grbCalculator")->isEnabled());
         QVERIFY(!Find<QWidget>(view.get(), "prbProgress")->isVisible());
+
+        // The list opens with 15 rows, not over the whole screen.
+        auto* countries = Find<QComboBox>(view.get(), "edtCountries");
+        countries->showPopup();
+        const int rowHeight = countries->view()->sizeHintForRow(0);
+        QVERIFY(countries->view()->isVisible());
+        QVERIFY2(countries->view()->height() <= 16 * rowHeight,
+                 qPrintable(QString::number(countries->view()->height())));
+        QVERIFY(countries->view()->height() >= 14 * rowHeight);
+        countries->hidePopup();
     }
 
     void priceForManyOffersFunds() {

@@ -1,0 +1,8 @@
+#include "combolist.h"
+
+#include <QComboBox>
+
+void ShowListRows(QComboBox* box, int rows) {
+    box->setMaxVisibleItems(rows);
+    box->setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));
+}
