@@ -76,8 +76,8 @@ void TfrmRegistration::BuildControls() {
     pnlForgotPassword = Named(new QWidget(this), "pnlForgotPassword");
     auto* forgotLayout = new QHBoxLayout(pnlForgotPassword);
     forgotLayout->setContentsMargins(0, 0, 0, 0);
-    lblLink5 =
-        Named(new TLinkLabel(QStringLiteral("Забыли пароль?"), pnlForgotPassword), "lblLink5");
+    lblLink5 = Named(new TLinkLabel(QStringLiteral("Forgot your password?"), pnlForgotPassword),
+                     "lblLink5");
     lblLink5->setUrl(MembersPage("/members/forgot"));
     forgotLayout->addWidget(lblLink5);
     forgotLayout->addStretch();
@@ -87,6 +87,10 @@ void TfrmRegistration::BuildControls() {
     lsbMessages = Named(new QListWidget(this), "lsbMessages");
     lsbMessages->setStyleSheet(QStringLiteral("color: #c00000;"));
     lsbMessages->setFocusPolicy(Qt::NoFocus);
+    // Long texts wrap inside the list rather than running out of sight.
+    lsbMessages->setWordWrap(true);
+    lsbMessages->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    lsbMessages->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     lsbMessages->hide();
     root->addWidget(lsbMessages);
 
@@ -111,6 +115,8 @@ void TfrmRegistration::BuildControls() {
     edtPassword = Named(new QLineEdit(grbData), "edtPassword");
     edtPassword->setMaxLength(24);
     edtPassword->setEchoMode(QLineEdit::Password);
+    // Masked as in the settings dialog.
+    edtPassword->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));
     imgFullName = CheckMark(grbData, "imgFullName");
     imgEmail = CheckMark(grbData, "imgEmail");
     imgPhone = CheckMark(grbData, "imgPhone");
@@ -304,12 +310,21 @@ void TfrmRegistration::respRegistration(const QString& answer) {
         codes << QStringLiteral("-9");
     lsbMessages->clear();
     bool forgot = false;
+    // Each row as tall as its wrapped text at the width of the dialog's fields.
+    const int width = grbData->width() - 2 * lsbMessages->frameWidth() - 8;
+    const QFontMetrics metrics(lsbMessages->font());
+    int height = 2 * lsbMessages->frameWidth();
     for (const QString& code : codes) {
-        lsbMessages->addItem(RegistrationErrorText(code));
+        auto* item = new QListWidgetItem(RegistrationErrorText(code), lsbMessages);
+        const int rowHeight =
+            metrics.boundingRect(QRect(0, 0, width, 100000), Qt::TextWordWrap, item->text())
+                .height() +
+            4;
+        item->setSizeHint(QSize(width, rowHeight));
+        height += rowHeight;
         forgot = forgot || code.trimmed() == u"-1" || code.trimmed() == u"-2";
     }
-    const int rowHeight = lsbMessages->sizeHintForRow(0);
-    lsbMessages->setFixedHeight(rowHeight * lsbMessages->count() + 2 * lsbMessages->frameWidth());
+    lsbMessages->setFixedHeight(height);
     lsbMessages->show();
     pnlForgotPassword->setVisible(forgot);
     grbTitleMessage->hide();

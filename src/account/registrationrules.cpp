@@ -22,10 +22,11 @@ bool IsValidFullName(const QString& name) {
 
 bool IsValidEmail(const QString& email) {
     // "[A-Za-z0-9][A-Za-z0-9-]*" accepts what "[A-Za-z0-9]+[A-Za-z0-9-]*" does,
-    // without the backtracking a long typed name would cost.
+    // without the backtracking a long typed name would cost. Top-level domains
+    // run from 2 to 63 letters (".software", ".photography", ".example").
     static const QRegularExpression pattern(QStringLiteral(
         "^[_A-Za-z0-9-]+(\\.[_A-Za-z0-9-]+)*@[A-Za-z0-9][A-Za-z0-9-]*(\\.[A-Za-z0-9-]+)*"
-        "(\\.[A-Za-z]{2,6})$"));
+        "(\\.[A-Za-z]{2,63})$"));
     return !email.trimmed().isEmpty() && email.size() >= 5 && pattern.match(email).hasMatch();
 }
 

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
@@ -149,6 +150,13 @@ private Q_SLOTS:
         QVERIFY(messages->count() >= 1);
         QCOMPARE(messages->item(0)->text(), "Such e-mail already exist");
         QVERIFY(Find<QWidget>(&dialog, "pnlForgotPassword")->isVisible());
+        // In the dialog's language, never in another.
+        QCOMPARE(Find<QLabel>(&dialog, "lblLink5")->text(), "Forgot your password?");
+        // Every row as tall as its text: none is cut off.
+        int rows = 2 * messages->frameWidth();
+        for (int i = 0; i < messages->count(); ++i)
+            rows += messages->visualItemRect(messages->item(i)).height();
+        QCOMPARE(messages->height(), rows);
         QVERIFY(!Find<QGroupBox>(&dialog, "grbTitleMessage")->isVisible());
         QVERIFY(Find<QGroupBox>(&dialog, "grbData")->isEnabled());
     }

@@ -22,7 +22,15 @@ private Q_SLOTS:
         QTest::newRow("mail one-letter end") << "email"
                                              << "jo@mail.c" << false;
         QTest::newRow("mail seven-letter end") << "email"
-                                               << "jo@mail.abcdefg" << false;
+                                               << "jo@mail.example" << true;
+        QTest::newRow("mail eleven-letter end") << "email"
+                                                << "jo@studio.photography" << true;
+        QTest::newRow("mail 63-letter end") << "email"
+                                            << "jo@mail." + QString(63, u'z') << true;
+        QTest::newRow("mail 64-letter end") << "email"
+                                            << "jo@mail." + QString(64, u'z') << false;
+        QTest::newRow("mail digits in end") << "email"
+                                            << "jo@mail.c0m" << false;
         QTest::newRow("mail no at") << "email"
                                     << "jo.mail.com" << false;
         QTest::newRow("mail blank") << "email"
