@@ -204,7 +204,8 @@ void TwndSettings::BuildControls() {
     // Red under the mouse, blue otherwise.
     for (TLinkLabel* link : {lbLink, lbAdditional}) {
         link->setAttribute(Qt::WA_Hover);
-        link->setStyleSheet(QStringLiteral("QLabel { color: blue; } QLabel:hover { color: red; }"));
+        link->setStyleSheet(QStringLiteral("QLabel { color: blue; } QLabel:hover { color: red; } "
+                                           "QLabel:disabled { color: gray; }"));
     }
     connect(lbLink, &TLinkLabel::clicked, this, &TwndSettings::CreateAccount);
     connect(lbAdditional, &TLinkLabel::clicked, this, &TwndSettings::ToggleAdditional);
@@ -343,6 +344,8 @@ void TwndSettings::UpdateServiceNotice() {
         !edServiceDomain->isEnabled() || !HostOverride.isEmpty() ||
         (!typed.isEmpty() && typed.compare(kPlaceholderServiceDomain, Qt::CaseInsensitive) != 0);
     pnlServiceNotSet->setVisible(!set);
+    // Signing up needs the service.
+    lbLink->setEnabled(set);
     lbUseSandbox->setVisible(BuiltInSandboxOffered());
 }
 

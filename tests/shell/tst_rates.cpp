@@ -140,8 +140,6 @@ private Q_SLOTS:
         QTRY_VERIFY(funds->isVisible());
         QCOMPARE(total->text(), "Total cost: <b>" + Money(10.5) + "</b>");
         QCOMPARE(LinkTarget(funds->url()), "sms/billing?sum=10.50");
-        if (qEnvironmentVariableIsSet("VELURA_SHOTS"))
-            view->grab().save(qEnvironmentVariable("VELURA_SHOTS") + "/rates.png");
 
         // A failed calculation shows "error" and takes the offer back.
         TFault fault;

@@ -1,0 +1,225 @@
+// Renders every window and view offscreen against the built-in sandbox with its
+// demo data, in English and Russian:
+//   velura_screenshots OUTDIR    writes OUTDIR/<name>.png and OUTDIR/<name>-ru.png
+// A new window adds one row to kShots: its name and how to bring it up.
+#include "about.h"
+#include "application.h"
+#include "endpoints.h"
+#include "helpwindow.h"
+#include "mainpro.h"
+#include "records.h"
+#include "registrationdialog.h"
+#include "sandboxserver.h"
+#include "settings.h"
+#include "settingsdialog.h"
+#include "testhome.h"
+#include "veluralng.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QPointer>
+#include <QStackedWidget>
+#include <QTest>
+#include <QTextBrowser>
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+
+namespace {
+
+// Long enough for any answer of the sandbox on loopback.
+constexpr int kWaitMs = 10000;
+
+template <typename T> T* Find(QWidget* parent, const char* name) {
+    return parent->findChild<T*>(QString::fromLatin1(name));
+}
+
+// False, with a line saying so, when the window never got there.
+bool WaitFor(const std::function<bool()>& ready, const char* what) {
+    if (QTest::qWaitFor(ready, kWaitMs))
+        return true;
+    std::fprintf(stderr, "timed out waiting for %s\n", what);
+    return false;
+}
+
+void Click(QWidget* parent, const char* name) {
+    if (auto* widget = Find<QWidget>(parent, name))
+        QTest::mouseClick(widget, Qt::LeftButton);
+}
+
+// The main window of one language's run, shared by the rows that need it.
+struct TShotRun {
+    QPointer<TfrmMainPro> main;
+};
+
+struct TShot {
+    const char* name;
+    // Shows the window in the state worth showing and returns what to grab;
+    // windows it creates are owned by the main window or deleted by the caller.
+    std::function<QWidget*(TShotRun&)> open;
+    // Deleted after the grab (dialogs); the main window stays.
+    bool own;
+};
+
+QWidget* MainOnView(TShotRun& run, const char* entry, const char* ready) {
+    Click(run.main, entry);
+    const bool shown = WaitFor(
+        [&] {
+            auto* label = Find<QLabel>(run.main, ready);
+            return label && label->text().contains(u"<b>");
+        },
+        ready);
+    return shown ? run.main.data() : nullptr;
+}
+
+const TShot kShots[] = {
+    {"pro-main",
+     [](TShotRun& run) -> QWidget* {
+         const bool loaded = WaitFor(
+             [&] {
+                 auto* price = Find<QLabel>(run.main, "lblAccount4_");
+                 auto* left = Find<QLabel>(run.main, "lblAccount5_");
+                 return run.main->windowTitle().contains(u'[') && price &&
+                        !price->text().isEmpty() && left && !left->text().isEmpty() &&
+                        !TimeZones.UserZone.isEmpty();
+             },
+             "the account panel");
+         return loaded ? run.main.data() : nullptr;
+     },
+     false},
+    {"rates", [](TShotRun& run) { return MainOnView(run, "lblBilling3", "lblTotalCost"); }, false},
+    {"settings",
+     [](TShotRun& run) -> QWidget* {
+         auto* dialog = new TwndSettings(run.main);
+         dialog->show();
+         Click(dialog, "lbAdditional");
+         return dialog;
+     },
+     true},
+    {"settings-first-run",
+     [](TShotRun& run) -> QWidget* {
+         // A first start without a service address: what the user is told.
+         const QString domain = ServiceDomainForRun();
+         const TSettings kept = Settings();
+         SetServiceDomainForRun({});
+         Settings().sName.clear();
+         Settings().sPassword.clear();
+         SetBuiltInSandboxStarter([] { return false; });
+         auto* dialog = new TwndSettings(run.main);
+         dialog->show();
+         SetBuiltInSandboxStarter({});
+         Settings() = kept;
+         SetServiceDomainForRun(domain);
+         return dialog;
+     },
+     true},
+    {"signup",
+     [](TShotRun& run) -> QWidget* {
+         auto* dialog = new TfrmRegistration(TfrmRegistration::TMode::Registration,
+                                             Settings().sAppLng, {}, run.main);
+         dialog->show();
+         auto* example = Find<QLabel>(dialog, "lblPhoneExample");
+         const QString before = example ? example->text() : QString();
+         if (WaitFor([&] { return example && example->text() != before; }, "the phone example"))
+             return dialog;
+         delete dialog;
+         return nullptr;
+     },
+     true},
+    {"about",
+     [](TShotRun& run) -> QWidget* {
+         auto* dialog = new TfAbout(run.main);
+         dialog->show();
+         return dialog;
+     },
+     true},
+    {"help",
+     [](TShotRun& run) -> QWidget* {
+         if (!ShowHelpTopic(run.main, {}))
+             return nullptr;
+         THelpWindow* help = THelpWindow::Instance();
+         help->Browser()->clearHistory();
+         return QTest::qWaitForWindowExposed(help) ? help : nullptr;
+     },
+     false},
+};
+
+bool Save(QWidget* window, const QString& path) {
+    if (!QTest::qWaitForWindowExposed(window))
+        return false;
+    // Let layouts settle and late answers paint.
+    QTest::qWait(100);
+    const bool saved = window->grab().save(path);
+    std::printf("%s %s\n", saved ? "wrote" : "FAILED", qPrintable(path));
+    return saved;
+}
+
+int RunLanguage(const QString& language, const QString& suffix, const QString& outDir) {
+    Settings().sAppLng = language;
+    TShotRun run;
+    run.main = new TfrmMainPro;
+    run.main->resize(run.main->minimumSize());
+    run.main->show();
+    int failures = 0;
+    for (const TShot& shot : kShots) {
+        QWidget* window = shot.open(run);
+        const QString path =
+            QDir(outDir).filePath(QString::fromLatin1(shot.name) + suffix + ".png");
+        if (window == nullptr || !Save(window, path))
+            ++failures;
+        if (shot.own)
+            delete window;
+        else if (window != run.main && window)
+            window->hide();
+    }
+    delete run.main;
+    return failures;
+}
+
+// The offscreen platform tells of every window feature it lacks; nothing to
+// act on here.
+QtMessageHandler g_previousHandler = nullptr;
+
+void QuietPlatform(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (!text.startsWith(QLatin1String("This plugin does not support")))
+        g_previousHandler(type, context, text);
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    UseScratchHome();
+    g_previousHandler = qInstallMessageHandler(QuietPlatform);
+    QApplication app(argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: velura_screenshots OUTDIR\n");
+        return 2;
+    }
+    const QString outDir = QString::fromLocal8Bit(argv[1]);
+    QDir().mkpath(outDir);
+    // A screenshot never waits for a browser or a message box.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    TSandboxServer server;
+    TSandboxOptions options;
+    options.seed = true;
+    options.log = [](const QString&) {};
+    QString error;
+    if (!server.Start(options, &error)) {
+        std::fprintf(stderr, "the sandbox did not start: %s\n", qPrintable(error));
+        return 1;
+    }
+    SetServiceDomainForRun(server.Domain());
+    TSettings& s = Settings();
+    s.sName = options.demoLogin;
+    s.sPassword = options.demoPassword;
+    s.bNewUser = false;
+    s.bConfirmed = true;
+    s.bCheckNewVersion = false;
+
+    int failures = RunLanguage(QStringLiteral("English"), {}, outDir);
+    failures += RunLanguage(QStringLiteral("Russian"), QStringLiteral("-ru"), outDir);
+    return failures == 0 ? 0 : 1;
+}
