@@ -6,7 +6,6 @@
 #include "version.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 QString HostOverride;
@@ -44,10 +43,9 @@ QString ReadHostOverride(const QString& folder) {
 QString GetFileVersionText(const QString& path) {
     if (path.isEmpty() || QFileInfo(path).canonicalFilePath() == ExecutablePath())
         return QStringLiteral(VELURA_FILE_VERSION);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxExecutableScan)
+    QByteArray bytes;
+    if (ReadRegularFile(path, kMaxExecutableScan, bytes) != TFileRead::Ok)
         return {};
-    const QByteArray bytes = file.readAll();
     const QByteArray marker("VELURA_FILE_VERSION=");
     // The search text itself is in every copy too, followed by nothing.
     for (qsizetype at = bytes.indexOf(marker); at >= 0; at = bytes.indexOf(marker, at + 1)) {

@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 namespace {
 
 QString App() {
@@ -60,12 +62,16 @@ private Q_SLOTS:
         QTest::newRow("first line empty") << QByteArray("\r\nhost.example\r\n") << "";
         QTest::newRow("untrimmed")
             << QByteArray(" host.example:8080 \r\nother") << " host.example:8080 ";
+        // Never waited on: a FIFO counts as no file.
+        QTest::newRow("fifo") << QByteArray("fifo") << "";
     }
     void hostOverride() {
         QFETCH(QByteArray, content);
         QFETCH(QString, host);
         QTemporaryDir dir;
-        if (!content.isNull()) {
+        if (content == "fifo") {
+            QCOMPARE(::mkfifo(QFile::encodeName(dir.filePath("host.txt")).constData(), 0600), 0);
+        } else if (!content.isNull()) {
             QFile f(dir.filePath("host.txt"));
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write(content);
@@ -97,6 +103,10 @@ private Q_SLOTS:
         QCOMPARE(GetFileVersionText(App()), "1.0.0.1");
         QCOMPARE(GetFileVersionText("/nonexistent/velura-sms"), QString());
         QCOMPARE(GetFileVersionText("/bin/sh"), QString());
+        QTemporaryDir dir;
+        const QString fifo = dir.filePath("velura-sms");
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        QCOMPARE(GetFileVersionText(fifo), QString());
     }
 
     void laterStartAsksRunningOneToShow() {
