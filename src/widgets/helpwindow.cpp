@@ -1,5 +1,6 @@
 #include "helpwindow.h"
 
+#include "linklabel.h"
 #include "paths.h"
 #include "settings.h"
 #include "translateform.h"
@@ -133,7 +134,16 @@ THelpWindow::THelpWindow() : m_browser(new QTextBrowser(this)) {
     contents->setObjectName(QStringLiteral("actContents"));
 
     m_browser->setObjectName(QStringLiteral("txtHelp"));
-    m_browser->setOpenExternalLinks(true);
+    // Topics open here; web and mail links go to the desktop, with a message
+    // when nothing opens them.
+    m_browser->setOpenLinks(false);
+    connect(m_browser, &QTextBrowser::anchorClicked, this, [this](const QUrl& link) {
+        const QUrl url = m_browser->source().resolved(link);
+        if (url.isLocalFile())
+            m_browser->setSource(url);
+        else
+            OpenInBrowser(this, url);
+    });
     back->setEnabled(false);
     forward->setEnabled(false);
     connect(back, &QAction::triggered, m_browser, &QTextBrowser::backward);
