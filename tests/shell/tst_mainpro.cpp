@@ -158,6 +158,22 @@ private Q_SLOTS:
         }
     }
 
+    // Without a service address nothing is sent, and the panel says why.
+    void serviceAddressNotSet() {
+        SignIn();
+        SetServiceDomainForRun({});
+        Settings().sServiceDomain = kPlaceholderServiceDomain;
+        TfrmMainPro window;
+        window.show();
+        window.GetAccountInfo(true);
+        SetServiceDomainForRun(m_server.Domain());
+        QVERIFY(window.findChild<QWidget*>("pnlError")->isVisible());
+        QCOMPARE(Label(&window, "lbRes")->text(),
+                 "The service address is not set. Enter it in Settings, under More Options.");
+        QVERIFY(!Label(&window, "lbWhy")->isVisible());
+        QCOMPARE(window.windowTitle(), "Velura SMS");
+    }
+
     // Switching the language rebuilds the views; texts the new language lacks
     // come back in English, not in the previous language.
     void languageSwitch() {
