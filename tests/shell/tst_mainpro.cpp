@@ -320,6 +320,9 @@ private Q_SLOTS:
         window->show();
         QApplication::setActiveWindow(window);
         QVERIFY(QTest::qWaitForWindowActive(window));
+        // The account loaded, so no request is left behind by the quit.
+        QTRY_VERIFY(!Label(window, "lblAccount5_")->text().isEmpty());
+        QTRY_VERIFY(!TimeZones.UserZone.isEmpty());
         // The application's own loop: a real quit ends it, and each run of it
         // starts afresh.
         QTimer::singleShot(0, window, [&] {
@@ -340,6 +343,7 @@ private Q_SLOTS:
         QCOMPARE(QApplication::exec(), 0);
         QVERIFY(!window->isVisible());
         delete window;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         TSettings saved;
         saved.LoadSettings();
         QCOMPARE(saved.iPause, 17);
