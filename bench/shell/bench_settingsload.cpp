@@ -54,18 +54,25 @@ int main(int argc, char* argv[]) {
     TimeSettings(ini, SettingsText(keys, 1), "keys");
     TimeSettings(ini, SettingsText(16 * 1048576 / 80, 64), "16 MB");
 
+    // One far beyond the size of any language, and one within the size with
+    // far too many texts.
+    const auto timeLanguage = [&dir](const QByteArray& text, const char* name) {
+        const QString path = dir.filePath(QString::fromLatin1(name));
+        WriteFile(path, text);
+        bool refused = false;
+        SetLangRefusedReporter([&refused](const QString&) { refused = true; });
+        QElapsedTimer timer;
+        timer.start();
+        LangFileName = path;
+        LangString(QStringLiteral("main"), QStringLiteral("k1"), {});
+        std::printf("language file %s (%.1f MB): %lld ms, %s\n", name, text.size() / 1048576.0,
+                    static_cast<long long>(timer.elapsed()), refused ? "refused" : "LOADED");
+    };
     QByteArray lang("[main]\n");
     for (int i = 0; i < 3000000; ++i)
         lang += "k" + QByteArray::number(i) + "=v\n";
-    const QString lng = dir.filePath(QStringLiteral("Huge.vlng"));
-    WriteFile(lng, lang);
-    bool refused = false;
-    SetLangRefusedReporter([&refused](const QString&) { refused = true; });
-    QElapsedTimer timer;
-    timer.start();
-    LangFileName = lng;
-    LangString(QStringLiteral("main"), QStringLiteral("k1"), {});
-    std::printf("language file of 3,000,000 keys (%.1f MB): %lld ms, %s\n", lang.size() / 1048576.0,
-                static_cast<long long>(timer.elapsed()), refused ? "refused" : "LOADED");
+    timeLanguage(lang, "Huge.vlng");
+    lang.truncate(lang.lastIndexOf('\n', (2 << 20) - 1) + 1);
+    timeLanguage(lang, "Many.vlng");
     return 0;
 }
