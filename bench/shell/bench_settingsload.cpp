@@ -1,7 +1,7 @@
 // Loads of hostile start-up files, timed:
 //   bench_settings_load [keys]   a settings file with that many keys (200,000
-//                                by default) and one of 16 MB, then a language
-//                                file of 3 million keys (refused).
+//                                by default) and one of 16 MB, then language
+//                                files of 3 million keys and of 2 MB (refused).
 #include "settingsstore.h"
 #include "veluralng.h"
 
