@@ -139,8 +139,13 @@ THelpWindow::THelpWindow() : m_browser(new QTextBrowser(this)) {
     m_browser->setOpenLinks(false);
     connect(m_browser, &QTextBrowser::anchorClicked, this, [this](const QUrl& link) {
         const QUrl url = m_browser->source().resolved(link);
-        if (url.isLocalFile())
+        // Only regular files are read: a FIFO would hold the window for ever.
+        if (url.isLocalFile() && QFileInfo(url.toLocalFile()).isFile())
             m_browser->setSource(url);
+        else if (url.isLocalFile())
+            ShowHelpNotice(this, QMessageBox::Information,
+                           LangString(QStringLiteral("messages"), QStringLiteral("NoHelp"),
+                                      QStringLiteral("The help file is not found.")));
         else
             OpenInBrowser(this, url);
     });

@@ -14,6 +14,8 @@
 #include <QTextBlock>
 #include <QTextBrowser>
 
+#include <sys/stat.h>
+
 namespace {
 
 void WriteFile(const QString& path, const QByteArray& text) {
@@ -72,7 +74,11 @@ private Q_SLOTS:
         WriteFile(m_help.filePath("English/index.html"), "<p>Start</p>");
         WriteFile(m_help.filePath("English/a.html"),
                   "<p><a href=\"b.html#far\">Go to b</a></p>"
-                  "<p><a href=\"https://example.org/page\">Web page</a></p>");
+                  "<p><a href=\"https://example.org/page\">Web page</a></p>"
+                  "<p><a href=\"pipe.html\">Pipe</a></p>");
+        // A FIFO in a topic's place must not hold the window.
+        QCOMPARE(
+            ::mkfifo(QFile::encodeName(m_help.filePath("English/pipe.html")).constData(), 0600), 0);
         WriteFile(m_help.filePath("English/b.html"),
                   filler + "<h2><a name=\"far\"></a>Far away</h2>" + filler);
         WriteFile(m_help.filePath("deutsch/a.html"), "<p>Deutsch</p>");
@@ -146,6 +152,10 @@ private Q_SLOTS:
         QTest::mouseClick(browser->viewport(), Qt::LeftButton, {},
                           LinkPoint(browser, "https://example.org/page"));
         QCOMPARE(sink.opened, QList<QUrl>({QUrl("https://example.org/page")}));
+        QCOMPARE(ShownFile(), "English/a.html");
+
+        QTest::mouseClick(browser->viewport(), Qt::LeftButton, {}, LinkPoint(browser, "pipe.html"));
+        QCOMPARE(m_notices, QStringList{"The help file is not found."});
         QCOMPARE(ShownFile(), "English/a.html");
 
         QTest::mouseClick(browser->viewport(), Qt::LeftButton, {},
