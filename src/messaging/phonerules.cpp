@@ -4,7 +4,6 @@
 
 #include <QHash>
 #include <QRegularExpression>
-#include <QSet>
 
 #include <algorithm>
 #include <array>
@@ -32,6 +31,60 @@ void TrimList(QStringList& list) {
         QString line = list.at(i).trimmed();
         if (!line.isEmpty())
             list[kept++] = std::move(line);
+    }
+    list.resize(kept);
+}
+
+// Remembers kept lines to find repeats: open addressing over list indices, as
+// a hash set of a million strings spends most of its time copying them.
+class TSeenLines {
+public:
+    explicit TSeenLines(const QStringList& lines) : m_lines(lines) {
+        size_t capacity = 16;
+        while (capacity < size_t(lines.size()) * 2)
+            capacity <<= 1;
+        m_slots.assign(capacity, -1);
+        m_mask = capacity - 1;
+    }
+    // The slot of line; *found when an equal kept line is there.
+    size_t Probe(const QString& line, bool* found) const {
+        for (size_t slot = qHash(line) & m_mask;; slot = (slot + 1) & m_mask) {
+            const qsizetype kept = m_slots[slot];
+            *found = kept >= 0 && m_lines.at(kept) == line;
+            if (kept < 0 || *found)
+                return slot;
+        }
+    }
+    void Keep(size_t slot, qsizetype index) { m_slots[slot] = index; }
+
+private:
+    const QStringList& m_lines;
+    std::vector<qsizetype> m_slots;
+    size_t m_mask = 0;
+};
+
+// Removes repeats of lines in place, keeping the first of each and the order;
+// calls repeat(line) for each removed one. Empty lines are never repeats
+// when keepEmpty is set.
+template <class OnRepeat> void RemoveRepeats(QStringList& list, bool keepEmpty, OnRepeat repeat) {
+    TSeenLines seen(list);
+    qsizetype kept = 0;
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        size_t slot = 0;
+        bool found = false;
+        const bool empty = keepEmpty && list.at(i).isEmpty();
+        if (!empty) {
+            slot = seen.Probe(list.at(i), &found);
+            if (found) {
+                repeat(list.at(i));
+                continue;
+            }
+        }
+        if (kept != i)
+            list[kept] = std::move(list[i]);
+        if (!empty)
+            seen.Keep(slot, kept);
+        ++kept;
     }
     list.resize(kept);
 }
@@ -81,20 +134,8 @@ void CleanPhoneList(QStringList& list, bool removeDuplicates, bool trimLines) {
         TrimList(list);
     for (QString& line : list)
         CleanLine(line);
-    if (removeDuplicates) {
-        QSet<QString> seen;
-        seen.reserve(list.size());
-        qsizetype kept = 0;
-        for (qsizetype i = 0; i < list.size(); ++i) {
-            if (seen.contains(list.at(i)))
-                continue;
-            seen.insert(list.at(i));
-            if (kept != i)
-                list[kept] = std::move(list[i]);
-            ++kept;
-        }
-        list.resize(kept);
-    }
+    if (removeDuplicates)
+        RemoveRepeats(list, false, [](const QString&) {});
     if (trimLines)
         TrimList(list);
 }
@@ -118,22 +159,10 @@ TPhoneListCheck CheckPhoneList(QStringList& list, bool singleNumber) {
     if (!check.ok || list.size() < 2)
         return check;
     // Repeats of non-empty lines go, the first stays; empty lines keep their place.
-    QSet<QString> seen;
-    qsizetype kept = 0;
-    for (qsizetype i = 0; i < list.size(); ++i) {
-        const QString& line = list.at(i);
-        if (!line.isEmpty() && seen.contains(line)) {
-            check.duplicatesText += QStringLiteral("\r\n") + line;
-            check.duplicatesRemoved = true;
-            continue;
-        }
-        if (!line.isEmpty())
-            seen.insert(line);
-        if (kept != i)
-            list[kept] = std::move(list[i]);
-        ++kept;
-    }
-    list.resize(kept);
+    RemoveRepeats(list, true, [&check](const QString& line) {
+        check.duplicatesText += QStringLiteral("\r\n") + line;
+        check.duplicatesRemoved = true;
+    });
     return check;
 }
 
