@@ -4,19 +4,6 @@
 
 #include <QThread>
 
-namespace {
-
-// Carries the worker's news to the job with queued connections, which Qt drops
-// when the job is gone.
-class TImportRelay : public QObject {
-    Q_OBJECT
-Q_SIGNALS:
-    void Progress(int percent);
-    void Finished(const TImportResult& result);
-};
-
-} // namespace
-
 TImportResult RunImport(const QString& path, TListKind kind, TImportWhat what,
                         const TReadProgress& progress) {
     TImportResult result;
@@ -82,5 +69,3 @@ TImportJob* TImportJob::Start(QObject* owner, const QString& path, TListKind kin
     thread->start();
     return job;
 }
-
-#include "importjob.moc"

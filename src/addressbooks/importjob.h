@@ -20,6 +20,15 @@ struct TImportResult {
 };
 Q_DECLARE_METATYPE(TImportResult)
 
+// Carries the worker's news to a job with queued connections, which Qt drops
+// when the job is gone. Used by TImportJob only.
+class TImportRelay : public QObject {
+    Q_OBJECT
+Q_SIGNALS:
+    void Progress(int percent);
+    void Finished(const TImportResult& result);
+};
+
 // One import read on a worker thread, so a long file never holds up the window.
 // Progress (0-100, or -1 while the share is unknown) and the result arrive on
 // the thread that started it. A job destroyed before the end (its view closed)

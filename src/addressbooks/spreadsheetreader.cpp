@@ -3,17 +3,23 @@
 #include "phonerules.h"
 #include "veluralng.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QHash>
 #include <QXmlStreamReader>
 
+#include <expat.h>
 #include <freexl.h>
 #include <zip.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <type_traits>
 
 namespace {
 
@@ -24,7 +30,7 @@ constexpr int kMaxCols = 16384;
 constexpr qint64 kMaxCells = 60'000'000;
 // Characters of the rows one read returns (a quarter of a GB as UTF-16).
 constexpr qint64 kMaxChars = 120'000'000;
-constexpr int kProgressEvery = 4096; // rows
+constexpr int kProgressEvery = 4096; // rows of an .xls
 
 QString Message(const QString& key, const QString& def, const QString& path) {
     return FormatLangText(LangString(QStringLiteral("PhoneBook"), key, def),
@@ -87,14 +93,6 @@ private:
     qint64 m_cellCount = 0;
 };
 
-// An attribute by its local name, whatever prefix the producer chose.
-QStringView Attr(const QXmlStreamAttributes& attributes, const char* local) {
-    for (const QXmlStreamAttribute& a : attributes)
-        if (a.name() == QLatin1StringView(local))
-            return a.value();
-    return {};
-}
-
 // "_xHHHH_" stands for a character XML cannot carry.
 QString DecodeOoxmlEscapes(const QString& text) {
     if (!text.contains(QLatin1String("_x")))
@@ -116,29 +114,15 @@ QString DecodeOoxmlEscapes(const QString& text) {
     return out;
 }
 
-// Column number of a reference such as "AB12"; 0 when it has no letters.
-int ColumnOfRef(QStringView ref) {
-    int col = 0;
-    for (const QChar c : ref) {
-        const char16_t u = c.unicode() | 0x20; // lower case
-        if (u < u'a' || u > u'z')
-            break;
-        col = col * 26 + (u - u'a' + 1);
-        if (col > kMaxCols)
-            return kMaxCols + 1;
-    }
-    return col;
-}
-
-QString NumberText(QStringView raw) {
+QString NumberText(std::string_view raw) {
     // Whole numbers as written keep every digit.
-    const QStringView digits = raw.startsWith(u'-') ? raw.mid(1) : raw;
-    if (!digits.isEmpty() && digits.size() <= 15 &&
-        std::all_of(digits.begin(), digits.end(), [](QChar c) { return c.isDigit(); }))
-        return raw.toString();
+    const std::string_view digits = raw.substr(raw.starts_with('-') ? 1 : 0);
+    if (!digits.empty() && digits.size() <= 15 &&
+        std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return QString::fromLatin1(raw.data(), qsizetype(raw.size()));
     bool ok = false;
-    const double value = raw.toDouble(&ok);
-    return ok ? FormatSheetNumber(value) : raw.toString();
+    const double value = QByteArray(raw.data(), qsizetype(raw.size())).toDouble(&ok);
+    return ok ? FormatSheetNumber(value) : QString::fromUtf8(raw.data(), qsizetype(raw.size()));
 }
 
 // One entry of an open archive, read as it inflates.
@@ -248,44 +232,123 @@ QHash<QString, TRelation> ReadRelations(const TZipArchive& zip, const QString& p
         if (xml.readNext() != QXmlStreamReader::StartElement || xml.name() != u"Relationship")
             continue;
         const auto a = xml.attributes();
-        relations.insert(
-            Attr(a, "Id").toString(),
-            {Attr(a, "Type").toString(), ResolvePart(part, Attr(a, "Target").toString())});
+        relations.insert(a.value(QLatin1String("Id")).toString(),
+                         {a.value(QLatin1String("Type")).toString(),
+                          ResolvePart(part, a.value(QLatin1String("Target")).toString())});
     }
     return relations;
 }
 
-// Text of an element and its runs (<t> of <r>), leaving phonetic runs out.
-QString RunText(QXmlStreamReader& xml) {
-    QString text;
-    int depth = 0;
-    bool inT = false;
-    while (!xml.atEnd()) {
-        switch (xml.readNext()) {
-        case QXmlStreamReader::StartElement:
-            if (xml.name() == u"rPh" || xml.name() == u"phoneticPr") {
-                xml.skipCurrentElement();
-            } else {
-                ++depth;
-                inT = xml.name() == u"t";
-            }
-            break;
-        case QXmlStreamReader::EndElement:
-            if (depth == 0)
-                return DecodeOoxmlEscapes(text);
-            --depth;
-            inT = false;
-            break;
-        case QXmlStreamReader::Characters:
-            if (inT)
-                text += xml.text();
-            break;
-        default:
-            break;
+// Streams one zip entry through expat (QXmlStreamReader takes several times as
+// long on a sheet of a million rows). Handlers see local names, the prefix
+// dropped, whatever prefix the producer chose.
+class TSaxHandler {
+public:
+    virtual ~TSaxHandler() = default;
+    virtual void Start(std::string_view name, const char** attributes) = 0;
+    virtual void End(std::string_view name) = 0;
+    virtual void Text(std::string_view text) = 0;
+    bool stop = false; // set by a handler: the rest is not parsed
+};
+
+std::string_view LocalName(const char* name) {
+    const char* colon = std::strrchr(name, ':');
+    return colon != nullptr ? colon + 1 : name;
+}
+
+std::string_view AttributeOf(const char** attributes, std::string_view local) {
+    for (; *attributes != nullptr; attributes += 2)
+        if (LocalName(attributes[0]) == local)
+            return attributes[1];
+    return {};
+}
+
+qint64 ToInt(std::string_view text) {
+    qint64 value = 0;
+    std::from_chars(text.data(), text.data() + text.size(), value);
+    return value;
+}
+
+enum class TParse { Ok, Damaged, Stopped };
+
+// afterChunk runs after each block of input; false stops the parse.
+TParse ParseEntry(TZipEntry& entry, TSaxHandler& handler, const std::function<bool()>& afterChunk) {
+    const std::unique_ptr<XML_ParserStruct, void (*)(XML_Parser)> parser(XML_ParserCreate(nullptr),
+                                                                         XML_ParserFree);
+    if (!parser)
+        return TParse::Damaged;
+    XML_SetUserData(parser.get(), &handler);
+    XML_SetElementHandler(
+        parser.get(),
+        [](void* data, const char* name, const char** attributes) {
+            auto* h = static_cast<TSaxHandler*>(data);
+            if (!h->stop)
+                h->Start(LocalName(name), attributes);
+        },
+        [](void* data, const char* name) {
+            auto* h = static_cast<TSaxHandler*>(data);
+            if (!h->stop)
+                h->End(LocalName(name));
+        });
+    XML_SetCharacterDataHandler(parser.get(), [](void* data, const char* text, int length) {
+        auto* h = static_cast<TSaxHandler*>(data);
+        if (!h->stop)
+            h->Text(std::string_view(text, size_t(length)));
+    });
+    constexpr int kChunk = 1 << 16;
+    for (;;) {
+        void* buffer = XML_GetBuffer(parser.get(), kChunk);
+        if (buffer == nullptr)
+            return TParse::Damaged;
+        const qint64 n = entry.read(static_cast<char*>(buffer), kChunk);
+        if (n < 0)
+            return TParse::Damaged;
+        if (XML_ParseBuffer(parser.get(), int(n), n == 0) != XML_STATUS_OK)
+            return TParse::Damaged;
+        if (handler.stop)
+            return TParse::Stopped;
+        if (n == 0)
+            return TParse::Ok;
+        if (afterChunk && !afterChunk())
+            return TParse::Stopped;
+    }
+}
+
+// Shared strings: the text of each <si>, runs joined, phonetic runs left out.
+class TSharedStrings : public TSaxHandler {
+public:
+    explicit TSharedStrings(QStringList& strings) : m_strings(strings) {}
+    void Start(std::string_view name, const char** attributes) override {
+        if (name == "si") {
+            m_text.clear();
+        } else if (name == "rPh") {
+            ++m_phonetic;
+        } else if (name == "t") {
+            m_capture = m_phonetic == 0;
+        } else if (name == "sst") {
+            const qint64 unique = ToInt(AttributeOf(attributes, "uniqueCount"));
+            m_strings.reserve(qsizetype(std::clamp<qint64>(unique, 0, 1 << 22)));
         }
     }
-    return DecodeOoxmlEscapes(text);
-}
+    void End(std::string_view name) override {
+        if (name == "t")
+            m_capture = false;
+        else if (name == "rPh")
+            --m_phonetic;
+        else if (name == "si")
+            m_strings.append(DecodeOoxmlEscapes(QString::fromUtf8(m_text)));
+    }
+    void Text(std::string_view text) override {
+        if (m_capture)
+            m_text.append(text);
+    }
+
+private:
+    QStringList& m_strings;
+    std::string m_text;
+    int m_phonetic = 0;
+    bool m_capture = false;
+};
 
 bool ReadSharedStrings(const TZipArchive& zip, const QString& part, QStringList* strings) {
     if (!zip.Has(part))
@@ -293,20 +356,195 @@ bool ReadSharedStrings(const TZipArchive& zip, const QString& part, QStringList*
     const auto file = zip.Open(part);
     if (!file)
         return false;
-    QXmlStreamReader xml(file.get());
-    while (!xml.atEnd()) {
-        if (xml.readNext() == QXmlStreamReader::StartElement) {
-            if (xml.name() == u"sst") {
-                const auto a = xml.attributes();
-                const qint64 unique = Attr(a, "uniqueCount").toLongLong();
-                strings->reserve(qsizetype(std::clamp<qint64>(unique, 0, 1 << 22)));
-            } else if (xml.name() == u"si") {
-                strings->append(RunText(xml));
-            }
+    TSharedStrings handler(*strings);
+    return ParseEntry(*file, handler, {}) == TParse::Ok;
+}
+
+// Column number of a reference such as "AB12"; 0 when it has no letters.
+int ColumnOfRef(std::string_view ref) {
+    int col = 0;
+    for (const char c : ref) {
+        const char lower = char(c | 0x20);
+        if (lower < 'a' || lower > 'z')
+            break;
+        col = col * 26 + (lower - 'a' + 1);
+        if (col > kMaxCols)
+            return kMaxCols + 1;
+    }
+    return col;
+}
+
+// Cells of a worksheet part: <row r> of <c r t> holding <v> or <is>.
+class TXlsxSheet : public TSaxHandler {
+public:
+    TXlsxSheet(TRowFeeder& feeder, const QStringList& shared)
+        : m_feeder(feeder), m_shared(shared) {}
+    bool tooLarge = false;
+    qint64 rowsSeen = 0;
+
+    void Start(std::string_view name, const char** attributes) override {
+        if (name == "row") {
+            const qint64 r = ToInt(AttributeOf(attributes, "r"));
+            m_row = r > 0 ? r : m_row + 1;
+            m_col = 0;
+        } else if (name == "c") {
+            const int c = ColumnOfRef(AttributeOf(attributes, "r"));
+            m_col = c > 0 ? c : m_col + 1;
+            m_type = AttributeOf(attributes, "t");
+            m_value.clear();
+            m_inCell = true;
+            m_hasValue = false;
+        } else if (!m_inCell) {
+            return;
+        } else if (name == "v") {
+            m_capture = m_hasValue = true;
+        } else if (name == "is") {
+            m_inInline = m_hasValue = true;
+        } else if (name == "rPh") {
+            ++m_phonetic;
+        } else if (name == "t") {
+            m_capture = m_inInline && m_phonetic == 0;
         }
     }
-    return !xml.hasError();
-}
+    void End(std::string_view name) override {
+        if (name == "v" || name == "t") {
+            m_capture = false;
+        } else if (name == "rPh") {
+            --m_phonetic;
+        } else if (name == "is") {
+            m_inInline = false;
+        } else if (name == "c") {
+            m_inCell = false;
+            if (m_hasValue)
+                m_feeder.Add(m_col, CellText());
+        } else if (name == "row") {
+            ++rowsSeen;
+            if (!m_feeder.EndRow(m_row))
+                tooLarge = stop = true;
+        }
+    }
+    void Text(std::string_view text) override {
+        if (m_capture)
+            m_value.append(text);
+    }
+
+private:
+    QString CellText() const {
+        if (m_type == "s") {
+            const qint64 index = ToInt(m_value);
+            return index >= 0 && index < m_shared.size() && !m_value.empty()
+                       ? m_shared.at(qsizetype(index))
+                       : QString();
+        }
+        if (m_type == "b")
+            return m_value == "1" ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+        if (m_type == "str" || m_type == "inlineStr")
+            return DecodeOoxmlEscapes(QString::fromUtf8(m_value));
+        if (m_type.empty() || m_type == "n")
+            return NumberText(m_value);
+        return QString::fromUtf8(m_value); // errors, ISO dates
+    }
+
+    TRowFeeder& m_feeder;
+    const QStringList& m_shared;
+    qint64 m_row = 0;
+    int m_col = 0;
+    std::string m_type;
+    std::string m_value;
+    int m_phonetic = 0;
+    bool m_inCell = false;
+    bool m_inInline = false;
+    bool m_hasValue = false;
+    bool m_capture = false;
+};
+
+// content.xml of an ODS: tables of rows of cells, both possibly repeated.
+// Numbers come from their value, so a narrow column's rounding does not count.
+class TOdsContent : public TSaxHandler {
+public:
+    explicit TOdsContent(TRowFeeder& feeder) : m_feeder(feeder) {}
+    bool tooLarge = false;
+    qint64 rowsSeen = 0;
+
+    void Start(std::string_view name, const char** attributes) override {
+        if (m_annotation > 0) {
+            m_annotation += name == "annotation";
+        } else if (name == "table") {
+            m_row = 0;
+        } else if (name == "table-row") {
+            const qint64 repeat = ToInt(AttributeOf(attributes, "number-rows-repeated"));
+            m_rowRepeat = std::clamp<qint64>(repeat, 1, kMaxRows);
+            ++m_row;
+            m_col = 0;
+            m_cells.clear();
+        } else if (name == "table-cell" || name == "covered-table-cell") {
+            const qint64 repeat = ToInt(AttributeOf(attributes, "number-columns-repeated"));
+            m_colRepeat = int(std::clamp<qint64>(repeat, 1, kMaxCols));
+            m_float = AttributeOf(attributes, "value-type") == "float";
+            m_value = AttributeOf(attributes, "value");
+            m_text.clear();
+            m_paragraphs = 0;
+            m_inCell = true;
+        } else if (!m_inCell) {
+            return;
+        } else if (name == "annotation") {
+            m_annotation = 1;
+        } else if (name == "p" && m_paragraphs++ > 0) {
+            m_text += '\n';
+        } else if (name == "s") {
+            const qint64 count = ToInt(AttributeOf(attributes, "c"));
+            m_text.append(size_t(std::clamp<qint64>(count, 1, 1024)), ' ');
+        } else if (name == "tab") {
+            m_text += '\t';
+        } else if (name == "line-break") {
+            m_text += '\n';
+        }
+    }
+    void End(std::string_view name) override {
+        if (m_annotation > 0) {
+            m_annotation -= name == "annotation";
+        } else if (name == "table-cell" || name == "covered-table-cell") {
+            m_inCell = false;
+            const QString text =
+                m_float && !m_value.empty() ? NumberText(m_value) : QString::fromUtf8(m_text);
+            if (!text.trimmed().isEmpty())
+                for (int k = 1; k <= m_colRepeat && m_col + k <= kMaxCols; ++k)
+                    m_cells.emplace_back(m_col + k, text);
+            m_col = std::min(m_col + m_colRepeat, kMaxCols);
+        } else if (name == "table-row") {
+            ++rowsSeen;
+            for (qint64 k = 0; k < m_rowRepeat && !m_cells.empty(); ++k) {
+                for (const auto& [c, text] : m_cells)
+                    m_feeder.Add(c, text);
+                if (!m_feeder.EndRow(m_row + k)) {
+                    tooLarge = stop = true;
+                    return;
+                }
+            }
+            m_row += m_rowRepeat - 1;
+        } else if (name == "table") {
+            m_feeder.EndSheet();
+        }
+    }
+    void Text(std::string_view text) override {
+        if (m_inCell && m_annotation == 0)
+            m_text.append(text);
+    }
+
+private:
+    TRowFeeder& m_feeder;
+    std::vector<std::pair<int, QString>> m_cells; // of the current row, to repeat it
+    qint64 m_row = 0;
+    qint64 m_rowRepeat = 1;
+    int m_col = 0;
+    int m_colRepeat = 1;
+    int m_paragraphs = 0;
+    int m_annotation = 0;
+    bool m_inCell = false;
+    bool m_float = false;
+    std::string m_value;
+    std::string m_text;
+};
 
 class TZipReader {
 public:
@@ -318,28 +556,43 @@ public:
     TReadResult ReadOds();
 
 private:
-    // Streams one sheet part; the share done goes from `from` to `to`.
-    TReadResult ReadXlsxSheet(const QString& part, int from, int to);
-    bool Report(const TZipEntry& file, int from, int to);
+    // Streams one part; the share done goes from `from` to `to`.
+    template <class Handler> TReadResult ReadPart(const QString& part, int from, int to);
 
     const TZipArchive& m_zip;
     QString m_name;
     TRowFeeder m_feeder;
     const TReadProgress& m_progress;
     QStringList m_shared;
-    bool m_cancelled = false;
 };
 
-bool TZipReader::Report(const TZipEntry& file, int from, int to) {
-    const qint64 size = file.Size();
-    if (!m_progress || size <= 0)
-        return true;
-    const qint64 done = std::min(file.Done(), size);
-    if (!m_progress(from + int((to - from) * done / size))) {
-        m_cancelled = true;
-        return false;
-    }
-    return true;
+template <class Handler> TReadResult TZipReader::ReadPart(const QString& part, int from, int to) {
+    const auto file = m_zip.Open(part);
+    if (!file)
+        return Damaged(m_name);
+    Handler handler = [this] {
+        if constexpr (std::is_same_v<Handler, TXlsxSheet>)
+            return Handler(m_feeder, m_shared);
+        else
+            return Handler(m_feeder);
+    }();
+    bool cancelled = false;
+    const auto report = [&] {
+        const qint64 size = file->Size();
+        if (!m_progress || size <= 0)
+            return true;
+        const qint64 done = std::min(file->Done(), size);
+        cancelled = !m_progress(from + int((to - from) * done / size));
+        return !cancelled;
+    };
+    const TParse parse = ParseEntry(*file, handler, report);
+    if (cancelled)
+        return {TReadStatus::Cancelled, {}};
+    if (handler.tooLarge)
+        return TooLarge(m_name);
+    if (parse != TParse::Ok)
+        return Damaged(m_name);
+    return {};
 }
 
 TReadResult TZipReader::ReadXlsx() {
@@ -374,181 +627,17 @@ TReadResult TZipReader::ReadXlsx() {
     if (xml.hasError())
         return Damaged(m_name);
     for (qsizetype i = 0; i < sheets.size(); ++i) {
-        const TReadResult result = ReadXlsxSheet(sheets.at(i), int(100 * i / sheets.size()),
-                                                 int(100 * (i + 1) / sheets.size()));
+        const TReadResult result = ReadPart<TXlsxSheet>(sheets.at(i), int(100 * i / sheets.size()),
+                                                        int(100 * (i + 1) / sheets.size()));
         if (!result.Ok())
             return result;
+        m_feeder.EndSheet();
     }
     return {};
-}
-
-TReadResult TZipReader::ReadXlsxSheet(const QString& part, int from, int to) {
-    const auto file = m_zip.Open(part);
-    if (!file)
-        return Damaged(m_name);
-    QXmlStreamReader xml(file.get());
-    qint64 row = 0;
-    int col = 0;
-    int rowsSeen = 0;
-    while (!xml.atEnd()) {
-        const auto token = xml.readNext();
-        if (token == QXmlStreamReader::EndElement && xml.name() == u"row") {
-            if (!m_feeder.EndRow(row))
-                return TooLarge(m_name);
-            if (++rowsSeen % kProgressEvery == 0 && !Report(*file, from, to))
-                return {TReadStatus::Cancelled, {}};
-            continue;
-        }
-        if (token != QXmlStreamReader::StartElement)
-            continue;
-        const QStringView name = xml.name();
-        if (name == u"row") {
-            const auto a = xml.attributes();
-            const qint64 r = Attr(a, "r").toLongLong();
-            row = r > 0 ? r : row + 1;
-            col = 0;
-        } else if (name == u"c") {
-            const auto a = xml.attributes();
-            const int c = ColumnOfRef(Attr(a, "r"));
-            col = c > 0 ? c : col + 1;
-            const QStringView type = Attr(a, "t");
-            QString value;
-            bool haveValue = false;
-            // Children: <v>, <f>, <is>; the value is in <v> or <is>.
-            while (xml.readNextStartElement()) {
-                if (xml.name() == u"v") {
-                    value = xml.readElementText();
-                    haveValue = true;
-                } else if (xml.name() == u"is") {
-                    value = RunText(xml);
-                    haveValue = true;
-                } else {
-                    xml.skipCurrentElement();
-                }
-            }
-            if (!haveValue)
-                continue;
-            if (type == u"s") {
-                bool ok = false;
-                const qsizetype index = value.toLongLong(&ok);
-                value =
-                    ok && index >= 0 && index < m_shared.size() ? m_shared.at(index) : QString();
-            } else if (type == u"b") {
-                value = value == u"1" ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
-            } else if (type == u"str" || type == u"inlineStr") {
-                value = DecodeOoxmlEscapes(value);
-            } else if (type.isEmpty() || type == u"n") {
-                value = NumberText(value);
-            }
-            m_feeder.Add(col, std::move(value));
-        }
-    }
-    if (xml.hasError())
-        return Damaged(m_name);
-    m_feeder.EndSheet();
-    return {};
-}
-
-// Characters of a cell's paragraphs; comments left out.
-QString OdsCellText(QXmlStreamReader& xml) {
-    QString text;
-    int paragraphs = 0;
-    int depth = 0;
-    while (!xml.atEnd()) {
-        switch (xml.readNext()) {
-        case QXmlStreamReader::StartElement: {
-            const QStringView name = xml.name();
-            if (name == u"annotation") {
-                xml.skipCurrentElement();
-                break;
-            }
-            ++depth;
-            if (name == u"p" && paragraphs++ > 0)
-                text += u'\n';
-            else if (name == u"s")
-                text += QString(
-                    std::clamp(xml.attributes().value(QLatin1String("text:c")).toInt(), 1, 1024),
-                    u' ');
-            else if (name == u"tab")
-                text += u'\t';
-            else if (name == u"line-break")
-                text += u'\n';
-            break;
-        }
-        case QXmlStreamReader::EndElement:
-            if (depth-- == 0)
-                return text;
-            break;
-        case QXmlStreamReader::Characters:
-            if (depth > 0)
-                text += xml.text();
-            break;
-        default:
-            break;
-        }
-    }
-    return text;
 }
 
 TReadResult TZipReader::ReadOds() {
-    const auto file = m_zip.Open(QStringLiteral("content.xml"));
-    if (!file)
-        return Damaged(m_name);
-    QXmlStreamReader xml(file.get());
-    qint64 row = 0;
-    qint64 rowRepeat = 1;
-    int col = 0;
-    int rowsSeen = 0;
-    // Cells of the current row, kept to repeat it.
-    std::vector<std::pair<int, QString>> cells;
-    while (!xml.atEnd()) {
-        const auto token = xml.readNext();
-        if (token == QXmlStreamReader::EndElement) {
-            if (xml.name() == u"table-row") {
-                for (qint64 k = 0; k < rowRepeat && !cells.empty(); ++k) {
-                    for (const auto& [c, text] : cells)
-                        m_feeder.Add(c, text);
-                    if (!m_feeder.EndRow(row + k))
-                        return TooLarge(m_name);
-                }
-                row += rowRepeat - 1;
-                if (++rowsSeen % kProgressEvery == 0 && !Report(*file, 0, 100))
-                    return {TReadStatus::Cancelled, {}};
-            } else if (xml.name() == u"table") {
-                m_feeder.EndSheet();
-            }
-            continue;
-        }
-        if (token != QXmlStreamReader::StartElement)
-            continue;
-        const QStringView name = xml.name();
-        if (name == u"table") {
-            row = 0;
-        } else if (name == u"table-row") {
-            const auto a = xml.attributes();
-            const qint64 repeat = Attr(a, "number-rows-repeated").toLongLong();
-            rowRepeat = std::clamp<qint64>(repeat, 1, kMaxRows);
-            ++row;
-            col = 0;
-            cells.clear();
-        } else if (name == u"table-cell" || name == u"covered-table-cell") {
-            const auto a = xml.attributes();
-            const int repeat = std::clamp(Attr(a, "number-columns-repeated").toInt(), 1, kMaxCols);
-            const QStringView type = Attr(a, "value-type");
-            // Numbers from their value, so a narrow column's rounding does not count.
-            const QString number = type == u"float" ? NumberText(Attr(a, "value")) : QString();
-            QString text = OdsCellText(xml);
-            if (type == u"float" && !number.isEmpty())
-                text = number;
-            if (!text.trimmed().isEmpty())
-                for (int k = 1; k <= repeat && col + k <= kMaxCols; ++k)
-                    cells.emplace_back(col + k, text);
-            col = std::min(col + repeat, kMaxCols);
-        }
-    }
-    if (xml.hasError())
-        return Damaged(m_name);
-    return {};
+    return ReadPart<TOdsContent>(QStringLiteral("content.xml"), 0, 100);
 }
 
 TReadResult ReadXls(const QString& path, TSheetSink& sink, const TReadProgress& progress) {
