@@ -14,8 +14,9 @@
 
 namespace {
 
-// Refuses files that could not be held in memory as text anyway.
-constexpr qint64 kMaxTextFile = qint64(1) << 30;
+// Far above any real list (a million rows is some 40 MB); refuses a stray huge
+// file before it is held in memory.
+constexpr qint64 kMaxTextFile = qint64(256) << 20;
 
 const QString kTxt = QStringLiteral(".txt");
 const QString kOldListSection = QStringLiteral("Phone");
@@ -82,8 +83,10 @@ QString BookFilePath(const QString& login, const QString& name) {
 }
 
 QStringList ListLocalBooks(const QString& login) {
-    QStringList names =
-        QDir(BookFolder(login)).entryList({QStringLiteral("*.txt")}, QDir::Files, QDir::Unsorted);
+    // Case-sensitive, as BookFilePath adds ".txt" in small letters.
+    QStringList names = QDir(BookFolder(login))
+                            .entryList({QStringLiteral("*.txt")}, QDir::Files | QDir::CaseSensitive,
+                                       QDir::Unsorted);
     for (QString& name : names)
         name.chop(kTxt.size());
     return names;
