@@ -2,7 +2,7 @@
 
 #include "bookstore.h"
 
-#include <QThread>
+#include <QThreadPool>
 
 TImportResult RunImport(const QString& path, TListKind kind, TImportWhat what,
                         const TReadProgress& progress) {
@@ -42,11 +42,14 @@ void TImportJob::Cancel() {
 TImportJob* TImportJob::Start(QObject* owner, const QString& path, TListKind kind,
                               TImportWhat what) {
     auto* job = new TImportJob(owner);
-    auto* relay = new TImportRelay;
-    connect(relay, &TImportRelay::Progress, job, &TImportJob::Progress, Qt::QueuedConnection);
-    connect(relay, &TImportRelay::Finished, job, &TImportJob::Finished, Qt::QueuedConnection);
+    // The relay only sends, never receives events, so the worker may end its life.
+    const auto relay = std::make_shared<TImportRelay>();
+    relay->moveToThread(nullptr);
+    connect(relay.get(), &TImportRelay::Progress, job, &TImportJob::Progress, Qt::QueuedConnection);
+    connect(relay.get(), &TImportRelay::Finished, job, &TImportJob::Finished, Qt::QueuedConnection);
     const auto cancel = job->m_cancel;
-    QThread* thread = QThread::create([relay, cancel, path, kind, what] {
+    // The shared pool, so the threads are accounted for when the program ends.
+    QThreadPool::globalInstance()->start([relay, cancel, path, kind, what] {
         int shown = -2;
         const auto progress = [relay, cancel, &shown](int percent) {
             if (percent != shown) {
@@ -62,10 +65,6 @@ TImportJob* TImportJob::Start(QObject* owner, const QString& path, TListKind kin
             result.items.clear();
         }
         Q_EMIT relay->Finished(result);
-        delete relay;
     });
-    relay->moveToThread(thread);
-    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-    thread->start();
     return job;
 }

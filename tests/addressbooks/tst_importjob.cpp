@@ -4,6 +4,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 
 namespace {
 
@@ -81,7 +82,8 @@ private Q_SLOTS:
         auto* owner = new QObject;
         TImportJob::Start(owner, m_big, TListKind::Spreadsheet, TImportWhat::Phones);
         delete owner;
-        QTest::qWait(300);
+        QVERIFY(QThreadPool::globalInstance()->waitForDone(30000));
+        QCoreApplication::processEvents();
     }
 };
 
