@@ -2,7 +2,8 @@
 // two values) and FOLDER/book.xlsx (openpyxl, the same rows) when missing, then
 // times, each in a fresh process so peak memory is its own:
 //   the row reader on both files, Python's csv.reader and openpyxl (read-only)
-//   merely reading them, and velura-sms-cli --list-phones on both.
+//   merely reading them, and velura-sms-cli --list-phones on both (seconds and
+//   peak MB of the CLI process).
 #include "bookstore.h"
 #include "spreadsheetreader.h"
 
@@ -87,28 +88,33 @@ struct TFigure {
     QString detail;
 };
 
-TFigure Run(const QString& program, const QStringList& arguments, bool quiet = false) {
+TFigure Run(const QString& program, const QStringList& arguments) {
     QProcess process;
-    if (quiet)
-        process.setStandardOutputFile(QProcess::nullDevice());
     QElapsedTimer timer;
     timer.start();
     process.start(program, arguments);
     process.waitForFinished(-1);
     TFigure figure;
     figure.seconds = timer.nsecsElapsed() / 1e9;
-    figure.detail =
-        quiet ? QString() : QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+    figure.detail = QString::fromUtf8(process.readAllStandardOutput()).trimmed();
     if (process.exitCode() != 0)
         figure.detail += QStringLiteral(" FAILED: ") + process.readAllStandardError();
     return figure;
 }
 
-// Peak memory of the last finished child.
-long ChildPeakMb() {
+// Child mode: runs a program once, its output dropped, printing "seconds
+// peakMB" of that program alone.
+int PeakOf(const QString& program, const QStringList& arguments) {
+    QProcess process;
+    process.setStandardOutputFile(QProcess::nullDevice());
+    QElapsedTimer timer;
+    timer.start();
+    process.start(program, arguments);
+    process.waitForFinished(-1);
     rusage usage{};
     getrusage(RUSAGE_CHILDREN, &usage);
-    return usage.ru_maxrss / 1024;
+    std::printf("%.3f %ld\n", timer.nsecsElapsed() / 1e9, usage.ru_maxrss / 1024);
+    return process.exitCode();
 }
 
 } // namespace
@@ -117,6 +123,8 @@ int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     if (argc == 4 && qstrcmp(argv[1], "--read") == 0)
         return ReadOnce(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    if (argc > 2 && qstrcmp(argv[1], "--peak-of") == 0)
+        return PeakOf(QString::fromLocal8Bit(argv[2]), app.arguments().mid(3));
     const int rows = argc > 1 ? QByteArray(argv[1]).toInt() : 1'000'000;
     const QString folder = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QDir::tempPath();
     if (!MakeFiles(folder, rows)) {
@@ -153,11 +161,8 @@ int main(int argc, char* argv[]) {
     show("CSV: python3 csv.reader loop", Run(kPython, {"-c", pyCsv, csv}));
     show("xlsx: ReadRowsFromSpreadsheet", Run(self, {"--read", "xlsx", xlsx}));
     show("xlsx: openpyxl read-only", Run(kPython, {"-c", pyXlsx, xlsx}));
-    for (const QString& file : {csv, xlsx}) {
-        const TFigure f = Run(VELURA_CLI_PATH, {"--list-phones", file}, true);
-        std::printf("  %-44s %.3f s end to end, peak of children so far %ld MB\n",
-                    qPrintable(QStringLiteral("--list-phones ") + QFileInfo(file).fileName()),
-                    f.seconds, ChildPeakMb());
-    }
+    for (const QString& file : {csv, xlsx})
+        show(qPrintable(QStringLiteral("--list-phones ") + QFileInfo(file).fileName()),
+             Run(self, {"--peak-of", VELURA_CLI_PATH, "--list-phones", file}));
     return 0;
 }

@@ -92,11 +92,8 @@ void AppendPhonesFromLine(QStringView line, QStringList& phones) {
                 continue;
         }
         const QStringView piece = line.mid(start, i - start).trimmed();
-        if (!piece.isEmpty()) {
-            const QString phone = piece.toString();
-            if (IsValidPhone(phone))
-                phones.append(phone);
-        }
+        if (IsValidPhone(piece))
+            phones.append(piece.toString());
         start = i + 1;
     }
 }

@@ -119,14 +119,20 @@ QString StripPhone(const QString& phone) {
     return out;
 }
 
-bool IsValidPhone(const QString& phone) {
-    const QString s = StripPhone(phone);
-    const qsizetype n = s.size();
-    const bool plus = s.startsWith(u'+');
-    if (n == 0 || n > 14 || (plus && n < 9) || (!plus && n < 8))
-        return false;
-    return std::all_of(s.cbegin(), s.cend(),
-                       [](QChar c) { return (c >= u'0' && c <= u'9') || c == u'+'; });
+bool IsValidPhone(QStringView phone) {
+    // Counts what StripPhone would leave, without making the copy.
+    qsizetype n = 0;
+    bool plus = false;
+    for (const QChar c : phone) {
+        if (c == u'-' || c == u' ' || c == u'(' || c == u')')
+            continue;
+        if (n == 0)
+            plus = c == u'+';
+        if ((c < u'0' || c > u'9') && c != u'+')
+            return false;
+        ++n;
+    }
+    return n > 0 && n <= 14 && n >= (plus ? 9 : 8);
 }
 
 void CleanPhoneList(QStringList& list, bool removeDuplicates, bool trimLines) {

@@ -14,7 +14,7 @@ QString FormatLangText(const QString& pattern, const QStringList& values);
 QString StripPhone(const QString& phone);
 // 8 to 14 characters after StripPhone, digits and "+" only; with a leading "+"
 // at least 9.
-bool IsValidPhone(const QString& phone);
+bool IsValidPhone(QStringView phone);
 
 // Cleans a recipient list in place: drops punctuation and blanks inside lines,
 // optionally trims and drops empty lines and removes repeated lines (the first
