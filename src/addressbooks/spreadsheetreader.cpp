@@ -46,6 +46,24 @@ TReadResult Damaged(const QString& path) {
                   QStringLiteral("The file %s is damaged and cannot be read."), path);
 }
 
+TReadResult Encrypted(const QString& path) {
+    return Failed(QStringLiteral("ErrEncrypted"),
+                  QStringLiteral("The file %s is protected with a password. Save it without a "
+                                 "password and try again."),
+                  path);
+}
+
+// A workbook saved with a password is an OLE file holding an "EncryptedPackage"
+// stream; its directory sits near the start in files of any usual size.
+bool IsEncryptedPackage(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QString name = QStringLiteral("EncryptedPackage");
+    const QByteArray utf16(reinterpret_cast<const char*>(name.utf16()), name.size() * 2);
+    return file.read(4 << 20).contains(utf16);
+}
+
 TReadResult TooLarge(const QString& path) {
     return Failed(QStringLiteral("ErrTooLarge"), QStringLiteral("The file %s is too large."), path);
 }
@@ -649,16 +667,13 @@ TReadResult ReadXls(const QString& path, TSheetSink& sink, const TReadProgress& 
     };
     if (opened != FREEXL_OK) {
         close();
-        return Damaged(path);
+        return IsEncryptedPackage(path) ? Encrypted(path) : Damaged(path);
     }
     unsigned int info = 0;
     if (freexl_get_info(handle, FREEXL_BIFF_PASSWORD, &info) == FREEXL_OK &&
         info == FREEXL_BIFF_OBFUSCATED) {
         close();
-        return Failed(QStringLiteral("ErrEncrypted"),
-                      QStringLiteral("The file %s is protected with a password. Save it "
-                                     "without a password and try again."),
-                      path);
+        return Encrypted(path);
     }
     unsigned int sheets = 0;
     if (freexl_get_info(handle, FREEXL_BIFF_SHEET_COUNT, &sheets) != FREEXL_OK) {

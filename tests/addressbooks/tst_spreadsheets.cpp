@@ -71,6 +71,21 @@ private Q_SLOTS:
         QVERIFY(result.error.contains(QDir::toNativeSeparators(Fixture(file))));
     }
 
+    // A workbook saved with a password: an OLE file with an encrypted package.
+    void encrypted() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("secret.xlsx");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1") + QByteArray(1016, '\0'));
+        const QString stream = "EncryptedPackage";
+        file.write(reinterpret_cast<const char*>(stream.utf16()), stream.size() * 2);
+        file.close();
+        TReadResult result;
+        QVERIFY(ReadPhonesFromSpreadsheet(path, &result).isEmpty());
+        QVERIFY2(result.error.contains("protected with a password"), qPrintable(result.error));
+    }
+
     void cancelStopsTheRead() {
         QTemporaryDir dir;
         const QString path = dir.filePath("big.xlsx");
