@@ -1,5 +1,7 @@
 #include "cliinputs.h"
 
+#include "clifiles.h"
+
 #include <QFile>
 #include <QRegularExpression>
 
@@ -21,7 +23,12 @@ bool TCliInputs::Read(const QStringList& arguments, QString* error) {
         }
         const QString name = argument.left(eq);
         QString value = argument.mid(eq + 1);
-        if (value.startsWith(u'@')) {
+        if (value.startsWith(u'@') && IsPhoneListFile(value.mid(1))) {
+            QStringList phones;
+            if (!ReadPhonesFromListFile(value.mid(1), &phones, error))
+                return false;
+            value = phones.join(u'\n');
+        } else if (value.startsWith(u'@')) {
             QFile file(value.mid(1));
             if (!file.open(QIODevice::ReadOnly)) {
                 *error = QStringLiteral("%1: %2").arg(file.fileName(), file.errorString());

@@ -1,8 +1,10 @@
 // velura-sms-cli [--host DOMAIN] [--login LOGIN] [--raw] ACTION [NAME=VALUE ...]
+// velura-sms-cli --list-phones FILE | --list-rows FILE
 // Exit 0 when the answer's code is 0, 1 with "code N: message" on stderr
 // otherwise, 2 when nothing was sent (bad command line or refused inputs).
 #include "api3_key.h"
 #include "cliactions.h"
+#include "clifiles.h"
 #include "endpoints.h"
 #include "errortexts.h"
 #include "paths.h"
@@ -38,7 +40,8 @@ void PrintError(int code, const QString& serviceText, const QString& fallback) {
 
 QString ActionsHelp() {
     QString help = QStringLiteral(
-        "\nNAME=VALUE gives an input of the action; VALUE \"@FILE\" reads it from a UTF-8 file.\n"
+        "\nNAME=VALUE gives an input of the action; VALUE \"@FILE\" reads it from a UTF-8 file;\n"
+        "a .csv, .xls, .xlsx or .ods FILE gives the phones found in it, one per line.\n"
         "List inputs (phones, personal, idPhones, taskIds, the id of "
         "getCampaignDeliveryStatsGroup)\ntake one item per line; \"text\" takes the whole "
         "value with its line breaks as CR LF.\nAn input not given is sent empty. The password "
@@ -67,7 +70,14 @@ int main(int argc, char* argv[]) {
                                    QStringLiteral("LOGIN"));
     const QCommandLineOption raw(QStringLiteral("raw"),
                                  QStringLiteral("Print the answer as received."));
-    parser.addOptions({host, login, raw});
+    const QCommandLineOption listPhones(
+        QStringLiteral("list-phones"),
+        QStringLiteral("Print the phones found in FILE (txt, csv, xls, xlsx, ods)."),
+        QStringLiteral("FILE"));
+    const QCommandLineOption listRows(
+        QStringLiteral("list-rows"),
+        QStringLiteral("Print the rows of FILE, fields joined by \";\"."), QStringLiteral("FILE"));
+    parser.addOptions({host, login, raw, listPhones, listRows});
     parser.addPositionalArgument(QStringLiteral("ACTION"), QStringLiteral("Service action."));
     parser.addPositionalArgument(QStringLiteral("NAME=VALUE"), QStringLiteral("Inputs."),
                                  QStringLiteral("[NAME=VALUE ...]"));
@@ -77,6 +87,10 @@ int main(int argc, char* argv[]) {
         Print(stdout, parser.helpText() + ActionsHelp());
         return 0;
     }
+    if (parser.isSet(listPhones))
+        return ListPhonesCommand(parser.value(listPhones));
+    if (parser.isSet(listRows))
+        return ListRowsCommand(parser.value(listRows));
     QStringList arguments = parser.positionalArguments();
     if (arguments.isEmpty())
         return NotSent(QStringLiteral("no action given; see --help"));

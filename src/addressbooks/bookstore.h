@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class TSettingsStore;
+
+// Local phone books: one text file per book in the account's "Book" folder, one
+// row per recipient, fields phone;name;values... each followed by ";".
+
+// The account's book folder, with a trailing slash (not created here).
+QString BookFolder(const QString& login);
+bool EnsureBookFolder(const QString& login);
+// Book folder + name + ".txt". Empty for a name CheckBookName refuses, so a
+// name never leads out of the folder.
+QString BookFilePath(const QString& login, const QString& name);
+// Names of the "*.txt" files, in directory order.
+QStringList ListLocalBooks(const QString& login);
+
+// Empty when name can be a book's file name, else the message to show.
+QString CheckBookName(const QString& name);
+// The ten characters other systems refuse in file names become "_".
+QString SanitizeBookName(const QString& text);
+// "yy-MM-dd_hh-mm-ss-zzz" of now.
+QString NewBookName();
+
+// Creation refuses an existing name (a name differing only in case is taken
+// where the file system folds case); rename needs the old file and a free new
+// name; both false when nothing changed.
+bool CreateBook(const QString& login, const QString& name);
+bool RenameBook(const QString& login, const QString& oldName, const QString& newName);
+bool DeleteBook(const QString& login, const QString& name);
+
+// Lines of the file, empty lines included; a missing file counts 0.
+qsizetype CountBookLines(const QString& path);
+// Rows of a text or CSV file with tabs and commas turned into ";". A missing
+// file is an empty book; ok is false (error names the file) when it exists but
+// cannot be read.
+QStringList ReadRowsFromText(const QString& path, bool* ok = nullptr, QString* error = nullptr);
+// The stored lines unchanged.
+QStringList ReadBookLines(const QString& path, bool* ok = nullptr, QString* error = nullptr);
+
+// Exactly n fields, each followed by ";".
+QString FitColumns(const QString& row, int n);
+// Brackets, quotes and blanks removed from the phone field.
+QString CleanBookPhone(const QString& row);
+// The phone list view's row: its phone and name with the stored row's further
+// fields kept, so rewriting a book keeps the user's columns.
+QString MergeBookRow(const QString& storedRow, const QString& phone, const QString& name);
+
+// Replaces the file atomically: UTF-8 without byte-order mark, CR LF after
+// every line.
+bool WriteBookLines(const QString& path, const QStringList& lines);
+
+// Moves the recipient list of older versions out of the settings into a new
+// book; returns the book's name, empty when there was none or it could not be
+// written (the list then stays in the settings).
+QString MigrateOldRecipientList(TSettingsStore& store, const QString& login);
+
+// Reads a whole text file of outside origin, byte-order mark or UTF-8 or
+// Windows-1251. Books may be far larger than settings-sized text files.
+QString ReadTextFileWhole(const QString& path, bool* ok, QString* error);

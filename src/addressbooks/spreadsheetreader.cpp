@@ -1,0 +1,867 @@
+#include "spreadsheetreader.h"
+
+#include "phonerules.h"
+#include "veluralng.h"
+
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QXmlStreamReader>
+
+#include <expat.h>
+#include <freexl.h>
+#include <zip.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+namespace {
+
+// Sheet limits of the formats; larger numbers in a file are damage.
+constexpr qint64 kMaxRows = 1048576;
+constexpr int kMaxCols = 16384;
+// Output cells of one read; more would not fit any book.
+constexpr qint64 kMaxCells = 60'000'000;
+// Characters of the rows one read returns (a quarter of a GB as UTF-16).
+constexpr qint64 kMaxChars = 120'000'000;
+constexpr int kProgressEvery = 4096; // rows of an .xls
+
+QString Message(const QString& key, const QString& def, const QString& path) {
+    return FormatLangText(LangString(QStringLiteral("PhoneBook"), key, def),
+                          {QDir::toNativeSeparators(path)});
+}
+
+TReadResult Failed(const QString& key, const QString& def, const QString& path) {
+    return {TReadStatus::Failed, Message(key, def, path)};
+}
+
+TReadResult Damaged(const QString& path) {
+    return Failed(QStringLiteral("ErrDamaged"),
+                  QStringLiteral("The file %s is damaged and cannot be read."), path);
+}
+
+TReadResult Encrypted(const QString& path) {
+    return Failed(QStringLiteral("ErrEncrypted"),
+                  QStringLiteral("The file %s is protected with a password. Save it without a "
+                                 "password and try again."),
+                  path);
+}
+
+// A workbook saved with a password is an OLE file holding an "EncryptedPackage"
+// stream; its directory sits near the start in files of any usual size.
+bool IsEncryptedPackage(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QString name = QStringLiteral("EncryptedPackage");
+    const QByteArray utf16(reinterpret_cast<const char*>(name.utf16()), name.size() * 2);
+    return file.read(4 << 20).contains(utf16);
+}
+
+TReadResult TooLarge(const QString& path) {
+    return Failed(QStringLiteral("ErrTooLarge"), QStringLiteral("The file %s is too large."), path);
+}
+
+// Collects the cells of one row and hands rows to the sink; counts cells
+// against the read's limit.
+class TRowFeeder {
+public:
+    explicit TRowFeeder(TSheetSink& sink) : m_sink(sink) {}
+
+    void Add(int col, QString text) {
+        text = text.trimmed();
+        if (text.isEmpty() || col < 1 || col > kMaxCols)
+            return;
+        // Cells out of order in a damaged file go after the last one.
+        if (!m_cells.empty() && col <= m_cells.back().col)
+            col = m_cells.back().col + 1;
+        if (col <= kMaxCols)
+            m_cells.push_back({col, std::move(text)});
+    }
+    // Ends the row; false when the read must stop (limits).
+    bool EndRow(qint64 row) {
+        if (m_cells.empty())
+            return true;
+        if (row <= m_lastRow)
+            row = m_lastRow + 1;
+        if (row > kMaxRows)
+            return false;
+        m_cellCount += qint64(m_cells.size());
+        m_sink.Row(row, m_cells);
+        m_lastRow = row;
+        m_cells.clear();
+        return m_cellCount <= kMaxCells && !m_sink.Full();
+    }
+    void EndSheet() {
+        m_cells.clear();
+        m_lastRow = 0;
+        m_sink.EndSheet();
+    }
+
+private:
+    TSheetSink& m_sink;
+    std::vector<TSheetCell> m_cells;
+    qint64 m_lastRow = 0;
+    qint64 m_cellCount = 0;
+};
+
+// "_xHHHH_" stands for a character XML cannot carry.
+QString DecodeOoxmlEscapes(const QString& text) {
+    if (!text.contains(QLatin1String("_x")))
+        return text;
+    QString out;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i) == u'_' && i + 6 < text.size() && text.at(i + 1) == u'x' &&
+            text.at(i + 6) == u'_') {
+            bool ok = false;
+            const ushort code = QStringView(text).mid(i + 2, 4).toUShort(&ok, 16);
+            if (ok) {
+                out += QChar(code);
+                i += 6;
+                continue;
+            }
+        }
+        out += text.at(i);
+    }
+    return out;
+}
+
+QString NumberText(std::string_view raw) {
+    // Whole numbers as written keep every digit.
+    const std::string_view digits = raw.substr(raw.starts_with('-') ? 1 : 0);
+    if (!digits.empty() && digits.size() <= 15 &&
+        std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return QString::fromLatin1(raw.data(), qsizetype(raw.size()));
+    bool ok = false;
+    const double value = QByteArray(raw.data(), qsizetype(raw.size())).toDouble(&ok);
+    return ok ? FormatSheetNumber(value) : QString::fromUtf8(raw.data(), qsizetype(raw.size()));
+}
+
+// One entry of an open archive, read as it inflates.
+class TZipEntry : public QIODevice {
+public:
+    TZipEntry(zip_file_t* file, qint64 size) : m_file(file), m_size(size) {
+        open(QIODevice::ReadOnly);
+    }
+    ~TZipEntry() override { zip_fclose(m_file); }
+    bool isSequential() const override { return true; }
+    qint64 Done() const { return m_done; }
+    qint64 Size() const { return m_size; }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override {
+        const zip_int64_t n = zip_fread(m_file, data, zip_uint64_t(maxSize));
+        if (n > 0)
+            m_done += n;
+        return n;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    zip_file_t* m_file;
+    qint64 m_size;
+    qint64 m_done = 0;
+};
+
+// A zip archive from a file or from memory (which must outlive it).
+class TZipArchive {
+public:
+    explicit TZipArchive(const QString& path) {
+        m_zip = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, nullptr);
+    }
+    explicit TZipArchive(const QByteArray& bytes) {
+        zip_source_t* source =
+            zip_source_buffer_create(bytes.constData(), zip_uint64_t(bytes.size()), 0, nullptr);
+        if (source == nullptr)
+            return;
+        m_zip = zip_open_from_source(source, ZIP_RDONLY, nullptr);
+        if (m_zip == nullptr)
+            zip_source_free(source);
+    }
+    ~TZipArchive() {
+        if (m_zip != nullptr)
+            zip_discard(m_zip);
+    }
+    TZipArchive(const TZipArchive&) = delete;
+    TZipArchive& operator=(const TZipArchive&) = delete;
+
+    bool IsOpen() const { return m_zip != nullptr; }
+    bool Has(const QString& name) const {
+        return zip_name_locate(m_zip, name.toUtf8().constData(), 0) >= 0;
+    }
+    std::unique_ptr<TZipEntry> Open(const QString& name) const {
+        const QByteArray utf8 = name.toUtf8();
+        zip_stat_t stat;
+        zip_stat_init(&stat);
+        if (zip_stat(m_zip, utf8.constData(), 0, &stat) != 0)
+            return nullptr;
+        zip_file_t* file = zip_fopen(m_zip, utf8.constData(), 0);
+        if (file == nullptr)
+            return nullptr;
+        const qint64 size = (stat.valid & ZIP_STAT_SIZE) ? qint64(stat.size) : 0;
+        return std::make_unique<TZipEntry>(file, size);
+    }
+    // A small part whole; parts larger than any real one are damage.
+    bool ReadAll(const QString& name, QByteArray* bytes) const {
+        constexpr qint64 kMaxPart = 64 << 20;
+        const auto entry = Open(name);
+        if (!entry)
+            return false;
+        *bytes = entry->read(kMaxPart + 1);
+        return bytes->size() <= kMaxPart && entry->Done() == entry->Size();
+    }
+
+private:
+    zip_t* m_zip = nullptr;
+};
+
+// Joins a relation target to the folder of the part that names it.
+QString ResolvePart(const QString& base, const QString& target) {
+    if (target.startsWith(u'/'))
+        return target.mid(1);
+    QString folder = base.left(base.lastIndexOf(u'/') + 1);
+    return QDir::cleanPath(folder + target);
+}
+
+QString RelsOf(const QString& part) {
+    const qsizetype slash = part.lastIndexOf(u'/');
+    return part.left(slash + 1) + QStringLiteral("_rels/") + part.mid(slash + 1) +
+           QStringLiteral(".rels");
+}
+
+struct TRelation {
+    QString type;
+    QString target;
+};
+
+QHash<QString, TRelation> ReadRelations(const TZipArchive& zip, const QString& part) {
+    QHash<QString, TRelation> relations;
+    QByteArray bytes;
+    if (!zip.ReadAll(RelsOf(part), &bytes))
+        return relations;
+    QXmlStreamReader xml(bytes);
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement || xml.name() != u"Relationship")
+            continue;
+        const auto a = xml.attributes();
+        relations.insert(a.value(QLatin1String("Id")).toString(),
+                         {a.value(QLatin1String("Type")).toString(),
+                          ResolvePart(part, a.value(QLatin1String("Target")).toString())});
+    }
+    return relations;
+}
+
+// Streams one zip entry through expat (QXmlStreamReader takes several times as
+// long on a sheet of a million rows). Handlers see local names, the prefix
+// dropped, whatever prefix the producer chose.
+class TSaxHandler {
+public:
+    virtual ~TSaxHandler() = default;
+    virtual void Start(std::string_view name, const char** attributes) = 0;
+    virtual void End(std::string_view name) = 0;
+    virtual void Text(std::string_view text) = 0;
+    bool stop = false; // set by a handler: the rest is not parsed
+};
+
+std::string_view LocalName(const char* name) {
+    const char* colon = std::strrchr(name, ':');
+    return colon != nullptr ? colon + 1 : name;
+}
+
+std::string_view AttributeOf(const char** attributes, std::string_view local) {
+    for (; *attributes != nullptr; attributes += 2)
+        if (LocalName(attributes[0]) == local)
+            return attributes[1];
+    return {};
+}
+
+qint64 ToInt(std::string_view text) {
+    qint64 value = 0;
+    std::from_chars(text.data(), text.data() + text.size(), value);
+    return value;
+}
+
+enum class TParse { Ok, Damaged, Stopped };
+
+// afterChunk runs after each block of input; false stops the parse.
+TParse ParseEntry(TZipEntry& entry, TSaxHandler& handler, const std::function<bool()>& afterChunk) {
+    const std::unique_ptr<XML_ParserStruct, void (*)(XML_Parser)> parser(XML_ParserCreate(nullptr),
+                                                                         XML_ParserFree);
+    if (!parser)
+        return TParse::Damaged;
+    XML_SetUserData(parser.get(), &handler);
+    XML_SetElementHandler(
+        parser.get(),
+        [](void* data, const char* name, const char** attributes) {
+            auto* h = static_cast<TSaxHandler*>(data);
+            if (!h->stop)
+                h->Start(LocalName(name), attributes);
+        },
+        [](void* data, const char* name) {
+            auto* h = static_cast<TSaxHandler*>(data);
+            if (!h->stop)
+                h->End(LocalName(name));
+        });
+    XML_SetCharacterDataHandler(parser.get(), [](void* data, const char* text, int length) {
+        auto* h = static_cast<TSaxHandler*>(data);
+        if (!h->stop)
+            h->Text(std::string_view(text, size_t(length)));
+    });
+    constexpr int kChunk = 1 << 16;
+    for (;;) {
+        void* buffer = XML_GetBuffer(parser.get(), kChunk);
+        if (buffer == nullptr)
+            return TParse::Damaged;
+        const qint64 n = entry.read(static_cast<char*>(buffer), kChunk);
+        if (n < 0)
+            return TParse::Damaged;
+        if (XML_ParseBuffer(parser.get(), int(n), n == 0) != XML_STATUS_OK)
+            return TParse::Damaged;
+        if (handler.stop)
+            return TParse::Stopped;
+        if (n == 0)
+            return TParse::Ok;
+        if (afterChunk && !afterChunk())
+            return TParse::Stopped;
+    }
+}
+
+// Shared strings: the text of each <si>, runs joined, phonetic runs left out.
+class TSharedStrings : public TSaxHandler {
+public:
+    explicit TSharedStrings(QStringList& strings) : m_strings(strings) {}
+    void Start(std::string_view name, const char** attributes) override {
+        if (name == "si") {
+            m_text.clear();
+        } else if (name == "rPh") {
+            ++m_phonetic;
+        } else if (name == "t") {
+            m_capture = m_phonetic == 0;
+        } else if (name == "sst") {
+            const qint64 unique = ToInt(AttributeOf(attributes, "uniqueCount"));
+            m_strings.reserve(qsizetype(std::clamp<qint64>(unique, 0, 1 << 22)));
+        }
+    }
+    void End(std::string_view name) override {
+        if (name == "t")
+            m_capture = false;
+        else if (name == "rPh")
+            --m_phonetic;
+        else if (name == "si")
+            m_strings.append(DecodeOoxmlEscapes(QString::fromUtf8(m_text)));
+    }
+    void Text(std::string_view text) override {
+        if (m_capture)
+            m_text.append(text);
+    }
+
+private:
+    QStringList& m_strings;
+    std::string m_text;
+    int m_phonetic = 0;
+    bool m_capture = false;
+};
+
+bool ReadSharedStrings(const TZipArchive& zip, const QString& part, QStringList* strings) {
+    if (!zip.Has(part))
+        return true; // no shared strings: every text is inline
+    const auto file = zip.Open(part);
+    if (!file)
+        return false;
+    TSharedStrings handler(*strings);
+    return ParseEntry(*file, handler, {}) == TParse::Ok;
+}
+
+// Column number of a reference such as "AB12"; 0 when it has no letters.
+int ColumnOfRef(std::string_view ref) {
+    int col = 0;
+    for (const char c : ref) {
+        const char lower = char(c | 0x20);
+        if (lower < 'a' || lower > 'z')
+            break;
+        col = col * 26 + (lower - 'a' + 1);
+        if (col > kMaxCols)
+            return kMaxCols + 1;
+    }
+    return col;
+}
+
+// Cells of a worksheet part: <row r> of <c r t> holding <v> or <is>.
+class TXlsxSheet : public TSaxHandler {
+public:
+    TXlsxSheet(TRowFeeder& feeder, const QStringList& shared)
+        : m_feeder(feeder), m_shared(shared) {}
+    bool tooLarge = false;
+    qint64 rowsSeen = 0;
+
+    void Start(std::string_view name, const char** attributes) override {
+        if (name == "row") {
+            const qint64 r = ToInt(AttributeOf(attributes, "r"));
+            m_row = r > 0 ? r : m_row + 1;
+            m_col = 0;
+        } else if (name == "c") {
+            const int c = ColumnOfRef(AttributeOf(attributes, "r"));
+            m_col = c > 0 ? c : m_col + 1;
+            m_type = AttributeOf(attributes, "t");
+            m_value.clear();
+            m_inCell = true;
+            m_hasValue = false;
+        } else if (!m_inCell) {
+            return;
+        } else if (name == "v") {
+            m_capture = m_hasValue = true;
+        } else if (name == "is") {
+            m_inInline = m_hasValue = true;
+        } else if (name == "rPh") {
+            ++m_phonetic;
+        } else if (name == "t") {
+            m_capture = m_inInline && m_phonetic == 0;
+        }
+    }
+    void End(std::string_view name) override {
+        if (name == "v" || name == "t") {
+            m_capture = false;
+        } else if (name == "rPh") {
+            --m_phonetic;
+        } else if (name == "is") {
+            m_inInline = false;
+        } else if (name == "c") {
+            m_inCell = false;
+            if (m_hasValue)
+                m_feeder.Add(m_col, CellText());
+        } else if (name == "row") {
+            ++rowsSeen;
+            if (!m_feeder.EndRow(m_row))
+                tooLarge = stop = true;
+        }
+    }
+    void Text(std::string_view text) override {
+        if (m_capture)
+            m_value.append(text);
+    }
+
+private:
+    QString CellText() const {
+        if (m_type == "s") {
+            const qint64 index = ToInt(m_value);
+            return index >= 0 && index < m_shared.size() && !m_value.empty()
+                       ? m_shared.at(qsizetype(index))
+                       : QString();
+        }
+        if (m_type == "b")
+            return m_value == "1" ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+        if (m_type == "str" || m_type == "inlineStr")
+            return DecodeOoxmlEscapes(QString::fromUtf8(m_value));
+        if (m_type.empty() || m_type == "n")
+            return NumberText(m_value);
+        return QString::fromUtf8(m_value); // errors, ISO dates
+    }
+
+    TRowFeeder& m_feeder;
+    const QStringList& m_shared;
+    qint64 m_row = 0;
+    int m_col = 0;
+    std::string m_type;
+    std::string m_value;
+    int m_phonetic = 0;
+    bool m_inCell = false;
+    bool m_inInline = false;
+    bool m_hasValue = false;
+    bool m_capture = false;
+};
+
+// content.xml of an ODS: tables of rows of cells, both possibly repeated.
+// Numbers come from their value, so a narrow column's rounding does not count.
+class TOdsContent : public TSaxHandler {
+public:
+    explicit TOdsContent(TRowFeeder& feeder) : m_feeder(feeder) {}
+    bool tooLarge = false;
+    qint64 rowsSeen = 0;
+
+    void Start(std::string_view name, const char** attributes) override {
+        if (m_annotation > 0) {
+            m_annotation += name == "annotation";
+        } else if (name == "table") {
+            m_row = 0;
+        } else if (name == "table-row") {
+            const qint64 repeat = ToInt(AttributeOf(attributes, "number-rows-repeated"));
+            m_rowRepeat = std::clamp<qint64>(repeat, 1, kMaxRows);
+            ++m_row;
+            m_col = 0;
+            m_cells.clear();
+        } else if (name == "table-cell" || name == "covered-table-cell") {
+            const qint64 repeat = ToInt(AttributeOf(attributes, "number-columns-repeated"));
+            m_colRepeat = int(std::clamp<qint64>(repeat, 1, kMaxCols));
+            m_float = AttributeOf(attributes, "value-type") == "float";
+            m_value = AttributeOf(attributes, "value");
+            m_text.clear();
+            m_paragraphs = 0;
+            m_inCell = true;
+        } else if (!m_inCell) {
+            return;
+        } else if (name == "annotation") {
+            m_annotation = 1;
+        } else if (name == "p" && m_paragraphs++ > 0) {
+            m_text += '\n';
+        } else if (name == "s") {
+            const qint64 count = ToInt(AttributeOf(attributes, "c"));
+            m_text.append(size_t(std::clamp<qint64>(count, 1, 1024)), ' ');
+        } else if (name == "tab") {
+            m_text += '\t';
+        } else if (name == "line-break") {
+            m_text += '\n';
+        }
+    }
+    void End(std::string_view name) override {
+        if (m_annotation > 0) {
+            m_annotation -= name == "annotation";
+        } else if (name == "table-cell" || name == "covered-table-cell") {
+            m_inCell = false;
+            const QString text =
+                m_float && !m_value.empty() ? NumberText(m_value) : QString::fromUtf8(m_text);
+            if (!text.trimmed().isEmpty())
+                for (int k = 1; k <= m_colRepeat && m_col + k <= kMaxCols; ++k)
+                    m_cells.emplace_back(m_col + k, text);
+            m_col = std::min(m_col + m_colRepeat, kMaxCols);
+        } else if (name == "table-row") {
+            ++rowsSeen;
+            for (qint64 k = 0; k < m_rowRepeat && !m_cells.empty(); ++k) {
+                for (const auto& [c, text] : m_cells)
+                    m_feeder.Add(c, text);
+                if (!m_feeder.EndRow(m_row + k)) {
+                    tooLarge = stop = true;
+                    return;
+                }
+            }
+            m_row += m_rowRepeat - 1;
+        } else if (name == "table") {
+            m_feeder.EndSheet();
+        }
+    }
+    void Text(std::string_view text) override {
+        if (m_inCell && m_annotation == 0)
+            m_text.append(text);
+    }
+
+private:
+    TRowFeeder& m_feeder;
+    std::vector<std::pair<int, QString>> m_cells; // of the current row, to repeat it
+    qint64 m_row = 0;
+    qint64 m_rowRepeat = 1;
+    int m_col = 0;
+    int m_colRepeat = 1;
+    int m_paragraphs = 0;
+    int m_annotation = 0;
+    bool m_inCell = false;
+    bool m_float = false;
+    std::string m_value;
+    std::string m_text;
+};
+
+class TZipReader {
+public:
+    TZipReader(const TZipArchive& zip, const QString& name, TSheetSink& sink,
+               const TReadProgress& progress)
+        : m_zip(zip), m_name(name), m_feeder(sink), m_progress(progress) {}
+
+    TReadResult ReadXlsx();
+    TReadResult ReadOds();
+
+private:
+    // Streams one part; the share done goes from `from` to `to`.
+    template <class Handler> TReadResult ReadPart(const QString& part, int from, int to);
+
+    const TZipArchive& m_zip;
+    QString m_name;
+    TRowFeeder m_feeder;
+    const TReadProgress& m_progress;
+    QStringList m_shared;
+};
+
+template <class Handler> TReadResult TZipReader::ReadPart(const QString& part, int from, int to) {
+    const auto file = m_zip.Open(part);
+    if (!file)
+        return Damaged(m_name);
+    Handler handler = [this] {
+        if constexpr (std::is_same_v<Handler, TXlsxSheet>)
+            return Handler(m_feeder, m_shared);
+        else
+            return Handler(m_feeder);
+    }();
+    bool cancelled = false;
+    const auto report = [&] {
+        const qint64 size = file->Size();
+        if (!m_progress || size <= 0)
+            return true;
+        const qint64 done = std::min(file->Done(), size);
+        cancelled = !m_progress(from + int((to - from) * done / size));
+        return !cancelled;
+    };
+    const TParse parse = ParseEntry(*file, handler, report);
+    if (cancelled)
+        return {TReadStatus::Cancelled, {}};
+    if (handler.tooLarge)
+        return TooLarge(m_name);
+    if (parse != TParse::Ok)
+        return Damaged(m_name);
+    return {};
+}
+
+TReadResult TZipReader::ReadXlsx() {
+    // The package's own relations name the workbook part.
+    const auto root = ReadRelations(m_zip, QString());
+    QString workbook = QStringLiteral("xl/workbook.xml");
+    for (const TRelation& r : root)
+        if (r.type.endsWith(QLatin1String("/officeDocument")))
+            workbook = r.target;
+    QByteArray bytes;
+    if (!m_zip.ReadAll(workbook, &bytes))
+        return Damaged(m_name);
+    const auto relations = ReadRelations(m_zip, workbook);
+    for (const TRelation& r : relations)
+        if (r.type.endsWith(QLatin1String("/sharedStrings")) &&
+            !ReadSharedStrings(m_zip, r.target, &m_shared))
+            return Damaged(m_name);
+    QStringList sheets;
+    QXmlStreamReader xml(bytes);
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement || xml.name() != u"sheet")
+            continue;
+        for (const QXmlStreamAttribute& a : xml.attributes()) {
+            if (a.name() != u"id" || a.prefix().isEmpty())
+                continue;
+            const TRelation r = relations.value(a.value().toString());
+            // Chart sheets hold no cells.
+            if (r.type.endsWith(QLatin1String("/worksheet")))
+                sheets << r.target;
+        }
+    }
+    if (xml.hasError())
+        return Damaged(m_name);
+    for (qsizetype i = 0; i < sheets.size(); ++i) {
+        const TReadResult result = ReadPart<TXlsxSheet>(sheets.at(i), int(100 * i / sheets.size()),
+                                                        int(100 * (i + 1) / sheets.size()));
+        if (!result.Ok())
+            return result;
+        m_feeder.EndSheet();
+    }
+    return {};
+}
+
+TReadResult TZipReader::ReadOds() {
+    return ReadPart<TOdsContent>(QStringLiteral("content.xml"), 0, 100);
+}
+
+TReadResult ReadXls(const QString& path, TSheetSink& sink, const TReadProgress& progress) {
+    const void* handle = nullptr;
+    const int opened = freexl_open(QFile::encodeName(path).constData(), &handle);
+    const auto close = [&handle] {
+        if (handle != nullptr)
+            freexl_close(handle);
+    };
+    if (opened != FREEXL_OK) {
+        close();
+        return IsEncryptedPackage(path) ? Encrypted(path) : Damaged(path);
+    }
+    unsigned int info = 0;
+    if (freexl_get_info(handle, FREEXL_BIFF_PASSWORD, &info) == FREEXL_OK &&
+        info == FREEXL_BIFF_OBFUSCATED) {
+        close();
+        return Encrypted(path);
+    }
+    unsigned int sheets = 0;
+    if (freexl_get_info(handle, FREEXL_BIFF_SHEET_COUNT, &sheets) != FREEXL_OK) {
+        close();
+        return Damaged(path);
+    }
+    TRowFeeder feeder(sink);
+    for (unsigned int s = 0; s < sheets; ++s) {
+        unsigned int rows = 0;
+        unsigned short cols = 0;
+        if (freexl_select_active_worksheet(handle, static_cast<unsigned short>(s)) != FREEXL_OK ||
+            freexl_worksheet_dimensions(handle, &rows, &cols) != FREEXL_OK) {
+            close();
+            return Damaged(path);
+        }
+        for (unsigned int r = 0; r < rows; ++r) {
+            for (unsigned short c = 0; c < cols; ++c) {
+                FreeXL_CellValue cell;
+                if (freexl_get_cell_value(handle, r, c, &cell) != FREEXL_OK)
+                    continue;
+                QString text;
+                switch (cell.type) {
+                case FREEXL_CELL_INT:
+                    text = QString::number(cell.value.int_value);
+                    break;
+                case FREEXL_CELL_DOUBLE:
+                    text = FormatSheetNumber(cell.value.double_value);
+                    break;
+                case FREEXL_CELL_TEXT:
+                case FREEXL_CELL_SST_TEXT:
+                case FREEXL_CELL_DATE:
+                case FREEXL_CELL_DATETIME:
+                case FREEXL_CELL_TIME:
+                    text = QString::fromUtf8(cell.value.text_value);
+                    break;
+                default:
+                    break;
+                }
+                feeder.Add(c + 1, std::move(text));
+            }
+            if (!feeder.EndRow(r + 1)) {
+                close();
+                return TooLarge(path);
+            }
+            if (progress && r % kProgressEvery == 0 &&
+                !progress(int(100 * (s * qint64(rows) + r) / (qint64(sheets) * rows)))) {
+                close();
+                return {TReadStatus::Cancelled, {}};
+            }
+        }
+        feeder.EndSheet();
+    }
+    close();
+    return {};
+}
+
+// Rows as the phone book window takes them; see ReadRowsFromSpreadsheet.
+class TRowsSink : public TSheetSink {
+public:
+    QStringList rows;
+
+    void Row(qint64 row, const std::vector<TSheetCell>& cells) override {
+        // Rows without cells between rows with cells are rows of the range.
+        for (qint64 r = m_lastRow + 1; r < row; ++r) {
+            rows.append(QString());
+            m_fields.push_back(0);
+        }
+        m_lastRow = row;
+        QString text;
+        int fields = 0;
+        for (const TSheetCell& cell : cells) {
+            while (fields < cell.col) {
+                if (++fields > 1)
+                    text += u';';
+            }
+            text += cell.text;
+        }
+        for (QChar& c : text)
+            if (c == u'\t' || c == u',')
+                c = u';';
+        rows.append(text);
+        m_fields.push_back(fields);
+        m_maxCol = std::max(m_maxCol, fields);
+        m_chars += text.size() + m_maxCol;
+    }
+
+    void EndSheet() override {
+        // Every row of the sheet gets the used range's width.
+        qsizetype kept = m_sheetStart;
+        for (qsizetype i = m_sheetStart; i < rows.size(); ++i) {
+            const int fields = m_fields[size_t(i - m_sheetStart)];
+            const int pad = m_maxCol - std::max(fields, 1);
+            if (pad > 0)
+                rows[i] += QString(pad, u';');
+            if (!rows.at(i).isEmpty())
+                rows[kept++] = std::move(rows[i]);
+        }
+        rows.resize(kept);
+        m_sheetStart = rows.size();
+        m_fields.clear();
+        m_maxCol = 0;
+        m_lastRow = 0;
+    }
+
+    // Padding a sheet costs its rows times its width.
+    bool Full() const override { return qint64(m_fields.size()) * m_maxCol + m_chars > kMaxChars; }
+
+private:
+    qsizetype m_sheetStart = 0;
+    std::vector<int> m_fields;
+    int m_maxCol = 0;
+    qint64 m_lastRow = 0;
+    qint64 m_chars = 0;
+};
+
+class TPhonesSink : public TSheetSink {
+public:
+    QStringList phones;
+    void Row(qint64, const std::vector<TSheetCell>& cells) override {
+        for (const TSheetCell& cell : cells)
+            if (IsValidPhone(cell.text))
+                phones.append(cell.text);
+    }
+};
+
+} // namespace
+
+QString FormatSheetNumber(double value) {
+    if (!std::isfinite(value))
+        return QString::number(value);
+    if (value == std::trunc(value) && std::fabs(value) < 1e15)
+        return QString::number(qint64(value));
+    return QString::number(value, 'g', 15);
+}
+
+static TReadResult ReadZipped(const TZipArchive& zip, const QString& name, TSheetSink& sink,
+                              const TReadProgress& progress) {
+    if (!zip.IsOpen())
+        return Damaged(name);
+    TZipReader reader(zip, name, sink, progress);
+    QByteArray mimetype;
+    if (zip.ReadAll(QStringLiteral("mimetype"), &mimetype) &&
+        mimetype.trimmed() == "application/vnd.oasis.opendocument.spreadsheet")
+        return reader.ReadOds();
+    if (zip.Has(QStringLiteral("[Content_Types].xml")))
+        return reader.ReadXlsx();
+    return Failed(QStringLiteral("ErrNotSpreadsheet"),
+                  QStringLiteral("The file %s is not a spreadsheet (xlsx, xls or ods)."), name);
+}
+
+TReadResult ReadZippedSpreadsheet(const QByteArray& bytes, const QString& name, TSheetSink& sink,
+                                  const TReadProgress& progress) {
+    return ReadZipped(TZipArchive(bytes), name, sink, progress);
+}
+
+TReadResult ReadSpreadsheet(const QString& path, TSheetSink& sink, const TReadProgress& progress) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return Failed(QStringLiteral("ErrRead"), QStringLiteral("Cannot read the file %s."), path);
+    const QByteArray magic = file.peek(8);
+    if (magic.startsWith("PK\x03\x04")) {
+        file.close();
+        return ReadZipped(TZipArchive(path), path, sink, progress);
+    }
+    if (magic.startsWith("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1")) {
+        file.close();
+        return ReadXls(path, sink, progress);
+    }
+    if (magic.isEmpty())
+        return Failed(QStringLiteral("ErrEmpty"), QStringLiteral("The file %s is empty."), path);
+    return Failed(QStringLiteral("ErrNotSpreadsheet"),
+                  QStringLiteral("The file %s is not a spreadsheet (xlsx, xls or ods)."), path);
+}
+
+QStringList ReadRowsFromSpreadsheet(const QString& path, TReadResult* result,
+                                    const TReadProgress& progress) {
+    TRowsSink sink;
+    const TReadResult r = ReadSpreadsheet(path, sink, progress);
+    if (result)
+        *result = r;
+    return r.Ok() ? sink.rows : QStringList();
+}
+
+QStringList ReadPhonesFromSpreadsheet(const QString& path, TReadResult* result,
+                                      const TReadProgress& progress) {
+    TPhonesSink sink;
+    const TReadResult r = ReadSpreadsheet(path, sink, progress);
+    if (result)
+        *result = r;
+    return r.Ok() ? sink.phones : QStringList();
+}

@@ -1,0 +1,87 @@
+#include "clifiles.h"
+
+#include "bookstore.h"
+#include "phonelistio.h"
+#include "spreadsheetreader.h"
+
+#include <QFileInfo>
+
+#include <cstdio>
+
+namespace {
+
+constexpr int kExitError = 1;
+
+// The text filter of the open dialog: unknown extensions read as text.
+constexpr int kTextFilter = 1;
+
+int PrintLines(const QStringList& lines, bool ok, const QString& error) {
+    if (!ok) {
+        std::fprintf(stderr, "velura-sms-cli: %s\n", error.toUtf8().constData());
+        return kExitError;
+    }
+    QByteArray out;
+    for (const QString& line : lines) {
+        out += line.toUtf8();
+        out += '\n';
+        if (out.size() > (1 << 20)) {
+            std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
+            out.clear();
+        }
+    }
+    std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
+    return std::fflush(stdout) == 0 ? 0 : kExitError;
+}
+
+// Text files that are not there are an empty book to the store, but an error
+// to someone who named them.
+bool Exists(const QString& path, QString* error) {
+    if (QFileInfo(path).isFile())
+        return true;
+    bool ok = false;
+    ReadTextFileWhole(path, &ok, error);
+    return false;
+}
+
+} // namespace
+
+bool IsPhoneListFile(const QString& path) {
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    return suffix == QLatin1String("csv") || suffix == QLatin1String("xls") ||
+           suffix == QLatin1String("xlsx") || suffix == QLatin1String("ods");
+}
+
+bool ReadPhonesFromListFile(const QString& path, QStringList* phones, QString* error) {
+    if (!Exists(path, error))
+        return false;
+    if (ChooseImportKind(path, kTextFilter) == TListKind::Spreadsheet) {
+        TReadResult result;
+        *phones = ReadPhonesFromSpreadsheet(path, &result);
+        *error = result.error;
+        return result.Ok();
+    }
+    bool ok = false;
+    *phones = ReadPhonesFromText(path, &ok, error);
+    return ok;
+}
+
+int ListPhonesCommand(const QString& path) {
+    QStringList phones;
+    QString error;
+    const bool ok = ReadPhonesFromListFile(path, &phones, &error);
+    return PrintLines(phones, ok, error);
+}
+
+int ListRowsCommand(const QString& path) {
+    QString error;
+    if (!Exists(path, &error))
+        return PrintLines({}, false, error);
+    if (ChooseImportKind(path, kTextFilter) == TListKind::Spreadsheet) {
+        TReadResult result;
+        const QStringList rows = ReadRowsFromSpreadsheet(path, &result);
+        return PrintLines(rows, result.Ok(), result.error);
+    }
+    bool ok = false;
+    const QStringList rows = ReadRowsFromText(path, &ok, &error);
+    return PrintLines(rows, ok, error);
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// Phone lists from files: the readers of the address books, for scripts.
+
+// A .csv, .xls, .xlsx or .ods file, whose phones a list input takes.
+bool IsPhoneListFile(const QString& path);
+// The phones the phone-only reader finds; the kind follows the extension
+// (other extensions read as text). False with a message naming the file.
+bool ReadPhonesFromListFile(const QString& path, QStringList* phones, QString* error);
+
+// --list-phones FILE and --list-rows FILE: print one phone, or one row with
+// its fields joined by ";", per line. Exit code 0, or 1 with the message.
+int ListPhonesCommand(const QString& path);
+int ListRowsCommand(const QString& path);

@@ -1,0 +1,217 @@
+#include "bookstore.h"
+#include "settingsstore.h"
+#include "testhome.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+const QString kLogin = QStringLiteral("user@example.com");
+
+QByteArray FileBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Two whole versions of a large book; a reader must only ever see one of them.
+QStringList Version(char which) {
+    return QStringList(100000, QStringLiteral("38067123456%1;Name;value;").arg(which));
+}
+
+// Child mode: rewrites the book with the two versions in turn until killed.
+int WriteForever(const QString& path) {
+    for (int i = 0;; ++i) {
+        if (!WriteBookLines(path, Version(i % 2 ? 'b' : 'a')))
+            return 1;
+        if (i == 0) {
+            std::fputs("ready\n", stdout);
+            std::fflush(stdout);
+        }
+    }
+}
+
+} // namespace
+
+class TstBookStore : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { UseScratchHome(); }
+
+    void names_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("plain") << "Clients" << true;
+        QTest::newRow("dots and blanks") << "Clients.2016 old" << true;
+        QTest::newRow("cyrillic") << "Клієнти" << true;
+        QTest::newRow("parent") << ".." << false;
+        QTest::newRow("dot") << "." << false;
+        QTest::newRow("escape") << "../../etc/passwd" << false;
+        QTest::newRow("backslash") << "a\\b" << false;
+        QTest::newRow("control") << "a\nb" << false;
+        QTest::newRow("blank") << "  " << false;
+        QTest::newRow("too long") << QString(252, u'ж') << false;
+    }
+    void names() {
+        QFETCH(QString, name);
+        QFETCH(bool, accepted);
+        QCOMPARE(CheckBookName(name).isEmpty(), accepted);
+        QCOMPARE(!BookFilePath(kLogin, name).isEmpty(), accepted);
+        if (accepted)
+            QVERIFY(BookFilePath(kLogin, name).startsWith(BookFolder(kLogin)));
+    }
+
+    void sanitizeAndNewName() {
+        QCOMPARE(SanitizeBookName("a\\b/c:d*e?f\"g'h<i>j|k.l m"),
+                 QString("a_b_c_d_e_f_g_h_i_j_k.l m"));
+        QVERIFY(QRegularExpression("^\\d\\d-\\d\\d-\\d\\d_\\d\\d-\\d\\d-\\d\\d-\\d{3}$")
+                    .match(NewBookName())
+                    .hasMatch());
+    }
+
+    void createRenameDelete() {
+        QVERIFY(CreateBook(kLogin, "Clients.2016"));
+        QVERIFY(!CreateBook(kLogin, "Clients.2016")); // taken
+        QVERIFY(WriteBookLines(BookFilePath(kLogin, "Clients.2016"), {"1;a;"}));
+        QVERIFY(!CreateBook(kLogin, "Clients.2016"));
+        QCOMPARE(ReadBookLines(BookFilePath(kLogin, "Clients.2016")), QStringList{"1;a;"});
+        QVERIFY(CreateBook(kLogin, "Other"));
+        QStringList books = ListLocalBooks(kLogin);
+        books.sort();
+        QCOMPARE(books, (QStringList{"Clients.2016", "Other"}));
+        QVERIFY(!RenameBook(kLogin, "Clients.2016", "Other")); // new name taken
+        QVERIFY(!RenameBook(kLogin, "Missing", "New"));
+        QVERIFY(!RenameBook(kLogin, "Other", ".."));
+        QVERIFY(RenameBook(kLogin, "Clients.2016", "Renamed"));
+        QCOMPARE(ReadBookLines(BookFilePath(kLogin, "Renamed")), QStringList{"1;a;"});
+        QVERIFY(DeleteBook(kLogin, "Renamed"));
+        QVERIFY(DeleteBook(kLogin, "Other"));
+        QVERIFY(!DeleteBook(kLogin, "Other"));
+        QVERIFY(ListLocalBooks(kLogin).isEmpty());
+    }
+
+    void rows_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<int>("lines");
+        QTest::newRow("tab and comma split") << QByteArray("17077098405,Ann\tSmith\r\n")
+                                             << QStringList{"17077098405;Ann;Smith"} << 1;
+        QTest::newRow("comma in a name") << QByteArray("17077098405;Smith, John;")
+                                         << QStringList{"17077098405;Smith; John;"} << 1;
+        QTest::newRow("empty lines kept, mixed breaks")
+            << QByteArray("1;\r\n\n2;\r3;") << QStringList{"1;", "", "2;", "3;"} << 4;
+        QTest::newRow("utf8 bom cyrillic")
+            << QByteArray("\xEF\xBB\xBF") + QString("1;Олена;").toUtf8() << QStringList{"1;Олена;"}
+            << 1;
+        QTest::newRow("windows-1251")
+            << QByteArray("1;\xCE\xEB\xE5\xED\xE0;\r\n") << QStringList{"1;Олена;"} << 1;
+        QByteArray le("\xFF\xFE", 2);
+        for (const QChar c : QString("1;Ann;\r\n2;"))
+            le.append(char(c.unicode() & 0xFF)).append(char(c.unicode() >> 8));
+        QTest::newRow("utf16le bom") << le << QStringList{"1;Ann;", "2;"} << 2;
+        QTest::newRow("empty file") << QByteArray() << QStringList{} << 0;
+    }
+    void rows() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QStringList, rows);
+        QFETCH(int, lines);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("b.txt");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        file.close();
+        bool ok = false;
+        QCOMPARE(ReadRowsFromText(path, &ok), rows);
+        QVERIFY(ok);
+        QCOMPARE(CountBookLines(path), qsizetype(lines));
+    }
+
+    void missingFileIsEmptyBook() {
+        bool ok = false;
+        QVERIFY(ReadRowsFromText("/nonexistent/x.txt", &ok).isEmpty());
+        QVERIFY(ok);
+        QCOMPARE(CountBookLines("/nonexistent/x.txt"), qsizetype(0));
+    }
+
+    void fields_data() {
+        QTest::addColumn<QString>("row");
+        QTest::addColumn<int>("n");
+        QTest::addColumn<QString>("fitted");
+        QTest::newRow("pad") << "17077098405;Ann" << 3 << "17077098405;Ann;;";
+        QTest::newRow("cut") << "1;2;3;4;" << 2 << "1;2;";
+        QTest::newRow("empty row") << "" << 2 << ";;";
+        QTest::newRow("inner empty field") << "1;;3" << 3 << "1;;3;";
+    }
+    void fields() {
+        QFETCH(QString, row);
+        QFETCH(int, n);
+        QFETCH(QString, fitted);
+        QCOMPARE(FitColumns(row, n), fitted);
+    }
+
+    void cleanAndMerge() {
+        QCOMPARE(CleanBookPhone("(+1) 707 709-84-05;A (b);"), QString("+1707709-84-05;A (b);"));
+        QCOMPARE(CleanBookPhone("'<1>'"), QString("1"));
+        // The phone list view writes phone and name and keeps the further fields.
+        QCOMPARE(MergeBookRow("1;Ann;Kyiv;VIP;", "2", "Bob"), QString("2;Bob;Kyiv;VIP;"));
+        QCOMPARE(MergeBookRow("", "2", "Bob"), QString("2;Bob;"));
+    }
+
+    void writeIsUtf8WithoutBom() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("b.txt");
+        QVERIFY(WriteBookLines(path, {"1;Олена;", ""}));
+        QCOMPARE(FileBytes(path), QString("1;Олена;\r\n\r\n").toUtf8());
+    }
+
+    void oldRecipientListBecomesBook() {
+        QTemporaryDir dir;
+        TSettingsStore store(dir.filePath("settings.ini"));
+        QVERIFY(WriteStringList(store, "Phone", "Phone", true, {"+442032397742", "Олена"}));
+        const QString name = MigrateOldRecipientList(store, kLogin);
+        QVERIFY(!name.isEmpty());
+        const QString path = BookFilePath(kLogin, name);
+        QVERIFY(FileBytes(path).startsWith("\xFF\xFE"));
+        QCOMPARE(ReadBookLines(path), (QStringList{"+442032397742", "Олена"}));
+        QVERIFY(!store.SectionExists("Phone"));
+        QVERIFY(MigrateOldRecipientList(store, kLogin).isEmpty()); // once
+        QVERIFY(DeleteBook(kLogin, name));
+    }
+
+    // A save killed at any moment leaves the old book or the new one.
+    void killDuringSaveLosesNothing() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("Book.txt");
+        QVERIFY(WriteBookLines(path, Version('a')));
+        const QByteArray a = FileBytes(path);
+        QVERIFY(WriteBookLines(path, Version('b')));
+        const QByteArray b = FileBytes(path);
+        for (int delay : {0, 7, 23, 61}) {
+            QProcess child;
+            child.start(QCoreApplication::applicationFilePath(), {"--write-book", path});
+            QVERIFY(child.waitForReadyRead(20000));
+            QTest::qWait(delay);
+            child.kill();
+            QVERIFY(child.waitForFinished(5000));
+            const QByteArray now = FileBytes(path);
+            QVERIFY2(now == a || now == b, qPrintable(QString::number(now.size())));
+        }
+        // Leftover temporary files never show up as books.
+        QCOMPARE(QDir(dir.path()).entryList({"*.txt"}, QDir::Files), QStringList{"Book.txt"});
+    }
+};
+
+int main(int argc, char* argv[]) {
+    if (argc == 3 && qstrcmp(argv[1], "--write-book") == 0)
+        return WriteForever(QString::fromLocal8Bit(argv[2]));
+    QCoreApplication app(argc, argv);
+    TstBookStore test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_bookstore.moc"

@@ -1,0 +1,114 @@
+#include "bookstore.h"
+#include "clipboardphones.h"
+#include "phonelistio.h"
+
+#include <QClipboard>
+#include <QFile>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+#include <QTest>
+
+class TstPhoneListIo : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void textReaders() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("in.txt");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("+17077098405, 442032397742;x\r\n\t12 345 678\n\n(050)1234567,1234567");
+        file.close();
+        QCOMPARE(ReadPhonesFromText(path),
+                 (QStringList{"+17077098405", "442032397742", "12 345 678", "(050)1234567"}));
+        QCOMPARE(ReadRowsFromText(path), (QStringList{"+17077098405; 442032397742;x", ";12 345 678",
+                                                      "", "(050)1234567;1234567"}));
+        bool ok = true;
+        QString error;
+        QVERIFY(ReadPhonesFromText(dir.filePath("missing.txt"), &ok, &error).isEmpty());
+        QVERIFY(!ok);
+        QVERIFY(error.contains("missing.txt"));
+    }
+
+    void clipboard() {
+        QGuiApplication::clipboard()->setText("12345678\r\nfoo;+442032397742\r87654321");
+        QCOMPARE(ReadPhonesFromClipboard(), (QStringList{"12345678", "+442032397742", "87654321"}));
+    }
+
+    void writersRoundTrip() {
+        QTemporaryDir dir;
+        const QStringList rows{"17077098405;Олена;Kyiv;", "+442032397742;Ann", ""};
+        const QStringList fitted{"17077098405;Олена;Kyiv;", "+442032397742;Ann;;", ";;;"};
+        const QString text = dir.filePath("out.txt");
+        QVERIFY(WriteRowsToText(text, rows, 3));
+        QCOMPARE(ReadRowsFromText(text), fitted);
+        QFile t(text);
+        QVERIFY(t.open(QIODevice::ReadOnly));
+        QVERIFY(t.readAll().startsWith(QString("17077098405;Олена;").toUtf8()));
+
+        const QString csv = dir.filePath("out.csv");
+        QVERIFY(WriteRowsToCsv(csv, rows, 3));
+        QFile c(csv);
+        QVERIFY(c.open(QIODevice::ReadOnly));
+        const QByteArray bytes = c.readAll();
+        QVERIFY(bytes.startsWith(QByteArray("\xFF\xFE"
+                                            "1\0"
+                                            "7\0",
+                                            6)));
+        QVERIFY(bytes.endsWith(QByteArray("\t\0\t\0\t\0\r\0\n\0", 10)));
+        QCOMPARE(ReadRowsFromText(csv), fitted);
+        QVERIFY(!WriteRowsToCsv(dir.filePath("no/such/dir.csv"), rows, 3));
+    }
+
+    void importKind_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("filter");
+        QTest::addColumn<int>("kind");
+        QTest::newRow("csv any case") << "/a/List.CsV" << 1 << int(TListKind::Csv);
+        QTest::newRow("xlsx") << "l.xlsx" << 2 << int(TListKind::Spreadsheet);
+        QTest::newRow("xls") << "l.XLS" << 1 << int(TListKind::Spreadsheet);
+        QTest::newRow("ods") << "l.ods" << 1 << int(TListKind::Spreadsheet);
+        QTest::newRow("txt beats filter") << "l.txt" << 3 << int(TListKind::Text);
+        QTest::newRow("other by filter") << "l.dat" << 2 << int(TListKind::Csv);
+        QTest::newRow("none by filter") << "/x.y/list" << 3 << int(TListKind::Spreadsheet);
+        QTest::newRow("any filter is text") << "list" << 4 << int(TListKind::Text);
+    }
+    void importKind() {
+        QFETCH(QString, path);
+        QFETCH(int, filter);
+        QFETCH(int, kind);
+        QCOMPARE(int(ChooseImportKind(path, filter)), kind);
+    }
+
+    void exportKind_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("filter");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("final");
+        QTest::newRow("csv filter adds .csv") << "list" << 2 << int(TListKind::Csv) << "list.csv";
+        QTest::newRow("sheet filter adds .xlsx")
+            << "/d.x/list" << 3 << int(TListKind::Spreadsheet) << "/d.x/list.xlsx";
+        QTest::newRow("text otherwise") << "list" << 4 << int(TListKind::Text) << "list.txt";
+        QTest::newRow("dat is text as is") << "list.dat" << 2 << int(TListKind::Text) << "list.dat";
+        QTest::newRow("xls kept") << "list.XLS" << 1 << int(TListKind::Spreadsheet) << "list.XLS";
+    }
+    void exportKind() {
+        QFETCH(QString, path);
+        QFETCH(int, filter);
+        QFETCH(int, kind);
+        QFETCH(QString, final);
+        const TExportChoice choice = ChooseExportKind(path, filter);
+        QCOMPARE(int(choice.kind), kind);
+        QCOMPARE(choice.path, final);
+    }
+
+    void filters() {
+        QCOMPARE(QtFileFilter(PhoneListFilter()),
+                 QString("Text files (*.txt);;CSV files (*.csv);;Spreadsheets (*.xls *.xlsx "
+                         "*.ods);;Any file (*.*)"));
+        QCOMPARE(FileExistsQuestion("/tmp/a.csv"),
+                 QString("/tmp/a.csv file exists. Would you like to replace it?"));
+    }
+};
+
+QTEST_MAIN(TstPhoneListIo)
+#include "tst_phonelistio.moc"

@@ -1,0 +1,97 @@
+// velura-sms-cli --list-phones and --list-rows on the book fixtures.
+#include "testhome.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+struct TRun {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+TRun Cli(const QStringList& arguments) {
+    QProcess process;
+    process.start(VELURA_CLI_PATH, arguments);
+    process.waitForFinished(30'000);
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            QString::fromUtf8(process.readAllStandardOutput()),
+            QString::fromUtf8(process.readAllStandardError())};
+}
+
+QString Fixture(const QString& name) {
+    return QStringLiteral(VELURA_FIXTURES "/") + name;
+}
+
+const QString kPhones =
+    QStringLiteral("380671234567\n+442032397742\n17077098405\n12345678\n87654321\n");
+
+} // namespace
+
+class TstCliFiles : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { UseScratchHome(); }
+
+    void listPhones_data() {
+        QTest::addColumn<QString>("file");
+        for (const char* name : {"book-libreoffice.xlsx", "book-openpyxl.xlsx",
+                                 "book-libreoffice.ods", "book-xlwt.xls"})
+            QTest::newRow(name) << QString(name);
+    }
+    void listPhones() {
+        QFETCH(QString, file);
+        const TRun run = Cli({"--list-phones", Fixture(file)});
+        QCOMPARE(run.err, QString());
+        QCOMPARE(run.out, kPhones);
+        QCOMPARE(run.exitCode, 0);
+    }
+
+    void textAndRows() {
+        QTemporaryDir dir;
+        const QString csv = dir.filePath("list.csv");
+        QFile file(csv);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("+17077098405, 442032397742;x\r\nОлена\t12345678\r\n");
+        file.close();
+        TRun run = Cli({"--list-phones", csv});
+        QCOMPARE(run.out, QString("+17077098405\n442032397742\n12345678\n"));
+        run = Cli({"--list-rows", csv});
+        QCOMPARE(run.out, QString("+17077098405; 442032397742;x\nОлена;12345678\n"));
+        run = Cli({"--list-rows", Fixture("book-openpyxl.xlsx")});
+        QVERIFY(run.out.startsWith("Phone;Name;City\n380671234567;Ann;Kyiv\n"));
+        QCOMPARE(run.exitCode, 0);
+    }
+
+    void unreadable_data() {
+        QTest::addColumn<QString>("option");
+        QTest::addColumn<QString>("file");
+        QTest::newRow("damaged") << "--list-phones" << Fixture("truncated.xlsx");
+        QTest::newRow("not a sheet") << "--list-rows" << Fixture("text-named.xlsx");
+        QTest::newRow("missing text") << "--list-rows" << Fixture("missing.txt");
+        QTest::newRow("missing sheet") << "--list-phones" << Fixture("missing.ods");
+    }
+    void unreadable() {
+        QFETCH(QString, option);
+        QFETCH(QString, file);
+        const TRun run = Cli({option, file});
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(run.out, QString());
+        QVERIFY2(run.err.contains(file), qPrintable(run.err));
+    }
+
+    // A list input named with a spreadsheet takes the phones found in it.
+    void listInputFromSpreadsheet() {
+        const TRun run = Cli(
+            {"--host", "127.0.0.1:9", "getUserBalance", "phones=@" + Fixture("truncated.xlsx")});
+        QCOMPARE(run.exitCode, 2);
+        QVERIFY2(run.err.contains("truncated.xlsx"), qPrintable(run.err));
+    }
+};
+
+QTEST_GUILESS_MAIN(TstCliFiles)
+#include "tst_clifiles.moc"
