@@ -1,6 +1,7 @@
 #include "checkgridmodel.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -49,6 +50,26 @@ double DateKey(QStringView text) {
         if (digit)
             key = key * 10 + (c - u'0');
     }
+    return key;
+}
+
+// The first code units of a text packed into numbers that compare like the
+// texts, so that sorting reads the texts themselves only for long equal starts.
+constexpr qsizetype kKeyUnits = 12;
+
+struct TextKey {
+    std::array<quint64, kKeyUnits / 4> prefix{};
+    quint32 length = 0;
+    int record = 0;
+};
+
+TextKey MakeTextKey(QStringView text, int record) {
+    TextKey key;
+    key.length = quint32(std::min(text.size(), qsizetype(UINT32_MAX)));
+    key.record = record;
+    const qsizetype units = std::min(text.size(), kKeyUnits);
+    for (qsizetype i = 0; i < units; ++i)
+        key.prefix[size_t(i / 4)] |= quint64(text[i].unicode()) << (48 - 16 * (i % 4));
     return key;
 }
 
@@ -321,12 +342,30 @@ void TCheckGridModel::sort(int column, Qt::SortOrder order) {
             }
             texts = &made;
         }
+        // Keys made in list order, where the texts lie one after another in memory.
+        std::vector<TextKey> keys;
+        keys.reserve(m_checked.size());
+        for (int record = 0; record < recordCount(); ++record)
+            keys.push_back(MakeTextKey(texts->at(record), record));
+        std::vector<TextKey> entries;
+        entries.reserve(m_order.size());
+        for (const int record : m_order)
+            entries.push_back(keys[size_t(record)]);
+        keys = {};
+        auto less = [texts](const TextKey& a, const TextKey& b) {
+            if (a.prefix != b.prefix)
+                return a.prefix < b.prefix;
+            if (a.length <= kKeyUnits || b.length <= kKeyUnits)
+                return a.length < b.length; // one is the start of the other
+            return texts->at(a.record) < texts->at(b.record);
+        };
         if (descending)
-            std::stable_sort(m_order.begin(), m_order.end(),
-                             [texts](int a, int b) { return texts->at(b) < texts->at(a); });
+            std::stable_sort(entries.begin(), entries.end(),
+                             [&less](const TextKey& a, const TextKey& b) { return less(b, a); });
         else
-            std::stable_sort(m_order.begin(), m_order.end(),
-                             [texts](int a, int b) { return texts->at(a) < texts->at(b); });
+            std::stable_sort(entries.begin(), entries.end(), less);
+        for (size_t i = 0; i < entries.size(); ++i)
+            m_order[i] = entries[i].record;
     }
     m_sortColumn = column;
     m_sortOrder = order;
@@ -368,24 +407,20 @@ void TCheckGridModel::Refilter(bool narrowing) {
     if (m_filter.isEmpty()) {
         m_hidden.clear();
         m_rows = m_order;
-    } else if (narrowing) {
-        // Every record the longer text matches also matched the shorter one.
-        size_t kept = 0;
-        for (const int record : m_rows) {
-            if (Matches(record))
-                m_rows[kept++] = record;
-            else
-                m_hidden[size_t(record)] = 1;
-        }
-        m_rows.resize(kept);
     } else {
-        m_hidden.assign(m_checked.size(), 0);
+        // Records are tested in list order, where their texts lie one after
+        // another in memory; a narrowing text tests only the shown ones, since
+        // every record the longer text matches also matched the shorter one.
+        if (!narrowing)
+            m_hidden.assign(m_checked.size(), 0);
+        for (size_t record = 0; record < m_hidden.size(); ++record) {
+            if (!m_hidden[record] && !Matches(int(record)))
+                m_hidden[record] = 1;
+        }
         m_rows.clear();
         for (const int record : m_order) {
-            if (Matches(record))
+            if (!m_hidden[size_t(record)])
                 m_rows.push_back(record);
-            else
-                m_hidden[size_t(record)] = 1;
         }
     }
     m_visibleChecked = 0;
