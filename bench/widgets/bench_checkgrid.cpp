@@ -103,6 +103,10 @@ int main(int argc, char* argv[]) {
     type("name \"an\"", "an", {1});
     type("name cleared", {}, {1});
 
+    // Typing in the grid itself jumps to the next row starting with the text.
+    grid.setFocusedRecord(model->recordAt(0));
+    report("type-ahead \"zz\" (no such row)", Step(grid, [&] { grid.keyboardSearch("zz"); }));
+
     report("check all (header)", Step(grid, [&] { model->setAllChecked(true); }));
     report("sum of checked counts", Step(grid, [&] { model->sum(2, true); }));
     report("uncheck all (header)", Step(grid, [&] { model->setAllChecked(false); }));

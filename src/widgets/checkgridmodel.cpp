@@ -84,6 +84,10 @@ void TCheckGridModel::setColumns(QList<TCheckGridColumn> columns, int checkColum
     m_columns = std::move(columns);
     m_checkColumn = checkColumn;
     m_sortColumn = -1;
+    // A filter names columns, so new columns show every record.
+    m_filter.clear();
+    m_filterColumns.clear();
+    Refilter(false);
     DropKeys();
     endResetModel();
 }
@@ -541,4 +545,29 @@ bool TCheckGridModel::setHeaderData(int section, Qt::Orientation orientation, co
     m_columns[section].caption = value.toString();
     Q_EMIT headerDataChanged(orientation, section, section);
     return true;
+}
+
+QModelIndexList TCheckGridModel::match(const QModelIndex& start, int role, const QVariant& value,
+                                       int hits, Qt::MatchFlags flags) const {
+    const Qt::MatchFlags known = Qt::MatchStartsWith | Qt::MatchWrap | Qt::MatchCaseSensitive;
+    if (!start.isValid() || role != Qt::DisplayRole || hits != 1 || (flags & ~known) ||
+        (flags & Qt::MatchTypeMask) != Qt::MatchStartsWith)
+        return QAbstractTableModel::match(start, role, value, hits, flags);
+    const QString text = value.toString();
+    const Qt::CaseSensitivity cs =
+        flags & Qt::MatchCaseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive;
+    const int column = start.column();
+    const QStringList* values = m_columns[column].values;
+    std::vector<quint8> found(m_checked.size());
+    for (size_t record = 0; record < found.size(); ++record)
+        found[record] = values ? values->at(qsizetype(record)).startsWith(text, cs)
+                               : Text(int(record), column).startsWith(text, cs);
+    const int rows = rowCount();
+    const int span = flags & Qt::MatchWrap ? rows : rows - start.row();
+    for (int i = 0; i < span; ++i) {
+        const int row = (start.row() + i) % rows;
+        if (found[size_t(m_rows[size_t(row)])])
+            return {index(row, column)};
+    }
+    return {};
 }

@@ -55,8 +55,9 @@ public:
     ~TCheckGridModel() override;
 
     // --- Columns -----------------------------------------------------------
-    // Replaces the columns; the records stay. Column `checkColumn` carries the
-    // check boxes and the header check box (-1: no check boxes).
+    // Replaces the columns; the records and their check marks stay, the sort
+    // and the filter go. Column `checkColumn` carries the check boxes and the
+    // header check box (-1: no check boxes).
     void setColumns(QList<TCheckGridColumn> columns, int checkColumn = 0);
     const TCheckGridColumn& gridColumn(int column) const { return m_columns.at(column); }
     int checkColumn() const { return m_checkColumn; }
@@ -115,6 +116,10 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
     bool setHeaderData(int section, Qt::Orientation orientation, const QVariant& value,
                        int role) override;
+    // The grid's type-ahead (a text's start, one hit) reads the lists in their own
+    // order; a row-by-row search through a million rows would stall typing.
+    QModelIndexList match(const QModelIndex& start, int role, const QVariant& value, int hits,
+                          Qt::MatchFlags flags) const override;
 
 Q_SIGNALS:
     // The user toggled one row's check box (not emitted for changes made by

@@ -205,6 +205,22 @@ private Q_SLOTS:
         QCOMPARE(g.shown().first(), QStringLiteral("17077098405"));
     }
 
+    // Typing into the grid jumps to the next shown row whose text starts so.
+    void typeAheadFollowsDisplayOrder() {
+        PhoneGrid g(kPhones);
+        g.grid.show();
+        g.model()->sort(1, Qt::AscendingOrder); // Ann, ann, bob, Cid, Dan
+        g.grid.setFocusedRecord(0);
+        g.grid.setCurrentIndex(g.model()->index(0, 1));
+        g.grid.keyboardSearch("a");
+        QCOMPARE(g.grid.focusedRecord(), 3);
+        g.grid.keyboardSearch("x");
+        QCOMPARE(g.grid.focusedRecord(), 3);
+        QTest::qWait(QApplication::keyboardInputInterval() + 50);
+        g.grid.keyboardSearch("A");
+        QCOMPARE(g.grid.focusedRecord(), 0); // wrapped round
+    }
+
     // The view decides about every edit typed into a cell.
     void editIsVetoedOrAccepted() {
         PhoneGrid g(kPhones);
