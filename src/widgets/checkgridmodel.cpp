@@ -118,27 +118,22 @@ void TCheckGridModel::setRecordCount(int count) {
 void TCheckGridModel::recordsAppended(int count) {
     if (count <= 0)
         return;
+    // New rows are shown whatever the filter (a row added to be typed into must
+    // not vanish); the next change of the filter tests them. They stand at the
+    // end, so the grid is no longer in sort order.
     const int first = recordCount();
-    std::vector<int> shown;
+    beginInsertRows({}, rowCount(), rowCount() + count - 1);
     m_checked.resize(m_checked.size() + size_t(count), 0);
     if (!m_filter.isEmpty())
         m_hidden.resize(m_checked.size(), 0);
     for (int record = first; record < first + count; ++record) {
         m_order.push_back(record);
-        if (m_filter.isEmpty() || Matches(record))
-            shown.push_back(record);
-        else
-            m_hidden[size_t(record)] = 1;
+        m_rows.push_back(record);
     }
-    // The new rows stand at the end, so the grid is no longer in sort order.
+    RowsChanged();
     m_sortColumn = -1;
     DropKeys();
-    if (!shown.empty()) {
-        beginInsertRows({}, rowCount(), rowCount() + int(shown.size()) - 1);
-        m_rows.insert(m_rows.end(), shown.begin(), shown.end());
-        RowsChanged();
-        endInsertRows();
-    }
+    endInsertRows();
     Q_EMIT countsChanged();
 }
 

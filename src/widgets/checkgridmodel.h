@@ -69,7 +69,8 @@ public:
     // filter applied again.
     void setRecordCount(int count);
     int recordCount() const { return int(m_checked.size()); }
-    // `count` records were appended to the lists: shown at the end, unchecked.
+    // `count` records were appended to the lists: shown at the end (even when
+    // the filter would hide them), unchecked.
     void recordsAppended(int count);
     // These records were removed from the lists (indices from before the removal).
     void recordsRemoved(const std::vector<int>& records);

@@ -281,10 +281,13 @@ private Q_SLOTS:
         QCOMPARE(binding.checkedValues(&TPhoneBookList::Names), QStringList{"C"});
         QCOMPARE(footer.text(), QStringLiteral("Total 2, phones 109, checked 1 (100)"));
 
-        model->setFilter("x", {0});
-        const int added = binding.addRow({"0", "Box", {}, "5"});
+        model->setFilter("C", {0});
+        const int added = binding.addRow({"0", "Zed", {}, "5"});
         QCOMPARE(added, 2);
-        QCOMPARE(model->rowCount(), 1); // only the new row passes the filter
+        QCOMPARE(model->rowCount(), 2); // a new row is shown until the filter changes
+        model->setFilter("Ce", {0});
+        QCOMPARE(model->rowCount(), 0);
+        model->setFilter("", {0});
         QVERIFY(!model->isChecked(added));
         QCOMPARE(model->sortColumn(), -1); // new rows stand at the end
         QCOMPARE(grid.horizontalHeader()->sortIndicatorSection(), -1);
