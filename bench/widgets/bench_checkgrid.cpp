@@ -10,6 +10,7 @@
 #include <QScrollBar>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <functional>
@@ -20,6 +21,16 @@ long PeakRssMb() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss / 1024;
+}
+
+long RssMb() {
+    long pages = 0, resident = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(statm);
+    }
+    return resident * (sysconf(_SC_PAGESIZE) / 1024) / 1024;
 }
 
 double Step(TCheckGrid& grid, const std::function<void()>& step) {
@@ -57,7 +68,7 @@ int main(int argc, char* argv[]) {
                          .arg(random.bounded(24), 2, 10, QLatin1Char('0'))
                          .arg(random.bounded(60), 2, 10, QLatin1Char('0')));
     }
-    const long dataMb = PeakRssMb();
+    const long dataMb = RssMb();
 
     TCheckGrid grid;
     TCheckGridModel* model = grid.gridModel();
@@ -124,7 +135,8 @@ int main(int argc, char* argv[]) {
 
     std::printf("%-36s %9.1f ms\n", "longest filter keystroke", keystroke);
     std::printf("%-36s %9.1f ms\n", "longest stall of the UI thread", longest);
-    std::printf("%-36s %9ld MB\n", "peak memory, data alone", dataMb);
-    std::printf("%-36s %9ld MB\n", "peak memory, with the grid", PeakRssMb());
+    std::printf("%-36s %9ld MB\n", "memory, data alone", dataMb);
+    std::printf("%-36s %9ld MB\n", "memory, data and grid at the end", RssMb());
+    std::printf("%-36s %9ld MB\n", "peak memory (sorting)", PeakRssMb());
     return 0;
 }

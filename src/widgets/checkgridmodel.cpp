@@ -61,16 +61,26 @@ struct TextKey {
     std::array<quint64, kKeyUnits / 4> prefix{};
     quint32 length = 0;
     int record = 0;
+    int place = 0;
 };
 
-TextKey MakeTextKey(QStringView text, int record) {
+TextKey MakeTextKey(QStringView text, int record, int place) {
     TextKey key;
     key.length = quint32(std::min(text.size(), qsizetype(UINT32_MAX)));
     key.record = record;
+    key.place = place;
     const qsizetype units = std::min(text.size(), kKeyUnits);
     for (qsizetype i = 0; i < units; ++i)
         key.prefix[size_t(i / 4)] |= quint64(text[i].unicode()) << (48 - 16 * (i % 4));
     return key;
+}
+
+int CompareTexts(const TextKey& a, const TextKey& b, const QStringList& texts) {
+    if (a.prefix != b.prefix)
+        return a.prefix < b.prefix ? -1 : 1;
+    if (a.length <= kKeyUnits || b.length <= kKeyUnits) // one is the start of the other
+        return int(a.length > b.length) - int(a.length < b.length);
+    return texts.at(a.record).compare(texts.at(b.record));
 }
 
 } // namespace
@@ -311,24 +321,34 @@ void TCheckGridModel::sort(int column, Qt::SortOrder order) {
     for (const QModelIndex& i : before)
         persistentRecords.push_back(recordAt(i.row()));
 
+    // Keys are made in list order, where the texts lie one after another in
+    // memory, and carry their record's place in the present order, so that an
+    // in-place sort keeps rows with equal keys in that order.
+    std::vector<int> place(m_checked.size());
+    for (size_t i = 0; i < m_order.size(); ++i)
+        place[size_t(m_order[i])] = int(i);
+    auto put = [this](const auto& entries) {
+        for (size_t i = 0; i < entries.size(); ++i)
+            m_order[i] = entries[i].record;
+    };
     if (kind == TSortKind::Number || kind == TSortKind::Date) {
         const std::vector<double>& keys = Numbers(column);
         struct Entry {
             double key;
+            int place;
             int record;
         };
         std::vector<Entry> entries;
-        entries.reserve(m_order.size());
-        for (const int record : m_order)
-            entries.push_back({keys[size_t(record)], record});
-        if (descending)
-            std::stable_sort(entries.begin(), entries.end(),
-                             [](const Entry& a, const Entry& b) { return b.key < a.key; });
-        else
-            std::stable_sort(entries.begin(), entries.end(),
-                             [](const Entry& a, const Entry& b) { return a.key < b.key; });
-        for (size_t i = 0; i < entries.size(); ++i)
-            m_order[i] = entries[i].record;
+        entries.reserve(keys.size());
+        for (size_t record = 0; record < keys.size(); ++record)
+            entries.push_back({keys[record], place[record], int(record)});
+        place = {};
+        std::sort(entries.begin(), entries.end(), [descending](const Entry& a, const Entry& b) {
+            if (a.key != b.key)
+                return descending ? b.key < a.key : a.key < b.key;
+            return a.place < b.place;
+        });
+        put(entries);
     } else {
         // Texts compared by code units; folded or computed texts are made once.
         QStringList made;
@@ -341,30 +361,19 @@ void TCheckGridModel::sort(int column, Qt::SortOrder order) {
             }
             texts = &made;
         }
-        // Keys made in list order, where the texts lie one after another in memory.
-        std::vector<TextKey> keys;
-        keys.reserve(m_checked.size());
-        for (int record = 0; record < recordCount(); ++record)
-            keys.push_back(MakeTextKey(texts->at(record), record));
         std::vector<TextKey> entries;
-        entries.reserve(m_order.size());
-        for (const int record : m_order)
-            entries.push_back(keys[size_t(record)]);
-        keys = {};
-        auto less = [texts](const TextKey& a, const TextKey& b) {
-            if (a.prefix != b.prefix)
-                return a.prefix < b.prefix;
-            if (a.length <= kKeyUnits || b.length <= kKeyUnits)
-                return a.length < b.length; // one is the start of the other
-            return texts->at(a.record) < texts->at(b.record);
-        };
-        if (descending)
-            std::stable_sort(entries.begin(), entries.end(),
-                             [&less](const TextKey& a, const TextKey& b) { return less(b, a); });
-        else
-            std::stable_sort(entries.begin(), entries.end(), less);
-        for (size_t i = 0; i < entries.size(); ++i)
-            m_order[i] = entries[i].record;
+        entries.reserve(m_checked.size());
+        for (int record = 0; record < recordCount(); ++record)
+            entries.push_back(MakeTextKey(texts->at(record), record, place[size_t(record)]));
+        place = {};
+        std::sort(entries.begin(), entries.end(),
+                  [texts, descending](const TextKey& a, const TextKey& b) {
+                      const int cmp = CompareTexts(a, b, *texts);
+                      if (cmp != 0)
+                          return descending ? cmp > 0 : cmp < 0;
+                      return a.place < b.place;
+                  });
+        put(entries);
     }
     m_sortColumn = column;
     m_sortOrder = order;
