@@ -38,9 +38,9 @@ struct TCheckGridColumn {
     bool editable = false;
 };
 
-// An edit the user has typed into a cell. A handler of cellEdited() clears
-// accepted to keep the old text (it may store the text later itself, for
-// example when the service has answered).
+// An edit the user has typed into a cell. A handler of cellEdited(), connected
+// directly, may change text or clear accepted to keep the old text (it may store
+// the text later itself, for example when the service has answered).
 struct TCheckGridEdit {
     int record = -1;
     int column = -1;
