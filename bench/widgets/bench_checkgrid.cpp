@@ -1,0 +1,142 @@
+// The check grid with N rows (default 1,000,000), offscreen: fill, sort by each
+// kind of column, filter keystrokes, check all, scrolling. Every step runs on
+// the UI thread and ends with the grid painted, so its time is the stall the
+// user would see. Also the peak memory before and after the grid holds the rows.
+#include "checkgrid.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QRandomGenerator>
+#include <QScrollBar>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+long PeakRssMb() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024;
+}
+
+long RssMb() {
+    long pages = 0, resident = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(statm);
+    }
+    return resident * (sysconf(_SC_PAGESIZE) / 1024) / 1024;
+}
+
+double Step(TCheckGrid& grid, const std::function<void()>& step) {
+    QElapsedTimer timer;
+    timer.start();
+    step();
+    grid.viewport()->repaint();
+    grid.horizontalHeader()->viewport()->repaint();
+    QCoreApplication::processEvents();
+    return timer.nsecsElapsed() / 1e6;
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int count = argc > 1 ? QByteArray(argv[1]).toInt() : 1'000'000;
+
+    // Rows as a phone list or address book view holds them after a load.
+    QStringList phones, names, counts, dates;
+    QRandomGenerator random(12);
+    const QStringList pool = {"Anna", "bob", "Cid", "dana", "Emil", "Fay", "Gus", ""};
+    phones.reserve(count);
+    names.reserve(count);
+    counts.reserve(count);
+    dates.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        phones.append(QString::number(380500000000LL + random.bounded(100'000'000)));
+        names.append(pool[random.bounded(int(pool.size()))] + QString::number(i % 1000));
+        counts.append(QString::number(random.bounded(100'000)));
+        dates.append(QStringLiteral("2016-%1-%2 %3:%4:00")
+                         .arg(random.bounded(1, 13), 2, 10, QLatin1Char('0'))
+                         .arg(random.bounded(1, 29), 2, 10, QLatin1Char('0'))
+                         .arg(random.bounded(24), 2, 10, QLatin1Char('0'))
+                         .arg(random.bounded(60), 2, 10, QLatin1Char('0')));
+    }
+    const long dataMb = RssMb();
+
+    TCheckGrid grid;
+    TCheckGridModel* model = grid.gridModel();
+    model->setColumns({{"Phone", &phones, {}, TSortKind::Text, true},
+                       {"Name", &names, {}, TSortKind::TextNoCase},
+                       {"Phone count", &counts, {}, TSortKind::Number},
+                       {"Created", &dates, {}, TSortKind::Date}});
+    grid.resize(900, 700);
+    grid.show();
+    QCoreApplication::processEvents();
+
+    double longest = 0;
+    auto report = [&](const char* what, double ms) {
+        longest = std::max(longest, ms);
+        std::printf("%-36s %9.1f ms\n", what, ms);
+    };
+    std::printf("check grid, %d rows\n", count);
+    report("fill (rows shown and painted)", Step(grid, [&] { model->setRecordCount(count); }));
+
+    report("sort phone (text)", Step(grid, [&] { grid.sortByColumn(0, Qt::AscendingOrder); }));
+    report("sort phone again, descending",
+           Step(grid, [&] { grid.sortByColumn(0, Qt::DescendingOrder); }));
+    report("sort name (text, no case)",
+           Step(grid, [&] { grid.sortByColumn(1, Qt::AscendingOrder); }));
+    report("sort phone count (number)",
+           Step(grid, [&] { grid.sortByColumn(2, Qt::AscendingOrder); }));
+    report("sort created (date)", Step(grid, [&] { grid.sortByColumn(3, Qt::AscendingOrder); }));
+
+    double keystroke = 0;
+    auto type = [&](const char* what, const QString& text, const QList<int>& columns) {
+        const double ms = Step(grid, [&] { model->setFilter(text, columns); });
+        keystroke = std::max(keystroke, ms);
+        char label[64];
+        std::snprintf(label, sizeof label, "filter %s (%d rows)", what, model->rowCount());
+        report(label, ms);
+    };
+    type("\"3\"", "3", {0});
+    type("\"38\"", "38", {0});
+    type("\"389\"", "389", {0});
+    type("\"3891\"", "3891", {0});
+    type("back to \"389\"", "389", {0});
+    type("cleared", {}, {0});
+    type("name \"an\"", "an", {1});
+    type("name cleared", {}, {1});
+
+    // Typing in the grid itself jumps to the next row starting with the text.
+    grid.setFocusedRecord(model->recordAt(0));
+    report("type-ahead \"zz\" (no such row)", Step(grid, [&] { grid.keyboardSearch("zz"); }));
+
+    report("check all (header)", Step(grid, [&] { model->setAllChecked(true); }));
+    report("sum of checked counts", Step(grid, [&] { model->sum(2, true); }));
+    report("uncheck all (header)", Step(grid, [&] { model->setAllChecked(false); }));
+
+    QScrollBar* bar = grid.verticalScrollBar();
+    double scroll = 0;
+    const int steps = 400;
+    for (int i = 0; i <= steps; ++i) {
+        // Page by page at the top, then jumps over the whole range.
+        const int value = i < 100 ? i * grid.viewport()->height() / 20
+                                  : int(qint64(bar->maximum()) * (i - 100) / (steps - 100));
+        scroll = std::max(scroll, Step(grid, [&] { bar->setValue(value); }));
+    }
+    report("scroll, longest of 400 steps", scroll);
+
+    std::printf("%-36s %9.1f ms\n", "longest filter keystroke", keystroke);
+    std::printf("%-36s %9.1f ms\n", "longest stall of the UI thread", longest);
+    std::printf("%-36s %9ld MB\n", "memory, data alone", dataMb);
+    std::printf("%-36s %9ld MB\n", "memory, data and grid at the end", RssMb());
+    std::printf("%-36s %9ld MB\n", "peak memory (sorting)", PeakRssMb());
+    return 0;
+}

@@ -1,0 +1,168 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QList>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+// The one model behind every check grid (see checkgrid.h for the widget and
+// checkgridrecord.h for binding a record of parallel lists to it).
+//
+// The model owns no texts: each column reads entry r of a QStringList that the
+// view keeps (a member list of its record), or computes its text from the
+// record index. Records keep the order in which they were loaded; what the grid
+// shows is a vector of record indices in display order, so sorting and
+// filtering move integers, never strings, and the check marks, kept per record
+// in one byte each, survive both. Rows of the grid are display positions,
+// records are indices into the lists: recordAt() and rowOf() translate.
+
+// How a column compares its texts when the grid is sorted by it.
+enum class TSortKind {
+    Text,       // by UTF-16 code units, case-sensitive ("B" before "a")
+    TextNoCase, // the same after case folding
+    Number,     // the leading number ("12,50", "-3", "7.5 USD"); other texts first
+    Date,       // "yyyy-MM-dd HH:mm:ss" or "yyyy-MM-dd"; other texts first
+    None,       // a click on its header does not sort
+};
+
+struct TCheckGridColumn {
+    QString caption;
+    // Entry r is the text of record r. Edits are stored here when accepted.
+    QStringList* values = nullptr;
+    // Used instead of values for a text made from several lists; not editable.
+    std::function<QString(int record)> text;
+    TSortKind sort = TSortKind::Text;
+    bool editable = false;
+};
+
+// An edit the user has typed into a cell. A handler of cellEdited(), connected
+// directly, may change text or clear accepted to keep the old text (it may store
+// the text later itself, for example when the service has answered).
+struct TCheckGridEdit {
+    int record = -1;
+    int column = -1;
+    QString text;
+    bool accepted = true;
+};
+
+class TCheckGridModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit TCheckGridModel(QObject* parent = nullptr);
+    ~TCheckGridModel() override;
+
+    // --- Columns -----------------------------------------------------------
+    // Replaces the columns; the records and their check marks stay, the sort
+    // and the filter go. Column `checkColumn` carries the check boxes and the
+    // header check box (-1: no check boxes).
+    void setColumns(QList<TCheckGridColumn> columns, int checkColumn = 0);
+    const TCheckGridColumn& gridColumn(int column) const { return m_columns.at(column); }
+    int checkColumn() const { return m_checkColumn; }
+    // Foreground of a whole row (a QBrush or QColor), e.g. numbers in the exceptions.
+    void setRowForeground(std::function<QVariant(int record)> foreground);
+
+    // --- Records (call after changing the lists) ------------------------------
+    // The lists now hold `count` new records: all unchecked, in list order, the
+    // filter applied again.
+    void setRecordCount(int count);
+    int recordCount() const { return int(m_checked.size()); }
+    // `count` records were appended to the lists: shown at the end (even when
+    // the filter would hide them), unchecked.
+    void recordsAppended(int count);
+    // These records were removed from the lists (indices from before the removal).
+    void recordsRemoved(const std::vector<int>& records);
+    // The texts of one record changed.
+    void recordChanged(int record);
+
+    // --- Display order --------------------------------------------------------
+    int recordAt(int row) const { return m_rows.at(size_t(row)); }
+    int rowOf(int record) const; // -1 when hidden by the filter
+
+    // --- Check marks ----------------------------------------------------------
+    bool isChecked(int record) const { return m_checked.at(size_t(record)) != 0; }
+    void setChecked(int record, bool checked) { setChecked(std::vector<int>{record}, checked); }
+    void setChecked(const std::vector<int>& records, bool checked);
+    // Every shown row (visibleOnly) or every record.
+    void setAllChecked(bool checked, bool visibleOnly = true);
+    int checkedCount() const { return m_checkedCount; }
+    // Checked records in display order; hidden ones too unless visibleOnly.
+    std::vector<int> checkedRecords(bool visibleOnly = false) const;
+    // State of the header check box: over the shown rows.
+    Qt::CheckState headerCheckState() const;
+
+    // --- Sorting and filtering -------------------------------------------------
+    // Order of the first click on a column's header (later clicks flip it).
+    void setFirstSortOrder(Qt::SortOrder order) { m_firstSortOrder = order; }
+    // Stable: rows equal in this column keep their previous order.
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+    int sortColumn() const { return m_sortColumn; }
+    Qt::SortOrder sortOrder() const { return m_sortOrder; }
+    // Shows only records whose text in one of `columns` contains `text`,
+    // ignoring case; an empty text shows all. Records keep their check marks.
+    void setFilter(const QString& text, const QList<int>& columns);
+    QString filterText() const { return m_filter; }
+
+    // Sum of the numbers of a column (texts that are not numbers count 0).
+    double sum(int column, bool checkedOnly = false) const;
+
+    // --- QAbstractItemModel ---------------------------------------------------
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    bool setHeaderData(int section, Qt::Orientation orientation, const QVariant& value,
+                       int role) override;
+    // The grid's type-ahead (a text's start, one hit) reads the lists in their own
+    // order; a row-by-row search through a million rows would stall typing.
+    QModelIndexList match(const QModelIndex& start, int role, const QVariant& value, int hits,
+                          Qt::MatchFlags flags) const override;
+
+Q_SIGNALS:
+    // The user toggled one row's check box (not emitted for changes made by
+    // setChecked or the header check box).
+    void checkToggled(int record, bool checked);
+    // Rows, shown rows or check marks changed: time to redo a footer.
+    void countsChanged();
+    // The user committed an edit; see TCheckGridEdit.
+    void cellEdited(TCheckGridEdit& edit);
+
+private:
+    QString Text(int record, int column) const;
+    const std::vector<double>& Numbers(int column) const;
+    void DropKeys();
+    bool Matches(int record) const;
+    void Refilter(bool narrowing);
+    void SetCheckedMark(int record, bool checked);
+    void RowsChanged();
+
+    QList<TCheckGridColumn> m_columns;
+    int m_checkColumn = 0;
+    std::function<QVariant(int)> m_rowForeground;
+
+    std::vector<int> m_order;         // every record, in display order
+    std::vector<int> m_rows;          // the shown ones, in display order
+    mutable std::vector<int> m_rowOf; // inverse of m_rows, made on first use
+    std::vector<quint8> m_checked;    // per record
+    std::vector<quint8> m_hidden;     // per record, while a filter is set
+    int m_checkedCount = 0;
+    int m_visibleChecked = 0;
+
+    int m_sortColumn = -1;
+    Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
+    Qt::SortOrder m_firstSortOrder = Qt::AscendingOrder;
+    QString m_filter;
+    QList<int> m_filterColumns;
+    Qt::CaseSensitivity m_filterCase = Qt::CaseInsensitive;
+
+    // The grid's current record across a reset, renumbered by a removal.
+    friend class TCheckGrid;
+    int m_keptRecord = -1;
+
+    // Parsed numbers of Number columns (sorting and sums), made on first use.
+    mutable std::vector<std::unique_ptr<std::vector<double>>> m_numbers; // per column
+};

@@ -1,0 +1,320 @@
+#include "checkgrid.h"
+#include "checkgridrecord.h"
+#include "records.h"
+#include "translateform.h"
+#include "veluralng.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <numeric>
+
+namespace {
+
+// A phone list view's grid: phone (check boxes, editable) and name columns.
+struct PhoneGrid {
+    TPhoneList list;
+    TCheckGrid grid;
+    TCheckGridRecord<TPhoneList> binding{grid.gridModel(), &list};
+
+    explicit PhoneGrid(const QList<QStringList>& rows) {
+        for (const QStringList& row : rows)
+            list.AddRow({row.value(0), row.value(1), row.value(2), row.value(3)});
+        grid.gridModel()->setColumns(
+            {binding.column(&TPhoneList::Phones, "Phone", TSortKind::Text, true),
+             binding.column(&TPhoneList::Names, "Name", TSortKind::TextNoCase)});
+        binding.reload();
+        grid.resize(400, 300);
+    }
+    TCheckGridModel* model() { return grid.gridModel(); }
+
+    // Phones of the shown rows, top to bottom.
+    QStringList shown() {
+        QStringList phones;
+        for (int row = 0; row < model()->rowCount(); ++row)
+            phones.append(list.Phones.at(model()->recordAt(row)));
+        return phones;
+    }
+    QStringList checked(bool visibleOnly = false) {
+        return binding.checkedValues(&TPhoneList::Phones, visibleOnly);
+    }
+    void clickHeaderBox() {
+        auto* header = static_cast<TCheckGridHeader*>(grid.horizontalHeader());
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          header->checkBoxRect(model()->checkColumn()).center());
+    }
+    void clickHeader(int section) {
+        QHeaderView* header = grid.horizontalHeader();
+        const QPoint pos(header->sectionViewportPosition(section) + header->sectionSize(section) -
+                             10,
+                         header->height() / 2);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, pos);
+    }
+};
+
+const QList<QStringList> kPhones = {{"380501111111", "Ann"},
+                                    {"380672222222", "bob"},
+                                    {"17077098405", "Cid"},
+                                    {"442032397742", "ann"},
+                                    {"380509999999", "Dan"}};
+
+} // namespace
+
+class TstCheckGrid : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    // Check marks belong to records: sorting and filtering move rows, not marks;
+    // the header check box sets the shown rows and shows their state.
+    void checksFollowRecordsThroughSortAndFilter() {
+        PhoneGrid g(kPhones);
+        g.grid.show();
+        QSignalSpy toggled(g.model(), &TCheckGridModel::checkToggled);
+        g.model()->setChecked(1, true);
+        g.grid.setFocusedRecord(2);
+        QTest::keyClick(&g.grid, Qt::Key_Space);
+        QCOMPARE(toggled.count(), 1);
+        QCOMPARE(toggled.at(0).at(0).toInt(), 2);
+        QCOMPARE(g.checked(), QStringList({"380672222222", "17077098405"}));
+
+        g.clickHeader(0);
+        QCOMPARE(g.shown(), QStringList({"17077098405", "380501111111", "380509999999",
+                                         "380672222222", "442032397742"}));
+        QCOMPARE(g.checked(), QStringList({"17077098405", "380672222222"}));
+        QCOMPARE(g.grid.focusedRecord(), 2);
+        QCOMPARE(g.grid.horizontalHeader()->sortIndicatorSection(), 0);
+
+        g.model()->setFilter("3805", {0});
+        QCOMPARE(g.shown(), QStringList({"380501111111", "380509999999"}));
+        QCOMPARE(g.model()->headerCheckState(), Qt::Unchecked);
+        g.clickHeaderBox();
+        QCOMPARE(g.model()->headerCheckState(), Qt::Checked);
+        QCOMPARE(g.checked(true), QStringList({"380501111111", "380509999999"}));
+        QCOMPARE(g.model()->checkedCount(), 4);
+        QCOMPARE(toggled.count(), 1); // the header is not a row's toggle
+
+        g.model()->setFilter({}, {0});
+        QCOMPARE(g.model()->rowCount(), 5);
+        QCOMPARE(g.model()->headerCheckState(), Qt::PartiallyChecked);
+        g.clickHeaderBox();
+        QCOMPARE(g.model()->checkedCount(), 5);
+        g.clickHeaderBox();
+        QCOMPARE(g.model()->checkedCount(), 0);
+        QCOMPARE(g.grid.horizontalHeader()->sortIndicatorSection(), 0);
+    }
+
+    // A narrowed search (one more character typed) finds what a full pass finds.
+    void filterNarrowsLikeAFullPass() {
+        QList<QStringList> rows;
+        for (int i = 0; i < 300; ++i)
+            rows.append(
+                {QString::number(380500000000LL + i * 7919LL % 100000), i % 3 ? "Anna" : "ANDREW"});
+        PhoneGrid g(rows);
+        g.model()->sort(1, Qt::AscendingOrder);
+        std::vector<int> order(rows.size());
+        std::iota(order.begin(), order.end(), 0);
+        std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+            return g.list.Names[a].toCaseFolded() < g.list.Names[b].toCaseFolded();
+        });
+        const QList<QPair<QString, QList<int>>> steps = {{"9", {0}},  {"90", {0}},   {"901", {0}},
+                                                         {"01", {0}}, {"an", {1}},   {"ann", {1}},
+                                                         {"NN", {1}}, {"a", {0, 1}}, {"", {0, 1}}};
+        for (const auto& [text, columns] : steps) {
+            g.model()->setFilter(text, columns);
+            QStringList expected;
+            for (const int r : order) {
+                bool hit = false;
+                for (const int c : columns)
+                    hit |= (c == 0 ? g.list.Phones : g.list.Names)
+                               .at(r)
+                               .contains(text, Qt::CaseInsensitive);
+                if (hit)
+                    expected.append(g.list.Phones.at(r));
+            }
+            QCOMPARE(g.shown(), expected);
+        }
+    }
+
+    void sortKinds_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QStringList>("values");
+        QTest::addColumn<QList<int>>("ascending");  // records, top to bottom
+        QTest::addColumn<QList<int>>("descending"); // equal texts keep their order
+        const QStringList text = {"b", "B", "a", "10", "9", "b"};
+        QTest::newRow("text by code units")
+            << int(TSortKind::Text) << text << QList<int>{3, 4, 1, 2, 0, 5}
+            << QList<int>{0, 5, 2, 1, 4, 3};
+        QTest::newRow("text ignoring case")
+            << int(TSortKind::TextNoCase) << text << QList<int>{3, 4, 2, 0, 1, 5}
+            << QList<int>{0, 1, 5, 2, 4, 3};
+        QTest::newRow("numbers") << int(TSortKind::Number)
+                                 << QStringList{"10", "9", "-", "2,5", "12.50 USD", "9.0", "-3"}
+                                 << QList<int>{2, 6, 3, 1, 5, 0, 4}
+                                 << QList<int>{4, 0, 1, 5, 3, 6, 2};
+        QTest::newRow("dates")
+            << int(TSortKind::Date)
+            << QStringList{"2016-05-01 10:00:00", "0000-00-00 00:00:00", "",
+                           "2015-12-31",          "2016-05-01 09:59:59", "2016-05-01 10:00:00"}
+            << QList<int>{2, 1, 3, 4, 0, 5} << QList<int>{0, 5, 4, 3, 1, 2};
+    }
+
+    void sortKinds() {
+        QFETCH(int, kind);
+        QFETCH(QStringList, values);
+        QFETCH(QList<int>, ascending);
+        QFETCH(QList<int>, descending);
+        TCheckGridModel model;
+        model.setColumns({{"Value", &values, {}, TSortKind(kind)}});
+        model.setRecordCount(int(values.size()));
+        auto order = [&] {
+            QList<int> records;
+            for (int row = 0; row < model.rowCount(); ++row)
+                records.append(model.recordAt(row));
+            return records;
+        };
+        model.sort(0, Qt::AscendingOrder);
+        QCOMPARE(order(), ascending);
+        model.setRecordCount(int(values.size())); // descending from the list order
+        model.sort(0, Qt::DescendingOrder);
+        QCOMPARE(order(), descending);
+    }
+
+    // A column that does not sort leaves the order and the header as they were;
+    // the first click on a column uses the model's first order, the next flips it.
+    void headerClicksAndFirstOrder() {
+        PhoneGrid g(kPhones);
+        QList<TCheckGridColumn> columns = {
+            g.binding.column(&TPhoneList::Phones, "Phone"),
+            g.binding.column(&TPhoneList::Names, "Name", TSortKind::None)};
+        g.model()->setColumns(columns);
+        g.model()->setFirstSortOrder(Qt::DescendingOrder);
+        g.grid.show();
+        g.clickHeader(0);
+        QCOMPARE(g.shown().first(), QStringList(kPhones[3]).first());
+        QCOMPARE(g.model()->sortOrder(), Qt::DescendingOrder);
+        g.clickHeader(1);
+        QCOMPARE(g.model()->sortColumn(), 0);
+        QCOMPARE(g.grid.horizontalHeader()->sortIndicatorSection(), 0);
+        g.clickHeader(0);
+        QCOMPARE(g.model()->sortOrder(), Qt::AscendingOrder);
+        QCOMPARE(g.shown().first(), QStringLiteral("17077098405"));
+    }
+
+    // Typing into the grid jumps to the next shown row whose text starts so.
+    void typeAheadFollowsDisplayOrder() {
+        PhoneGrid g(kPhones);
+        g.grid.show();
+        g.model()->sort(1, Qt::AscendingOrder); // Ann, ann, bob, Cid, Dan
+        g.grid.setFocusedRecord(0);
+        g.grid.setCurrentIndex(g.model()->index(0, 1));
+        g.grid.keyboardSearch("a");
+        QCOMPARE(g.grid.focusedRecord(), 3);
+        g.grid.keyboardSearch("x");
+        QCOMPARE(g.grid.focusedRecord(), 3);
+        QTest::qWait(QApplication::keyboardInputInterval() + 50);
+        g.grid.keyboardSearch("A");
+        QCOMPARE(g.grid.focusedRecord(), 0); // wrapped round
+    }
+
+    // The view decides about every edit typed into a cell.
+    void editIsVetoedOrAccepted() {
+        PhoneGrid g(kPhones);
+        g.grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&g.grid));
+        connect(g.model(), &TCheckGridModel::cellEdited, &g.grid, [](TCheckGridEdit& edit) {
+            edit.accepted = edit.text.startsWith(u'+') || edit.text.front().isDigit();
+            edit.text.remove(u'+');
+        });
+        QSignalSpy closed(&g.grid, &TCheckGrid::editClosed);
+        auto type = [&](int record, const QString& text) {
+            g.grid.editCell(record, 0);
+            auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+            QVERIFY(editor);
+            editor->selectAll();
+            QTest::keyClicks(editor, text);
+            QTest::keyClick(editor, Qt::Key_Return);
+        };
+        type(4, "wrong");
+        QTRY_COMPARE(closed.count(), 1); // the delegate commits from the event loop
+        QCOMPARE(g.list.Phones.at(4), QStringLiteral("380509999999"));
+        type(4, "+17077098406");
+        QTRY_COMPARE(closed.count(), 2);
+        QCOMPARE(g.list.Phones.at(4), QStringLiteral("17077098406"));
+        QCOMPARE(closed.at(1).at(0).toInt(), 4);
+        QVERIFY(!(g.model()->flags(g.model()->index(0, 1)) & Qt::ItemIsEditable));
+    }
+
+    // Row changes through the record keep lists, marks, focus and footer in step.
+    void recordChangesKeepMarksFocusAndFooter() {
+        TPhoneBookList books;
+        for (const auto& [name, phones] : {std::pair{"A", "10"}, {"B", "9"}, {"C", "100"}})
+            books.AddRow({"1", name, {}, phones, {}, {}});
+        TCheckGrid grid;
+        TCheckGridRecord<TPhoneBookList> binding(grid.gridModel(), &books);
+        TCheckGridModel* model = grid.gridModel();
+        model->setColumns(
+            {binding.column(&TPhoneBookList::Names, "Name"),
+             binding.column(&TPhoneBookList::PhoneCount, "Phone count", TSortKind::Number)});
+        binding.reload();
+        QLabel footer;
+        grid.setFooter(&footer, [&] {
+            return QStringLiteral("Total %1, phones %2, checked %3 (%4)")
+                .arg(model->recordCount())
+                .arg(model->sum(1))
+                .arg(model->checkedCount())
+                .arg(model->sum(1, true));
+        });
+        model->sort(1, Qt::DescendingOrder);
+        model->setChecked(std::vector<int>{0, 2}, true);
+        grid.setFocusedRecord(1);
+        QCOMPARE(footer.text(), QStringLiteral("Total 3, phones 119, checked 2 (110)"));
+
+        binding.removeRecords({0});
+        QCOMPARE(books.Names, QStringList({"B", "C"}));
+        QCOMPARE(books.PhoneCount, QStringList({"9", "100"}));
+        QCOMPARE(grid.focusedRecord(), 0); // still "B"
+        QCOMPARE(binding.checkedValues(&TPhoneBookList::Names), QStringList{"C"});
+        QCOMPARE(footer.text(), QStringLiteral("Total 2, phones 109, checked 1 (100)"));
+
+        model->setFilter("C", {0});
+        const int added = binding.addRow({"0", "Zed", {}, "5"});
+        QCOMPARE(added, 2);
+        QCOMPARE(model->rowCount(), 2); // a new row is shown until the filter changes
+        model->setFilter("Ce", {0});
+        QCOMPARE(model->rowCount(), 0);
+        model->setFilter("", {0});
+        QVERIFY(!model->isChecked(added));
+        QCOMPARE(model->sortColumn(), -1); // new rows stand at the end
+        QCOMPARE(grid.horizontalHeader()->sortIndicatorSection(), -1);
+        binding.setCell(added, &TPhoneBookList::PhoneCount, "7");
+        QCOMPARE(footer.text(), QStringLiteral("Total 3, phones 116, checked 1 (100)"));
+    }
+
+    // The grid's name keys its header captions in the language file.
+    void translatedCaptions() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("lang.vlng");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[PhoneList]\nvstPhones.columns.1=Имя\n");
+        file.close();
+        LangFileName = path;
+        QWidget view;
+        PhoneGrid g(kPhones);
+        g.grid.setParent(&view);
+        g.grid.setObjectName("vstPhones");
+        TranslateForm(&view, "PhoneList");
+        QCOMPARE(g.model()->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(),
+                 QStringLiteral("Имя"));
+        QCOMPARE(g.model()->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(),
+                 QStringLiteral("Phone"));
+    }
+};
+
+QTEST_MAIN(TstCheckGrid)
+#include "tst_checkgrid.moc"
