@@ -47,6 +47,8 @@ public:
     QString LastConfirmationCode(const QString& loginOrPhone);
     bool SetBalance(const QString& login, double amount);
     void AdvanceClock(qint64 seconds);
+    // Adds an address book of `phones` generated numbers; its id, 0 on failure.
+    qint64 SeedBook(const QString& login, const QString& name, qint64 phones);
     qint64 ClockOffset() const { return m_clockOffset; }
     qint64 Now() const;
 
