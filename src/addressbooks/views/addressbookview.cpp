@@ -185,6 +185,7 @@ void TfrmAddressBook::Start() {
                                                              QString::fromLatin1(defaults[i])),
                                                   Qt::DisplayRole);
     }
+    // A change made elsewhere (a phone list, an upload) shows its counts here too.
     TSettings& settings = Settings();
     if (m_loaded && !prbProgress->isVisible() && lstPnoneBook.Count() > 0 &&
         m_countdown->elapsedMs() < settings.iPause * 60000 && !settings.bSynhronizedDone &&
@@ -214,7 +215,6 @@ void TfrmAddressBook::Reload() {
     m_countdown->Stop();
     m_rows->clear();
     m_loaded = true;
-    Settings().bNeedReloadBooks = false;
     SetBusy(true);
     int code = 0;
     const bool started = CallAPI3GetAddressBook(

@@ -443,9 +443,8 @@ void TfrmPhoneList::RemoveRecords(const std::vector<int>& records) {
 }
 
 void TfrmPhoneList::AppendRow(const QString& phone, const QString& name) {
-    while (m_rawLines.size() < lstPhones.Count())
-        m_rawLines.append(QString());
-    m_rawLines.append(QString());
+    if (!Online())
+        m_rawLines.resize(lstPhones.Count() + 1);
     m_rows->addRow({phone, name, kZero, kZero});
 }
 
@@ -601,8 +600,13 @@ void TfrmPhoneList::AddPhoneLists(QStringList phones, QStringList names) {
         return;
     DropKnownPhones(lstPhones.Phones, phones, names);
     if (!Online()) {
+        // One append for the lot: a grid update per row would crawl at 100,000.
+        TPhoneList added;
+        added.Reserve(phones.size());
         for (qsizetype i = 0; i < phones.size(); ++i)
-            AppendRow(phones.at(i), names.at(i));
+            added.AddRow({phones.at(i), names.at(i), kZero, kZero});
+        m_rawLines.resize(lstPhones.Count() + phones.size());
+        m_rows->appendRows(added);
         m_iCountBeforeAdded = -1;
         SaveLocal();
         ShowAdded(phones.size());
