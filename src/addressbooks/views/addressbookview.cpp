@@ -97,8 +97,10 @@ TfrmAddressBook::TfrmAddressBook(QWidget* parent) : TEmbeddedView(parent) {
     vstPhoneBooks->gridModel()->setColumns(columns, 0);
     vstPhoneBooks->setColumnHidden(1, true);
     vstPhoneBooks->setColumnHidden(4, true);
-    vstPhoneBooks->setColumnWidth(0, 260);
-    vstPhoneBooks->setColumnWidth(2, 220);
+    vstPhoneBooks->setColumnWidth(0, 160);
+    vstPhoneBooks->setColumnWidth(2, 160);
+    vstPhoneBooks->setColumnWidth(3, 80);
+    vstPhoneBooks->horizontalHeader()->setStretchLastSection(true);
     layout->addWidget(vstPhoneBooks, 1);
 
     prbProgress = Named(new TBusyBar(this), "prbProgress");

@@ -93,8 +93,8 @@ TfrmExceptions::TfrmExceptions(QWidget* parent) : TEmbeddedView(parent) {
          m_rows->column(&TLstExceptions::Comment,
                         QStringLiteral("Reason for adding to exceptions"))},
         0);
-    vstExceptions->setColumnWidth(0, 200);
-    vstExceptions->setColumnWidth(1, 170);
+    vstExceptions->setColumnWidth(0, 140);
+    vstExceptions->setColumnWidth(1, 150);
     vstExceptions->horizontalHeader()->setStretchLastSection(true);
     layout->addWidget(vstExceptions, 1);
 

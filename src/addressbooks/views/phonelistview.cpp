@@ -197,7 +197,7 @@ TfrmPhoneList::TfrmPhoneList(QWidget* parent) : TEmbeddedView(parent) {
             return QColor(Qt::red);
         return {};
     });
-    vstPhones->setColumnWidth(0, 220);
+    vstPhones->setColumnWidth(0, 160);
     vstPhones->horizontalHeader()->setStretchLastSection(true);
     layout->addWidget(vstPhones, 1);
 
