@@ -465,7 +465,10 @@ void TfrmAddressBook::CheckSynchr() {
                                 "will be saved on your computer."),
                               QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return;
-    TfrmBookSynchronization::Run(this, m_strLogin, m_strPassword);
+    TfrmBookSynchronization dialog(this, m_strLogin, m_strPassword);
+    connect(&dialog, &TfrmBookSynchronization::helpRequested, this,
+            &TfrmAddressBook::helpRequested);
+    dialog.exec();
 }
 
 QString TfrmAddressBook::FooterText() const {
