@@ -48,8 +48,8 @@ public:
     QString LastConfirmationCode(const QString& loginOrPhone) const;
     bool SetBalance(const QString& login, double amount);
     // Moves the service's clock on, so scheduled sending and delivery can be watched
-    // without waiting.
-    void AdvanceClock(qint64 seconds);
+    // without waiting. False when that would move it a century or more from now.
+    bool AdvanceClock(qint64 seconds);
 
     // `endpoint` is the action name ("getUserBalance"), "GETKEYS", a members request
     // ("registration"), "login", "newversioncheck", "download", or "*" for any.

@@ -34,6 +34,10 @@ public:
     // Service request time-outs in seconds.
     qint32 iConnectTimeout = 15;
     qint32 iTransferTimeout = 120;
+    // Longest a service request may take in all, in seconds, and the largest
+    // answer it may bring, in megabytes.
+    qint32 iRequestDeadline = 600;
+    qint32 iMaxAnswerMB = 64;
 
     // Run-time values, never stored.
     QString sCountry;

@@ -55,7 +55,9 @@ TPostResult ResultOf(QNetworkReply* reply, bool connectTimedOut) {
 } // namespace
 
 TPostOptions PostOptionsFromSettings() {
-    return {Settings().iConnectTimeout * 1000, Settings().iTransferTimeout * 1000};
+    const TSettings& s = Settings();
+    return {s.iConnectTimeout * 1000, s.iTransferTimeout * 1000, s.iRequestDeadline * 1000,
+            qint64(s.iMaxAnswerMB) << 20};
 }
 
 void PostForm(const QUrl& url, const QByteArray& body, const TPostOptions& options,
@@ -77,7 +79,17 @@ void PostForm(const QUrl& url, const QByteArray& body, const TPostOptions& optio
     // HTTP/1.1 signals requestSent for every request, on a reused connection too,
     // which ends the connect time-out below.
     request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    // No compressed answers: the size limit counts the bytes that arrive.
+    request.setRawHeader(QByteArrayLiteral("Accept-Encoding"), QByteArrayLiteral("identity"));
     QNetworkReply* reply = manager.post(request, body);
+
+    // Both abort with the reply's own error, which reads as an HTTP failure.
+    QTimer::singleShot(options.deadlineMs, reply, &QNetworkReply::abort);
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
+                     [reply, limit = options.maxAnswerBytes](qint64 received, qint64 total) {
+                         if (received > limit || total > limit)
+                             reply->abort();
+                     });
 
     // Qt has no connect time-out of its own: the timer runs until the first sign
     // of an open connection.

@@ -29,7 +29,8 @@ std::shared_ptr<TOutcome> StartBalance(QObject* context, const QString& currency
         [outcome](const QString& result) {
             outcome->called = true;
             outcome->result = result;
-            outcome->onUiThread = QThread::currentThread() == qApp->thread();
+            outcome->onUiThread =
+                QThread::currentThread() == QCoreApplication::instance()->thread();
         },
         currency, code);
     if (!started || code != 0)
