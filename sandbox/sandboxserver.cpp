@@ -46,12 +46,30 @@ void RefuseTooLarge(httplib::Response& res) {
     res.set_header("Connection", "close");
 }
 
+// Bytes [offset, offset + length) of a JSON answer of total bytes: a "result"
+// string of "x".
+std::string FillerJson(size_t total, size_t offset, size_t length) {
+    static const std::string head = "{\"result\":\"";
+    static const std::string tail = "\"}";
+    std::string chunk;
+    chunk.reserve(length);
+    for (size_t i = offset; i < offset + length && i < total; ++i) {
+        if (i < head.size())
+            chunk.push_back(head[i]);
+        else if (i >= total - tail.size())
+            chunk.push_back(tail[i - (total - tail.size())]);
+        else
+            chunk.push_back('x');
+    }
+    return chunk;
+}
+
 std::optional<TFaultKind> FaultKindOf(const std::string& name) {
     static const std::map<std::string, TFaultKind> kinds = {
         {"http500", TFaultKind::Http500}, {"http404", TFaultKind::Http404},
         {"cut", TFaultKind::Cut},         {"delay", TFaultKind::Delay},
         {"notjson", TFaultKind::NotJson}, {"error", TFaultKind::Error},
-        {"huge", TFaultKind::Huge}};
+        {"huge", TFaultKind::Huge},       {"trickle", TFaultKind::Trickle}};
     const auto it = kinds.find(name);
     if (it == kinds.end())
         return std::nullopt;
@@ -98,7 +116,8 @@ struct TSandboxServer::TImpl {
     std::optional<TFault> TakeFault(const std::string& endpoint);
     // True when the fault produced the whole answer.
     bool ApplyFault(const std::string& endpoint, httplib::Response& res);
-    void Sleep(int ms);
+    // False when the server stops meanwhile.
+    bool Sleep(int ms);
     void Control(const httplib::Request& req, httplib::Response& res, const std::string& what);
 };
 
@@ -136,9 +155,9 @@ std::optional<TFault> TSandboxServer::TImpl::TakeFault(const std::string& endpoi
     return std::nullopt;
 }
 
-void TSandboxServer::TImpl::Sleep(int ms) {
+bool TSandboxServer::TImpl::Sleep(int ms) {
     std::unique_lock lock(stopMutex);
-    stopSignal.wait_for(lock, std::chrono::milliseconds(ms), [this] { return stopping; });
+    return !stopSignal.wait_for(lock, std::chrono::milliseconds(ms), [this] { return stopping; });
 }
 
 bool TSandboxServer::TImpl::ApplyFault(const std::string& endpoint, httplib::Response& res) {
@@ -167,24 +186,23 @@ bool TSandboxServer::TImpl::ApplyFault(const std::string& endpoint, httplib::Res
                                  [](size_t, size_t, httplib::DataSink&) { return false; });
         return true;
     case TFaultKind::Huge: {
-        const size_t total = size_t(std::max<qint64>(fault->bytes, 16));
-        res.set_content_provider(total, kJson,
-                                 [total](size_t offset, size_t length, httplib::DataSink& sink) {
-                                     static const std::string head = "{\"result\":\"";
-                                     static const std::string tail = "\"}";
-                                     std::string chunk;
-                                     const size_t n = std::min<size_t>(length, 1 << 16);
-                                     chunk.reserve(n);
-                                     for (size_t i = offset; i < offset + n; ++i) {
-                                         if (i < head.size())
-                                             chunk.push_back(head[i]);
-                                         else if (i >= total - tail.size())
-                                             chunk.push_back(tail[i - (total - tail.size())]);
-                                         else
-                                             chunk.push_back('x');
-                                     }
-                                     return sink.write(chunk.data(), chunk.size());
-                                 });
+        const size_t total = size_t(fault->bytes);
+        res.set_content_provider(
+            total, kJson, [total](size_t offset, size_t length, httplib::DataSink& sink) {
+                const std::string chunk =
+                    FillerJson(total, offset, std::min<size_t>(length, 1 << 16));
+                return sink.write(chunk.data(), chunk.size());
+            });
+        return true;
+    }
+    case TFaultKind::Trickle: {
+        const size_t total = size_t(fault->bytes);
+        res.set_content_provider(
+            total, kJson,
+            [this, total, ms = fault->delayMs](size_t offset, size_t, httplib::DataSink& sink) {
+                const std::string chunk = FillerJson(total, offset, 1);
+                return Sleep(ms) && sink.write(chunk.data(), chunk.size());
+            });
         return true;
     }
     case TFaultKind::Delay:

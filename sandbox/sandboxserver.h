@@ -15,6 +15,7 @@ enum class TFaultKind {
     NotJson, // status 200 with an HTML page
     Error,   // {"error": ..., "code": code}
     Huge,    // status 200 with a JSON body of `bytes` bytes
+    Trickle, // the same body, one byte every delayMs
 };
 
 struct TFault {

@@ -13,7 +13,7 @@ namespace {
 
 // The key answer is a few hundred bytes; a request that needs longer than this
 // is not going to answer, and the caller waits on it.
-constexpr int kKeyDeadlineMs = 30'000;
+constexpr int kKeyDeadlineMs = 20'000;
 constexpr qint64 kMaxKeyAnswerBytes = 1 << 20;
 
 struct TKeyCache {

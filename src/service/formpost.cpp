@@ -9,6 +9,8 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <chrono>
+
 namespace {
 
 // One client for the UI thread: connections are reused and its own thread does the
@@ -24,7 +26,7 @@ TPostResult Failure(const QString& text) {
     return {false, text};
 }
 
-TPostResult ResultOf(QNetworkReply* reply, bool connectTimedOut) {
+TPostResult ResultOf(QNetworkReply* reply, bool connectTimedOut, qint64 maxAnswerBytes) {
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (status.isValid()) {
         const int code = status.toInt();
@@ -37,6 +39,9 @@ TPostResult ResultOf(QNetworkReply* reply, bool connectTimedOut) {
         return Failure(PostFailure::kHttpError);
     switch (reply->error()) {
     case QNetworkReply::NoError:
+        // An answer that came whole before the limit could stop it.
+        if (reply->bytesAvailable() > maxAnswerBytes)
+            return Failure(PostFailure::kHttpError);
         // Whatever charset the server declares, the service writes UTF-8.
         return {true, QString::fromUtf8(reply->readAll())};
     case QNetworkReply::ConnectionRefusedError:
@@ -84,7 +89,9 @@ void PostForm(const QUrl& url, const QByteArray& body, const TPostOptions& optio
     QNetworkReply* reply = manager.post(request, body);
 
     // Both abort with the reply's own error, which reads as an HTTP failure.
-    QTimer::singleShot(options.deadlineMs, reply, &QNetworkReply::abort);
+    constexpr qint64 kUploadBytesPerMs = 64;
+    const qint64 deadlineMs = options.deadlineMs + body.size() / kUploadBytesPerMs;
+    QTimer::singleShot(std::chrono::milliseconds(deadlineMs), reply, &QNetworkReply::abort);
     QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
                      [reply, limit = options.maxAnswerBytes](qint64 received, qint64 total) {
                          if (received > limit || total > limit)
@@ -110,9 +117,11 @@ void PostForm(const QUrl& url, const QByteArray& body, const TPostOptions& optio
                      });
     connectTimer->start(options.connectTimeoutMs);
 
-    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, done = std::move(done)] {
-        const TPostResult result = ResultOf(reply, reply->property("connectTimedOut").toBool());
-        reply->deleteLater();
-        done(result);
-    });
+    QObject::connect(reply, &QNetworkReply::finished, reply,
+                     [reply, limit = options.maxAnswerBytes, done = std::move(done)] {
+                         const TPostResult result =
+                             ResultOf(reply, reply->property("connectTimedOut").toBool(), limit);
+                         reply->deleteLater();
+                         done(result);
+                     });
 }

@@ -19,9 +19,10 @@ struct TPostOptions {
     int connectTimeoutMs = 15'000;
     // Longest silence on an open connection: a large upload keeps the timer reset.
     int transferTimeoutMs = 120'000;
-    // Longest the whole request may take: an answer trickled byte by byte
-    // keeps the silence timer reset but not this one.
-    int deadlineMs = 600'000;
+    // Longest the whole request may take, plus a second for every 64 KB of
+    // body: an answer trickled byte by byte keeps the silence timer reset but
+    // not this one, and a large upload still has the time it needs.
+    int deadlineMs = 60'000;
     // An answer larger than this is cut off unread: no real answer comes near it.
     qint64 maxAnswerBytes = 64 << 20;
 };
