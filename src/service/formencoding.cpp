@@ -84,8 +84,18 @@ void AppendJsonString(QString& out, QStringView text) {
     out += u'"';
 }
 
-// "name=value": the name stays, the value is encoded with its TABs as CR LF. A
-// line without "=" is copied unchanged.
+// The value encoded with its TABs as CR LF.
+void AppendEncodedValue(QByteArray& out, QStringView value) {
+    for (qsizetype tab = value.indexOf(u'\t'); tab >= 0; tab = value.indexOf(u'\t')) {
+        AppendEncoded(out, value.first(tab));
+        out += "%0D%0A";
+        value = value.sliced(tab + 1);
+    }
+    AppendEncoded(out, value);
+}
+
+// "name=value": the name stays, the value is encoded. A line without "=" is
+// copied unchanged.
 void AppendEncodedLine(QByteArray& out, QStringView line) {
     const qsizetype eq = line.indexOf(u'=');
     if (eq < 0) {
@@ -93,13 +103,7 @@ void AppendEncodedLine(QByteArray& out, QStringView line) {
         return;
     }
     out += line.first(eq + 1).toLatin1();
-    QStringView value = line.sliced(eq + 1);
-    for (qsizetype tab = value.indexOf(u'\t'); tab >= 0; tab = value.indexOf(u'\t')) {
-        AppendEncoded(out, value.first(tab));
-        out += "%0D%0A";
-        value = value.sliced(tab + 1);
-    }
-    AppendEncoded(out, value);
+    AppendEncodedValue(out, line.sliced(eq + 1));
 }
 
 } // namespace
@@ -124,26 +128,29 @@ void EncodeParams(QStringList& lines) {
     }
 }
 
-QByteArray FormBody(const QStringList& lines) {
-    qsizetype size = 0;
-    for (const QString& line : lines)
-        size += line.size() + 1;
+QByteArray FormBody(const TFormLines& lines) {
     QByteArray body;
-    // Letters and digits stay; a phone list is mostly digits, so this is close.
-    body.reserve(size + size / 2);
-    for (const QString& line : lines) {
+    for (const TFormLine& line : lines) {
         if (!body.isEmpty())
             body += '&';
-        AppendEncodedLine(body, line);
+        body += line.name.toLatin1();
+        body += '=';
+        if (line.writer)
+            line.writer([&body](QStringView piece) { AppendEncodedValue(body, piece); });
+        else
+            AppendEncodedValue(body, line.value);
     }
-    return body.trimmed();
+    // Names are the program's own and encoded values hold no blanks: there is
+    // nothing to trim.
+    return body;
 }
 
-QString PhonesToJSON(const QStringList& phones, const QStringList& values) {
+void WritePhonesJSON(const QStringList& phones, const QStringList& values, const TValueSink& sink) {
     if (values.size() > phones.size())
-        return QStringLiteral("[]");
+        return sink(u"[]");
+    constexpr qsizetype kPiece = 32 * 1024;
     QString out;
-    out.reserve(phones.size() * 20);
+    out.reserve(kPiece + 256);
     out += u'[';
     for (qsizetype i = 0; i < phones.size(); ++i) {
         if (i > 0)
@@ -158,7 +165,17 @@ QString PhonesToJSON(const QStringList& phones, const QStringList& values) {
             AppendJsonString(out, values.at(i));
         }
         out += u']';
+        if (out.size() >= kPiece) {
+            sink(out);
+            out.resize(0);
+        }
     }
     out += u']';
-    return out;
+    sink(out);
+}
+
+QString PhonesToJSON(const QStringList& phones, const QStringList& values) {
+    QString json;
+    WritePhonesJSON(phones, values, [&json](QStringView piece) { json += piece; });
+    return json;
 }
