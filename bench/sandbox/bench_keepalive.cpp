@@ -52,7 +52,7 @@ int main(int argc, char* argv[]) {
         options.demoLogin.toStdString() + "</username><password>" +
         options.demoPassword.toUtf8().toBase64().toStdString() +
         "</password></authentification></SMS>";
-    const auto answer = keys.Post("/members/sms/xml.php", {{"XML", xml}});
+    const auto answer = keys.Post("/members/sms/xml.php", httplib::Params{{"XML", xml}});
     const std::string publicKey = answer ? Element(answer->body, "PUBLICKEY") : std::string();
     const std::string privateKey = answer ? Element(answer->body, "PRIVATEKEY") : std::string();
     if (publicKey.empty()) {
