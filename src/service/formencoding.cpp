@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include <array>
+#include <type_traits>
 
 namespace {
 
@@ -20,17 +21,30 @@ constexpr auto kUnchanged = MakeUnchangedTable();
 
 constexpr char kHex[] = "0123456789ABCDEF";
 
-// Appends the encoded form of value to out (a QString or a QByteArray).
+// Appends the encoded form of value to out (a QString or a QByteArray), a block
+// at a time: a group send encodes tens of megabytes.
 template <typename Out> void AppendEncoded(Out& out, QStringView value) {
-    const auto percent = [&out](unsigned char b) {
-        out += '%';
-        out += kHex[b >> 4];
-        out += kHex[b & 0xF];
+    char block[4096];
+    qsizetype used = 0;
+    const auto flush = [&] {
+        if constexpr (std::is_same_v<Out, QByteArray>)
+            out.append(block, used);
+        else
+            out.append(QLatin1StringView(block, used));
+        used = 0;
+    };
+    const auto percent = [&](unsigned char b) {
+        block[used++] = '%';
+        block[used++] = kHex[b >> 4];
+        block[used++] = kHex[b & 0xF];
     };
     for (qsizetype i = 0; i < value.size(); ++i) {
+        // Room for one character's worst case: four UTF-8 bytes, each as %XX.
+        if (used > qsizetype(sizeof block) - 12)
+            flush();
         const char16_t c = value[i].unicode();
         if (c <= 0x80 && kUnchanged[c]) {
-            out += char(c);
+            block[used++] = char(c);
             continue;
         }
         if (c < 0x80) {
@@ -45,13 +59,20 @@ template <typename Out> void AppendEncoded(Out& out, QStringView value) {
             percent(static_cast<unsigned char>(byte));
         i += length - 1;
     }
+    flush();
 }
 
 // A JSON string literal with standard escaping.
 void AppendJsonString(QString& out, QStringView text) {
     out += u'"';
-    for (const QChar ch : text) {
-        const char16_t c = ch.unicode();
+    // Runs of characters that need no escape go in whole.
+    qsizetype run = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c >= 0x20 && c != u'"' && c != u'\\')
+            continue;
+        out += text.sliced(run, i - run);
+        run = i + 1;
         switch (c) {
         case u'"':
             out += QStringLiteral("\\\"");
@@ -75,12 +96,10 @@ void AppendJsonString(QString& out, QStringView text) {
             out += QStringLiteral("\\t");
             break;
         default:
-            if (c < 0x20)
-                out += QStringLiteral("\\u%1").arg(int(c), 4, 16, QChar(u'0'));
-            else
-                out += ch;
+            out += QStringLiteral("\\u%1").arg(int(c), 4, 16, QChar(u'0'));
         }
     }
+    out += text.sliced(run);
     out += u'"';
 }
 
