@@ -71,6 +71,8 @@ int main(int argc, char* argv[]) {
         threads.emplace_back([&] {
             httplib::Client client("127.0.0.1", server.Port());
             client.set_keep_alive(true);
+            // The client must not wait on delayed ACKs either.
+            client.set_tcp_nodelay(true);
             while (std::chrono::steady_clock::now() < end) {
                 const auto res = client.Post("/sms/3.0/getUserBalance", body,
                                              "application/x-www-form-urlencoded");
