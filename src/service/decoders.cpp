@@ -268,19 +268,23 @@ bool FlagMember(const TJsonValue& object, const char* name, bool whenAbsent) {
     return found.IsUndefined() ? whenAbsent : found.IsTrue();
 }
 
-// Column arrays of a list answer, read row by row: as many rows as the longest
-// column has entries, a short or missing column giving empty cells. An empty
-// cell costs no memory of its own and is decoded once per answer, so an answer
-// with one long column decodes in time and memory in step with its length.
+// Column arrays of a list answer, read row by row. Each entry of the key
+// column (the records' ids) is a row, so an answer with some other column far
+// longer than the rest (no real answer has one) cannot make every column pad
+// out to its length; without a key column the longest column counts. A short
+// or missing column gives empty cells, which cost no memory of their own.
 template <size_t N> class TColumns {
 public:
-    TColumns(const TJsonValue& result, const std::array<QLatin1StringView, N>& names) {
+    TColumns(const TJsonValue& result, const std::array<QLatin1StringView, N>& names, size_t key) {
         for (size_t c = 0; c < N; ++c) {
             const TJsonValue column = result.Member(names[c]);
             m_cursors[c].emplace(column);
             if (column.IsArray())
                 m_rows = std::max(m_rows, column.Size());
         }
+        const TJsonValue keys = result.Member(names[key]);
+        if (keys.IsArray())
+            m_rows = keys.Size();
     }
     std::uint32_t Rows() const { return m_rows; }
     // The cells of the next row.
@@ -598,7 +602,7 @@ TAnswer ParseCampaignList(const QString& text, TLstStatistics& list, int& total)
         QLatin1StringView("price"),     QLatin1StringView("currency"),
         QLatin1StringView("sent"),      QLatin1StringView("delivered"),
         QLatin1StringView("taskname")};
-    TColumns columns(result, kNames);
+    TColumns columns(result, kNames, Id);
     const QString noStatus = CampaignStatusText({});
     list.Reserve(columns.Rows());
     for (std::uint32_t i = 0; i < columns.Rows(); ++i) {
@@ -631,7 +635,8 @@ TAnswer ParseDeliveryStats(const QString& text, TLstStatistics2& list) {
             return answer;
         }
     }
-    TColumns columns(result, kNames);
+    constexpr size_t kId = 4;
+    TColumns columns(result, kNames, kId);
     list.Reserve(columns.Rows());
     for (std::uint32_t i = 0; i < columns.Rows(); ++i) {
         const auto cells = columns.Next();
