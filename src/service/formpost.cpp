@@ -15,8 +15,13 @@ namespace {
 
 // One client for the UI thread: connections are reused and its own thread does the
 // socket work, so the UI thread only sees finished replies.
-QNetworkAccessManager& Manager() {
+QPointer<QNetworkAccessManager>& ManagerPointer() {
     static QPointer<QNetworkAccessManager> manager;
+    return manager;
+}
+
+QNetworkAccessManager& Manager() {
+    QPointer<QNetworkAccessManager>& manager = ManagerPointer();
     if (!manager)
         manager = new QNetworkAccessManager(QCoreApplication::instance());
     return *manager;
@@ -58,6 +63,17 @@ TPostResult ResultOf(QNetworkReply* reply, bool connectTimedOut, qint64 maxAnswe
 }
 
 } // namespace
+
+void ClosePostClient() {
+    QPointer<QNetworkAccessManager>& manager = ManagerPointer();
+    if (!manager)
+        return;
+    // Finished replies first: they hand their parts in the client's thread back
+    // to it, which must still run to free them.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    manager->clearConnectionCache();
+    delete manager;
+}
 
 TPostOptions PostOptionsFromSettings() {
     const TSettings& s = Settings();

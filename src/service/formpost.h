@@ -27,6 +27,10 @@ struct TPostOptions {
     qint64 maxAnswerBytes = 64 << 20;
 };
 
+// Frees the client and its kept connections; for a program that ends without
+// returning to its event loop after a request. UI thread, no request running.
+void ClosePostClient();
+
 // The time-outs and the answer limit of the settings. UI thread.
 TPostOptions PostOptionsFromSettings();
 
