@@ -2,6 +2,8 @@
 // an online book of 1,000,000 phones from an in-process sandbox, then filters
 // it keystroke by keystroke; prints the time to the shown list, the longest
 // stall of the UI thread meanwhile, each keystroke's time and peak memory.
+#include "api3_getphonefromaddressbook.h"
+#include "decoders.h"
 #include "endpoints.h"
 #include "phonelistview.h"
 #include "sandboxserver.h"
@@ -93,6 +95,31 @@ int main(int argc, char* argv[]) {
     std::printf("%-40s %9lld ms\n", "longest UI stall while opening",
                 static_cast<long long>(stall));
     std::printf("%-40s %9ld MB (before: %ld MB)\n", "peak memory", PeakRssMb(), before);
+
+    // Where the time goes: the service's answer alone, then its decoding.
+    QString answer;
+    QElapsedTimer request;
+    request.start();
+    QEventLoop wait;
+    int code = 0;
+    CallAPI3GetPhoneFromAddressBook(
+        options.demoLogin, options.demoPassword, &wait,
+        [&](const QString& text) {
+            answer = text;
+            wait.quit();
+        },
+        QString::number(big), {}, code);
+    wait.exec();
+    std::printf("%-40s %9lld ms (%lld MB of text)\n", "answer alone (sandbox in process)",
+                static_cast<long long>(request.elapsed()),
+                static_cast<long long>(answer.size() / (1 << 20)));
+    QElapsedTimer decode;
+    decode.start();
+    QStringList lines;
+    QList<qint64> ids;
+    (void)ParsePhoneList(answer, lines, ids, true);
+    std::printf("%-40s %9lld ms\n", "decoding alone (ParsePhoneList)",
+                static_cast<long long>(decode.elapsed()));
 
     auto* search = view.findChild<QLineEdit*>("edtSearch");
     QString typed;
