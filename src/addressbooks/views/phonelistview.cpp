@@ -291,7 +291,7 @@ bool TfrmPhoneList::eventFilter(QObject* watched, QEvent* event) {
             OpenAddPhones();
             return true;
         }
-        if (vstPhones->recordAt(index) == vstPhones->focusedRecord() && index.column() != 0) {
+        if (vstPhones->recordAt(index) == vstPhones->focusedRecord()) {
             ChangeFocused();
             return true;
         }
