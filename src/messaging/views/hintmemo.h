@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QPlainTextEdit>
+#include <QStringList>
+
+#include <functional>
+
+// The send view's memo: while it is empty and has no focus it shows hint lines
+// in grey, line i at i times the height of "MLZ" plus one pixel from the top.
+// A typing guard may discard typed characters (pasted text is never filtered).
+// Its text is the user's: translating the view leaves it alone.
+class TMemo : public QPlainTextEdit {
+    Q_OBJECT
+public:
+    explicit TMemo(QWidget* parent = nullptr);
+
+    void setTextHint(const QStringList& lines);
+    QStringList textHint() const { return m_hint; }
+
+    // Returns false to discard a typed character. Ctrl+letter arrives as its
+    // control character (Ctrl+V as 0x16); Ctrl+A always selects all.
+    std::function<bool(QChar typed)> keyAllowed;
+
+Q_SIGNALS:
+    void focusLost();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    QStringList m_hint;
+};
