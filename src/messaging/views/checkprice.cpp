@@ -333,6 +333,7 @@ void TfrmCheckPrice::ChooseRoute(qsizetype index) {
     for (qsizetype i = 0; i < m_routeLabels.size(); ++i)
         m_routeLabels[i]->setChecked(SendTypeList->GetItem(m_routeIndex[i]).Selected);
     lstOperators.ClearAll();
+    vstStatistics->gridModel()->setRecordCount(0); // its rows read the lines just cleared
     pnlError->hide();
     m_errorCode = 0;
     StartPass();
