@@ -51,3 +51,7 @@ void TMemo::focusOutEvent(QFocusEvent* event) {
     viewport()->update();
     Q_EMIT focusLost();
 }
+
+THelpIcon::THelpIcon(QWidget* parent) : QLabel(QStringLiteral("(?)"), parent) {
+    setStyleSheet(QStringLiteral("color: #2a6fb0; font-weight: bold;"));
+}

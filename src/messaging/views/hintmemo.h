@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QStringList>
 
@@ -31,4 +32,12 @@ protected:
 
 private:
     QStringList m_hint;
+};
+
+// A help icon: its hint is its text, so translating the view leaves its
+// drawing alone (the language keys of the icons name their hints).
+class THelpIcon : public QLabel {
+    Q_OBJECT
+public:
+    explicit THelpIcon(QWidget* parent = nullptr);
 };

@@ -54,9 +54,7 @@ template <typename T> T* Named(T* widget, const char* name) {
 }
 
 QLabel* HelpIcon(QWidget* parent, const char* name) {
-    auto* icon = Named(new QLabel(QStringLiteral("(?)"), parent), name);
-    icon->setStyleSheet(QStringLiteral("color: #2a6fb0; font-weight: bold;"));
-    return icon;
+    return Named(new THelpIcon(parent), name);
 }
 
 QString Text(const char* key, const char* def) {
