@@ -64,13 +64,3 @@ QString PriceLanguage(const QString& appLanguage) {
         return QStringLiteral("ua");
     return QStringLiteral("en");
 }
-
-int MessageMemoHeight(int lines) {
-    if (lines <= 1)
-        return 20;
-    if (lines == 2)
-        return 38;
-    if (lines == 3)
-        return 56;
-    return 76;
-}

@@ -26,7 +26,3 @@ bool AddPrice(TListForSend& list, const QString& price);
 
 // Language code of price and route requests for the application language.
 QString PriceLanguage(const QString& appLanguage);
-
-// Height of the price dialog's message memo for a number of lines, and whether
-// it scrolls.
-int MessageMemoHeight(int lines);

@@ -99,6 +99,7 @@ TfrmCheckPrice::TfrmCheckPrice(const TCheckPriceInput& input, TErrorHelp help, Q
     mmMessage = Named(new QPlainTextEdit(pnlAbout), "mmMessage");
     mmMessage->setReadOnly(true);
     mmMessage->setFixedWidth(320);
+    mmMessage->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     about->addWidget(Row(pnlAbout, "pnlMessage", "lblMessage", "Message text:", mmMessage));
     lblCount = Named(new QLabel(pnlAbout), "lblCountValue");
     pnlCount = Row(pnlAbout, "pnlCount", "lblCount", "Number of SMS:", lblCount);
@@ -130,8 +131,9 @@ TfrmCheckPrice::TfrmCheckPrice(const TCheckPriceInput& input, TErrorHelp help, Q
          {QStringLiteral("Price"), nullptr,
           [line](int r) { return QString::number(line(r).Amount, 'f', 3); }, TSortKind::Number}},
         -1);
-    vstStatistics->setMinimumWidth(440);
+    vstStatistics->setMinimumWidth(460);
     vstStatistics->horizontalHeader()->setStretchLastSection(true);
+    vstStatistics->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     statistics->addWidget(vstStatistics);
     pnlStatistics->hide();
     layout->addWidget(pnlStatistics);
@@ -194,10 +196,14 @@ void TfrmCheckPrice::showEvent(QShowEvent* event) {
     Rerun = true;
     lblFrom->setText(m_in.from);
     mmMessage->setPlainText(m_in.message);
+    // One to three lines fit; more lines show four and scroll.
     const int lines = int(m_in.message.count(u'\n')) + 1;
-    mmMessage->setFixedHeight(MessageMemoHeight(lines));
+    const int margins =
+        2 * (mmMessage->frameWidth() + int(mmMessage->document()->documentMargin())) + 2;
+    mmMessage->setFixedHeight(std::min(lines, 4) * mmMessage->fontMetrics().lineSpacing() +
+                              margins);
     mmMessage->setVerticalScrollBarPolicy(lines > 3 ? Qt::ScrollBarAlwaysOn
-                                                    : Qt::ScrollBarAlwaysOff);
+                                                    : Qt::ScrollBarAsNeeded);
     lblDate->setText(m_in.dateTime.isEmpty()
                          ? LangString(QStringLiteral("SendSMS"), QStringLiteral("rdbImmediately"),
                                       QStringLiteral("Immediately"))
@@ -364,6 +370,7 @@ void TfrmCheckPrice::FillPanels() {
         names = names || !lstOperators.GetItem(i).OperatorName.isEmpty();
     vstStatistics->gridModel()->setRecordCount(int(lstOperators.Count()));
     vstStatistics->setColumnHidden(1, !names);
+    vstStatistics->resizeColumnsToContents();
     const int rows = int(lstOperators.Count());
     const int rowHeight = vstStatistics->verticalHeader()->defaultSectionSize();
     vstStatistics->setFixedHeight(

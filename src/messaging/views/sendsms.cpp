@@ -86,7 +86,7 @@ TfrmSendSMS::TfrmSendSMS(QWidget* parent) : TEmbeddedView(parent) {
 
     // Left: sender and message.
     auto* left = new QGridLayout;
-    columns->addLayout(left, 3);
+    columns->addLayout(left, 1);
     lblFrom = Named(new QLabel(QStringLiteral("Sender:"), this), "lblFrom");
     edtSmsFrom = Named(new QComboBox(this), "edtSmsFrom");
     edtSmsFrom->setEditable(true);
@@ -124,7 +124,7 @@ TfrmSendSMS::TfrmSendSMS(QWidget* parent) : TEmbeddedView(parent) {
 
     // Right: recipients.
     auto* right = new QGridLayout;
-    columns->addLayout(right, 2);
+    columns->addLayout(right, 1);
     lblRecipients = Named(new QLabel(QStringLiteral("Recipients:"), this), "lblRecipients");
     imgHelp3 = HelpIcon(this, "imgHelp3");
     lblClear = Named(new TLinkLabel(QStringLiteral("Clear"), this), "lblClear");
@@ -132,6 +132,7 @@ TfrmSendSMS::TfrmSendSMS(QWidget* parent) : TEmbeddedView(parent) {
     right->addWidget(imgHelp3, 0, 1);
     right->addWidget(lblClear, 0, 2, Qt::AlignRight);
     pcRecipients = Named(new QTabWidget(this), "pcRecipients");
+    pcRecipients->setMinimumWidth(260);
     mmManualInput = Named(new TMemo(pcRecipients), "mmManualInput");
     mmManualInput->keyAllowed = ManualInputKeyAllowed;
     mmManualInput->setObjectName(QStringLiteral("mmManualInput"));
@@ -216,6 +217,7 @@ TfrmSendSMS::TfrmSendSMS(QWidget* parent) : TEmbeddedView(parent) {
     bottom->addWidget(lblProgress);
     bottom->addWidget(lbRes, 1);
     bottom->addWidget(lbWhy);
+    bottom->addStretch();
     layout->addLayout(bottom);
 
     connect(edtSmsFrom, &QComboBox::editTextChanged, this, [this](const QString& text) {
@@ -260,6 +262,8 @@ TfrmSendSMS::TfrmSendSMS(QWidget* parent) : TEmbeddedView(parent) {
     pcRecipients->setCurrentIndex(0);
     pcOptions->setCurrentIndex(0);
     rdbImmediately->setChecked(true);
+    edtSendAtTime->setDate(QDate::currentDate());
+    edtSendAtTime2->setTime(QTime::currentTime());
     ScheduleToggled();
     edtSmsPerTransaction->setEnabled(false);
     edtInterval->setEnabled(false);

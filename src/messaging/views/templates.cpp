@@ -193,7 +193,7 @@ TfrmTemplateSms::TfrmTemplateSms(QWidget* parent) : TEmbeddedView(parent) {
                       0);
     model->setFirstSortOrder(Qt::DescendingOrder);
     vstTemplates->setColumnWidth(0, 180);
-    vstTemplates->setColumnWidth(1, 360);
+    vstTemplates->setColumnWidth(1, 240);
     vstTemplates->horizontalHeader()->setStretchLastSection(true);
     vstTemplates->setContextMenuPolicy(Qt::CustomContextMenu);
     layout->addWidget(vstTemplates, 1);
