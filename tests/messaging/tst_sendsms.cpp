@@ -116,8 +116,8 @@ class TstSendSms : public QObject {
         if (!send->isEnabled())
             return nullptr;
         QTest::mouseClick(send, Qt::LeftButton);
-        TfrmCheckPrice* dialog = view->findChild<TfrmCheckPrice*>();
-        if (!dialog)
+        TfrmCheckPrice* dialog = nullptr;
+        if (!QTest::qWaitFor([&] { return (dialog = view->findChild<TfrmCheckPrice*>()); }, 5000))
             return nullptr;
         return QTest::qWaitFor([&] { return !dialog->IsBusy(); }, 10000) ? dialog : nullptr;
     }
@@ -337,14 +337,20 @@ private Q_SLOTS:
     void userErrors() {
         const auto view = StartedView();
         Compose(view.get(), "12\nabc", {});
-        QTimer::singleShot(0, this, [] {
+        // The list is checked off the UI thread; the box comes when it is done.
+        QString told;
+        QTimer closer;
+        connect(&closer, &QTimer::timeout, this, [&] {
             if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                QCOMPARE(box->text(), "Invalid recipient list");
+                told = box->text();
                 box->accept();
             }
         });
+        closer.start(10);
         QTest::mouseClick(Find<QPushButton>(view.get(), "btnSend"), Qt::LeftButton);
+        QTRY_COMPARE(told, "Invalid recipient list");
         QVERIFY(!view->findChild<TfrmCheckPrice*>());
+        QVERIFY(Find<QPushButton>(view.get(), "btnSend")->isEnabled());
         QVERIFY(Actions("checkCampaignPrice").isEmpty());
     }
 
@@ -367,8 +373,9 @@ private Q_SLOTS:
         Compose(view.get(), "380501112233", {});
         m_server.InjectFault("checkCampaignPriceGroupExt", slow);
         QTest::mouseClick(Find<QPushButton>(view.get(), "btnSend"), Qt::LeftButton);
-        auto* dialog = view->findChild<TfrmCheckPrice*>();
-        QVERIFY(dialog && dialog->IsBusy());
+        TfrmCheckPrice* dialog = nullptr;
+        QTRY_VERIFY((dialog = view->findChild<TfrmCheckPrice*>()));
+        QVERIFY(dialog->IsBusy());
         QTest::mouseClick(Find<QPushButton>(dialog, "btnCancel"), Qt::LeftButton);
         QTRY_VERIFY(!view->findChild<TfrmCheckPrice*>());
         QTest::qWait(600);

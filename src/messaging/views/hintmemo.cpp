@@ -1,7 +1,15 @@
 #include "hintmemo.h"
 
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QPainter>
+#include <QTextCursor>
+#include <QTimer>
+
+namespace {
+// Characters of one piece of a long paste: laid out well within a frame.
+constexpr qsizetype kPasteSlice = 64 * 1024;
+} // namespace
 
 TMemo::TMemo(QWidget* parent) : QPlainTextEdit(parent) {
     // Long recipient lists stay cheap: no wrapping means one layout line per line.
@@ -11,6 +19,42 @@ TMemo::TMemo(QWidget* parent) : QPlainTextEdit(parent) {
 void TMemo::setTextHint(const QStringList& lines) {
     m_hint = lines;
     viewport()->update();
+}
+
+void TMemo::insertFromMimeData(const QMimeData* source) {
+    if (isPasting() || !source->hasText())
+        return;
+    const QString text = source->text();
+    if (text.size() <= kPasteSlice) {
+        QPlainTextEdit::insertFromMimeData(source);
+        return;
+    }
+    // A million pasted numbers would freeze the window for seconds in one go.
+    m_pending = text;
+    m_pendingAt = 0;
+    setReadOnly(true);
+    InsertNextPiece();
+}
+
+void TMemo::InsertNextPiece() {
+    qsizetype end = std::min(m_pendingAt + kPasteSlice, m_pending.size());
+    // Whole lines per piece, so each line is laid out once.
+    if (end < m_pending.size()) {
+        const qsizetype lineEnd = m_pending.lastIndexOf(u'\n', end - 1);
+        if (lineEnd >= m_pendingAt)
+            end = lineEnd + 1;
+    }
+    QTextCursor cursor = textCursor();
+    cursor.insertText(m_pending.mid(m_pendingAt, end - m_pendingAt));
+    setTextCursor(cursor);
+    m_pendingAt = end;
+    if (m_pendingAt < m_pending.size()) {
+        QTimer::singleShot(0, this, &TMemo::InsertNextPiece);
+        return;
+    }
+    m_pending.clear();
+    setReadOnly(false);
+    Q_EMIT pasteFinished();
 }
 
 void TMemo::paintEvent(QPaintEvent* event) {

@@ -22,16 +22,25 @@ public:
     // control character (Ctrl+V as 0x16); Ctrl+A always selects all.
     std::function<bool(QChar typed)> keyAllowed;
 
+    // A long paste goes in piece by piece between events; read-only meanwhile.
+    bool isPasting() const { return !m_pending.isEmpty(); }
+
 Q_SIGNALS:
     void focusLost();
+    void pasteFinished();
 
 protected:
+    void insertFromMimeData(const QMimeData* source) override;
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
+    void InsertNextPiece();
+
     QStringList m_hint;
+    QString m_pending; // rest of a long paste
+    qsizetype m_pendingAt = 0;
 };
 
 // A help icon: its hint is its text, so translating the view leaves its

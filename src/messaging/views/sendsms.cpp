@@ -37,9 +37,12 @@
 #include <QTabWidget>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QThread>
 #include <QTimeEdit>
 #include <QToolTip>
 #include <QVBoxLayout>
+
+#include <memory>
 
 namespace {
 
@@ -229,6 +232,7 @@ TfrmSendSMS::TfrmSendSMS(QWidget* parent) : TEmbeddedView(parent) {
     connect(mmMessage, &QPlainTextEdit::textChanged, this, &TfrmSendSMS::UpdateCounter);
     connect(mmManualInput, &QPlainTextEdit::textChanged, this, &TfrmSendSMS::UpdateSendButton);
     connect(mmManualInput, &TMemo::focusLost, this, &TfrmSendSMS::ManualInputLeft);
+    connect(mmManualInput, &TMemo::pasteFinished, this, &TfrmSendSMS::UpdateSendButton);
     connect(vstAddressBooks->gridModel(), &TCheckGridModel::checkToggled, this,
             &TfrmSendSMS::BookToggled);
     connect(edtChooseTemplate, &QComboBox::activated, this, &TfrmSendSMS::TemplateChosen);
@@ -553,7 +557,8 @@ void TfrmSendSMS::UpdateCounter() {
 void TfrmSendSMS::UpdateSendButton() {
     btnSend->setEnabled(!m_sending && !edtSmsFrom->currentText().trimmed().isEmpty() &&
                         !mmMessage->toPlainText().trimmed().isEmpty() &&
-                        !mmManualInput->document()->isEmpty() && !bOverflow);
+                        !mmManualInput->document()->isEmpty() && !mmManualInput->isPasting() &&
+                        !bOverflow);
 }
 
 void TfrmSendSMS::Transliterate() {
@@ -680,27 +685,50 @@ void TfrmSendSMS::btnSendClick() {
     checked.reserve(model->recordCount());
     for (int record = 0; record < model->recordCount(); ++record)
         checked.append(model->isChecked(record));
-    const QString login = m_strLogin;
-    const auto readBook = [login](const QString& name, QStringList* lines, QString* error) {
-        bool ok = false;
-        *lines = ReadBookLines(BookFilePath(login, name), &ok, error);
-        return ok;
-    };
-    QString error;
-    if (!BuildProSendList(lstAdressBooks, checked, mmManualInput->toPlainText().split(u'\n'),
-                          readBook, lstSendList, &error)) {
-        QMessageBox::warning(this, GetWinTitle(),
-                             error.isEmpty() ? LangString(QStringLiteral("messages"),
-                                                          QStringLiteral("msgInvalidRecipients"),
-                                                          QStringLiteral("Invalid recipient list"))
-                                             : error);
-        return;
-    }
 
+    // Local books are read and a million typed numbers checked off the UI
+    // thread; the view waits busy meanwhile.
+    struct TBuilt {
+        bool ok = false;
+        TListForSend list;
+        QString error;
+    };
+    auto built = std::make_shared<TBuilt>();
+    QThread* worker = QThread::create([built, books = lstAdressBooks, checked, login = m_strLogin,
+                                       typed = mmManualInput->toPlainText()] {
+        const auto readBook = [&login](const QString& name, QStringList* lines, QString* error) {
+            bool ok = false;
+            *lines = ReadBookLines(BookFilePath(login, name), &ok, error);
+            return ok;
+        };
+        built->ok = BuildProSendList(books, checked, typed.split(u'\n'), readBook, built->list,
+                                     &built->error);
+    });
+    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    connect(worker, &QThread::finished, this, [this, built, shownTime] {
+        SetSending(false);
+        if (!built->ok) {
+            QMessageBox::warning(this, GetWinTitle(),
+                                 built->error.isEmpty()
+                                     ? LangString(QStringLiteral("messages"),
+                                                  QStringLiteral("msgInvalidRecipients"),
+                                                  QStringLiteral("Invalid recipient list"))
+                                     : built->error);
+            return;
+        }
+        lstSendList = std::move(built->list);
+        OpenPriceCheck(shownTime);
+    });
+    SetSending(true);
+    lblProgress->clear();
+    worker->start();
+}
+
+void TfrmSendSMS::OpenPriceCheck(const QString& shownTime) {
     TCheckPriceInput input;
     input.login = m_strLogin;
     input.password = m_strPassword;
-    input.from = from;
+    input.from = edtSmsFrom->currentText();
     input.message = m_strSendMessage;
     input.dateTime = shownTime;
     input.batch = m_strBatch;

@@ -79,6 +79,7 @@ private:
     void AddLinkToggled(bool on);
     void Transliterate();
     void btnSendClick();
+    void OpenPriceCheck(const QString& shownTime);
     void PriceConfirmed(const QString& option);
     void SendNext();
     void respCreateCampaign(const QString& answer);
