@@ -8,12 +8,15 @@
 #include "sendsms.h"
 #include "sendtypes.h"
 #include "settings.h"
+#include "templatefiles.h"
 #include "testhome.h"
 #include "textfile.h"
 #include "veluralng.h"
 
+#include <QClipboard>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -381,6 +384,41 @@ private Q_SLOTS:
         QTest::qWait(600);
         QVERIFY(Actions("sendSmsGroup").isEmpty());
         QVERIFY(Find<QPushButton>(view.get(), "btnSend")->isEnabled());
+    }
+
+    // Choosing a template loads it; one that vanished leaves the list.
+    void templateChoice() {
+        QVERIFY(EnsureTemplateFolder(kLogin));
+        QVERIFY(WriteTemplate(TemplateFilePath(kLogin, "Promo"), "Line one\nLine two\n"));
+        QVERIFY(WriteTemplate(TemplateFilePath(kLogin, "Gone"), "x"));
+        Settings().bNeedReloadTemplate = true;
+        const auto view = StartedView();
+        auto* choice = Find<QComboBox>(view.get(), "edtChooseTemplate");
+        QCOMPARE(choice->count(), 2);
+        Q_EMIT choice->activated(choice->findText("Promo"));
+        QCOMPARE(Find<TMemo>(view.get(), "mmMessage")->toPlainText(), "Line one\nLine two");
+        QCOMPARE(choice->currentIndex(), -1);
+        QVERIFY(QFile::remove(TemplateFilePath(kLogin, "Gone")));
+        Q_EMIT choice->activated(choice->findText("Gone"));
+        QCOMPARE(choice->count(), 1);
+        QCOMPARE(Find<TMemo>(view.get(), "mmMessage")->toPlainText(), "Line one\nLine two");
+    }
+
+    // A long paste goes in piece by piece; Send waits until it is all there.
+    void longPaste() {
+        const auto view = StartedView();
+        Compose(view.get(), "", {});
+        QString numbers;
+        for (int i = 0; i < 50000; ++i)
+            numbers += QStringLiteral("38050%1\n").arg(i, 7, 10, QLatin1Char('0'));
+        QApplication::clipboard()->setText(numbers);
+        auto* manual = Find<TMemo>(view.get(), "mmManualInput");
+        manual->paste();
+        QVERIFY(manual->isPasting());
+        QVERIFY(!Find<QPushButton>(view.get(), "btnSend")->isEnabled());
+        QTRY_VERIFY(!manual->isPasting());
+        QVERIFY(Find<QPushButton>(view.get(), "btnSend")->isEnabled());
+        QCOMPARE(manual->toPlainText(), numbers);
     }
 
     // The main window's entry points preset books, a text and numbers.
