@@ -147,6 +147,10 @@ std::optional<TFault> TSandboxServer::TImpl::TakeFault(const std::string& endpoi
         auto it = faults.find(key);
         if (it == faults.end() || it->second.empty())
             continue;
+        if (it->second.front().skip > 0) {
+            --it->second.front().skip;
+            return std::nullopt;
+        }
         TFault fault = it->second.front();
         if (--it->second.front().count <= 0)
             it->second.pop_front();

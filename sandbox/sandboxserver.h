@@ -21,6 +21,7 @@ enum class TFaultKind {
 struct TFault {
     TFaultKind kind = TFaultKind::Http500;
     int count = 1;
+    int skip = 0; // answers given normally before the fault starts
     int code = 500;
     int delayMs = 3000;
     qint64 bytes = qint64(64) << 20;

@@ -407,6 +407,8 @@ QByteArray TSandboxService::Api(std::string_view action, const TFormFields& form
     const QByteArray sum(FieldOf(form, "sum").data(), qsizetype(FieldOf(form, "sum").size()));
     if (sum.toLower() != QByteArray::fromStdString(expected))
         return ErrorAnswer(seBadSignature, QStringLiteral("Wrong signature"));
+    if (m_options.onAction)
+        m_options.onAction(QString::fromUtf8(action.data(), qsizetype(action.size())), form);
     return Dispatch(action, form, *account);
 }
 

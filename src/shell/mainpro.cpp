@@ -27,10 +27,12 @@
 #include "rates.h"
 #include "records.h"
 #include "registrationdialog.h"
+#include "sendsms.h"
 #include "sendtypes.h"
 #include "settings.h"
 #include "settingsdialog.h"
 #include "startup.h"
+#include "templates.h"
 #include "translateform.h"
 #include "updatecheck.h"
 #include "veluralng.h"
@@ -314,12 +316,20 @@ TEmbeddedView* TfrmMainPro::View(TView view) {
     case vRates:
         created = new TfrmRates(pnlForFrames);
         break;
-    case vSendSms:
-        created = new TfrmPlaceholderView("frmSendSMS", lblSendSms->text(), pnlForFrames);
+    case vSendSms: {
+        auto* send = new TfrmSendSMS(pnlForFrames);
+        send->m_showErrorHelp = [](QWidget* owner, int code) { ShowErrorHelpForCode(owner, code); };
+        connect(send, &TfrmSendSMS::NeedAccountInfo, this, [this] { GetAccountInfo(false); });
+        connect(send, &TfrmSendSMS::NeedAccountSettings, this, &TfrmMainPro::OpenSettings);
+        created = send;
         break;
-    case vTemplates:
-        created = new TfrmPlaceholderView("frmTemplateSms", lblMenu2->text(), pnlForFrames);
+    }
+    case vTemplates: {
+        auto* templates = new TfrmTemplateSms(pnlForFrames);
+        connect(templates, &TfrmTemplateSms::SendByTemplate, this, &TfrmMainPro::SendSmsByTemplate);
+        created = templates;
         break;
+    }
     case vAddressBook: {
         auto* books = new TfrmAddressBook(pnlForFrames);
         connect(books, &TfrmAddressBook::openPhoneList, this, &TfrmMainPro::ShowPhoneList);
@@ -401,18 +411,17 @@ void TfrmMainPro::UpdateNavigation() {
 }
 
 void TfrmMainPro::SendSmsByBooks(const QString& sBooks, const QString& sNames) {
-    View(vSendSms)->setProperty("m_strBooks", sBooks);
-    View(vSendSms)->setProperty("m_strNames", sNames);
+    static_cast<TfrmSendSMS*>(View(vSendSms))->PresetBooks(sBooks, sNames);
     OpenView(vSendSms, true);
 }
 
 void TfrmMainPro::SendSmsByTemplate(const QString& sText) {
-    View(vSendSms)->setProperty("m_strText", sText);
+    static_cast<TfrmSendSMS*>(View(vSendSms))->PresetText(sText);
     OpenView(vSendSms, false);
 }
 
 void TfrmMainPro::SendSmsByPhones(const QString& sPhones) {
-    View(vSendSms)->setProperty("m_strPhones", sPhones);
+    static_cast<TfrmSendSMS*>(View(vSendSms))->PresetPhones(sPhones);
     OpenView(vSendSms, false);
 }
 

@@ -6,20 +6,26 @@
 #include "addressbookview.h"
 #include "application.h"
 #include "bookstore.h"
+#include "checkgrid.h"
+#include "checkprice.h"
 #include "endpoints.h"
 #include "exceptionsview.h"
 #include "helpwindow.h"
+#include "hintmemo.h"
 #include "mainpro.h"
 #include "phonelistview.h"
 #include "records.h"
 #include "registrationdialog.h"
 #include "sandboxserver.h"
+#include "sendsms.h"
 #include "settings.h"
 #include "settingsdialog.h"
+#include "templatefiles.h"
 #include "testhome.h"
 #include "veluralng.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QLabel>
 #include <QPointer>
@@ -78,6 +84,25 @@ QWidget* MainOnView(TShotRun& run, const char* entry, const char* ready) {
     return shown ? run.main.data() : nullptr;
 }
 
+// The send view with a message to typed numbers and a checked online book.
+TfrmSendSMS* ComposedSendView(TShotRun& run) {
+    Click(run.main, "lblSendSms");
+    auto* view = run.main->findChild<TfrmSendSMS*>();
+    auto* books = view ? Find<TCheckGrid>(view, "vstAddressBooks") : nullptr;
+    if (!books || !WaitFor([&] { return books->gridModel()->recordCount() >= 2; }, "the books"))
+        return nullptr;
+    view->ClearList(false);
+    Find<QComboBox>(view, "edtSmsFrom")->setEditText("VeluraShop");
+    Find<TMemo>(view, "mmMessage")
+        ->setPlainText(Settings().sAppLng == "English"
+                           ? "Spring sale: 20% off everything until Sunday. See you!"
+                           : "Весенняя распродажа: скидка 20% до воскресенья. Ждём вас!");
+    Find<TMemo>(view, "mmManualInput")->setPlainText("380501112233\n380671112244\n77011234566");
+    TCheckGridModel* model = books->gridModel();
+    model->setData(model->index(0, 0), Qt::Checked, Qt::CheckStateRole);
+    return view;
+}
+
 const TShot kShots[] = {
     {"pro-main",
      [](TShotRun& run) -> QWidget* {
@@ -94,6 +119,37 @@ const TShot kShots[] = {
      },
      false},
     {"rates", [](TShotRun& run) { return MainOnView(run, "lblBilling3", "lblTotalCost"); }, false},
+    {"send",
+     [](TShotRun& run) -> QWidget* { return ComposedSendView(run) ? run.main.data() : nullptr; },
+     false},
+    {"price-check",
+     [](TShotRun& run) -> QWidget* {
+         TfrmSendSMS* view = ComposedSendView(run);
+         if (!view)
+             return nullptr;
+         Click(view, "btnSend");
+         auto* dialog = view->findChild<TfrmCheckPrice*>();
+         if (dialog &&
+             WaitFor(
+                 [&] { return !dialog->IsBusy() && dialog->findChild<QWidget*>("rdbRoute_UA_1"); },
+                 "the price"))
+             return dialog;
+         delete dialog;
+         return nullptr;
+     },
+     true},
+    {"templates",
+     [](TShotRun& run) -> QWidget* {
+         const QString login = Settings().sName;
+         EnsureTemplateFolder(login);
+         WriteTemplate(TemplateFilePath(login, "Welcome"),
+                       "Welcome to our shop!\nYour discount card: %1%");
+         WriteTemplate(TemplateFilePath(login, "Delivery"),
+                       "Your order is on its way. Track it at vlr.link/track");
+         Click(run.main, "lblMenu2");
+         return run.main.data();
+     },
+     false},
     {"settings",
      [](TShotRun& run) -> QWidget* {
          auto* dialog = new TwndSettings(run.main);
