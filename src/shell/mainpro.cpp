@@ -28,6 +28,7 @@
 #include "settings.h"
 #include "settingsdialog.h"
 #include "startup.h"
+#include "statisticsview.h"
 #include "translateform.h"
 #include "updatecheck.h"
 #include "veluralng.h"
@@ -328,7 +329,7 @@ TEmbeddedView* TfrmMainPro::View(TView view) {
         created = new TfrmPlaceholderView("frmExceptions", lblExceptions->text(), pnlForFrames);
         break;
     case vStatistics:
-        created = new TfrmPlaceholderView("frmStatistics", lblMenu6->text(), pnlForFrames);
+        created = new TfrmStatistics(pnlForFrames);
         break;
     case vCount:
         break;
