@@ -16,6 +16,7 @@
 #include <QHBoxLayout>
 #include <QLineSeries>
 #include <QMessageBox>
+#include <QPieSeries>
 #include <QSaveFile>
 #include <QVBoxLayout>
 #include <QValueAxis>
@@ -71,8 +72,9 @@ TDeliveryCharts::TDeliveryCharts(QWidget* parent) : QWidget(parent) {
     m_left->setObjectName(QStringLiteral("chtStatus"));
     m_right = NewChartView(this);
     m_right->setObjectName(QStringLiteral("chtOverTime"));
-    charts->addWidget(m_left, 1);
-    charts->addWidget(m_right, 1);
+    // The status chart's legend names need the room.
+    charts->addWidget(m_left, 3);
+    charts->addWidget(m_right, 2);
     layout->addLayout(charts, 1);
     lblSaveChart = new TLinkLabel(QStringLiteral("Save chart"), this);
     lblSaveChart->setObjectName(QStringLiteral("lblSaveChart"));
@@ -115,22 +117,22 @@ void TDeliveryCharts::ShowCampaigns(const QStringList& names, const QList<qint64
 
 void TDeliveryCharts::ShowDelivery(const TDeliveryTotals& totals, const QList<QPointF>& overTime) {
     m_totals = totals;
-    QChart* bars = Reset(m_left, Lang("ChartStatus", "Messages by status"));
-    bars->legend()->hide();
-    auto* set = new QBarSet(Lang("ChartMessages", "Messages"));
-    QStringList categories;
-    qint64 top = 0;
+    // A pie: its legend names every status in full, where the axis of a bar
+    // chart this narrow would cut the names short.
+    QChart* pie = Reset(m_left, Lang("ChartStatus", "Messages by status"));
+    pie->legend()->setAlignment(Qt::AlignRight);
+    QFont small = pie->legend()->font();
+    small.setPointSizeF(small.pointSizeF() * 0.8);
+    pie->legend()->setFont(small);
+    auto* series = new QPieSeries;
+    series->setPieSize(0.9);
     for (int k = 0; k < dkOther; ++k) {
-        set->append(double(totals.count[size_t(k)]));
-        top = std::max(top, totals.count[size_t(k)]);
-        categories.append(DeliveryKindText(TDeliveryKind(k)));
+        const qint64 n = totals.count[size_t(k)];
+        if (n > 0)
+            series->append(DeliveryKindText(TDeliveryKind(k)) + u' ' + QString::number(n),
+                           double(n));
     }
-    auto* series = new QBarSeries;
-    series->append(set);
-    series->setLabelsVisible(true);
-    auto* x = new QBarCategoryAxis;
-    x->append(categories);
-    AddAxes(bars, series, x, qreal(top) * 1.1);
+    pie->addSeries(series);
 
     QChart* line = Reset(m_right, Lang("ChartOverTime", "Delivered since sending"));
     line->legend()->hide();

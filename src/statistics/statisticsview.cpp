@@ -129,8 +129,8 @@ TfrmStatistics::TfrmStatistics(QWidget* parent)
     chtCampaigns = Named(new TDeliveryCharts(listSplit), "chtCampaigns");
     listSplit->addWidget(vstStatistics);
     listSplit->addWidget(chtCampaigns);
-    listSplit->setStretchFactor(0, 3);
-    listSplit->setStretchFactor(1, 2);
+    listSplit->setStretchFactor(0, 1);
+    listSplit->setStretchFactor(1, 1);
     listLayout->addWidget(listSplit, 1);
     pnlBottom = Bar("pnlBottom", listPage);
     lblSave = Link("Save", "lblSave", pnlBottom);
@@ -152,8 +152,14 @@ TfrmStatistics::TfrmStatistics(QWidget* parent)
     vstDetails->horizontalHeader()->setStretchLastSection(true);
     vstDetails->setEditTriggers(QAbstractItemView::NoEditTriggers);
     vstDetails->setWordWrap(true);
+    // Rows fit their text (the message may take several lines), and the table
+    // takes the height of its rows, leaving the rest to the numbers.
+    vstDetails->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    vstDetails->verticalHeader()->setMinimumSectionSize(1);
     vstDetails->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
+    vstDetails->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     vstDetails->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    vstDetails->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     for (int r = 0; r < 8; ++r)
         for (int c = 0; c < 2; ++c)
             vstDetails->setItem(r, c, new QTableWidgetItem);
@@ -174,8 +180,8 @@ TfrmStatistics::TfrmStatistics(QWidget* parent)
     chtDelivery = Named(new TDeliveryCharts(detailsSplit), "chtDelivery");
     detailsSplit->addWidget(vstStatistics2);
     detailsSplit->addWidget(chtDelivery);
-    detailsSplit->setStretchFactor(0, 3);
-    detailsSplit->setStretchFactor(1, 2);
+    detailsSplit->setStretchFactor(0, 1);
+    detailsSplit->setStretchFactor(1, 1);
     detailsLayout->addWidget(detailsSplit, 1);
     pnlBottom2 = Bar("pnlBottom2", detailsPage);
     btnAddToExceptions = Link("Add to exceptions", "btnAddToExceptions", pnlBottom2);
@@ -278,6 +284,14 @@ void TfrmStatistics::Translate() {
              m_numbers.column(&TLstStatistics2::Speed, Lang("column14", "Delivery speed, sec"),
                               TSortKind::Number)},
             0);
+        // Dates and phones shown whole.
+        const int date =
+            fontMetrics().horizontalAdvance(QStringLiteral("0000-00-00 00:00:00")) + 16;
+        vstStatistics->setColumnWidth(2, date);
+        vstStatistics2->setColumnWidth(
+            0, fontMetrics().horizontalAdvance(QStringLiteral("+000000000000000")) + 32);
+        vstStatistics2->setColumnWidth(1, date);
+        vstStatistics2->setColumnWidth(2, date);
     } else {
         for (int c = 0; c < columns.size(); ++c)
             vstStatistics->gridModel()->setHeaderData(c, Qt::Horizontal, columns.at(c).caption,
@@ -464,7 +478,6 @@ void TfrmStatistics::OpenCampaign() {
     for (int r = 0; r < 8; ++r)
         vstDetails->item(r, 1)->setText(values[r]);
     vstDetails->resizeColumnToContents(0);
-    vstDetails->resizeRowsToContents();
     ShowDetailsMode();
     m_listCampaign = {lstStatistics.ID.at(record)};
     m_numbers.clear();

@@ -4,6 +4,7 @@
 // A new window adds one row to kShots: its name and how to bring it up.
 #include "about.h"
 #include "application.h"
+#include "checkgrid.h"
 #include "endpoints.h"
 #include "helpwindow.h"
 #include "mainpro.h"
@@ -12,6 +13,7 @@
 #include "sandboxserver.h"
 #include "settings.h"
 #include "settingsdialog.h"
+#include "statisticsview.h"
 #include "testhome.h"
 #include "veluralng.h"
 
@@ -74,6 +76,28 @@ QWidget* MainOnView(TShotRun& run, const char* entry, const char* ready) {
     return shown ? run.main.data() : nullptr;
 }
 
+// The statistics view with its campaign list, or with one campaign opened.
+QWidget* MainOnStatistics(TShotRun& run, const QString& campaign) {
+    Click(run.main, "lblMenu6");
+    auto* view = Find<TfrmStatistics>(run.main, "frmStatistics");
+    auto* busy = view ? Find<QWidget>(view, "prbProgress") : nullptr;
+    if (!WaitFor([&] { return busy && !busy->isVisible() && !view->lstStatistics.IsEmpty(); },
+                 "the campaign list"))
+        return nullptr;
+    if (campaign.isEmpty())
+        return run.main;
+    auto* grid = Find<TCheckGrid>(view, "vstStatistics");
+    const int record = int(view->lstStatistics.Taskname.indexOf(campaign));
+    if (record < 0)
+        return nullptr;
+    grid->setFocusedRecord(record);
+    Q_EMIT grid->doubleClicked(grid->currentIndex());
+    if (!WaitFor([&] { return !busy->isVisible() && !view->lstStatistics2.IsEmpty(); },
+                 "the campaign's numbers"))
+        return nullptr;
+    return run.main;
+}
+
 const TShot kShots[] = {
     {"pro-main",
      [](TShotRun& run) -> QWidget* {
@@ -90,6 +114,10 @@ const TShot kShots[] = {
      },
      false},
     {"rates", [](TShotRun& run) { return MainOnView(run, "lblBilling3", "lblTotalCost"); }, false},
+    {"statistics", [](TShotRun& run) { return MainOnStatistics(run, {}); }, false},
+    {"statistics-details",
+     [](TShotRun& run) { return MainOnStatistics(run, "Club members"); },
+     false},
     {"settings",
      [](TShotRun& run) -> QWidget* {
          auto* dialog = new TwndSettings(run.main);
@@ -205,6 +233,7 @@ int main(int argc, char* argv[]) {
     TSandboxServer server;
     TSandboxOptions options;
     options.seed = true;
+    options.deliveryDemo = true;
     options.log = [](const QString&) {};
     QString error;
     if (!server.Start(options, &error)) {
