@@ -10,6 +10,8 @@
 #include <QJsonObject>
 
 #include <chrono>
+#include <climits>
+#include <cmath>
 #include <condition_variable>
 #include <deque>
 #include <map>
@@ -19,6 +21,10 @@
 namespace {
 
 constexpr size_t kMaxBody = size_t(256) << 20;
+constexpr size_t kWorkers = 128;
+constexpr time_t kKeepAliveSeconds = 2;
+constexpr size_t kKeepAliveRequests = 10'000;
+constexpr time_t kReadTimeoutSeconds = 5;
 const char* const kJson = "application/json; charset=utf-8";
 const char* const kHost = "127.0.0.1";
 
@@ -40,12 +46,30 @@ void RefuseTooLarge(httplib::Response& res) {
     res.set_header("Connection", "close");
 }
 
+// Bytes [offset, offset + length) of a JSON answer of total bytes: a "result"
+// string of "x".
+std::string FillerJson(size_t total, size_t offset, size_t length) {
+    static const std::string head = "{\"result\":\"";
+    static const std::string tail = "\"}";
+    std::string chunk;
+    chunk.reserve(length);
+    for (size_t i = offset; i < offset + length && i < total; ++i) {
+        if (i < head.size())
+            chunk.push_back(head[i]);
+        else if (i >= total - tail.size())
+            chunk.push_back(tail[i - (total - tail.size())]);
+        else
+            chunk.push_back('x');
+    }
+    return chunk;
+}
+
 std::optional<TFaultKind> FaultKindOf(const std::string& name) {
     static const std::map<std::string, TFaultKind> kinds = {
         {"http500", TFaultKind::Http500}, {"http404", TFaultKind::Http404},
         {"cut", TFaultKind::Cut},         {"delay", TFaultKind::Delay},
         {"notjson", TFaultKind::NotJson}, {"error", TFaultKind::Error},
-        {"huge", TFaultKind::Huge}};
+        {"huge", TFaultKind::Huge},       {"trickle", TFaultKind::Trickle}};
     const auto it = kinds.find(name);
     if (it == kinds.end())
         return std::nullopt;
@@ -92,7 +116,8 @@ struct TSandboxServer::TImpl {
     std::optional<TFault> TakeFault(const std::string& endpoint);
     // True when the fault produced the whole answer.
     bool ApplyFault(const std::string& endpoint, httplib::Response& res);
-    void Sleep(int ms);
+    // False when the server stops meanwhile.
+    bool Sleep(int ms);
     void Control(const httplib::Request& req, httplib::Response& res, const std::string& what);
 };
 
@@ -130,9 +155,9 @@ std::optional<TFault> TSandboxServer::TImpl::TakeFault(const std::string& endpoi
     return std::nullopt;
 }
 
-void TSandboxServer::TImpl::Sleep(int ms) {
+bool TSandboxServer::TImpl::Sleep(int ms) {
     std::unique_lock lock(stopMutex);
-    stopSignal.wait_for(lock, std::chrono::milliseconds(ms), [this] { return stopping; });
+    return !stopSignal.wait_for(lock, std::chrono::milliseconds(ms), [this] { return stopping; });
 }
 
 bool TSandboxServer::TImpl::ApplyFault(const std::string& endpoint, httplib::Response& res) {
@@ -161,24 +186,23 @@ bool TSandboxServer::TImpl::ApplyFault(const std::string& endpoint, httplib::Res
                                  [](size_t, size_t, httplib::DataSink&) { return false; });
         return true;
     case TFaultKind::Huge: {
-        const size_t total = size_t(std::max<qint64>(fault->bytes, 16));
-        res.set_content_provider(total, kJson,
-                                 [total](size_t offset, size_t length, httplib::DataSink& sink) {
-                                     static const std::string head = "{\"result\":\"";
-                                     static const std::string tail = "\"}";
-                                     std::string chunk;
-                                     const size_t n = std::min<size_t>(length, 1 << 16);
-                                     chunk.reserve(n);
-                                     for (size_t i = offset; i < offset + n; ++i) {
-                                         if (i < head.size())
-                                             chunk.push_back(head[i]);
-                                         else if (i >= total - tail.size())
-                                             chunk.push_back(tail[i - (total - tail.size())]);
-                                         else
-                                             chunk.push_back('x');
-                                     }
-                                     return sink.write(chunk.data(), chunk.size());
-                                 });
+        const size_t total = size_t(fault->bytes);
+        res.set_content_provider(
+            total, kJson, [total](size_t offset, size_t length, httplib::DataSink& sink) {
+                const std::string chunk =
+                    FillerJson(total, offset, std::min<size_t>(length, 1 << 16));
+                return sink.write(chunk.data(), chunk.size());
+            });
+        return true;
+    }
+    case TFaultKind::Trickle: {
+        const size_t total = size_t(fault->bytes);
+        res.set_content_provider(
+            total, kJson,
+            [this, total, ms = fault->delayMs](size_t offset, size_t, httplib::DataSink& sink) {
+                const std::string chunk = FillerJson(total, offset, 1);
+                return Sleep(ms) && sink.write(chunk.data(), chunk.size());
+            });
         return true;
     }
     case TFaultKind::Delay:
@@ -196,28 +220,44 @@ void TSandboxServer::TImpl::Control(const httplib::Request& req, httplib::Respon
         return;
     }
     auto param = [&](const char* name) { return req.get_param_value(name); };
-    auto number = [&](const char* name, qint64 fallback) {
+    // Every input is checked before anything changes: a test that sends nonsense
+    // learns so at once instead of getting a quietly different sandbox.
+    QString refusal;
+    auto refuse = [&](const QString& text) {
+        if (refusal.isEmpty())
+            refusal = text;
+    };
+    auto number = [&](const char* name, qint64 fallback, qint64 min, qint64 max) {
         const std::string v = param(name);
+        if (v.empty())
+            return fallback;
         bool ok = false;
         const qint64 n = QByteArray::fromStdString(v).toLongLong(&ok);
-        return v.empty() || !ok ? fallback : n;
+        if (!ok || n < min || n > max) {
+            refuse(QStringLiteral("%1 must be a whole number from %2 to %3")
+                       .arg(QLatin1String(name))
+                       .arg(min)
+                       .arg(max));
+            return fallback;
+        }
+        return n;
+    };
+    const auto sendRefusal = [&] {
+        SendJson(res, TSandboxService::ErrorAnswer(seBadValue, refusal), 400);
     };
     const QByteArray ok = TSandboxService::Answer(true);
     if (what == "fault") {
         const auto kind = FaultKindOf(param("kind"));
-        if (!kind || param("action").empty()) {
-            SendJson(
-                res,
-                TSandboxService::ErrorAnswer(seBadValue, QStringLiteral("Need action and kind")),
-                400);
-            return;
-        }
+        if (!kind || param("action").empty())
+            refuse(QStringLiteral("Need action and kind"));
         TFault fault;
-        fault.kind = *kind;
-        fault.count = int(std::max<qint64>(1, number("count", 1)));
-        fault.code = int(number("code", 500));
-        fault.delayMs = int(std::clamp<qint64>(number("ms", 3000), 0, 600000));
-        fault.bytes = std::clamp<qint64>(number("bytes", qint64(64) << 20), 16, qint64(4) << 30);
+        fault.kind = kind.value_or(TFaultKind::Error);
+        fault.count = int(number("count", 1, 1, 1'000'000));
+        fault.code = int(number("code", 500, INT_MIN, INT_MAX));
+        fault.delayMs = int(number("ms", 3000, 0, 600'000));
+        fault.bytes = number("bytes", qint64(64) << 20, 16, qint64(4) << 30);
+        if (!refusal.isEmpty())
+            return sendRefusal();
         std::lock_guard lock(faultMutex);
         faults[param("action")].push_back(fault);
         SendJson(res, ok);
@@ -237,20 +277,28 @@ void TSandboxServer::TImpl::Control(const httplib::Request& req, httplib::Respon
         SendJson(res, QJsonDocument(QJsonObject{{QStringLiteral("code"), code}})
                           .toJson(QJsonDocument::Compact));
     } else if (what == "clock") {
-        service->AdvanceClock(number("advance", 0));
+        constexpr qint64 kMax = TSandboxService::kMaxClockOffset;
+        const qint64 advance = number("advance", 0, -kMax, kMax);
+        if (refusal.isEmpty() && !service->AdvanceClock(advance))
+            refuse(QStringLiteral("The clock may move at most %1 seconds from now").arg(kMax));
+        if (!refusal.isEmpty())
+            return sendRefusal();
         SendJson(res, QJsonDocument(QJsonObject{{QStringLiteral("offset"), service->ClockOffset()},
                                                 {QStringLiteral("now"), service->Now()}})
                           .toJson(QJsonDocument::Compact));
     } else if (what == "balance") {
+        // Balances are kept in millionths in a 64-bit integer.
+        constexpr double kMaxBalance = 1e12;
         bool valid = false;
         const double amount = QByteArray::fromStdString(param("amount")).toDouble(&valid);
-        if (!valid || !service->SetBalance(QString::fromStdString(param("login")), amount)) {
-            SendJson(
-                res,
-                TSandboxService::ErrorAnswer(seBadValue, QStringLiteral("Need login and amount")),
-                400);
-            return;
-        }
+        if (param("login").empty() || !valid || !std::isfinite(amount) ||
+            std::abs(amount) > kMaxBalance)
+            refuse(QStringLiteral("Need login and an amount from -%1 to %1")
+                       .arg(kMaxBalance, 0, 'f', 0));
+        else if (!service->SetBalance(QString::fromStdString(param("login")), amount))
+            refuse(QStringLiteral("No such login"));
+        if (!refusal.isEmpty())
+            return sendRefusal();
         SendJson(res, ok);
     } else {
         SendJson(res, TSandboxService::ErrorAnswer(seUnknownAction, QStringLiteral("Not found")),
@@ -260,6 +308,16 @@ void TSandboxServer::TImpl::Control(const httplib::Request& req, httplib::Respon
 
 void TSandboxServer::TImpl::Routes() {
     http.set_payload_max_length(kMaxBody);
+    // A worker stays with its connection while the client is slow or idle, so the
+    // pool is far larger than the clients a test runs, and an idle connection is
+    // let go soon: neither slow senders nor idle keep-alive connections starve
+    // the others. Answers go out at once instead of waiting on delayed ACKs.
+    http.new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
+    http.set_keep_alive_timeout(kKeepAliveSeconds);
+    http.set_keep_alive_max_count(kKeepAliveRequests);
+    http.set_read_timeout(kReadTimeoutSeconds);
+    http.set_write_timeout(kReadTimeoutSeconds);
+    http.set_tcp_nodelay(true);
 
     http.Post(R"(/sms/([^/]+)/([^/]+))", [this](const httplib::Request& req, httplib::Response& res,
                                                 const httplib::ContentReader& reader) {
@@ -441,9 +499,8 @@ bool TSandboxServer::SetBalance(const QString& login, double amount) {
     return d && d->service->SetBalance(login, amount);
 }
 
-void TSandboxServer::AdvanceClock(qint64 seconds) {
-    if (d)
-        d->service->AdvanceClock(seconds);
+bool TSandboxServer::AdvanceClock(qint64 seconds) {
+    return d && d->service->AdvanceClock(seconds);
 }
 
 void TSandboxServer::InjectFault(const QString& endpoint, const TFault& fault) {

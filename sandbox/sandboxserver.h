@@ -15,6 +15,7 @@ enum class TFaultKind {
     NotJson, // status 200 with an HTML page
     Error,   // {"error": ..., "code": code}
     Huge,    // status 200 with a JSON body of `bytes` bytes
+    Trickle, // the same body, one byte every delayMs
 };
 
 struct TFault {
@@ -48,8 +49,8 @@ public:
     QString LastConfirmationCode(const QString& loginOrPhone) const;
     bool SetBalance(const QString& login, double amount);
     // Moves the service's clock on, so scheduled sending and delivery can be watched
-    // without waiting.
-    void AdvanceClock(qint64 seconds);
+    // without waiting. False when that would move it a century or more from now.
+    bool AdvanceClock(qint64 seconds);
 
     // `endpoint` is the action name ("getUserBalance"), "GETKEYS", a members request
     // ("registration"), "login", "newversioncheck", "download", or "*" for any.

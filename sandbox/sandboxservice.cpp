@@ -340,8 +340,15 @@ bool TSandboxService::SetBalance(const QString& login, double amount) {
     return q.Exec() && m_db.Changes() == 1;
 }
 
-void TSandboxService::AdvanceClock(qint64 seconds) {
-    m_clockOffset += seconds;
+bool TSandboxService::AdvanceClock(qint64 seconds) {
+    qint64 offset = m_clockOffset.load();
+    qint64 moved = 0;
+    do {
+        if (__builtin_add_overflow(offset, seconds, &moved) || moved > kMaxClockOffset ||
+            moved < -kMaxClockOffset)
+            return false;
+    } while (!m_clockOffset.compare_exchange_weak(offset, moved));
+    return true;
 }
 
 qint64 TSandboxService::Now() const {

@@ -46,7 +46,11 @@ public:
     // Control: what tests and a curious user may read or change.
     QString LastConfirmationCode(const QString& loginOrPhone);
     bool SetBalance(const QString& login, double amount);
-    void AdvanceClock(qint64 seconds);
+    // How far the clock may move from the real time: a century either way keeps
+    // every date the sandbox computes in range.
+    static constexpr qint64 kMaxClockOffset = qint64(100) * 366 * 24 * 3600;
+    // False, the clock unmoved, when it would leave that range.
+    bool AdvanceClock(qint64 seconds);
     qint64 ClockOffset() const { return m_clockOffset; }
     qint64 Now() const;
 

@@ -116,8 +116,8 @@ int main(int argc, char* argv[]) {
     request.m_strPersonal = personal;
     QElapsedTimer buildTimer;
     buildTimer.start();
-    QStringList lines = request.GetParams();
-    lines.append(QStringLiteral("userapp=Velura SMS ") + AppVersion);
+    TFormLines lines = request.GetParams();
+    lines.append({QStringLiteral("userapp"), QStringLiteral("Velura SMS ") + AppVersion, {}});
     const QByteArray bytes = FormBody(lines);
     const double buildSeconds = buildTimer.nsecsElapsed() / 1e9;
     const QString bodyPath = dir.filePath(QStringLiteral("body"));

@@ -117,7 +117,9 @@ TCliOutput CampaignList(const QString& answer) {
     TLstStatistics list;
     int total = 0;
     TCliOutput out{ParseCampaignList(answer, list, total), Rows(list)};
-    out.answer.text = QString::number(total);
+    // On failure the text is the service's message.
+    if (out.answer.code == 0)
+        out.answer.text = QString::number(total);
     return out;
 }
 

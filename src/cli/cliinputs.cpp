@@ -1,15 +1,60 @@
 #include "cliinputs.h"
 
 #include "clifiles.h"
-
-#include <QFile>
-#include <QRegularExpression>
+#include "textfile.h"
 
 namespace {
 
-const QRegularExpression& LineBreak() {
-    static const QRegularExpression lineBreak(QStringLiteral("\\r\\n|\\r|\\n"));
-    return lineBreak;
+// Far above any list a service request takes, below what would exhaust memory.
+constexpr qint64 kMaxFileInput = qint64(2) << 30;
+
+// The value of NAME=@FILE: the one place such a file is read. A phone list in a
+// CSV or spreadsheet file gives its phones, one per line; any other file is read
+// as it is, without a UTF-8 byte-order mark. Only regular files are read: a FIFO
+// or a device would wait for a writer or never end.
+bool ReadFileInput(const QString& path, QByteArray* value, QString* error) {
+    if (IsPhoneListFile(path)) {
+        QStringList phones;
+        if (!ReadPhonesFromListFile(path, &phones, error))
+            return false;
+        *value = phones.join(u'\n').toUtf8();
+        return true;
+    }
+    switch (ReadRegularFile(path, kMaxFileInput, *value)) {
+    case TFileRead::Ok:
+        break;
+    case TFileRead::Missing:
+        *error = QStringLiteral("%1: no such file").arg(path);
+        return false;
+    case TFileRead::NotRegular:
+        *error = QStringLiteral("%1: not a regular file").arg(path);
+        return false;
+    case TFileRead::TooLarge:
+        *error = QStringLiteral("%1: larger than %2 MB").arg(path).arg(kMaxFileInput >> 20);
+        return false;
+    case TFileRead::Failed:
+        *error = QStringLiteral("%1: cannot be read").arg(path);
+        return false;
+    }
+    if (value->startsWith("\xEF\xBB\xBF"))
+        value->remove(0, 3);
+    return true;
+}
+
+// Calls line(bytes) for every line of text; CR LF, CR and LF each end a line.
+// A final line break ends the last line instead of starting an empty one.
+template <class Line> void ForEachLine(const QByteArray& text, Line line) {
+    const char* begin = text.constData();
+    const char* const end = begin + text.size();
+    while (begin < end) {
+        const char* stop = begin;
+        while (stop < end && *stop != '\n' && *stop != '\r')
+            ++stop;
+        line(QByteArrayView(begin, stop - begin));
+        if (stop < end && *stop == '\r' && stop + 1 < end && stop[1] == '\n')
+            ++stop;
+        begin = stop + 1;
+    }
 }
 
 } // namespace
@@ -22,46 +67,51 @@ bool TCliInputs::Read(const QStringList& arguments, QString* error) {
             return false;
         }
         const QString name = argument.left(eq);
-        QString value = argument.mid(eq + 1);
-        if (value.startsWith(u'@') && IsPhoneListFile(value.mid(1))) {
-            QStringList phones;
-            if (!ReadPhonesFromListFile(value.mid(1), &phones, error))
-                return false;
-            value = phones.join(u'\n');
-        } else if (value.startsWith(u'@')) {
-            QFile file(value.mid(1));
-            if (!file.open(QIODevice::ReadOnly)) {
-                *error = QStringLiteral("%1: %2").arg(file.fileName(), file.errorString());
-                return false;
-            }
-            value = QString::fromUtf8(file.readAll());
-        }
         if (m_values.contains(name)) {
             *error = QStringLiteral("%1 given twice").arg(name);
             return false;
         }
-        m_values.insert(name, value);
+        const QStringView value = QStringView(argument).sliced(eq + 1);
+        QByteArray bytes;
+        if (value.startsWith(u'@')) {
+            if (!ReadFileInput(value.sliced(1).toString(), &bytes, error))
+                return false;
+        } else {
+            bytes = value.toUtf8();
+        }
+        m_values.insert(name, bytes);
     }
     return true;
 }
 
 QString TCliInputs::Value(const QString& name) const {
-    QString value = m_values.value(name);
-    if (name == QLatin1String("text"))
-        return value.split(LineBreak()).join(QStringLiteral("\r\n"));
-    if (value.endsWith(u'\n'))
+    const QByteArray bytes = m_values.value(name);
+    if (name == QLatin1String("text")) {
+        QByteArray text;
+        text.reserve(bytes.size() + bytes.size() / 8);
+        bool first = true;
+        ForEachLine(bytes, [&](QByteArrayView line) {
+            if (!first)
+                text += "\r\n";
+            first = false;
+            text += line;
+        });
+        // A final line break is part of the text.
+        if (bytes.endsWith('\n') || bytes.endsWith('\r'))
+            text += "\r\n";
+        return QString::fromUtf8(text);
+    }
+    QByteArrayView value = bytes;
+    if (value.endsWith('\n'))
         value.chop(1);
-    if (value.endsWith(u'\r'))
+    if (value.endsWith('\r'))
         value.chop(1);
-    return value;
+    return QString::fromUtf8(value);
 }
 
 QStringList TCliInputs::List(const QString& name) const {
-    const QString value = m_values.value(name);
-    if (value.isEmpty())
-        return {};
-    QStringList items = value.split(LineBreak());
-    if (items.constLast().isEmpty())
-        items.removeLast();
+    QStringList items;
+    ForEachLine(m_values.value(name),
+                [&](QByteArrayView line) { items.append(QString::fromUtf8(line)); });
     return items;
 }

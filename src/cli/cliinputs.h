@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -21,5 +22,7 @@ public:
     QStringList List(const QString& name) const;
 
 private:
-    QHash<QString, QString> m_values;
+    // Values as UTF-8: a list of a million phones is split straight from the
+    // bytes of its file.
+    QHash<QString, QByteArray> m_values;
 };

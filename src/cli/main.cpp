@@ -7,6 +7,7 @@
 #include "clifiles.h"
 #include "endpoints.h"
 #include "errortexts.h"
+#include "formpost.h"
 #include "paths.h"
 #include "settings.h"
 #include "startup.h"
@@ -134,11 +135,15 @@ int main(int argc, char* argv[]) {
     QString refusal;
     int code = 0;
     if (!action->start(call, inputs, &refusal, code)) {
+        // No event loop comes to free the key request.
+        ClosePostClient();
         if (code == kStartRefused)
             return NotSent(QStringLiteral("refused: %1").arg(refusal));
         // The key request failed: -1, -2 or the members site's status.
         PrintError(code, {}, QStringLiteral("the members site gave no keys for this login"));
         return kExitError;
     }
-    return QCoreApplication::exec();
+    const int exitCode = QCoreApplication::exec();
+    ClosePostClient();
+    return exitCode;
 }

@@ -47,6 +47,8 @@ const TKeyDef kKeys[] = {
     {"TimeZone", &TSettings::sTimeZone},
     {"ConnectTimeout", &TSettings::iConnectTimeout, 1, 300},
     {"TransferTimeout", &TSettings::iTransferTimeout, 1, 3600},
+    {"RequestDeadline", &TSettings::iRequestDeadline, 1, 86400},
+    {"MaxAnswerMB", &TSettings::iMaxAnswerMB, 1, 2047},
 };
 
 const QString kPassKey = QStringLiteral("Pass");

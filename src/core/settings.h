@@ -37,6 +37,10 @@ public:
     // Service request time-outs in seconds.
     qint32 iConnectTimeout = 15;
     qint32 iTransferTimeout = 120;
+    // Longest a service request may take in all, in seconds (a large upload
+    // gets more, see formpost.h), and the largest answer, in megabytes.
+    qint32 iRequestDeadline = 60;
+    qint32 iMaxAnswerMB = 64;
 
     // Run-time values, never stored.
     QString sCountry;

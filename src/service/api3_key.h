@@ -15,6 +15,8 @@ struct TAPI3Param {
     QString name;
     QString value;
     TKind kind = Sent;
+    // A value too large to copy comes from here instead (Sent only).
+    TValueWriter writer = {};
 };
 
 // A request with the account's keys. Action classes list their parameters and this
@@ -32,9 +34,12 @@ protected:
     // "action", the public key as "key", the version as "version") and the private
     // key last. In "text" CR LF goes out as TAB; the engine sends it as CR LF again
     // and the signature covers the CR LF.
-    QStringList Lines(std::initializer_list<TAPI3Param> params) const;
+    TFormLines Lines(std::initializer_list<TAPI3Param> params) const;
     TAPI3Param KeyParam() const { return {QStringLiteral("key"), m_strPublicKey}; }
     static TAPI3Param SumParam() { return {QStringLiteral("sum"), {}, TAPI3Param::Sum}; }
+    // "phones": the JSON recipient list of PhonesToJSON, written straight into
+    // the signature and the body.
+    static TAPI3Param PhonesParam(const QStringList& phones, const QStringList& values);
 
 private:
     const QString m_strPublicKey;

@@ -4,14 +4,33 @@
 #include "formpost.h"
 #include "settings.h"
 
+#include <QCryptographicHash>
 #include <QEventLoop>
 
+#include <algorithm>
+
 namespace {
+
+// The key answer is a few hundred bytes; a request that needs longer than this
+// is not going to answer, and the caller waits on it.
+constexpr int kKeyDeadlineMs = 20'000;
+constexpr qint64 kMaxKeyAnswerBytes = 1 << 20;
 
 struct TKeyCache {
     QString publicKey;
     QString privateKey;
+    // Which login and password the keys belong to, as a hash: another
+    // password for the same login must ask the members site again.
+    QByteArray owner;
 };
+
+QByteArray OwnerOf(const QString& login, const QString& password) {
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(login.toUtf8());
+    hash.addData(QByteArrayView("\0", 1));
+    hash.addData(password.toUtf8());
+    return hash.result();
+}
 
 TKeyCache& Cache() {
     static TKeyCache cache;
@@ -56,10 +75,13 @@ QStringView Element(QStringView text, QStringView tag, bool* found = nullptr) {
 // The answer of the members site, or empty when there was none.
 QString PostGetKeys(const QString& login, const QString& password) {
     const QByteArray body = "XML=" + QUrl::toPercentEncoding(GetKeysRequest(login, password));
+    TPostOptions options = PostOptionsFromSettings();
+    options.deadlineMs = std::min(options.deadlineMs, kKeyDeadlineMs);
+    options.maxAnswerBytes = kMaxKeyAnswerBytes;
     QEventLoop loop;
     QString answer;
-    PostForm(ServiceUrl(QStringLiteral("/members/sms/xml.php"), false), body,
-             PostOptionsFromSettings(), [&](const TPostResult& result) {
+    PostForm(ServiceUrl(QStringLiteral("/members/sms/xml.php"), false), body, options,
+             [&](const TPostResult& result) {
                  if (result.answered)
                      answer = result.text;
                  loop.quit();
@@ -73,7 +95,9 @@ QString PostGetKeys(const QString& login, const QString& password) {
 bool GetPublicPrivateKey(const QString& login, const QString& password, QString& publicKey,
                          bool force, int& status, QString& privateKey) {
     TKeyCache& cache = Cache();
-    if (!force && !cache.publicKey.trimmed().isEmpty() && !cache.privateKey.trimmed().isEmpty()) {
+    const QByteArray owner = OwnerOf(login, password);
+    if (!force && cache.owner == owner && !cache.publicKey.trimmed().isEmpty() &&
+        !cache.privateKey.trimmed().isEmpty()) {
         publicKey = cache.publicKey;
         privateKey = cache.privateKey;
         return true;
@@ -94,10 +118,13 @@ bool GetPublicPrivateKey(const QString& login, const QString& password, QString&
     privateKey = Element(response, u"PRIVATEKEY").toString();
     status = Element(response, u"STATUS").trimmed().toInt();
     if (!publicKey.isEmpty() && !privateKey.isEmpty()) {
-        cache = {publicKey, privateKey};
+        cache = {publicKey, privateKey, owner};
         return true;
     }
     cache = {};
+    // A refusal must read as one, also when the members site named no reason.
+    if (status == 0)
+        status = kKeysMissing;
     return false;
 }
 

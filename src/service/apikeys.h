@@ -2,15 +2,19 @@
 
 #include <QString>
 
+// Status of a key answer that carried neither both keys nor a failure status.
+inline constexpr int kKeysMissing = -404;
+
 // The account's keys from login and password, with the members site's XML request
 // (GETKEYS). The keys of the last successful request are kept for the run and
-// returned without a request unless force is set.
+// returned without a request for the same login and password unless force is set.
 // status: -1 login or password empty; -2 no answer, or no RESPONSE element in it;
-// otherwise the STATUS the members site sent (0 when it sent none). Left untouched
-// when the cached keys are returned.
+// otherwise the STATUS the members site sent, kKeysMissing when it sent no keys
+// and no failure status. Left untouched when the cached keys are returned.
 // The request is awaited in a local event loop that leaves out user input, so the
 // windows keep painting; UI thread only. It goes to the configured domain (not
-// "host.txt"), over HTTPS except to a loopback host, bounded by the time-outs.
+// "host.txt"), over HTTPS except to a loopback host, bounded by the time-outs and
+// by a deadline of its own far shorter than other requests'.
 bool GetPublicPrivateKey(const QString& login, const QString& password, QString& publicKey,
                          bool force, int& status, QString& privateKey);
 

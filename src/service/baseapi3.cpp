@@ -11,7 +11,7 @@ TThreadBaseAPI3::TThreadBaseAPI3() = default;
 void TThreadBaseAPI3::Start(QObject* context, TRequestHandler handler) {
     m_context = context;
     FOnTerminate = std::move(handler);
-    m_strUserApp = QStringLiteral("userapp=Velura SMS ") + AppVersion;
+    m_strUserApp = QStringLiteral("Velura SMS ") + AppVersion;
     m_url = ServiceUrl(QStringLiteral("/sms/") + m_strVersion + u'/' + GetActionName());
     m_options = PostOptionsFromSettings();
     QThreadPool::globalInstance()->start([this] {
@@ -22,8 +22,8 @@ void TThreadBaseAPI3::Start(QObject* context, TRequestHandler handler) {
 }
 
 QByteArray TThreadBaseAPI3::BuildBody() const {
-    QStringList lines = GetParams();
-    lines.append(m_strUserApp);
+    TFormLines lines = GetParams();
+    lines.append({QStringLiteral("userapp"), m_strUserApp, {}});
     return FormBody(lines);
 }
 

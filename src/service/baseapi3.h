@@ -1,5 +1,6 @@
 #pragma once
 
+#include "formencoding.h"
 #include "formpost.h"
 
 #include <QObject>
@@ -36,7 +37,7 @@ protected:
     virtual QString GetPrivateKey() const = 0;
     virtual QString GetActionName() const = 0;
     // The form lines in order, "key" and "sum" included; "userapp" is added here.
-    virtual QStringList GetParams() const = 0;
+    virtual TFormLines GetParams() const = 0;
 
 private:
     QByteArray BuildBody() const;

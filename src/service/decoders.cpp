@@ -1,17 +1,12 @@
 #include "decoders.h"
 
-#include "jsontext.h"
+#include "answerjson.h"
 #include "sendtypes.h"
 #include "veluralng.h"
 
 #include <QDateTime>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QLocale>
 #include <QSet>
-
-#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <array>
@@ -19,6 +14,8 @@
 #include <span>
 
 namespace {
+
+using TJsonValue = TAnswerJson::TValue;
 
 // Each decoder's own codes, so a code tells which answer failed and how; the
 // bands line up with the help topics of the error texts.
@@ -62,42 +59,42 @@ constexpr int kNoExceptions = 256;
 
 enum class TEnvelope { Failed, ServiceError, Open };
 
-// The steps every answer shares. Open: body holds the member to decode.
+// The steps every answer shares. Open: body holds the member to decode. doc
+// holds the parsed answer that body points into.
 TEnvelope OpenEnvelope(const QString& text, const TCodeBand& band, TAnswer& answer,
-                       QJsonValue& body, QLatin1StringView member = QLatin1StringView("result")) {
+                       TAnswerJson& doc, TJsonValue& body,
+                       QLatin1StringView member = QLatin1StringView("result")) {
     answer = {false, band.initial, {}};
     if (text.isEmpty()) {
         answer.code = band.empty;
         return TEnvelope::Failed;
     }
-    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8());
-    if (!doc.isObject()) {
+    if (!doc.Parse(text.toUtf8()) || !doc.Root().IsObject()) {
         // The engine's failures ("599") arrive as bare numbers.
         bool isNumber = false;
         const int code = text.trimmed().toInt(&isNumber);
         answer.code = isNumber ? code : band.notJson;
         return TEnvelope::Failed;
     }
-    const QJsonObject root = doc.object();
-    const auto error = root.constFind(QLatin1StringView("error"));
-    if (error != root.constEnd()) {
-        answer.text = JsonValueText(*error);
-        const auto code = root.constFind(QLatin1StringView("code"));
-        if (code == root.constEnd()) {
+    const TJsonValue root = doc.Root();
+    const TJsonValue error = root.Member(QLatin1StringView("error"));
+    if (!error.IsUndefined()) {
+        answer.text = error.Text();
+        const TJsonValue code = root.Member(QLatin1StringView("code"));
+        if (code.IsUndefined()) {
             answer.code = band.noCode;
         } else {
             bool isNumber = false;
-            const int value = JsonValueText(*code).toInt(&isNumber);
+            const int value = code.Text().toInt(&isNumber);
             answer.code = isNumber ? value : band.badCode;
         }
         return TEnvelope::ServiceError;
     }
-    const auto found = root.constFind(member);
-    if (found == root.constEnd()) {
+    body = root.Member(member);
+    if (body.IsUndefined()) {
         answer.code = band.noResult;
         return TEnvelope::Failed;
     }
-    body = *found;
     return TEnvelope::Open;
 }
 
@@ -107,13 +104,8 @@ TAnswer Succeeded(TAnswer answer) {
     return answer;
 }
 
-QString WithoutQuotes(const QJsonValue& value) {
-    return JsonValueText(value).remove(u'"');
-}
-
-// Element i of an array column; past its end a value that reads as empty.
-QJsonValue Cell(const QJsonArray& column, qsizetype i) {
-    return i < column.size() ? column.at(i) : QJsonValue(QJsonValue::Undefined);
+QString WithoutQuotes(const TJsonValue& value) {
+    return value.Text().remove(u'"');
 }
 
 TAnswer ParseAmount(const QString& text, QLatin1StringView member, QString& amount,
@@ -121,51 +113,35 @@ TAnswer ParseAmount(const QString& text, QLatin1StringView member, QString& amou
     amount.clear();
     currency.clear();
     TAnswer answer;
-    QJsonValue body;
-    if (OpenEnvelope(text, kBalanceBand, answer, body) != TEnvelope::Open)
+    TAnswerJson doc;
+    TJsonValue result;
+    if (OpenEnvelope(text, kBalanceBand, answer, doc, result) != TEnvelope::Open)
         return answer;
-    const QJsonObject result = body.toObject();
-    if (!result.contains(member) || !result.contains(QLatin1StringView("currency"))) {
+    if (!result.Has(member) || !result.Has(QLatin1StringView("currency"))) {
         answer.code = kBalanceIncomplete;
         return answer;
     }
-    amount = JsonValueText(result.value(member));
-    currency = WithoutQuotes(result.value(QLatin1StringView("currency")));
+    amount = result.Member(member).Text();
+    currency = WithoutQuotes(result.Member(QLatin1StringView("currency")));
     answer.text = amount + u' ' + currency;
     return Succeeded(answer);
 }
 
-// A "fields"/"data" table: the data rows and, per wanted column, its index in
-// a row (-1 when the fields do not name it).
-struct TTable {
-    QJsonArray rows;
-    std::vector<qsizetype> index;
-
-    QString Value(const QJsonArray& row, size_t column) const {
-        const qsizetype i = index[column];
-        return i >= 0 && i < row.size() ? JsonValueText(row.at(i)) : QString();
-    }
-};
-
-bool ReadTable(const QJsonValue& body, std::span<const QLatin1StringView> columns, TTable& table) {
-    const QJsonObject result = body.toObject();
-    const QJsonValue fields = result.value(QLatin1StringView("fields"));
-    const QJsonValue data = result.value(QLatin1StringView("data"));
-    if (!fields.isArray() || !data.isArray())
-        return false;
-    const QJsonArray names = fields.toArray();
-    table.rows = data.toArray();
-    table.index.assign(columns.size(), -1);
-    for (size_t c = 0; c < columns.size(); ++c) {
-        for (qsizetype i = 0; i < names.size(); ++i) {
-            if (JsonValueText(names.at(i)).trimmed().compare(columns[c], Qt::CaseInsensitive) ==
-                0) {
-                table.index[c] = i;
-                break;
-            }
+// Column indices of a "fields"/"data" table, per wanted column (-1 when the
+// fields do not name it).
+std::vector<qsizetype> TableColumns(const TJsonValue& names,
+                                    std::span<const QLatin1StringView> columns) {
+    std::vector<qsizetype> index(columns.size(), -1);
+    qsizetype i = 0;
+    names.ForEachElement([&](const TJsonValue& name) {
+        const QString field = name.Text().trimmed();
+        for (size_t c = 0; c < columns.size(); ++c) {
+            if (index[c] < 0 && field.compare(columns[c], Qt::CaseInsensitive) == 0)
+                index[c] = i;
         }
-    }
-    return true;
+        ++i;
+    });
+    return index;
 }
 
 // Runs row(values) for every array row of a table answer. Success needs at
@@ -174,57 +150,60 @@ template <class Row>
 TAnswer ReadTableAnswer(const QString& text, const TCodeBand& band, int noTable,
                         std::span<const QLatin1StringView> columns, Row row) {
     TAnswer answer;
-    QJsonValue body;
-    if (OpenEnvelope(text, band, answer, body) != TEnvelope::Open)
+    TAnswerJson doc;
+    TJsonValue body;
+    if (OpenEnvelope(text, band, answer, doc, body) != TEnvelope::Open)
         return answer;
-    TTable table;
-    if (!ReadTable(body, columns, table)) {
+    const TJsonValue fields = body.Member(QLatin1StringView("fields"));
+    const TJsonValue data = body.Member(QLatin1StringView("data"));
+    if (!fields.IsArray() || !data.IsArray()) {
         answer.code = noTable;
         return answer;
     }
+    const std::vector<qsizetype> index = TableColumns(fields, columns);
+    // The wanted cells of one row, found in one pass over it.
+    std::vector<TJsonValue> cells(columns.size());
     qsizetype rows = 0;
-    for (const QJsonValue& value : std::as_const(table.rows)) {
-        if (!value.isArray())
-            continue;
-        const QJsonArray cells = value.toArray();
-        row([&](size_t column) { return table.Value(cells, column); });
+    data.ForEachElement([&](const TJsonValue& value) {
+        if (!value.IsArray())
+            return;
+        std::fill(cells.begin(), cells.end(), TJsonValue());
+        qsizetype i = 0;
+        value.ForEachElement([&](const TJsonValue& cell) {
+            for (size_t c = 0; c < columns.size(); ++c) {
+                if (index[c] == i)
+                    cells[c] = cell;
+            }
+            ++i;
+        });
+        row([&](size_t column) { return cells[column].Text(); });
         ++rows;
-    }
+    });
     return rows > 0 ? Succeeded(answer) : answer;
-}
-
-// The envelope with "result" taken as an object (any other value reads as an
-// object without members).
-TEnvelope OpenObject(const QString& text, const TCodeBand& band, TAnswer& answer,
-                     QJsonObject& result) {
-    QJsonValue body;
-    const TEnvelope envelope = OpenEnvelope(text, band, answer, body);
-    result = body.toObject();
-    return envelope;
 }
 
 // The envelope and one required member of "result"; missing sets its code.
 bool ReadMember(const QString& text, const TCodeBand& band, QLatin1StringView member, int missing,
-                TAnswer& answer, QJsonValue& value) {
-    QJsonObject result;
-    if (OpenObject(text, band, answer, result) != TEnvelope::Open)
+                TAnswer& answer, TAnswerJson& doc, TJsonValue& value) {
+    TJsonValue result;
+    if (OpenEnvelope(text, band, answer, doc, result) != TEnvelope::Open)
         return false;
-    const auto found = result.constFind(member);
-    if (found == result.constEnd()) {
+    value = result.Member(member);
+    if (value.IsUndefined()) {
         answer.code = missing;
         return false;
     }
-    value = *found;
     return true;
 }
 
 // The id of a new book or phone: a number as written, anything else as JSON.
 TAnswer ParseNewId(const QString& text, QLatin1StringView member) {
     TAnswer answer;
-    QJsonValue id;
-    if (!ReadMember(text, kNewIdBand, member, kNewIdMissing, answer, id))
+    TAnswerJson doc;
+    TJsonValue id;
+    if (!ReadMember(text, kNewIdBand, member, kNewIdMissing, answer, doc, id))
         return answer;
-    answer.text = id.isDouble() ? JsonValueText(id) : JsonText(id);
+    answer.text = id.Json();
     return Succeeded(answer);
 }
 
@@ -237,7 +216,10 @@ bool ReadBoolean(const QString& text) {
     return isNumber && number != 0;
 }
 
+// The price of a campaign row with two decimals; empty stays empty.
 QString ReadPrice(const QString& text) {
+    if (text.isEmpty())
+        return text;
     const std::optional<double> price = ServiceNumber(text);
     if (!price)
         return text;
@@ -245,12 +227,15 @@ QString ReadPrice(const QString& text) {
 }
 
 // Number of a numeric JSON value or of a text that reads as one.
-std::optional<double> NumberOf(const QJsonValue& value) {
-    if (value.isDouble())
-        return value.toDouble();
-    if (value.isString())
-        return ServiceNumber(value.toString());
+std::optional<double> NumberOf(const TJsonValue& value) {
+    if (value.IsNumber() || value.IsString())
+        return ServiceNumber(value.Text());
     return std::nullopt;
+}
+
+// Number of a numeric JSON value only.
+std::optional<double> StrictNumberOf(const TJsonValue& value) {
+    return value.IsNumber() ? ServiceNumber(value.Text()) : std::nullopt;
 }
 
 qint64 WholeNumber(const std::optional<double>& number, qint64 fallback) {
@@ -260,36 +245,60 @@ qint64 WholeNumber(const std::optional<double>& number, qint64 fallback) {
 }
 
 // Appends the values not yet in list, each once.
-void AddOnce(QStringList& list, const QJsonArray& values) {
+void AddOnce(QStringList& list, const TJsonValue& values) {
     QSet<QString> seen(list.cbegin(), list.cend());
-    for (const QJsonValue& value : values) {
-        const QString text = JsonValueText(value);
+    values.ForEachElement([&](const TJsonValue& value) {
+        const QString text = value.Text();
         if (!seen.contains(text)) {
             seen.insert(text);
             list.append(text);
         }
-    }
-}
-
-QString Utf8(const nlohmann::ordered_json& value) {
-    if (value.is_string())
-        return QString::fromStdString(value.get<std::string>());
-    return QString::fromStdString(value.dump());
+    });
 }
 
 // Optional text member: its string, empty unless it is a JSON string.
-QString TextMember(const nlohmann::ordered_json& object, const char* name) {
-    const auto found = object.find(name);
-    return found != object.end() && found->is_string() ? Utf8(*found) : QString();
+QString TextMember(const TJsonValue& object, const char* name) {
+    const TJsonValue found = object.Member(QLatin1StringView(name));
+    return found.IsString() ? found.Text() : QString();
 }
 
 // Optional flag: true only for JSON true; absent gives whenAbsent.
-bool FlagMember(const nlohmann::ordered_json& object, const char* name, bool whenAbsent) {
-    const auto found = object.find(name);
-    if (found == object.end())
-        return whenAbsent;
-    return found->is_boolean() && found->get<bool>();
+bool FlagMember(const TJsonValue& object, const char* name, bool whenAbsent) {
+    const TJsonValue found = object.Member(QLatin1StringView(name));
+    return found.IsUndefined() ? whenAbsent : found.IsTrue();
 }
+
+// Column arrays of a list answer, read row by row. Each entry of the key
+// column (the records' ids) is a row, so an answer with some other column far
+// longer than the rest (no real answer has one) cannot make every column pad
+// out to its length; without a key column the longest column counts. A short
+// or missing column gives empty cells, which cost no memory of their own.
+template <size_t N> class TColumns {
+public:
+    TColumns(const TJsonValue& result, const std::array<QLatin1StringView, N>& names, size_t key) {
+        for (size_t c = 0; c < N; ++c) {
+            const TJsonValue column = result.Member(names[c]);
+            m_cursors[c].emplace(column);
+            if (column.IsArray())
+                m_rows = std::max(m_rows, column.Size());
+        }
+        const TJsonValue keys = result.Member(names[key]);
+        if (keys.IsArray())
+            m_rows = keys.Size();
+    }
+    std::uint32_t Rows() const { return m_rows; }
+    // The cells of the next row.
+    std::array<TJsonValue, N> Next() {
+        std::array<TJsonValue, N> cells;
+        for (size_t c = 0; c < N; ++c)
+            cells[c] = m_cursors[c]->Next();
+        return cells;
+    }
+
+private:
+    std::array<std::optional<TAnswerJson::TCursor>, N> m_cursors;
+    std::uint32_t m_rows = 0;
+};
 
 } // namespace
 
@@ -304,120 +313,130 @@ TAnswer ParsePriceByCountry(const QString& answer, QString& credits, QString& cu
 TAnswer ParseSendTypes(const QString& text, TSendTypeList& list) {
     list.Clear();
     TAnswer answer;
-    QJsonValue body;
-    if (OpenEnvelope(text, kCommonBand, answer, body) != TEnvelope::Open || !body.isObject())
+    TAnswerJson doc;
+    TJsonValue result;
+    if (OpenEnvelope(text, kCommonBand, answer, doc, result) != TEnvelope::Open ||
+        !result.IsObject())
         return answer;
-    // The routes keep the service's order of countries and of the members in
-    // them, which the JSON object of Qt does not keep: read this part again
-    // with an order-keeping reader.
-    const QByteArray bytes = text.toUtf8();
-    const auto doc = nlohmann::ordered_json::parse(bytes.begin(), bytes.end(), nullptr, false);
-    const auto result = doc.is_object() ? doc.find("result") : doc.end();
-    if (result == doc.end() || !result->is_object())
-        return answer;
+    // Countries and the routes in them keep the service's order.
     bool any = false;
-    for (const auto& [country, value] : result->items()) {
-        if (!value.is_object() || value.empty())
-            continue;
+    result.ForEachMember([&](const QString& country, const TJsonValue& value) {
+        if (!value.IsObject() || value.Size() == 0)
+            return;
         any = true;
-        const auto& [countryName, routes] = *value.items().begin();
-        if (!routes.is_array())
-            continue;
-        for (const auto& route : routes) {
-            if (!route.is_object() || !route.contains("sendType"))
-                continue;
-            const auto type = route.find("type");
-            list.New(Utf8(route.at("sendType")), type != route.end() ? Utf8(*type) : QString(),
+        QString countryName;
+        TJsonValue routes;
+        bool first = true;
+        value.ForEachMember([&](const QString& name, const TJsonValue& member) {
+            if (first) {
+                countryName = name;
+                routes = member;
+            }
+            first = false;
+        });
+        routes.ForEachElement([&](const TJsonValue& route) {
+            const TJsonValue sendType = route.Member(QLatin1StringView("sendType"));
+            if (!route.IsObject() || sendType.IsUndefined())
+                return;
+            list.New(sendType.Text(), route.Member(QLatin1StringView("type")).Text(),
                      FlagMember(route, "isHide", false), FlagMember(route, "isDefault", false),
                      FlagMember(route, "status", true), TextMember(route, "errorText"),
-                     TextMember(route, "text"), TextMember(route, "name"),
-                     QString::fromStdString(countryName), QString::fromStdString(country));
-        }
-    }
+                     TextMember(route, "text"), TextMember(route, "name"), countryName, country);
+        });
+    });
     return any ? Succeeded(answer) : answer;
 }
 
 TAnswer ParseCampaignPrice(const QString& text) {
     TAnswer answer;
-    QJsonObject result;
-    if (OpenObject(text, kCampaignPriceBand, answer, result) != TEnvelope::Open)
+    TAnswerJson doc;
+    TJsonValue result;
+    if (OpenEnvelope(text, kCampaignPriceBand, answer, doc, result) != TEnvelope::Open)
         return answer;
-    if (!result.contains(QLatin1StringView("price"))) {
+    const TJsonValue price = result.Member(QLatin1StringView("price"));
+    if (price.IsUndefined()) {
         answer.code = kPriceMissing;
         return answer;
     }
-    answer.text = JsonValueText(result.value(QLatin1StringView("price")));
-    if (result.contains(QLatin1StringView("currency")))
-        answer.text += u' ' + JsonValueText(result.value(QLatin1StringView("currency")));
+    answer.text = price.Text();
+    const TJsonValue currency = result.Member(QLatin1StringView("currency"));
+    if (!currency.IsUndefined())
+        answer.text += u' ' + currency.Text();
     return Succeeded(answer);
 }
 
 TAnswer ParseCampaignPriceExt(const QString& text, TOperatorsList& list) {
     TAnswer answer;
-    QJsonObject result;
-    if (OpenObject(text, kCommonBand, answer, result) != TEnvelope::Open)
+    TAnswerJson doc;
+    TJsonValue result;
+    if (OpenEnvelope(text, kCommonBand, answer, doc, result) != TEnvelope::Open)
         return answer;
-    const std::optional<double> price = NumberOf(result.value(QLatin1StringView("price")));
+    // Only numbers count: a price sent as text is no price.
+    const std::optional<double> price = StrictNumberOf(result.Member(QLatin1StringView("price")));
     if (!price)
         return answer;
     list.Price += *price;
-    if (const auto count = NumberOf(result.value(QLatin1StringView("count"))))
+    if (const auto count = StrictNumberOf(result.Member(QLatin1StringView("count"))))
         list.SmsCount += WholeNumber(count, 0);
-    if (const auto parts = NumberOf(result.value(QLatin1StringView("parts"))))
+    if (const auto parts = StrictNumberOf(result.Member(QLatin1StringView("parts"))))
         list.Parts = WholeNumber(parts, 0);
-    const QJsonValue currency = result.value(QLatin1StringView("currency"));
-    if (currency.isString())
-        list.Currency = currency.toString();
-    const QJsonArray gateways = result.value(QLatin1StringView("isExistGateway")).toArray();
+    const TJsonValue currency = result.Member(QLatin1StringView("currency"));
+    if (currency.IsString())
+        list.Currency = currency.Text();
+    const TJsonValue gateways = result.Member(QLatin1StringView("isExistGateway"));
     AddOnce(list.Gateways, gateways);
-    if (!gateways.isEmpty())
+    if (gateways.IsArray() && gateways.Size() > 0)
         list.IsExistGateway = true;
-    AddOnce(list.Warnings, result.value(QLatin1StringView("warnings")).toArray());
-    for (const QJsonValue& value : result.value(QLatin1StringView("details")).toArray()) {
-        if (!value.isObject())
-            continue;
-        const QJsonObject detail = value.toObject();
-        const QJsonValue sendType = detail.value(QLatin1StringView("sendType"));
-        list.New(detail.value(QLatin1StringView("country")).toString(),
-                 detail.value(QLatin1StringView("opName")).toString(),
-                 NumberOf(detail.value(QLatin1StringView("amount"))).value_or(0),
-                 WholeNumber(NumberOf(detail.value(QLatin1StringView("opID"))), -1),
-                 WholeNumber(NumberOf(detail.value(QLatin1StringView("count"))), 0),
-                 JsonValueText(sendType));
-    }
+    AddOnce(list.Warnings, result.Member(QLatin1StringView("warnings")));
+    result.Member(QLatin1StringView("details")).ForEachElement([&](const TJsonValue& detail) {
+        if (!detail.IsObject())
+            return;
+        list.New(TextMember(detail, "country"), TextMember(detail, "opName"),
+                 NumberOf(detail.Member(QLatin1StringView("amount"))).value_or(0),
+                 WholeNumber(NumberOf(detail.Member(QLatin1StringView("opID"))), -1),
+                 WholeNumber(NumberOf(detail.Member(QLatin1StringView("count"))), 0),
+                 detail.Member(QLatin1StringView("sendType")).Text());
+    });
     return Succeeded(answer);
 }
 
 TAnswer ParseSendSmsGroup(const QString& text) {
     TAnswer answer;
-    QJsonObject result;
-    if (OpenObject(text, kSendSmsGroupBand, answer, result) != TEnvelope::Open)
+    TAnswerJson doc;
+    TJsonValue result;
+    if (OpenEnvelope(text, kSendSmsGroupBand, answer, doc, result) != TEnvelope::Open)
         return answer;
-    if (!result.contains(QLatin1StringView("id"))) {
+    const TJsonValue id = result.Member(QLatin1StringView("id"));
+    if (id.IsUndefined()) {
         answer.code = kSendIdMissing;
         return answer;
     }
-    answer.text = JsonValueText(result.value(QLatin1StringView("id")));
-    if (result.contains(QLatin1StringView("price")))
-        answer.text += u';' + JsonValueText(result.value(QLatin1StringView("price")));
-    if (result.contains(QLatin1StringView("currency")))
-        answer.text += u' ' + JsonValueText(result.value(QLatin1StringView("currency")));
+    answer.text = id.Text();
+    const TJsonValue price = result.Member(QLatin1StringView("price"));
+    if (!price.IsUndefined())
+        answer.text += u';' + price.Text();
+    const TJsonValue currency = result.Member(QLatin1StringView("currency"));
+    if (!currency.IsUndefined())
+        answer.text += u' ' + currency.Text();
     return Succeeded(answer);
 }
 
 TAnswer ParseCreateCampaign(const QString& text) {
     TAnswer answer;
-    QJsonObject result;
-    if (OpenObject(text, kCreateCampaignBand, answer, result) != TEnvelope::Open)
+    TAnswerJson doc;
+    TJsonValue result;
+    if (OpenEnvelope(text, kCreateCampaignBand, answer, doc, result) != TEnvelope::Open)
         return answer;
-    if (!result.contains(QLatin1StringView("id")) || !result.contains(QLatin1StringView("price"))) {
+    const TJsonValue id = result.Member(QLatin1StringView("id"));
+    const TJsonValue price = result.Member(QLatin1StringView("price"));
+    if (id.IsUndefined() || price.IsUndefined()) {
         answer.code = kCampaignIncomplete;
         return answer;
     }
-    answer.text = JsonValueText(result.value(QLatin1StringView("id"))) + u';' +
-                  JsonValueText(result.value(QLatin1StringView("price")));
-    if (result.contains(QLatin1StringView("currency")))
-        answer.text += u' ' + JsonValueText(result.value(QLatin1StringView("currency")));
+    answer.text = id.Text() + u';' + price.Text();
+    const TJsonValue currency = result.Member(QLatin1StringView("currency"));
+    if (!currency.IsUndefined())
+        answer.text += u' ' + currency.Text();
     return Succeeded(answer);
 }
 
@@ -473,86 +492,89 @@ TAnswer ParsePhoneID(const QString& answer) {
 
 TAnswer ParseSuccessful(const QString& text) {
     TAnswer answer;
-    QJsonValue successful;
+    TAnswerJson doc;
+    TJsonValue successful;
     if (!ReadMember(text, kSuccessfulBand, QLatin1StringView("successful"), kSuccessfulMissing,
-                    answer, successful))
+                    answer, doc, successful))
         return answer;
-    answer.text = successful.isBool() && successful.toBool() ? QStringLiteral("true")
-                                                             : QStringLiteral("false");
+    answer.text = successful.IsTrue() ? QStringLiteral("true") : QStringLiteral("false");
     return Succeeded(answer);
 }
 
 TAnswer ParseDeleteCampaign(const QString& text) {
     TAnswer answer;
-    QJsonValue successful;
-    if (!ReadMember(text, kCommonBand, QLatin1StringView("successful"), kCommonMissing, answer,
+    TAnswerJson doc;
+    TJsonValue successful;
+    if (!ReadMember(text, kCommonBand, QLatin1StringView("successful"), kCommonMissing, answer, doc,
                     successful))
         return answer;
-    answer.text = JsonText(successful);
+    answer.text = successful.Json();
     return Succeeded(answer);
 }
 
 TAnswer ParseDelException(const QString& text) {
     TAnswer answer;
-    QJsonValue successful;
-    if (!ReadMember(text, kCommonBand, QLatin1StringView("successful"), kCommonMissing, answer,
+    TAnswerJson doc;
+    TJsonValue successful;
+    if (!ReadMember(text, kCommonBand, QLatin1StringView("successful"), kCommonMissing, answer, doc,
                     successful))
         return answer;
     // The answer was understood (code 0); ok carries the service's verdict.
     answer = Succeeded(answer);
-    answer.text = JsonText(successful);
+    answer.text = successful.Json();
     answer.ok = ReadBoolean(answer.text);
     return answer;
 }
 
 TAnswer ParseAddException(const QString& text) {
     TAnswer answer;
-    QJsonValue id;
+    TAnswerJson doc;
+    TJsonValue id;
     if (!ReadMember(text, kCommonBand, QLatin1StringView("exseption_id"), kCommonMissing, answer,
-                    id))
+                    doc, id))
         return answer;
-    answer.text = JsonText(id);
+    answer.text = id.Json();
     return Succeeded(answer);
 }
 
 TAnswer ParseExceptionList(const QString& text, TLstExceptions& list) {
     list.Clear();
     TAnswer answer;
-    QJsonObject result;
-    const TEnvelope envelope = OpenObject(text, kCommonBand, answer, result);
+    TAnswerJson doc;
+    TJsonValue result;
+    const TEnvelope envelope = OpenEnvelope(text, kCommonBand, answer, doc, result);
     if (envelope == TEnvelope::ServiceError && answer.code == kNoExceptions)
         return Succeeded({});
     if (envelope != TEnvelope::Open)
         return answer;
-    const QJsonValue count = result.value(QLatin1StringView("count"));
     bool isNumber = false;
-    const qlonglong entries = JsonValueText(count).toLongLong(&isNumber);
+    const qlonglong entries =
+        result.Member(QLatin1StringView("count")).Text().toLongLong(&isNumber);
     if (!isNumber) {
         answer.code = kCommonMissing;
         return answer;
     }
     if (entries < 1)
         return Succeeded(answer);
-    const QJsonValue data = result.value(QLatin1StringView("data"));
-    if (data.isUndefined()) {
+    const TJsonValue data = result.Member(QLatin1StringView("data"));
+    if (data.IsUndefined()) {
         answer.code = kCommonMissing;
         return answer;
     }
-    if (!data.isArray()) {
+    if (!data.IsArray()) {
         answer.code = kCommonNotArray;
         return answer;
     }
-    const QJsonArray rows = data.toArray();
-    list.Reserve(rows.size());
-    for (const QJsonValue& value : rows) {
-        if (!value.isArray())
-            continue;
-        const QJsonArray row = value.toArray();
-        const auto cell = [&](qsizetype i) {
-            return i < row.size() ? JsonText(row.at(i)) : QString();
-        };
-        list.AddRow({cell(0), cell(1), cell(2), cell(3)});
-    }
+    list.Reserve(data.Size());
+    data.ForEachElement([&](const TJsonValue& row) {
+        if (!row.IsArray())
+            return;
+        TAnswerJson::TCursor cells(row);
+        std::array<QString, 4> values;
+        for (QString& value : values)
+            value = cells.Next().Json();
+        list.AddRow({values[0], values[1], values[2], values[3]});
+    });
     return Succeeded(answer);
 }
 
@@ -560,16 +582,16 @@ TAnswer ParseCampaignList(const QString& text, TLstStatistics& list, int& total)
     list.Clear();
     total = 0;
     TAnswer answer;
-    QJsonValue body;
-    if (OpenEnvelope(text, kCommonResultBand, answer, body) != TEnvelope::Open)
+    TAnswerJson doc;
+    TJsonValue result;
+    if (OpenEnvelope(text, kCommonResultBand, answer, doc, result) != TEnvelope::Open)
         return answer;
-    if (!body.isObject()) {
+    if (!result.IsObject()) {
         answer.code = kCommonMissing;
         return answer;
     }
-    const QJsonObject result = body.toObject();
     bool isNumber = false;
-    const int value = JsonValueText(result.value(QLatin1StringView("total"))).toInt(&isNumber);
+    const int value = result.Member(QLatin1StringView("total")).Text().toInt(&isNumber);
     total = isNumber ? value : 0;
 
     enum Column { Id, From, Body, Status, Begin, End, Price, Currency, Sent, Delivered, Task };
@@ -580,24 +602,19 @@ TAnswer ParseCampaignList(const QString& text, TLstStatistics& list, int& total)
         QLatin1StringView("price"),     QLatin1StringView("currency"),
         QLatin1StringView("sent"),      QLatin1StringView("delivered"),
         QLatin1StringView("taskname")};
-    std::array<QJsonArray, kNames.size()> columns;
-    qsizetype rows = 0;
-    for (size_t c = 0; c < kNames.size(); ++c) {
-        columns[c] = result.value(kNames[c]).toArray();
-        rows = std::max(rows, columns[c].size());
-    }
-    // A column the answer lacks, or a short one, gives empty entries, so every
-    // row stays whole.
-    list.Reserve(rows);
-    for (qsizetype i = 0; i < rows; ++i) {
-        const auto cell = [&](Column c) { return Cell(columns[c], i); };
-        const auto plain = [&](Column c) { return WithoutQuotes(cell(c)); };
-        list.AddRow({JsonText(cell(Id)),
+    TColumns columns(result, kNames, Id);
+    const QString noStatus = CampaignStatusText({});
+    list.Reserve(columns.Rows());
+    for (std::uint32_t i = 0; i < columns.Rows(); ++i) {
+        const auto cells = columns.Next();
+        const auto plain = [&](Column c) { return WithoutQuotes(cells[c]); };
+        const TJsonValue& status = cells[Status];
+        list.AddRow({cells[Id].Json(),
                      plain(From).replace(QStringLiteral("\\'"), QStringLiteral("'")), plain(Body),
-                     CampaignStatusText(JsonValueText(cell(Status))),
+                     status.IsUndefined() ? noStatus : CampaignStatusText(status.Text()),
                      ServiceTimeToLocal(plain(Begin)), ServiceTimeToLocal(plain(End)),
-                     ReadPrice(JsonValueText(cell(Price))), plain(Currency), JsonText(cell(Sent)),
-                     JsonText(cell(Delivered)), plain(Task)});
+                     ReadPrice(cells[Price].Text()), plain(Currency), cells[Sent].Json(),
+                     cells[Delivered].Json(), plain(Task)});
     }
     return Succeeded(answer);
 }
@@ -605,28 +622,27 @@ TAnswer ParseCampaignList(const QString& text, TLstStatistics& list, int& total)
 TAnswer ParseDeliveryStats(const QString& text, TLstStatistics2& list) {
     list.Clear();
     TAnswer answer;
-    QJsonObject result;
-    if (OpenObject(text, kDeliveryBand, answer, result) != TEnvelope::Open)
+    TAnswerJson doc;
+    TJsonValue result;
+    if (OpenEnvelope(text, kDeliveryBand, answer, doc, result) != TEnvelope::Open)
         return answer;
     static constexpr std::array kNames{QLatin1StringView("phone"), QLatin1StringView("sentdate"),
                                        QLatin1StringView("donedate"), QLatin1StringView("status"),
                                        QLatin1StringView("id")};
-    std::array<QJsonArray, kNames.size()> columns;
-    qsizetype rows = 0;
-    for (size_t c = 0; c < kNames.size(); ++c) {
-        const QJsonValue column = result.value(kNames[c]);
-        if (!column.isArray()) {
+    for (const QLatin1StringView name : kNames) {
+        if (!result.Member(name).IsArray()) {
             answer.code = kDeliveryIncomplete;
             return answer;
         }
-        columns[c] = column.toArray();
-        rows = std::max(rows, columns[c].size());
     }
-    list.Reserve(rows);
-    for (qsizetype i = 0; i < rows; ++i) {
-        const auto value = [&](size_t c) { return JsonValueText(Cell(columns[c], i)); };
-        list.AddRow({value(0), ServiceTimeToLocal(value(1)), ServiceTimeToLocal(value(2)),
-                     DeliveryStatusText(value(3)), value(4)});
+    constexpr size_t kId = 4;
+    TColumns columns(result, kNames, kId);
+    list.Reserve(columns.Rows());
+    for (std::uint32_t i = 0; i < columns.Rows(); ++i) {
+        const auto cells = columns.Next();
+        list.AddRow({cells[0].Text(), ServiceTimeToLocal(cells[1].Text()),
+                     ServiceTimeToLocal(cells[2].Text()), DeliveryStatusText(cells[3].Text()),
+                     cells[4].Text()});
     }
     return Succeeded(answer);
 }
@@ -634,63 +650,59 @@ TAnswer ParseDeliveryStats(const QString& text, TLstStatistics2& list) {
 TAnswer ParseTaskInfo(const QString& text, TLstTaskInfo& list) {
     list.Clear();
     TAnswer answer;
-    QJsonValue body;
-    if (OpenEnvelope(text, kCommonResultBand, answer, body) != TEnvelope::Open)
+    TAnswerJson doc;
+    TJsonValue tasks;
+    if (OpenEnvelope(text, kCommonResultBand, answer, doc, tasks) != TEnvelope::Open)
         return answer;
-    if (!body.isArray()) {
+    if (!tasks.IsArray()) {
         answer.code = kCommonNotArray;
         return answer;
     }
-    const QJsonArray tasks = body.toArray();
-    list.Reserve(tasks.size());
-    for (const QJsonValue& value : tasks) {
-        const QJsonObject task = value.toObject();
-        if (!task.contains(QLatin1StringView("id")))
-            continue;
-        const auto member = [&](const char* name) { return task.value(QLatin1StringView(name)); };
-        const auto numberOrJson = [&](const char* name) {
-            const QJsonValue v = member(name);
-            return v.isDouble() ? JsonValueText(v) : JsonText(v);
-        };
-        const auto plain = [&](const char* name) { return JsonValueText(member(name)); };
-        const QJsonValue price = member("price");
+    list.Reserve(tasks.Size());
+    tasks.ForEachElement([&](const TJsonValue& task) {
+        if (!task.Has(QLatin1StringView("id")))
+            return;
+        const auto member = [&](const char* name) { return task.Member(QLatin1StringView(name)); };
+        // A number as written is its own JSON text.
+        const auto numberOrJson = [&](const char* name) { return member(name).Json(); };
+        const auto plain = [&](const char* name) { return member(name).Text(); };
         list.AddRow({numberOrJson("id"), plain("phone"), numberOrJson("country"), plain("parts"),
-                     plain("sentdate"), plain("donedate"),
-                     price.isUndefined() ? QString() : JsonText(price), plain("status"),
+                     plain("sentdate"), plain("donedate"), member("price").Json(), plain("status"),
                      plain("variable"), plain("currency")});
-    }
+    });
     return Succeeded(answer);
 }
 
 TAnswer ParseTimeZone(const QString& text) {
     TAnswer answer;
-    QJsonObject result;
-    if (OpenObject(text, kCommonResultBand, answer, result) != TEnvelope::Open)
+    TAnswerJson doc;
+    TJsonValue result;
+    if (OpenEnvelope(text, kCommonResultBand, answer, doc, result) != TEnvelope::Open)
         return answer;
-    const auto zone = result.constFind(QLatin1StringView("timeZone"));
-    if (zone == result.constEnd())
+    const TJsonValue zone = result.Member(QLatin1StringView("timeZone"));
+    if (zone.IsUndefined())
         return answer;
-    answer.text = JsonText(*zone).remove(u'"');
+    answer.text = zone.Json().remove(u'"');
     return Succeeded(answer);
 }
 
 TAnswer ParseTimeZoneList(const QString& text, TLstTimeZone& zones) {
     zones.Clear();
     TAnswer answer;
-    QJsonValue body;
-    if (OpenEnvelope(text, kCommonBand, answer, body, QLatin1StringView("list")) !=
+    TAnswerJson doc;
+    TJsonValue list;
+    if (OpenEnvelope(text, kCommonBand, answer, doc, list, QLatin1StringView("list")) !=
             TEnvelope::Open ||
-        !body.isObject())
+        !list.IsObject())
         return answer;
-    const QJsonObject list = body.toObject();
-    zones.Reserve(list.size());
-    for (auto zone = list.constBegin(); zone != list.constEnd(); ++zone) {
-        const QString id = QString(zone.key()).remove(u'"');
+    zones.Reserve(list.Size());
+    list.ForEachMember([&](const QString& key, const TJsonValue& offset) {
+        const QString id = QString(key).remove(u'"');
         // "Region/Sub-region/City" shows as "City".
         QString name = id.mid(id.indexOf(u'/') + 1);
         name = name.mid(name.indexOf(u'/') + 1).replace(u'_', u' ');
-        zones.AddRow({id, JsonText(zone.value()), name});
-    }
+        zones.AddRow({id, offset.Json(), name});
+    });
     return Succeeded(answer);
 }
 
@@ -698,6 +710,8 @@ QString ServiceTimeToLocal(const QString& serviceTime, int offsetMinutes) {
     // Date and time are read apart and as UTC, so no local clock change can
     // make a valid service time unreadable. Seconds, or the whole time, may be
     // missing; anything else is not a time and stays as it is.
+    if (serviceTime.isEmpty())
+        return serviceTime;
     const qsizetype blank = serviceTime.indexOf(u' ');
     const QDate date = QDate::fromString(serviceTime.left(blank), QStringLiteral("yyyy-M-d"));
     QTime time(0, 0);

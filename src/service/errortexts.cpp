@@ -15,8 +15,123 @@ QString FillCode(QString pattern, int code) {
     return pattern.replace(QStringLiteral("%d"), QString::number(code));
 }
 
+// The program's own codes: the request engine's, the key request's and the
+// decoders'. Where the service refused a request with an unreadable code or
+// none, its own message comes first and the text stands in when it sent none.
+struct TOwnText {
+    int code;
+    const char* text;
+    bool serviceFirst = false;
+};
+
+constexpr char kNoCode[] = "The service refused the request and gave no reason.";
+constexpr char kBadCode[] = "The service refused the request with a code the program cannot read.";
+
+constexpr TOwnText kOwnTexts[] = {
+    // Request engine.
+    {-401, "The service could not be reached or did not answer properly. Please try again later."},
+    {-402, "The request was not sent: one of its inputs was refused."},
+    {-403, "The program could not open a connection."},
+    {500, "The service had an internal error. Please try again later."},
+    {599, "No connection to the service. Check the Internet connection."},
+    // Key request: its own failure and the members site's statuses.
+    {-404, "The service answered without the account's keys. Please try again later."},
+    {1, "The service did not understand the request for the account's keys."},
+    {2, "The service could not read the request for the account's keys."},
+    {3, "Wrong login or password."},
+    // Decoders, band by band.
+    {-406, "The balance answer holds no result."},
+    {-407, "The balance answer is incomplete."},
+    {-408, "The balance answer could not be read."},
+    {-409, "The service sent an empty balance answer."},
+    {-410, kNoCode, true},
+    {-411, kBadCode, true},
+    {-412, "The balance answer could not be used."},
+    {-413, "There are no address books on the service."},
+    {-414, "The service sent an empty answer about the address books."},
+    {-415, kBadCode, true},
+    {-416, kNoCode, true},
+    {-417, "The address book answer holds no result."},
+    {-418, "The address book answer could not be read."},
+    {-420, "The address book answer has no list."},
+    {-421, "The address book holds no phones."},
+    {-422, "The service sent an empty answer about the phones."},
+    {-424, kBadCode, true},
+    {-425, kNoCode, true},
+    {-426, "The phone list answer holds no result."},
+    {-427, "The phone list answer could not be read."},
+    {-428, "The phone list answer has no list."},
+    {-429, "The answer to the new campaign could not be used."},
+    {-430, "The service sent an empty answer to the new campaign."},
+    {-431, kBadCode, true},
+    {-432, kNoCode, true},
+    {-433, "The answer to the new campaign has no id or price."},
+    {-434, "The answer to the new campaign holds no result."},
+    {-435, "The answer to the new campaign could not be read."},
+    {-436, "The price answer could not be used."},
+    {-437, "The service sent an empty price answer."},
+    {-438, kBadCode, true},
+    {-439, kNoCode, true},
+    {-440, "The price answer has no price."},
+    {-441, "The price answer holds no result."},
+    {-442, "The price answer could not be read."},
+    {-443, "The answer to the sending could not be used."},
+    {-445, "The service sent an empty answer to the sending."},
+    {-446, kBadCode, true},
+    {-447, kNoCode, true},
+    {-448, "The answer to the sending has no id."},
+    {-449, "The answer to the sending holds no result."},
+    {-450, "The answer to the sending could not be read."},
+    {-451, "The delivery report could not be used."},
+    {-452, "The service sent an empty delivery report."},
+    {-454, kBadCode, true},
+    {-455, kNoCode, true},
+    {-456, "The delivery report is incomplete."},
+    {-457, "The delivery report holds no result."},
+    {-458, "The delivery report could not be read."},
+    {-460, "The answer about the change could not be used."},
+    {-461, "The service sent an empty answer."},
+    {-462, kBadCode, true},
+    {-463, kNoCode, true},
+    {-464, "The answer does not tell whether the change was made."},
+    {-465, "The answer holds no result."},
+    {-466, "The answer could not be read."},
+    {-467, "The answer about the new entry could not be used."},
+    {-468, "The service sent an empty answer."},
+    {-469, kBadCode, true},
+    {-470, kNoCode, true},
+    {-471, "The answer has no id for the new entry."},
+    {-472, "The answer holds no result."},
+    {-473, "The answer could not be read."},
+    {-474, "The answer could not be used."},
+    {-475, "The service sent an empty answer."},
+    {-477, kBadCode, true},
+    {-478, kNoCode, true},
+    {-479, "The answer holds no list."},
+    {-480, "The answer holds no result."},
+    {-481, "The answer could not be read."},
+};
+
+const TOwnText* OwnText(int code) {
+    for (const TOwnText& own : kOwnTexts) {
+        if (own.code == code)
+            return &own;
+    }
+    return nullptr;
+}
+
+// The language's text of a code, else the built-in one; a service code falls
+// back to the service's message, and a code nothing names to a plain notice.
 QString CodeText(int code, const QString& serviceText) {
-    return LangString(QStringLiteral("ErrorCodes"), QString::number(code), serviceText);
+    const TOwnText* own = OwnText(code);
+    if (own && own->serviceFirst && !serviceText.isEmpty())
+        return serviceText;
+    const QString text = LangString(QStringLiteral("ErrorCodes"), QString::number(code),
+                                    own ? QString::fromLatin1(own->text) : serviceText);
+    if (!text.isEmpty())
+        return text;
+    return LangString(QStringLiteral("messages"), QStringLiteral("UnknownError"),
+                      QStringLiteral("The service reported error %d."));
 }
 
 // Wide enough for the most negative code a service text can carry.
@@ -28,6 +143,15 @@ struct TTopicBand {
     int from;
     int to;
     const char* topic;
+};
+
+// Codes whose topic their magnitude does not tell: the shared texts and the
+// key request.
+constexpr TTopicBand kExactTopics[] = {
+    {-1, -1, "sms_error.html#3"},   {-2, -2, "sms_error.html#3"},
+    {-3, -3, "error_balance.html"}, {-4, -4, "sms_code.html"},
+    {1, 3, "sms_error.html#3"},     {-404, -404, "sms_error.html#3"},
+    {500, 500, "sms_error.html#1"}, {599, 599, "sms_error.html#1"},
 };
 
 // By absolute code. The program's own bands (401-482) follow its decoders:
@@ -82,10 +206,14 @@ QString GetErrorText(int code, const QString& serviceText) {
 QString FormatListError(int code, const QString& serviceText) {
     const QString prefix = LangString(QStringLiteral("messages"), QStringLiteral("PhoneBookError"),
                                       QStringLiteral("Error:%d"));
-    return FillCode(prefix + u' ' + CodeText(code, serviceText), code);
+    return FillCode(prefix, code) + u' ' + GetErrorText(code, serviceText);
 }
 
 QString ErrorHelpTopic(int code) {
+    for (const TTopicBand& exact : kExactTopics) {
+        if (code >= exact.from && code <= exact.to)
+            return QString::fromLatin1(exact.topic);
+    }
     const qint64 magnitude = Magnitude(code);
     for (const TTopicBand& band : kTopics) {
         if (magnitude >= band.from && magnitude <= band.to)

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include <array>
+#include <type_traits>
 
 namespace {
 
@@ -20,17 +21,30 @@ constexpr auto kUnchanged = MakeUnchangedTable();
 
 constexpr char kHex[] = "0123456789ABCDEF";
 
-// Appends the encoded form of value to out (a QString or a QByteArray).
+// Appends the encoded form of value to out (a QString or a QByteArray), a block
+// at a time: a group send encodes tens of megabytes.
 template <typename Out> void AppendEncoded(Out& out, QStringView value) {
-    const auto percent = [&out](unsigned char b) {
-        out += '%';
-        out += kHex[b >> 4];
-        out += kHex[b & 0xF];
+    char block[4096];
+    qsizetype used = 0;
+    const auto flush = [&] {
+        if constexpr (std::is_same_v<Out, QByteArray>)
+            out.append(block, used);
+        else
+            out.append(QLatin1StringView(block, used));
+        used = 0;
+    };
+    const auto percent = [&](unsigned char b) {
+        block[used++] = '%';
+        block[used++] = kHex[b >> 4];
+        block[used++] = kHex[b & 0xF];
     };
     for (qsizetype i = 0; i < value.size(); ++i) {
+        // Room for one character's worst case: four UTF-8 bytes, each as %XX.
+        if (used > qsizetype(sizeof block) - 12)
+            flush();
         const char16_t c = value[i].unicode();
         if (c <= 0x80 && kUnchanged[c]) {
-            out += char(c);
+            block[used++] = char(c);
             continue;
         }
         if (c < 0x80) {
@@ -45,13 +59,20 @@ template <typename Out> void AppendEncoded(Out& out, QStringView value) {
             percent(static_cast<unsigned char>(byte));
         i += length - 1;
     }
+    flush();
 }
 
 // A JSON string literal with standard escaping.
 void AppendJsonString(QString& out, QStringView text) {
     out += u'"';
-    for (const QChar ch : text) {
-        const char16_t c = ch.unicode();
+    // Runs of characters that need no escape go in whole.
+    qsizetype run = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c >= 0x20 && c != u'"' && c != u'\\')
+            continue;
+        out += text.sliced(run, i - run);
+        run = i + 1;
         switch (c) {
         case u'"':
             out += QStringLiteral("\\\"");
@@ -75,17 +96,25 @@ void AppendJsonString(QString& out, QStringView text) {
             out += QStringLiteral("\\t");
             break;
         default:
-            if (c < 0x20)
-                out += QStringLiteral("\\u%1").arg(int(c), 4, 16, QChar(u'0'));
-            else
-                out += ch;
+            out += QStringLiteral("\\u%1").arg(int(c), 4, 16, QChar(u'0'));
         }
     }
+    out += text.sliced(run);
     out += u'"';
 }
 
-// "name=value": the name stays, the value is encoded with its TABs as CR LF. A
-// line without "=" is copied unchanged.
+// The value encoded with its TABs as CR LF.
+void AppendEncodedValue(QByteArray& out, QStringView value) {
+    for (qsizetype tab = value.indexOf(u'\t'); tab >= 0; tab = value.indexOf(u'\t')) {
+        AppendEncoded(out, value.first(tab));
+        out += "%0D%0A";
+        value = value.sliced(tab + 1);
+    }
+    AppendEncoded(out, value);
+}
+
+// "name=value": the name stays, the value is encoded. A line without "=" is
+// copied unchanged.
 void AppendEncodedLine(QByteArray& out, QStringView line) {
     const qsizetype eq = line.indexOf(u'=');
     if (eq < 0) {
@@ -93,13 +122,7 @@ void AppendEncodedLine(QByteArray& out, QStringView line) {
         return;
     }
     out += line.first(eq + 1).toLatin1();
-    QStringView value = line.sliced(eq + 1);
-    for (qsizetype tab = value.indexOf(u'\t'); tab >= 0; tab = value.indexOf(u'\t')) {
-        AppendEncoded(out, value.first(tab));
-        out += "%0D%0A";
-        value = value.sliced(tab + 1);
-    }
-    AppendEncoded(out, value);
+    AppendEncodedValue(out, line.sliced(eq + 1));
 }
 
 } // namespace
@@ -124,26 +147,29 @@ void EncodeParams(QStringList& lines) {
     }
 }
 
-QByteArray FormBody(const QStringList& lines) {
-    qsizetype size = 0;
-    for (const QString& line : lines)
-        size += line.size() + 1;
+QByteArray FormBody(const TFormLines& lines) {
     QByteArray body;
-    // Letters and digits stay; a phone list is mostly digits, so this is close.
-    body.reserve(size + size / 2);
-    for (const QString& line : lines) {
+    for (const TFormLine& line : lines) {
         if (!body.isEmpty())
             body += '&';
-        AppendEncodedLine(body, line);
+        body += line.name.toLatin1();
+        body += '=';
+        if (line.writer)
+            line.writer([&body](QStringView piece) { AppendEncodedValue(body, piece); });
+        else
+            AppendEncodedValue(body, line.value);
     }
-    return body.trimmed();
+    // Names are the program's own and encoded values hold no blanks: there is
+    // nothing to trim.
+    return body;
 }
 
-QString PhonesToJSON(const QStringList& phones, const QStringList& values) {
+void WritePhonesJSON(const QStringList& phones, const QStringList& values, const TValueSink& sink) {
     if (values.size() > phones.size())
-        return QStringLiteral("[]");
+        return sink(u"[]");
+    constexpr qsizetype kPiece = 32 * 1024;
     QString out;
-    out.reserve(phones.size() * 20);
+    out.reserve(kPiece + 256);
     out += u'[';
     for (qsizetype i = 0; i < phones.size(); ++i) {
         if (i > 0)
@@ -158,7 +184,17 @@ QString PhonesToJSON(const QStringList& phones, const QStringList& values) {
             AppendJsonString(out, values.at(i));
         }
         out += u']';
+        if (out.size() >= kPiece) {
+            sink(out);
+            out.resize(0);
+        }
     }
     out += u']';
-    return out;
+    sink(out);
+}
+
+QString PhonesToJSON(const QStringList& phones, const QStringList& values) {
+    QString json;
+    WritePhonesJSON(phones, values, [&json](QStringView piece) { json += piece; });
+    return json;
 }

@@ -9,12 +9,19 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <chrono>
+
 namespace {
 
 // One client for the UI thread: connections are reused and its own thread does the
 // socket work, so the UI thread only sees finished replies.
-QNetworkAccessManager& Manager() {
+QPointer<QNetworkAccessManager>& ManagerPointer() {
     static QPointer<QNetworkAccessManager> manager;
+    return manager;
+}
+
+QNetworkAccessManager& Manager() {
+    QPointer<QNetworkAccessManager>& manager = ManagerPointer();
     if (!manager)
         manager = new QNetworkAccessManager(QCoreApplication::instance());
     return *manager;
@@ -24,7 +31,7 @@ TPostResult Failure(const QString& text) {
     return {false, text};
 }
 
-TPostResult ResultOf(QNetworkReply* reply, bool connectTimedOut) {
+TPostResult ResultOf(QNetworkReply* reply, bool connectTimedOut, qint64 maxAnswerBytes) {
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (status.isValid()) {
         const int code = status.toInt();
@@ -37,6 +44,9 @@ TPostResult ResultOf(QNetworkReply* reply, bool connectTimedOut) {
         return Failure(PostFailure::kHttpError);
     switch (reply->error()) {
     case QNetworkReply::NoError:
+        // An answer that came whole before the limit could stop it.
+        if (reply->bytesAvailable() > maxAnswerBytes)
+            return Failure(PostFailure::kHttpError);
         // Whatever charset the server declares, the service writes UTF-8.
         return {true, QString::fromUtf8(reply->readAll())};
     case QNetworkReply::ConnectionRefusedError:
@@ -54,8 +64,21 @@ TPostResult ResultOf(QNetworkReply* reply, bool connectTimedOut) {
 
 } // namespace
 
+void ClosePostClient() {
+    QPointer<QNetworkAccessManager>& manager = ManagerPointer();
+    if (!manager)
+        return;
+    // Finished replies first: they hand their parts in the client's thread back
+    // to it, which must still run to free them.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    manager->clearConnectionCache();
+    delete manager;
+}
+
 TPostOptions PostOptionsFromSettings() {
-    return {Settings().iConnectTimeout * 1000, Settings().iTransferTimeout * 1000};
+    const TSettings& s = Settings();
+    return {s.iConnectTimeout * 1000, s.iTransferTimeout * 1000, s.iRequestDeadline * 1000,
+            qint64(s.iMaxAnswerMB) << 20};
 }
 
 void PostForm(const QUrl& url, const QByteArray& body, const TPostOptions& options,
@@ -77,7 +100,19 @@ void PostForm(const QUrl& url, const QByteArray& body, const TPostOptions& optio
     // HTTP/1.1 signals requestSent for every request, on a reused connection too,
     // which ends the connect time-out below.
     request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    // No compressed answers: the size limit counts the bytes that arrive.
+    request.setRawHeader(QByteArrayLiteral("Accept-Encoding"), QByteArrayLiteral("identity"));
     QNetworkReply* reply = manager.post(request, body);
+
+    // Both abort with the reply's own error, which reads as an HTTP failure.
+    constexpr qint64 kUploadBytesPerMs = 64;
+    const qint64 deadlineMs = options.deadlineMs + body.size() / kUploadBytesPerMs;
+    QTimer::singleShot(std::chrono::milliseconds(deadlineMs), reply, &QNetworkReply::abort);
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
+                     [reply, limit = options.maxAnswerBytes](qint64 received, qint64 total) {
+                         if (received > limit || total > limit)
+                             reply->abort();
+                     });
 
     // Qt has no connect time-out of its own: the timer runs until the first sign
     // of an open connection.
@@ -98,9 +133,11 @@ void PostForm(const QUrl& url, const QByteArray& body, const TPostOptions& optio
                      });
     connectTimer->start(options.connectTimeoutMs);
 
-    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, done = std::move(done)] {
-        const TPostResult result = ResultOf(reply, reply->property("connectTimedOut").toBool());
-        reply->deleteLater();
-        done(result);
-    });
+    QObject::connect(reply, &QNetworkReply::finished, reply,
+                     [reply, limit = options.maxAnswerBytes, done = std::move(done)] {
+                         const TPostResult result =
+                             ResultOf(reply, reply->property("connectTimedOut").toBool(), limit);
+                         reply->deleteLater();
+                         done(result);
+                     });
 }

@@ -8,8 +8,9 @@
 
 // Result texts of a request that got no usable answer.
 namespace PostFailure {
-inline const QString kHttpError = QStringLiteral("-401"); // HTTP error status, time-out, cut
-inline const QString kNoClient = QStringLiteral("-403");  // no address to post to
+// HTTP error status, time-out, deadline passed, cut, answer over the size limit
+inline const QString kHttpError = QStringLiteral("-401");
+inline const QString kNoClient = QStringLiteral("-403"); // no address to post to
 inline const QString kServerError = QStringLiteral("500");
 inline const QString kNetworkError = QStringLiteral("599"); // refused, unreachable, no such host
 } // namespace PostFailure
@@ -18,9 +19,19 @@ struct TPostOptions {
     int connectTimeoutMs = 15'000;
     // Longest silence on an open connection: a large upload keeps the timer reset.
     int transferTimeoutMs = 120'000;
+    // Longest the whole request may take, plus a second for every 64 KB of
+    // body: an answer trickled byte by byte keeps the silence timer reset but
+    // not this one, and a large upload still has the time it needs.
+    int deadlineMs = 60'000;
+    // An answer larger than this is cut off unread: no real answer comes near it.
+    qint64 maxAnswerBytes = 64 << 20;
 };
 
-// The time-outs of the settings. UI thread.
+// Frees the client and its kept connections; for a program that ends without
+// returning to its event loop after a request. UI thread, no request running.
+void ClosePostClient();
+
+// The time-outs and the answer limit of the settings. UI thread.
 TPostOptions PostOptionsFromSettings();
 
 struct TPostResult {

@@ -15,7 +15,7 @@ void ShowErrorHelpForCode(QWidget* owner, int code) {
     const qint64 magnitude = qAbs(qint64(code));
     if (magnitude == 0)
         return;
-    if (magnitude == 2) {
+    if (code == -2) {
         ShowHelpNotice(owner, QMessageBox::Warning,
                        LangString(QStringLiteral("messages"), QStringLiteral("-2"),
                                   QStringLiteral("The most possible reason is no Internet access "

@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 namespace {
 
 struct TRun {
@@ -49,6 +51,7 @@ private Q_SLOTS:
     void initTestCase() {
         UseScratchHome();
         START_DEMO_SANDBOX(m_sandbox);
+        QCOMPARE(mkfifo(QFile::encodeName(m_files.filePath("fifo")).constData(), 0600), 0);
     }
 
     void balance() {
@@ -71,7 +74,9 @@ private Q_SLOTS:
     // A group send from files, then its delivery, one row per phone.
     void sendToGroupAndReadDelivery() {
         const TRun sent = Cli({"--login", "demo@velura.example", "sendSmsGroup", "sender=Info",
-                               "phones=" + File("phones", "+380501112233\n380671112244\n"),
+                               // A byte-order mark and Windows line breaks.
+                               "phones=" + File("phones", "\xEF\xBB\xBF+380501112233\r\n"
+                                                          "380671112244\r\n"),
                                "personal=" + File("names", "Ann\nBob\n"),
                                "text=" + File("text", "Hi %1%,\nsee you\n")});
         QCOMPARE(sent.err, "");
@@ -107,32 +112,47 @@ private Q_SLOTS:
         QTest::addColumn<QString>("password");
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<QString>("err");
+        QTest::addColumn<QString>("fault"); // endpoint answering with error 42
         const QStringList demo{"--login", "demo@velura.example"};
         QTest::newRow("service error") << demo + QStringList{"deleteCampaign", "id=999999"}
-                                       << "demo1234" << 1 << "^code 221: .+\n$";
-        QTest::newRow("wrong password")
-            << demo + QStringList{"getUserBalance"} << "wrong" << 1 << "^code 3: .+\n$";
+                                       << "demo1234" << 1 << "^code 221: .+\n$" << QString();
+        QTest::newRow("wrong password") << demo + QStringList{"getUserBalance"} << "wrong" << 1
+                                        << "^code 3: .+\n$" << QString();
         QTest::newRow("no password")
-            << demo + QStringList{"getUserBalance"} << "" << 1 << "^code -1: .+\n$";
+            << demo + QStringList{"getUserBalance"} << "" << 1 << "^code -1: .+\n$" << QString();
         QTest::newRow("refused input") << demo + QStringList{"deleteCampaign", "id=x"} << "demo1234"
-                                       << 2 << "refused: .*integer";
+                                       << 2 << "refused: .*integer" << QString();
         QTest::newRow("refused exception without phone")
             << demo + QStringList{"addPhoneToExceptions", "reason=r"} << "demo1234" << 2
-            << "refused: ";
-        QTest::newRow("unknown action")
-            << demo + QStringList{"sendEverything"} << "demo1234" << 2 << "unknown action";
+            << "refused: " << QString();
+        QTest::newRow("unknown action") << demo + QStringList{"sendEverything"} << "demo1234" << 2
+                                        << "unknown action" << QString();
         QTest::newRow("input the action does not take")
             << demo + QStringList{"getUserBalance", "phones=1"} << "demo1234" << 2
-            << "takes no phones";
+            << "takes no phones" << QString();
         QTest::newRow("missing file")
             << demo + QStringList{"getUserBalance", "currency=@/nonexistent/file"} << "demo1234"
-            << 2 << "nonexistent";
+            << 2 << "nonexistent" << QString();
+        QTest::newRow("a FIFO is not read")
+            << demo + QStringList{"sendSmsGroup", "phones=@" + m_files.filePath("fifo")}
+            << "demo1234" << 2 << "fifo: not a regular file" << QString();
+        QTest::newRow("campaign list refused: the service's message")
+            << demo + QStringList{"getCampaignList"} << "demo1234" << 1
+            << "^code 42: Injected error\n$"
+            << "getCampaignList";
     }
     void failures() {
         QFETCH(QStringList, arguments);
         QFETCH(QString, password);
         QFETCH(int, exitCode);
         QFETCH(QString, err);
+        QFETCH(QString, fault);
+        if (!fault.isEmpty()) {
+            TFault injected;
+            injected.kind = TFaultKind::Error;
+            injected.code = 42;
+            m_sandbox.InjectFault(fault, injected);
+        }
         const TRun run = Cli(arguments, password);
         QCOMPARE(run.exitCode, exitCode);
         QVERIFY2(QRegularExpression(err).match(run.err).hasMatch(), qPrintable(run.err));

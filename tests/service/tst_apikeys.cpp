@@ -115,11 +115,15 @@ private Q_SLOTS:
             << ""
             << "";
         QTest::newRow("one key only")
-            << 200 << Response("<PUBLICKEY>P</PUBLICKEY>") << false << 0 << "P"
+            << 200 << Response("<PUBLICKEY>P</PUBLICKEY>") << false << int(kKeysMissing) << "P"
             << ""
             << "";
         QTest::newRow("status that is no number")
-            << 200 << Response("<STATUS>x</STATUS>") << false << 0 << ""
+            << 200 << Response("<STATUS>x</STATUS>") << false << int(kKeysMissing) << ""
+            << ""
+            << "";
+        QTest::newRow("status 0 without keys is a failure")
+            << 200 << Response("<STATUS>0</STATUS>") << false << int(kKeysMissing) << ""
             << ""
             << "";
         QTest::newRow("keys outside RESPONSE are ignored")
@@ -170,14 +174,26 @@ private Q_SLOTS:
             QCOMPARE(again.status, 12345); // untouched
     }
 
-    void cacheServesLaterCalls() {
+    // The cache serves the login and password it was fetched with; any other
+    // pair asks again, so a changed password that is wrong says so.
+    void cacheServesTheSameAccountOnly() {
         PrimeCache();
         const qsizetype before = m_server->requests.size();
-        const TKeys keys = Fetch(false, "someone-else", "other");
-        QVERIFY(keys.ok);
-        QCOMPARE(keys.publicKey, "CachedPub");
-        QCOMPARE(keys.privateKey, "CachedPriv");
+        const TKeys same = Fetch(false);
+        QVERIFY(same.ok);
+        QCOMPARE(same.publicKey, "CachedPub");
+        QCOMPARE(same.privateKey, "CachedPriv");
         QCOMPARE(m_server->requests.size(), before);
+
+        m_answer = Response("<STATUS>3</STATUS>");
+        const TKeys changed = Fetch(false, "demo", "changed");
+        QVERIFY(!changed.ok);
+        QCOMPARE(changed.status, 3);
+        QCOMPARE(m_server->requests.size(), before + 1);
+        // The refusal cleared the cache: the old password asks again too.
+        m_answer = Response("<PUBLICKEY>P2</PUBLICKEY><PRIVATEKEY>Q2</PRIVATEKEY>");
+        QCOMPARE(Fetch(false).publicKey, "P2");
+        QCOMPARE(m_server->requests.size(), before + 2);
     }
 
     void emptyLoginOrPassword_data() {

@@ -29,7 +29,8 @@ std::shared_ptr<TOutcome> StartBalance(QObject* context, const QString& currency
         [outcome](const QString& result) {
             outcome->called = true;
             outcome->result = result;
-            outcome->onUiThread = QThread::currentThread() == qApp->thread();
+            outcome->onUiThread =
+                QThread::currentThread() == QCoreApplication::instance()->thread();
         },
         currency, code);
     if (!started || code != 0)
@@ -71,7 +72,7 @@ private Q_SLOTS:
     }
 
     void failures_data() {
-        QTest::addColumn<QString>("where"); // server, stalled, bad
+        QTest::addColumn<QString>("where"); // server, trickle, stalled, bad
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QByteArray>("contentType");
@@ -90,6 +91,14 @@ private Q_SLOTS:
         QTest::newRow("no connection within the connect time-out")
             << "stalled" << 0 << QByteArray() << json << "-401";
         QTest::newRow("domain that makes no URL") << "bad" << 0 << QByteArray() << json << "-403";
+        // The limit is set to 1 MB below.
+        QTest::newRow("answer over the size limit")
+            << "server" << 200 << QByteArray((1 << 20) + 1, 'x') << json << "-401";
+        QTest::newRow("answer at the size limit")
+            << "server" << 200 << QByteArray(1 << 20, 'x') << json << QString(1 << 20, u'x');
+        // Each byte resets the silence timer; the deadline (2 s) still ends it.
+        QTest::newRow("answer trickled past the deadline")
+            << "trickle" << 200 << QByteArray(100, 'x') << json << "-401";
     }
     void failures() {
         QFETCH(QString, where);
@@ -100,12 +109,16 @@ private Q_SLOTS:
         // The connect time-out short, the transfer time-out far beyond the wait.
         Settings().iConnectTimeout = 1;
         Settings().iTransferTimeout = 60;
+        Settings().iRequestDeadline = 2;
+        Settings().iMaxAnswerMB = 1;
         TFakeServer server;
+        if (where == "trickle")
+            server.mode = TFakeServer::TMode::Trickle;
         server.answerFor = [&](const TFakeServer::TRequest&) {
             return TFakeServer::TAnswer{status, body, contentType};
         };
         TStalledPort stalled;
-        if (where == "server")
+        if (where == "server" || where == "trickle")
             SetServiceDomainForRun(server.Domain());
         else if (where == "stalled")
             SetServiceDomainForRun(stalled.Domain());

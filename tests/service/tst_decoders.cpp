@@ -381,6 +381,24 @@ private Q_SLOTS:
         QCOMPARE(ParseCampaignList(J("{'result':[]}"), list, total).code, -480);
     }
 
+    // A row is an entry of the id column: a longer other column adds none.
+    void skewedColumns() {
+        TLstStatistics campaigns;
+        int total = 0;
+        QVERIFY(ParseCampaignList(J("{'result':{'id':[1,2],'body':['a','b','c','d']}}"), campaigns,
+                                  total)
+                    .ok);
+        QCOMPARE(campaigns.Count(), 2);
+        QCOMPARE(campaigns.Body, QStringList({"a", "b"}));
+        TLstStatistics2 messages;
+        QVERIFY(ParseDeliveryStats(J("{'result':{'phone':['1','2','3'],'sentdate':[],"
+                                     "'donedate':[],'status':[],'id':[9]}}"),
+                                   messages)
+                    .ok);
+        QCOMPARE(messages.Count(), 1);
+        QCOMPARE(messages.Phone, QStringList({"1"}));
+    }
+
     void deliveryStats() {
         TimeZones.UserOffset = 180;
         const QString answer =
@@ -527,6 +545,79 @@ private Q_SLOTS:
         QVERIFY(!noPrice.ok);
         QCOMPARE(noPrice.code, -474);
         QCOMPARE(list.SmsCount, 5);
+    }
+
+    // Numbers keep the digits the service wrote, wherever a value or a JSON
+    // text is handed on.
+    void numbersAsWritten_data() {
+        QTest::addColumn<QString>("decoder");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("balance") << "Balance"
+                                 << J("{'result':{'balance_currency':100.50,'currency':'USD'}}")
+                                 << "100.50 USD";
+        QTest::newRow("price") << "CampaignPrice" << J("{'result':{'price':0.10}}") << "0.10";
+        QTest::newRow("send") << "SendSmsGroup"
+                              << J("{'result':{'id':12,'price':1.50,'currency':'USD'}}")
+                              << "12;1.50 USD";
+        QTest::newRow("campaign") << "CreateCampaign" << J("{'result':{'id':5,'price':3.00}}")
+                                  << "5;3.00";
+        QTest::newRow("id beyond 64 bits") << "AddressBookID"
+                                           << J("{'result':{'addressbook_id':"
+                                                "123456789012345678901234}}")
+                                           << "123456789012345678901234";
+        QTest::newRow("exponent") << "PhoneID" << J("{'result':{'phone_id':1.0E2}}") << "1.0E2";
+    }
+    void numbersAsWritten() {
+        QFETCH(QString, decoder);
+        QFETCH(QString, answer);
+        QFETCH(QString, text);
+        const TAnswer result = Decoders().at(decoder)(answer);
+        QVERIFY(result.ok);
+        QCOMPARE(result.text, text);
+    }
+
+    void numbersAsWrittenInLists() {
+        TLstTaskInfo tasks;
+        QVERIFY(ParseTaskInfo(J("{'result':[{'id':7.0,'price':0.10,'parts':2.0}]}"), tasks).ok);
+        QCOMPARE(tasks.Row(0).at(0), "7.0");
+        QCOMPARE(tasks.Price[0], "0.10");
+        QCOMPARE(tasks.Parts[0], "2.0");
+        TLstTimeZone zones;
+        QVERIFY(ParseTimeZoneList(J("{'list':{'Europe/Kyiv':2.50}}"), zones).ok);
+        QCOMPARE(zones.Row(0).at(1), "2.50");
+    }
+
+    // Only numbers count: a price, count or part count sent as text does not.
+    void campaignPriceExtNumbersOnly_data() {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<double>("price");
+        QTest::addColumn<qint64>("count");
+        QTest::addColumn<qint64>("parts");
+        QTest::newRow("price as text") << J("{'result':{'price':'2.5','count':1,'parts':3}}")
+                                       << false << 1.0 << qint64(4) << qint64(2);
+        QTest::newRow("count as text")
+            << J("{'result':{'price':0.5,'count':'3'}}") << true << 1.5 << qint64(4) << qint64(2);
+        QTest::newRow("parts as text")
+            << J("{'result':{'price':0.5,'parts':'7'}}") << true << 1.5 << qint64(4) << qint64(2);
+        QTest::newRow("all numbers") << J("{'result':{'price':0.5,'count':1,'parts':3}}") << true
+                                     << 1.5 << qint64(5) << qint64(3);
+    }
+    void campaignPriceExtNumbersOnly() {
+        QFETCH(QString, answer);
+        QFETCH(bool, ok);
+        QFETCH(double, price);
+        QFETCH(qint64, count);
+        QFETCH(qint64, parts);
+        TOperatorsList list;
+        QVERIFY(ParseCampaignPriceExt(J("{'result':{'price':1,'count':4,'parts':2}}"), list).ok);
+        const TAnswer result = ParseCampaignPriceExt(answer, list);
+        QCOMPARE(result.ok, ok);
+        QCOMPARE(result.code, ok ? 0 : -474);
+        QCOMPARE(list.Price, price);
+        QCOMPARE(list.SmsCount, count);
+        QCOMPARE(list.Parts, parts);
     }
 
     void serviceTime_data() {

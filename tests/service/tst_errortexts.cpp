@@ -3,8 +3,10 @@
 #include "testhome.h"
 #include "veluralng.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -79,12 +81,12 @@ private Q_SLOTS:
         QTest::addColumn<int>("code");
         QTest::addColumn<QString>("serviceText");
         QTest::addColumn<QString>("text");
-        QTest::newRow("default prefix") << false << -413 << "Bad list"
-                                        << "Error:-413 Bad list";
+        QTest::newRow("default prefix") << false << 12 << "Bad list"
+                                        << "Error:12 Bad list";
         QTest::newRow("translated") << true << -413 << "Bad list"
                                     << "Fault -413: No books (-413)";
-        QTest::newRow("no special texts") << false << -1 << ""
-                                          << "Error:-1 ";
+        QTest::newRow("shared text") << false << -1 << ""
+                                     << "Error:-1 Wrong login/password.";
     }
     void listError() {
         QFETCH(bool, translated);
@@ -154,9 +156,15 @@ private Q_SLOTS:
             {-474, "sms_error.html#10"},
             {-481, "sms_error.html#10"},
             {-482, "sms_error.html#13"},
-            {500, ""},
-            {599, ""},
-            {-1, ""},
+            {500, "sms_error.html#1"},
+            {599, "sms_error.html#1"},
+            {-1, "sms_error.html#3"},
+            {-2, "sms_error.html#3"},
+            {-3, "error_balance.html"},
+            {-4, "sms_code.html"},
+            {3, "sms_error.html#3"},
+            {-404, "sms_error.html#3"},
+            {-402, "sms_error.html#1"},
             {INT_MIN, ""},
         };
         for (const auto& [code, topic] : rows)
@@ -166,6 +174,74 @@ private Q_SLOTS:
         QFETCH(int, code);
         QFETCH(QString, topic);
         QCOMPARE(ErrorHelpTopic(code), topic);
+    }
+
+    // Every code the request engine, the key request and the decoders produce
+    // has a text of its own in the built-in defaults and in every shipped
+    // language, and a help topic that exists.
+    void everyProgramCode_data() {
+        QTest::addColumn<int>("code");
+        const QList<std::pair<const char*, QList<int>>> producers = {
+            {"engine", {-401, -402, -403, 500, 599}},
+            {"keys", {-1, -2, -404, 1, 2, 3}},
+            {"balance", {-406, -407, -408, -409, -410, -411, -412}},
+            {"books", {-413, -414, -415, -416, -417, -418, -420}},
+            {"phones", {-421, -422, -424, -425, -426, -427, -428}},
+            {"campaign", {-429, -430, -431, -432, -433, -434, -435}},
+            {"price", {-436, -437, -438, -439, -440, -441, -442}},
+            {"send", {-443, -445, -446, -447, -448, -449, -450}},
+            {"delivery", {-451, -452, -454, -455, -456, -457, -458}},
+            {"change", {-460, -461, -462, -463, -464, -465, -466}},
+            {"new id", {-467, -468, -469, -470, -471, -472, -473}},
+            {"common", {-474, -475, -477, -478, -479, -480, -481}},
+        };
+        for (const auto& [producer, codes] : producers)
+            for (const int code : codes)
+                QTest::addRow("%s %d", producer, code) << code;
+    }
+    void everyProgramCode() {
+        QFETCH(int, code);
+        UseLanguage(false);
+        const QString text = GetErrorText(code, {});
+        QVERIFY(!text.isEmpty());
+        QVERIFY2(!text.contains("reported error"), qPrintable(text));
+
+        // The shared texts of -1 to -4 live under "messages".
+        static const QHash<int, QString> shared = {{-1, "wrlp"}, {-2, "se"}};
+        const QString section = shared.contains(code) ? "[messages]" : "[ErrorCodes]";
+        const QString key = shared.value(code, QString::number(code)) + u'=';
+        const QDir languages(QCoreApplication::applicationDirPath() + "/veluralng");
+        for (const char* language : {"English", "Russian", "Ukrainian"}) {
+            QFile file(languages.filePath(QString::fromLatin1(language) + ".vlng"));
+            QVERIFY2(file.open(QIODevice::ReadOnly), language);
+            const QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n');
+            bool inSection = false;
+            bool found = false;
+            for (const QString& line : lines) {
+                if (line.startsWith(u'['))
+                    inSection = line.trimmed() == section;
+                else if (inSection && line.startsWith(key) && line.size() > key.size())
+                    found = true;
+            }
+            QVERIFY2(found, language);
+        }
+
+        const QStringList topic = ErrorHelpTopic(code).split(u'#');
+        QVERIFY(!topic.first().isEmpty());
+        QFile page(QCoreApplication::applicationDirPath() + "/Help/English/" + topic.first());
+        QVERIFY2(page.open(QIODevice::ReadOnly), qPrintable(page.fileName()));
+        if (topic.size() > 1)
+            QVERIFY(page.readAll().contains("name=\"" + topic.last().toUtf8() + "\""));
+    }
+
+    // The service's own message comes first where it refused with an unusable
+    // code; without one the program's text stands in.
+    void serviceMessageFirst() {
+        UseLanguage(false);
+        QCOMPARE(GetErrorText(-410, "Account blocked"), "Account blocked");
+        QCOMPARE(GetErrorText(-410, ""), "The service refused the request and gave no reason.");
+        QCOMPARE(GetErrorText(-406, "ignored"), "The balance answer holds no result.");
+        QCOMPARE(GetErrorText(777, ""), "The service reported error 777.");
     }
 
     // Every topic the table names exists in the English help that ships.

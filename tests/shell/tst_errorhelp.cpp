@@ -58,11 +58,9 @@ private Q_SLOTS:
         QVERIFY(m_notices.isEmpty());
 
         // The key request's "no answer" explains instead of opening help.
-        for (int code : {-2, 2}) {
-            AttachErrorCode(&why, code);
-            ShowErrorHelp(nullptr, &why);
-        }
-        QCOMPARE(m_notices.size(), 2);
+        AttachErrorCode(&why, -2);
+        ShowErrorHelp(nullptr, &why);
+        QCOMPARE(m_notices.size(), 1);
         QCOMPARE(m_notices[0].icon, QMessageBox::Warning);
         QVERIFY(m_notices[0].text.contains("no Internet access"));
 
@@ -82,10 +80,9 @@ private Q_SLOTS:
         QCOMPARE(QFileInfo(shown.toLocalFile()).fileName(), "sms_error.html");
         QCOMPARE(shown.fragment(), "4");
 
-        // Engine failures open the start page.
+        // Engine failures open the connection topic.
         ShowErrorHelpForCode(nullptr, 599);
-        QCOMPARE(QFileInfo(THelpWindow::Instance()->Browser()->source().toLocalFile()).fileName(),
-                 "index.html");
+        QCOMPARE(THelpWindow::Instance()->Browser()->source().fragment(), "1");
         THelpWindow::Instance()->close();
         SetHelpFolder({});
     }

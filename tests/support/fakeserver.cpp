@@ -2,6 +2,9 @@
 
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
+
+#include <memory>
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -71,6 +74,9 @@ void TFakeServer::Serve(QTcpSocket* socket) {
         case TMode::Hold:
             m_held.append({socket, int(requests.size() - 1)});
             break;
+        case TMode::Trickle:
+            Trickle(socket, request);
+            break;
         }
     });
 }
@@ -81,6 +87,21 @@ void TFakeServer::Respond(QTcpSocket* socket, const TRequest& request) {
                   answer.contentType + "\r\nConnection: close\r\nContent-Length: " +
                   QByteArray::number(answer.body.size()) + "\r\n\r\n" + answer.body);
     socket->disconnectFromHost();
+}
+
+void TFakeServer::Trickle(QTcpSocket* socket, const TRequest& request) {
+    const TAnswer answer = answerFor ? answerFor(request) : TAnswer();
+    socket->write("HTTP/1.1 " + QByteArray::number(answer.status) +
+                  " Status\r\nContent-Type: " + answer.contentType +
+                  "\r\nContent-Length: " + QByteArray::number(answer.body.size()) + "\r\n\r\n");
+    auto* timer = new QTimer(socket);
+    auto sent = std::make_shared<qsizetype>(0);
+    QObject::connect(timer, &QTimer::timeout, socket, [socket, timer, sent, body = answer.body] {
+        if (*sent >= body.size())
+            return timer->stop();
+        socket->write(body.mid((*sent)++, 1));
+    });
+    timer->start(100);
 }
 
 void TFakeServer::Release(int index) {

@@ -31,8 +31,9 @@ public:
         QByteArray contentType = "application/json; charset=utf-8";
     };
     enum class TMode {
-        Answer, // answer at once
-        Hold,   // keep the request until Release
+        Answer,  // answer at once
+        Hold,    // keep the request until Release
+        Trickle, // send the headers, then the body one byte every 100 ms
     };
 
     TFakeServer();
@@ -52,6 +53,7 @@ public:
 private:
     void Serve(QTcpSocket* socket);
     void Respond(QTcpSocket* socket, const TRequest& request);
+    void Trickle(QTcpSocket* socket, const TRequest& request);
 
     QTcpServer* m_server;
     QList<QPair<QPointer<QTcpSocket>, int>> m_held;

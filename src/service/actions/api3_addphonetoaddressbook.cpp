@@ -35,7 +35,7 @@ TAPI3AddPhoneToAddressBook::TAPI3AddPhoneToAddressBook(const QString& strPublicK
                                                        const QString& strPrivateKey)
     : TAPI3Key(strPublicKey, strPrivateKey) {}
 
-QStringList TAPI3AddPhoneToAddressBook::GetParams() const {
+TFormLines TAPI3AddPhoneToAddressBook::GetParams() const {
     if (HasLineBreak(m_strPhone))
         return Lines({{QStringLiteral("idAddressBook"), m_strIDAddressBook},
                       KeyParam(),

@@ -19,7 +19,7 @@ public:
 
 protected:
     QString GetActionName() const override { return QStringLiteral("addPhoneToAddressBook"); }
-    QStringList GetParams() const override;
+    TFormLines GetParams() const override;
 };
 
 bool StartAPI3AddPhoneToAddressBook(const QString& publicKey, const QString& privateKey,

@@ -6,7 +6,7 @@ TAPI3AddPhoneToExceptions::TAPI3AddPhoneToExceptions(const QString& strPublicKey
                                                      const QString& strPrivateKey)
     : TAPI3Key(strPublicKey, strPrivateKey) {}
 
-QStringList TAPI3AddPhoneToExceptions::GetParams() const {
+TFormLines TAPI3AddPhoneToExceptions::GetParams() const {
     return Lines({KeyParam(),
                   SumParam(),
                   {QStringLiteral("idPhone"), m_strIDPhone, TAPI3Param::SentIfNotEmpty},

@@ -5,7 +5,7 @@
 TAPI3CheckBalance::TAPI3CheckBalance(const QString& strPublicKey, const QString& strPrivateKey)
     : TAPI3Key(strPublicKey, strPrivateKey) {}
 
-QStringList TAPI3CheckBalance::GetParams() const {
+TFormLines TAPI3CheckBalance::GetParams() const {
     return Lines({KeyParam(), SumParam(), {QStringLiteral("currency"), m_strCurrency}});
 }
 

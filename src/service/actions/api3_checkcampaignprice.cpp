@@ -6,7 +6,7 @@ TAPI3CheckCampaignPrice::TAPI3CheckCampaignPrice(const QString& strPublicKey,
                                                  const QString& strPrivateKey)
     : TAPI3Key(strPublicKey, strPrivateKey) {}
 
-QStringList TAPI3CheckCampaignPrice::GetParams() const {
+TFormLines TAPI3CheckCampaignPrice::GetParams() const {
     return Lines({KeyParam(),
                   SumParam(),
                   {QStringLiteral("sender"), m_strSender},

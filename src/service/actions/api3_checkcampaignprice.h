@@ -17,7 +17,7 @@ public:
 
 protected:
     QString GetActionName() const override { return QStringLiteral("checkCampaignPrice"); }
-    QStringList GetParams() const override;
+    TFormLines GetParams() const override;
 };
 
 bool StartAPI3CheckCampaignPrice(const QString& publicKey, const QString& privateKey,

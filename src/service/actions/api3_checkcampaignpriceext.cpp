@@ -6,7 +6,7 @@ TAPI3CheckCampaignPriceExt::TAPI3CheckCampaignPriceExt(const QString& strPublicK
                                                        const QString& strPrivateKey)
     : TAPI3Key(strPublicKey, strPrivateKey) {}
 
-QStringList TAPI3CheckCampaignPriceExt::GetParams() const {
+TFormLines TAPI3CheckCampaignPriceExt::GetParams() const {
     return Lines({{QStringLiteral("sendOption"), m_SendOption},
                   KeyParam(),
                   SumParam(),

@@ -21,7 +21,7 @@ public:
 
 protected:
     QString GetActionName() const override { return QStringLiteral("checkCampaignPriceExt"); }
-    QStringList GetParams() const override;
+    TFormLines GetParams() const override;
 };
 
 bool StartAPI3CheckCampaignPriceExt(const QString& publicKey, const QString& privateKey,

@@ -7,12 +7,12 @@ TAPI3CheckCampaignPriceGroup::TAPI3CheckCampaignPriceGroup(const QString& strPub
                                                            const QString& strPrivateKey)
     : TAPI3Key(strPublicKey, strPrivateKey) {}
 
-QStringList TAPI3CheckCampaignPriceGroup::GetParams() const {
+TFormLines TAPI3CheckCampaignPriceGroup::GetParams() const {
     return Lines({KeyParam(),
                   SumParam(),
                   {QStringLiteral("sender"), m_strSender},
                   {QStringLiteral("text"), m_strText},
-                  {QStringLiteral("phones"), PhonesToJSON(m_strPhones, m_strPersonal)}});
+                  PhonesParam(m_strPhones, m_strPersonal)});
 }
 
 bool StartAPI3CheckCampaignPriceGroup(const QString& publicKey, const QString& privateKey,

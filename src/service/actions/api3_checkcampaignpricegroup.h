@@ -19,7 +19,7 @@ public:
 
 protected:
     QString GetActionName() const override { return QStringLiteral("checkCampaignPriceGroup"); }
-    QStringList GetParams() const override;
+    TFormLines GetParams() const override;
 };
 
 bool StartAPI3CheckCampaignPriceGroup(const QString& publicKey, const QString& privateKey,

@@ -7,13 +7,13 @@ TAPI3CheckCampaignPriceGroupExt::TAPI3CheckCampaignPriceGroupExt(const QString& 
                                                                  const QString& strPrivateKey)
     : TAPI3Key(strPublicKey, strPrivateKey) {}
 
-QStringList TAPI3CheckCampaignPriceGroupExt::GetParams() const {
+TFormLines TAPI3CheckCampaignPriceGroupExt::GetParams() const {
     return Lines({{QStringLiteral("sendOption"), m_strSendOption},
                   KeyParam(),
                   SumParam(),
                   {QStringLiteral("sender"), m_strSender},
                   {QStringLiteral("text"), m_strText},
-                  {QStringLiteral("phones"), PhonesToJSON(m_strPhones, m_strPersonal)},
+                  PhonesParam(m_strPhones, m_strPersonal),
                   {QStringLiteral("lng"), m_strLang}});
 }
 

@@ -23,7 +23,7 @@ public:
 
 protected:
     QString GetActionName() const override { return QStringLiteral("checkCampaignPriceGroupExt"); }
-    QStringList GetParams() const override;
+    TFormLines GetParams() const override;
 };
 
 bool StartAPI3CheckCampaignPriceGroupExt(const QString& publicKey, const QString& privateKey,

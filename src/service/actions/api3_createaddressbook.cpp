@@ -10,7 +10,7 @@ TAPI3CreateAddressBook::TAPI3CreateAddressBook(const QString& strPublicKey,
     m_strName = QDateTime::currentDateTime().toString(QStringLiteral("yy-MM-dd_HH-mm-ss-zzz"));
 }
 
-QStringList TAPI3CreateAddressBook::GetParams() const {
+TFormLines TAPI3CreateAddressBook::GetParams() const {
     return Lines({KeyParam(),
                   SumParam(),
                   {QStringLiteral("name"), m_strName},

@@ -15,7 +15,7 @@ public:
 
 protected:
     QString GetActionName() const override { return QStringLiteral("addAddressbook"); }
-    QStringList GetParams() const override;
+    TFormLines GetParams() const override;
 };
 
 bool StartAPI3CreateAddressBook(const QString& publicKey, const QString& privateKey,

@@ -5,7 +5,7 @@
 TAPI3CreateCampaign::TAPI3CreateCampaign(const QString& strPublicKey, const QString& strPrivateKey)
     : TAPI3Key(strPublicKey, strPrivateKey) {}
 
-QStringList TAPI3CreateCampaign::GetParams() const {
+TFormLines TAPI3CreateCampaign::GetParams() const {
     return Lines({KeyParam(),
                   SumParam(),
                   {QStringLiteral("sender"), m_strSender},

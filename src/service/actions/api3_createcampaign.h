@@ -30,7 +30,7 @@ public:
 
 protected:
     QString GetActionName() const override { return QStringLiteral("createCampaign"); }
-    QStringList GetParams() const override;
+    TFormLines GetParams() const override;
 };
 
 bool StartAPI3CreateCampaign(const QString& publicKey, const QString& privateKey, QObject* context,

@@ -5,7 +5,7 @@
 TAPI3DelAddressBook::TAPI3DelAddressBook(const QString& strPublicKey, const QString& strPrivateKey)
     : TAPI3Key(strPublicKey, strPrivateKey) {}
 
-QStringList TAPI3DelAddressBook::GetParams() const {
+TFormLines TAPI3DelAddressBook::GetParams() const {
     return Lines({KeyParam(), SumParam(), {QStringLiteral("idAddressBook"), m_strIDAddressBook}});
 }
 

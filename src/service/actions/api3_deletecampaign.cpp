@@ -15,7 +15,7 @@ bool ParseCampaignId(const QString& text, qint32& id) {
 TAPI3DeleteCampaign::TAPI3DeleteCampaign(const QString& strPublicKey, const QString& strPrivateKey)
     : TAPI3Key(strPublicKey, strPrivateKey) {}
 
-QStringList TAPI3DeleteCampaign::GetParams() const {
+TFormLines TAPI3DeleteCampaign::GetParams() const {
     return Lines({KeyParam(),
                   SumParam(),
                   {QStringLiteral("id"), QString::number(m_iCampaignID),

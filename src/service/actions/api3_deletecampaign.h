@@ -14,7 +14,7 @@ public:
 
 protected:
     QString GetActionName() const override { return QStringLiteral("deleteCampaign"); }
-    QStringList GetParams() const override;
+    TFormLines GetParams() const override;
 };
 
 bool StartAPI3DeleteCampaign(const QString& publicKey, const QString& privateKey, QObject* context,

@@ -6,7 +6,7 @@ TAPI3DelPhoneFromAddressBook::TAPI3DelPhoneFromAddressBook(const QString& strPub
                                                            const QString& strPrivateKey)
     : TAPI3Key(strPublicKey, strPrivateKey) {}
 
-QStringList TAPI3DelPhoneFromAddressBook::GetParams() const {
+TFormLines TAPI3DelPhoneFromAddressBook::GetParams() const {
     return Lines({KeyParam(),
                   SumParam(),
                   {QStringLiteral("idAddressBook"), m_strIDAddressBook},

@@ -16,7 +16,7 @@ public:
 
 protected:
     QString GetActionName() const override { return QStringLiteral("delPhoneFromAddressBook"); }
-    QStringList GetParams() const override;
+    TFormLines GetParams() const override;
 };
 
 bool StartAPI3DelPhoneFromAddressBook(const QString& publicKey, const QString& privateKey,

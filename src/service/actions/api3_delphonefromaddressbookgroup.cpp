@@ -6,7 +6,7 @@ TAPI3DelPhoneFromAddressBookGroup::TAPI3DelPhoneFromAddressBookGroup(const QStri
                                                                      const QString& strPrivateKey)
     : TAPI3DelPhoneFromAddressBook(strPublicKey, strPrivateKey) {}
 
-QStringList TAPI3DelPhoneFromAddressBookGroup::GetParams() const {
+TFormLines TAPI3DelPhoneFromAddressBookGroup::GetParams() const {
     return Lines({KeyParam(),
                   SumParam(),
                   {QStringLiteral("idAddressBook"), m_strIDAddressBook},

@@ -12,7 +12,7 @@ protected:
     QString GetActionName() const override {
         return QStringLiteral("delPhoneFromAddressBookGroup");
     }
-    QStringList GetParams() const override;
+    TFormLines GetParams() const override;
 };
 
 bool StartAPI3DelPhoneFromAddressBookGroup(const QString& publicKey, const QString& privateKey,

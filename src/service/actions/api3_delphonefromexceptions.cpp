@@ -6,7 +6,7 @@ TAPI3DelPhoneFromExceptions::TAPI3DelPhoneFromExceptions(const QString& strPubli
                                                          const QString& strPrivateKey)
     : TAPI3Key(strPublicKey, strPrivateKey) {}
 
-QStringList TAPI3DelPhoneFromExceptions::GetParams() const {
+TFormLines TAPI3DelPhoneFromExceptions::GetParams() const {
     return Lines({KeyParam(),
                   SumParam(),
                   {QStringLiteral("idException"), m_strIDException, TAPI3Param::SentIfNotEmpty},

@@ -17,7 +17,7 @@ public:
 
 protected:
     QString GetActionName() const override { return QStringLiteral("delPhoneFromExceptions"); }
-    QStringList GetParams() const override;
+    TFormLines GetParams() const override;
 };
 
 bool StartAPI3DelPhoneFromExceptions(const QString& publicKey, const QString& privateKey,

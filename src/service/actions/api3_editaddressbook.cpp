@@ -6,7 +6,7 @@ TAPI3EditAddressBook::TAPI3EditAddressBook(const QString& strPublicKey,
                                            const QString& strPrivateKey)
     : TAPI3Key(strPublicKey, strPrivateKey) {}
 
-QStringList TAPI3EditAddressBook::GetParams() const {
+TFormLines TAPI3EditAddressBook::GetParams() const {
     return Lines({KeyParam(),
                   SumParam(),
                   {QStringLiteral("idAddressBook"), m_strIDAddressBook},

@@ -17,7 +17,7 @@ public:
 
 protected:
     QString GetActionName() const override { return QStringLiteral("editAddressbook"); }
-    QStringList GetParams() const override;
+    TFormLines GetParams() const override;
 };
 
 bool StartAPI3EditAddressBook(const QString& publicKey, const QString& privateKey, QObject* context,

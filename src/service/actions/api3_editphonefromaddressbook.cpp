@@ -6,7 +6,7 @@ TAPI3EditPhoneFromAddressBook::TAPI3EditPhoneFromAddressBook(const QString& strP
                                                              const QString& strPrivateKey)
     : TAPI3Key(strPublicKey, strPrivateKey) {}
 
-QStringList TAPI3EditPhoneFromAddressBook::GetParams() const {
+TFormLines TAPI3EditPhoneFromAddressBook::GetParams() const {
     return Lines({KeyParam(),
                   SumParam(),
                   {QStringLiteral("idPhone"), m_strIDPhone},

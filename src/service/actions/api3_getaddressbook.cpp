@@ -5,7 +5,7 @@
 TAPI3GetAddressBook::TAPI3GetAddressBook(const QString& strPublicKey, const QString& strPrivateKey)
     : TAPI3Key(strPublicKey, strPrivateKey) {}
 
-QStringList TAPI3GetAddressBook::GetParams() const {
+TFormLines TAPI3GetAddressBook::GetParams() const {
     return Lines(
         {KeyParam(),
          SumParam(),

@@ -13,7 +13,7 @@ public:
 
 protected:
     QString GetActionName() const override { return QStringLiteral("getAddressbook"); }
-    QStringList GetParams() const override;
+    TFormLines GetParams() const override;
 };
 
 bool StartAPI3GetAddressBook(const QString& publicKey, const QString& privateKey, QObject* context,

@@ -6,7 +6,7 @@ TAPI3GetCampaignDeliveryStats::TAPI3GetCampaignDeliveryStats(const QString& strP
                                                              const QString& strPrivateKey)
     : TAPI3Key(strPublicKey, strPrivateKey) {}
 
-QStringList TAPI3GetCampaignDeliveryStats::GetParams() const {
+TFormLines TAPI3GetCampaignDeliveryStats::GetParams() const {
     return Lines({KeyParam(), SumParam(), {QStringLiteral("id"), m_strID}});
 }
 

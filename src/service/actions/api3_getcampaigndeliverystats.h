@@ -14,7 +14,7 @@ public:
 
 protected:
     QString GetActionName() const override { return QStringLiteral("getCampaignDeliveryStats"); }
-    QStringList GetParams() const override;
+    TFormLines GetParams() const override;
 };
 
 bool StartAPI3GetCampaignDeliveryStats(const QString& publicKey, const QString& privateKey,

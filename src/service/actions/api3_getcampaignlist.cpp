@@ -6,7 +6,7 @@ TAPI3GetCampaignList::TAPI3GetCampaignList(const QString& strPublicKey,
                                            const QString& strPrivateKey, qint32 from, qint32 offset)
     : TAPI3Key(strPublicKey, strPrivateKey), m_From(from), m_Offset(offset) {}
 
-QStringList TAPI3GetCampaignList::GetParams() const {
+TFormLines TAPI3GetCampaignList::GetParams() const {
     return Lines({KeyParam(),
                   SumParam(),
                   {QStringLiteral("from"), QString::number(m_From),

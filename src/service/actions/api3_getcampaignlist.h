@@ -15,7 +15,7 @@ public:
 
 protected:
     QString GetActionName() const override { return QStringLiteral("getCampaignList"); }
-    QStringList GetParams() const override;
+    TFormLines GetParams() const override;
 };
 
 bool StartAPI3GetCampaignList(const QString& publicKey, const QString& privateKey, QObject* context,

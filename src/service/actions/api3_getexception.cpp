@@ -5,7 +5,7 @@
 TAPI3GetException::TAPI3GetException(const QString& strPublicKey, const QString& strPrivateKey)
     : TAPI3Key(strPublicKey, strPrivateKey) {}
 
-QStringList TAPI3GetException::GetParams() const {
+TFormLines TAPI3GetException::GetParams() const {
     return Lines({KeyParam(),
                   SumParam(),
                   {QStringLiteral("from"), m_sFrom, TAPI3Param::SentIfNotEmpty},

@@ -21,7 +21,7 @@ public:
 
 protected:
     QString GetActionName() const override { return QStringLiteral("getException"); }
-    QStringList GetParams() const override;
+    TFormLines GetParams() const override;
 };
 
 bool StartAPI3GetException(const QString& publicKey, const QString& privateKey, QObject* context,

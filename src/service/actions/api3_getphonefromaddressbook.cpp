@@ -6,7 +6,7 @@ TAPI3GetPhoneFromAddressBook::TAPI3GetPhoneFromAddressBook(const QString& strPub
                                                            const QString& strPrivateKey)
     : TAPI3Key(strPublicKey, strPrivateKey) {}
 
-QStringList TAPI3GetPhoneFromAddressBook::GetParams() const {
+TFormLines TAPI3GetPhoneFromAddressBook::GetParams() const {
     return Lines({KeyParam(),
                   SumParam(),
                   {QStringLiteral("idAddressBook"), m_strIDAddressBook, TAPI3Param::SentIfNotEmpty},

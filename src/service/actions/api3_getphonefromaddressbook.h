@@ -15,7 +15,7 @@ public:
 
 protected:
     QString GetActionName() const override { return QStringLiteral("getPhoneFromAddressBook"); }
-    QStringList GetParams() const override;
+    TFormLines GetParams() const override;
 };
 
 bool StartAPI3GetPhoneFromAddressBook(const QString& publicKey, const QString& privateKey,

@@ -6,7 +6,7 @@ TAPI3GetPriceByCountryCode::TAPI3GetPriceByCountryCode(const QString& strPublicK
                                                        const QString& strPrivateKey)
     : TAPI3Key(strPublicKey, strPrivateKey) {}
 
-QStringList TAPI3GetPriceByCountryCode::GetParams() const {
+TFormLines TAPI3GetPriceByCountryCode::GetParams() const {
     return Lines({KeyParam(),
                   SumParam(),
                   {QStringLiteral("countrycode"), m_strCountryCode},

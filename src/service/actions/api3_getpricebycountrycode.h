@@ -15,7 +15,7 @@ public:
 
 protected:
     QString GetActionName() const override { return QStringLiteral("getpricebycountrycode"); }
-    QStringList GetParams() const override;
+    TFormLines GetParams() const override;
 };
 
 bool StartAPI3GetPriceByCountryCode(const QString& publicKey, const QString& privateKey,

@@ -5,7 +5,7 @@
 TAPI3GetSendTypes::TAPI3GetSendTypes(const QString& strPublicKey, const QString& strPrivateKey)
     : TAPI3Key(strPublicKey, strPrivateKey) {}
 
-QStringList TAPI3GetSendTypes::GetParams() const {
+TFormLines TAPI3GetSendTypes::GetParams() const {
     return Lines({KeyParam(), SumParam(), {QStringLiteral("lng"), m_strLang}});
 }
 

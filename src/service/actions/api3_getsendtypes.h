@@ -12,7 +12,7 @@ public:
 
 protected:
     QString GetActionName() const override { return QStringLiteral("getSendTypes"); }
-    QStringList GetParams() const override;
+    TFormLines GetParams() const override;
 };
 
 bool StartAPI3GetSendTypes(const QString& publicKey, const QString& privateKey, QObject* context,

@@ -5,7 +5,7 @@
 TAPI3GetTaskInfo::TAPI3GetTaskInfo(const QString& strPublicKey, const QString& strPrivateKey)
     : TAPI3Key(strPublicKey, strPrivateKey) {}
 
-QStringList TAPI3GetTaskInfo::GetParams() const {
+TFormLines TAPI3GetTaskInfo::GetParams() const {
     return Lines({KeyParam(), SumParam(), {QStringLiteral("taskIds"), m_strID}});
 }
 

@@ -5,7 +5,7 @@
 TAPI3GetTimeZone::TAPI3GetTimeZone(const QString& strPublicKey, const QString& strPrivateKey)
     : TAPI3Key(strPublicKey, strPrivateKey) {}
 
-QStringList TAPI3GetTimeZone::GetParams() const {
+TFormLines TAPI3GetTimeZone::GetParams() const {
     return Lines({KeyParam(), SumParam()});
 }
 

@@ -10,7 +10,7 @@ public:
 
 protected:
     QString GetActionName() const override { return QStringLiteral("gettimezone"); }
-    QStringList GetParams() const override;
+    TFormLines GetParams() const override;
 };
 
 bool StartAPI3GetTimeZone(const QString& publicKey, const QString& privateKey, QObject* context,

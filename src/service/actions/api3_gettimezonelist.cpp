@@ -6,7 +6,7 @@ TAPI3GetTimeZoneList::TAPI3GetTimeZoneList(const QString& strPublicKey,
                                            const QString& strPrivateKey)
     : TAPI3Key(strPublicKey, strPrivateKey) {}
 
-QStringList TAPI3GetTimeZoneList::GetParams() const {
+TFormLines TAPI3GetTimeZoneList::GetParams() const {
     return Lines({KeyParam(), SumParam()});
 }
 

@@ -10,7 +10,7 @@ public:
 
 protected:
     QString GetActionName() const override { return QStringLiteral("gettimezonelist"); }
-    QStringList GetParams() const override;
+    TFormLines GetParams() const override;
 };
 
 bool StartAPI3GetTimeZoneList(const QString& publicKey, const QString& privateKey, QObject* context,

@@ -6,12 +6,12 @@
 TAPI3SendSMSGroup::TAPI3SendSMSGroup(const QString& strPublicKey, const QString& strPrivateKey)
     : TAPI3Key(strPublicKey, strPrivateKey) {}
 
-QStringList TAPI3SendSMSGroup::GetParams() const {
+TFormLines TAPI3SendSMSGroup::GetParams() const {
     return Lines({KeyParam(),
                   SumParam(),
                   {QStringLiteral("sender"), m_strSender},
                   {QStringLiteral("text"), m_strText},
-                  {QStringLiteral("phones"), PhonesToJSON(m_strPhone, m_strPersonal)},
+                  PhonesParam(m_strPhone, m_strPersonal),
                   {QStringLiteral("datetime"), m_strDatetime},
                   {QStringLiteral("sms_lifetime"), m_strLifetime},
                   {QStringLiteral("batch"), m_strBatch},

@@ -32,7 +32,7 @@ public:
 
 protected:
     QString GetActionName() const override { return QStringLiteral("sendSmsGroup"); }
-    QStringList GetParams() const override;
+    TFormLines GetParams() const override;
 };
 
 bool StartAPI3SendSMSGroup(const QString& publicKey, const QString& privateKey, QObject* context,

@@ -5,7 +5,7 @@
 TAPI3SetCurrency::TAPI3SetCurrency(const QString& strPublicKey, const QString& strPrivateKey)
     : TAPI3Key(strPublicKey, strPrivateKey) {}
 
-QStringList TAPI3SetCurrency::GetParams() const {
+TFormLines TAPI3SetCurrency::GetParams() const {
     return Lines({KeyParam(), SumParam(), {QStringLiteral("currency"), m_strCurrency}});
 }
 

@@ -13,7 +13,7 @@ public:
 
 protected:
     QString GetActionName() const override { return QStringLiteral("setNewCurrency"); }
-    QStringList GetParams() const override;
+    TFormLines GetParams() const override;
 };
 
 bool StartAPI3SetCurrency(const QString& publicKey, const QString& privateKey, QObject* context,

@@ -5,7 +5,7 @@
 TAPI3SetTimeZone::TAPI3SetTimeZone(const QString& strPublicKey, const QString& strPrivateKey)
     : TAPI3Key(strPublicKey, strPrivateKey) {}
 
-QStringList TAPI3SetTimeZone::GetParams() const {
+TFormLines TAPI3SetTimeZone::GetParams() const {
     return Lines({KeyParam(), SumParam(), {QStringLiteral("tz"), m_strZone}});
 }
 

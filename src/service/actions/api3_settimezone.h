@@ -13,7 +13,7 @@ public:
 
 protected:
     QString GetActionName() const override { return QStringLiteral("settimezone"); }
-    QStringList GetParams() const override;
+    TFormLines GetParams() const override;
 };
 
 bool StartAPI3SetTimeZone(const QString& publicKey, const QString& privateKey, QObject* context,

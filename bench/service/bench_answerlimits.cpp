@@ -1,0 +1,91 @@
+// Hostile answers against the request engine, from a velura-sandbox process:
+// a balance answer of B bytes (default 500 MB) and one trickled a byte a second.
+// Prints what the handler got, how long it took and the client's peak memory.
+#include "api3_checkbalance.h"
+#include "apikeys.h"
+#include "endpoints.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <sys/resource.h>
+
+#include <cstdio>
+
+namespace {
+
+long PeakRssMb() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024;
+}
+
+void Control(const QString& url) {
+    QProcess curl;
+    curl.start(QStringLiteral("curl"), {"-s", "-d", "", url});
+    curl.waitForFinished(-1);
+}
+
+// One balance request; the handler's result and the seconds it took.
+QString Balance(QCoreApplication& app, const QString& publicKey, const QString& privateKey,
+                double* seconds) {
+    QString answer;
+    QElapsedTimer timer;
+    timer.start();
+    int code = 0;
+    StartAPI3CheckBalance(
+        publicKey, privateKey, &app,
+        [&](const QString& result) {
+            answer = result;
+            app.quit();
+        },
+        {}, code);
+    app.exec();
+    *seconds = timer.nsecsElapsed() / 1e9;
+    return answer;
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    QCoreApplication app(argc, argv);
+    const qint64 bytes = argc > 1 ? QByteArray(argv[1]).toLongLong() : 500'000'000;
+    const QString login = QStringLiteral("demo@velura.example");
+
+    QTemporaryDir dir;
+    QProcess sandbox;
+    sandbox.start(QStringLiteral(VELURA_SANDBOX_PATH),
+                  {"--port", "0", "--seed", "--db", dir.filePath("sandbox.sqlite")});
+    if (!sandbox.waitForReadyRead(30'000)) {
+        std::fprintf(stderr, "sandbox did not start\n");
+        return 1;
+    }
+    const QString base = QString::fromUtf8(sandbox.readLine()).trimmed();
+    SetServiceDomainForRun(base.section(QStringLiteral("//"), 1));
+    QString publicKey, privateKey;
+    int status = 0;
+    if (!GetPublicPrivateKey(login, QStringLiteral("demo1234"), publicKey, false, status,
+                             privateKey)) {
+        std::fprintf(stderr, "no keys: %d\n", status);
+        return 1;
+    }
+
+    Control(base +
+            "/control/fault?action=getUserBalance&kind=huge&bytes=" + QString::number(bytes));
+    double seconds = 0;
+    QString answer = Balance(app, publicKey, privateKey, &seconds);
+    std::printf("%lld byte answer    -> \"%s\" after %.2f s, peak RSS %ld MB\n",
+                static_cast<long long>(bytes), qPrintable(answer.left(20)), seconds, PeakRssMb());
+
+    Control(base + "/control/fault?action=getUserBalance&kind=trickle&ms=1000&bytes=100000");
+    answer = Balance(app, publicKey, privateKey, &seconds);
+    std::printf("trickled answer     -> \"%s\" after %.1f s\n", qPrintable(answer.left(20)),
+                seconds);
+
+    sandbox.terminate();
+    sandbox.waitForFinished();
+    return 0;
+}

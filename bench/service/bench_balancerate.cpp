@@ -1,0 +1,74 @@
+// getUserBalance through the request engine against a velura-sandbox process:
+// C requests (default 8) kept in flight for S seconds (default 5) on the
+// engine's reused connections; prints requests per second.
+#include "api3_checkbalance.h"
+#include "apikeys.h"
+#include "endpoints.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <cstdio>
+#include <functional>
+
+int main(int argc, char* argv[]) {
+    QCoreApplication app(argc, argv);
+    const int inFlight = argc > 1 ? QByteArray(argv[1]).toInt() : 8;
+    const int seconds = argc > 2 ? QByteArray(argv[2]).toInt() : 5;
+
+    QTemporaryDir dir;
+    QProcess sandbox;
+    sandbox.start(QStringLiteral(VELURA_SANDBOX_PATH),
+                  {"--port", "0", "--seed", "--db", dir.filePath("sandbox.sqlite")});
+    if (!sandbox.waitForReadyRead(30'000)) {
+        std::fprintf(stderr, "sandbox did not start\n");
+        return 1;
+    }
+    SetServiceDomainForRun(
+        QString::fromUtf8(sandbox.readLine()).trimmed().section(QStringLiteral("//"), 1));
+    QString publicKey, privateKey;
+    int status = 0;
+    if (!GetPublicPrivateKey(QStringLiteral("demo@velura.example"), QStringLiteral("demo1234"),
+                             publicKey, false, status, privateKey)) {
+        std::fprintf(stderr, "no keys: %d\n", status);
+        return 1;
+    }
+
+    long done = 0;
+    long failed = 0;
+    bool running = true;
+    QElapsedTimer timer;
+    std::function<void()> next = [&] {
+        int code = 0;
+        StartAPI3CheckBalance(
+            publicKey, privateKey, &app,
+            [&](const QString& result) {
+                ++(result.contains(QLatin1String("balance")) ? done : failed);
+                if (running)
+                    next();
+            },
+            {}, code);
+    };
+    QTimer::singleShot(0, [&] {
+        timer.start();
+        for (int i = 0; i < inFlight; ++i)
+            next();
+    });
+    long counted = 0;
+    double elapsed = 0;
+    QTimer::singleShot(seconds * 1000, [&] {
+        running = false;
+        counted = done;
+        elapsed = timer.nsecsElapsed() / 1e9;
+        QTimer::singleShot(1000, &app, &QCoreApplication::quit);
+    });
+    app.exec();
+    std::printf("%d in flight, %d s: %.0f requests/s (%ld failed)\n", inFlight, seconds,
+                double(counted) / elapsed, failed);
+    sandbox.terminate();
+    sandbox.waitForFinished();
+    return 0;
+}

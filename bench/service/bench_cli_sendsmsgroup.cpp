@@ -1,0 +1,133 @@
+// velura-sms-cli sendSmsGroup with N recipients (default 1,000,000) read from a
+// file, against a velura-sandbox process, timed as a whole process with its
+// peak memory; then curl posting a body of the same form and size to the same
+// endpoint. Usage: bench_cli_sendsmsgroup [N] [CLI]  (CLI: another build's
+// velura-sms-cli, to compare).
+#include "api3_sendsmsgroup.h"
+#include "apikeys.h"
+#include "endpoints.h"
+#include "formencoding.h"
+#include "startup.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <sys/resource.h>
+
+#include <cstdio>
+
+namespace {
+
+class TBodyOf : public TAPI3SendSMSGroup {
+public:
+    using TAPI3SendSMSGroup::GetParams;
+    using TAPI3SendSMSGroup::TAPI3SendSMSGroup;
+};
+
+// Runs program to its end; wall seconds and the largest peak memory of the
+// children waited for so far, in MB.
+int Run(const QString& program, const QStringList& arguments, const QStringList& environment,
+        double* seconds, long* peakMb, QByteArray* out) {
+    QProcess process;
+    if (!environment.isEmpty())
+        process.setEnvironment(environment);
+    QElapsedTimer timer;
+    timer.start();
+    process.start(program, arguments);
+    process.waitForFinished(-1);
+    *seconds = timer.nsecsElapsed() / 1e9;
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    *peakMb = usage.ru_maxrss / 1024;
+    *out = process.readAllStandardOutput() + process.readAllStandardError();
+    return process.exitCode();
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    QCoreApplication app(argc, argv);
+    const int count = argc > 1 ? QByteArray(argv[1]).toInt() : 1'000'000;
+    const QString cli =
+        argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral(VELURA_CLI_PATH);
+    const QString login = QStringLiteral("demo@velura.example");
+    const QString password = QStringLiteral("demo1234");
+
+    QTemporaryDir dir;
+    QProcess sandbox;
+    sandbox.start(QStringLiteral(VELURA_SANDBOX_PATH),
+                  {"--port", "0", "--seed", "--db", dir.filePath("sandbox.sqlite")});
+    if (!sandbox.waitForReadyRead(30'000)) {
+        std::fprintf(stderr, "sandbox did not start\n");
+        return 1;
+    }
+    const QString base = QString::fromUtf8(sandbox.readLine()).trimmed();
+    const QString domain = base.section(QStringLiteral("//"), 1);
+    SetServiceDomainForRun(domain);
+    double seconds = 0;
+    long peakMb = 0;
+    QByteArray out;
+    Run(QStringLiteral("curl"),
+        {"-s", "-d", "", base + "/control/balance?login=" + login + "&amount=100000000"}, {},
+        &seconds, &peakMb, &out);
+
+    QStringList phones;
+    phones.reserve(count);
+    QByteArray file;
+    for (int i = 0; i < count; ++i) {
+        phones.append(QStringLiteral("+38050%1").arg(i, 7, 10, QChar(u'0')));
+        file += phones.constLast().toLatin1() + '\n';
+    }
+    const QString phonesPath = dir.filePath(QStringLiteral("phones.txt"));
+    QFile phonesFile(phonesPath);
+    phonesFile.open(QIODevice::WriteOnly);
+    phonesFile.write(file);
+    phonesFile.close();
+    file.clear();
+    const QString text = QStringLiteral("Hello, your code is 1234");
+
+    QStringList environment = QProcess::systemEnvironment();
+    environment.append(QStringLiteral("VELURA_PASSWORD=") + password);
+    environment.append(QStringLiteral("HOME=") + dir.path());
+    const int exit = Run(cli,
+                         {"--host", domain, "--login", login, "sendSmsGroup", "sender=Info",
+                          "text=" + text, "phones=@" + phonesPath},
+                         environment, &seconds, &peakMb, &out);
+    const double cliSeconds = seconds;
+    const long cliMb = peakMb;
+    const QByteArray cliAnswer = out.trimmed();
+
+    QString publicKey, privateKey;
+    int status = 0;
+    if (!GetPublicPrivateKey(login, password, publicKey, false, status, privateKey)) {
+        std::fprintf(stderr, "no keys: %d\n", status);
+        return 1;
+    }
+    TBodyOf request(publicKey, privateKey);
+    request.m_strSender = QStringLiteral("Info");
+    request.m_strPhone = phones;
+    request.m_strText = text;
+    TFormLines lines = request.GetParams();
+    lines.append({QStringLiteral("userapp"), QStringLiteral("Velura SMS ") + AppVersion, {}});
+    const QString bodyPath = dir.filePath(QStringLiteral("body"));
+    QFile body(bodyPath);
+    body.open(QIODevice::WriteOnly);
+    body.write(FormBody(lines));
+    body.close();
+    Run(QStringLiteral("curl"),
+        {"-s", "-H", "Content-Type: application/x-www-form-urlencoded", "--data-binary",
+         "@" + bodyPath, ServiceUrl(QStringLiteral("/sms/3.0/sendSmsGroup")).toString()},
+        {}, &seconds, &peakMb, &out);
+
+    sandbox.terminate();
+    sandbox.waitForFinished();
+    std::printf("recipients      %d (body %.1f MB)\n", count, body.size() / 1e6);
+    std::printf("velura-sms-cli  %.2f s, peak %ld MB, exit %d (%s)\n", cliSeconds, cliMb, exit,
+                cliAnswer.left(60).constData());
+    std::printf("curl            %.2f s  (%s)\n", seconds, out.left(60).constData());
+    std::printf("ratio           %.2f\n", cliSeconds / seconds);
+    return 0;
+}
