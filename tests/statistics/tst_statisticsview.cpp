@@ -258,8 +258,8 @@ private Q_SLOTS:
         QTest::qWait(200);
         QCOMPARE(loaded.count(), 0);
         view->iTimerUpdate = 10000;
-        QTRY_COMPARE_WITH_TIMEOUT(update->text(), QString("Update"), 3000);
-        QVERIFY(update->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(update->isEnabled(), 3000);
+        QCOMPARE(update->text(), QString("Update"));
     }
 
     // The list as CSV (a text with ";", a quote and a line break reads back
