@@ -2,14 +2,19 @@
 // velura-sandbox process: from the double click to the numbers shown, then the
 // export of those details to xlsx on the worker thread. Prints times, the
 // client's peak memory and the longest pause of the UI thread in each phase.
+#include "api3_getcampaigndeliverystatsgroup.h"
 #include "checkgrid.h"
+#include "decoders.h"
 #include "endpoints.h"
 #include "phonelistio.h"
+#include "settings.h"
+#include "statisticsrules.h"
 #include "statisticsview.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QLabel>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -83,6 +88,9 @@ int main(int argc, char* argv[]) {
     std::printf("sandbox seeded with %s numbers in %.1f s\n", count.constData(),
                 seeding.elapsed() / 1000.0);
     SetServiceDomainForRun(base.section(QStringLiteral("//"), 1));
+    // The details of a million numbers are about 90 MB of JSON, over the
+    // default answer limit; a user following such campaigns raises it.
+    Settings().iMaxAnswerMB = 256;
 
     TfrmStatistics view;
     view.m_strLogin = QStringLiteral("demo@velura.example");
@@ -99,14 +107,38 @@ int main(int argc, char* argv[]) {
     grid->setFocusedRecord(record);
     const long before = PeakRssMb();
 
-    TPauseMeter pauses;
+    // The parts: the request alone (service and transfer), then the decoding.
     QElapsedTimer timer;
+    timer.start();
+    QString answer;
+    int code = 0;
+    CallAPI3GetCampaignDeliveryStatsGroup(
+        view.m_strLogin, view.m_strPassword, &view, [&](const QString& text) { answer = text; },
+        {view.lstStatistics.ID.at(record)}, code);
+    while (answer.isEmpty())
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    const double requested = timer.elapsed() / 1000.0;
+    timer.restart();
+    TLstStatistics2 decoded;
+    (void)ParseDeliveryStats(answer, decoded);
+    FillDeliverySpeeds(decoded);
+    std::printf("parts: answer of %.1f MB in %.2f s, decoded in %.2f s\n", answer.size() / 1e6,
+                requested, timer.elapsed() / 1000.0);
+    answer.clear();
+    decoded.Clear();
+
+    TPauseMeter pauses;
     pauses.Restart();
     timer.start();
     Q_EMIT grid->doubleClicked(grid->currentIndex());
     if (!WaitFor(&view, &TfrmStatistics::detailsLoaded, 600'000))
         return 1;
     QApplication::processEvents(); // the grid paints its first rows
+    if (view.lstStatistics2.IsEmpty()) {
+        std::fprintf(stderr, "no numbers: %s\n",
+                     qPrintable(view.findChild<QLabel*>(QStringLiteral("lblFooter"))->text()));
+        return 1;
+    }
     std::printf("details: %lld numbers requested, decoded and shown in %.2f s; longest UI "
                 "pause %lld ms; peak memory %ld MB (%ld MB before)\n",
                 static_cast<long long>(view.lstStatistics2.Count()), timer.elapsed() / 1000.0,
