@@ -1,16 +1,15 @@
 #include "deliverycharts.h"
 
 #include "linklabel.h"
-#include "phonelistio.h"
 #include "phonerules.h"
 #include "veluralng.h"
 
 #include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
-#include <QBuffer>
 #include <QChart>
 #include <QChartView>
+#include <QDir>
 #include <QEvent>
 #include <QFileDialog>
 #include <QHBoxLayout>

@@ -527,7 +527,7 @@ void TfrmStatistics::respDeliveryStats(const QString& answer, quint64 generation
                 if (!self || generation != self->m_detailsGeneration)
                     return;
                 self->chtDelivery->ShowDelivery(decoded->totals, decoded->overTime);
-                self->ShowDeliveryStats(decoded->list, decoded->delivered, generation);
+                self->ShowDeliveryStats(decoded->list, decoded->delivered);
                 if (!decoded->result.ok &&
                     ErrorDisplayFor(decoded->result.code) == TErrorDisplay::Error)
                     self->lblFooter->setText(
@@ -537,7 +537,7 @@ void TfrmStatistics::respDeliveryStats(const QString& answer, quint64 generation
     });
 }
 
-void TfrmStatistics::ShowDeliveryStats(TLstStatistics2& list, qint64 delivered, quint64) {
+void TfrmStatistics::ShowDeliveryStats(TLstStatistics2& list, qint64 delivered) {
     std::swap(lstStatistics2, list);
     m_delivered = delivered;
     m_numbers.reload();

@@ -67,7 +67,7 @@ private:
     void OpenCampaign();
     void callDeliveryStats();
     void respDeliveryStats(const QString& answer, quint64 generation);
-    void ShowDeliveryStats(TLstStatistics2& list, qint64 delivered, quint64 generation);
+    void ShowDeliveryStats(TLstStatistics2& list, qint64 delivered);
     void AddToExceptions(bool focusedOnly);
     void callAddException();
     void RemoveCampaign();

@@ -17,6 +17,7 @@
 #include "veluralng.h"
 
 #include <QAction>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -161,9 +162,13 @@ private Q_SLOTS:
         }
         QCOMPARE(Find<QLabel>(view.get(), "lblFooter")->text(),
                  QString("Total 7, delivered %1").arg(deliveredRows));
-        const TDeliveryTotals totals = Find<TDeliveryCharts>(view.get(), "chtDelivery")->Totals();
+        auto* charts = Find<TDeliveryCharts>(view.get(), "chtDelivery");
+        const TDeliveryTotals totals = charts->Totals();
         QCOMPARE(totals.Total(), numbers.Count());
         QCOMPARE(totals.count[dkDelivered], deliveredRows);
+        const QString png = m_dir.filePath("chart.png");
+        QVERIFY(charts->SaveAsPng(png));
+        QCOMPARE(QImage(png).size(), charts->size());
 
         auto* search = Find<QLineEdit>(view.get(), "edtSearch");
         QTest::keyClicks(search, "+38 (097");
