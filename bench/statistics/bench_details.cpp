@@ -107,27 +107,8 @@ int main(int argc, char* argv[]) {
     grid->setFocusedRecord(record);
     const long before = PeakRssMb();
 
-    // The parts: the request alone (service and transfer), then the decoding.
-    QElapsedTimer timer;
-    timer.start();
-    QString answer;
-    int code = 0;
-    CallAPI3GetCampaignDeliveryStatsGroup(
-        view.m_strLogin, view.m_strPassword, &view, [&](const QString& text) { answer = text; },
-        {view.lstStatistics.ID.at(record)}, code);
-    while (answer.isEmpty())
-        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    const double requested = timer.elapsed() / 1000.0;
-    timer.restart();
-    TLstStatistics2 decoded;
-    (void)ParseDeliveryStats(answer, decoded);
-    FillDeliverySpeeds(decoded);
-    std::printf("parts: answer of %.1f MB in %.2f s, decoded in %.2f s\n", answer.size() / 1e6,
-                requested, timer.elapsed() / 1000.0);
-    answer.clear();
-    decoded.Clear();
-
     TPauseMeter pauses;
+    QElapsedTimer timer;
     pauses.Restart();
     timer.start();
     Q_EMIT grid->doubleClicked(grid->currentIndex());
@@ -153,6 +134,26 @@ int main(int argc, char* argv[]) {
     std::printf("xlsx export: %.2f s, %.1f MB file; longest UI pause %lld ms; peak memory %ld MB\n",
                 timer.elapsed() / 1000.0, QFileInfo(path).size() / 1e6, pauses.longest,
                 PeakRssMb());
+    // The parts, after the figures above: the request alone (service and
+    // transfer), then the decoding.
+    timer.restart();
+    QString answer;
+    int code = 0;
+    CallAPI3GetCampaignDeliveryStatsGroup(
+        view.m_strLogin, view.m_strPassword, &view, [&](const QString& text) { answer = text; },
+        {view.lstStatistics.ID.at(record)}, code);
+    while (answer.isEmpty())
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    const double requested = timer.elapsed() / 1000.0;
+    timer.restart();
+    TLstStatistics2 decoded;
+    (void)ParseDeliveryStats(answer, decoded);
+    FillDeliverySpeeds(decoded);
+    std::printf("parts: answer of %.1f MB in %.2f s, decoded in %.2f s\n", answer.size() / 1e6,
+                requested, timer.elapsed() / 1000.0);
+    answer.clear();
+    decoded.Clear();
+
     sandbox.kill();
     sandbox.waitForFinished();
     return 0;
