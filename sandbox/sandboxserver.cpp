@@ -499,6 +499,10 @@ bool TSandboxServer::SetBalance(const QString& login, double amount) {
     return d && d->service->SetBalance(login, amount);
 }
 
+qint64 TSandboxServer::SeedBook(const QString& login, const QString& name, qint64 phones) {
+    return d ? d->service->SeedBook(login, name, phones) : 0;
+}
+
 bool TSandboxServer::AdvanceClock(qint64 seconds) {
     return d && d->service->AdvanceClock(seconds);
 }

@@ -1,6 +1,7 @@
 #include "mainpro.h"
 
 #include "about.h"
+#include "addressbookview.h"
 #include "api3_checkbalance.h"
 #include "api3_getpricebycountrycode.h"
 #include "api3_gettimezone.h"
@@ -13,6 +14,7 @@
 #include "endpoints.h"
 #include "errorhelp.h"
 #include "errortexts.h"
+#include "exceptionsview.h"
 #include "helpwindow.h"
 #include "linklabel.h"
 #include "loginlink.h"
@@ -21,6 +23,7 @@
 #include "money.h"
 #include "navigation.h"
 #include "paths.h"
+#include "phonelistview.h"
 #include "rates.h"
 #include "records.h"
 #include "registrationdialog.h"
@@ -318,15 +321,27 @@ TEmbeddedView* TfrmMainPro::View(TView view) {
     case vTemplates:
         created = new TfrmPlaceholderView("frmTemplateSms", lblMenu2->text(), pnlForFrames);
         break;
-    case vAddressBook:
-        created = new TfrmPlaceholderView("frmAddressBook", lblMenu3->text(), pnlForFrames);
+    case vAddressBook: {
+        auto* books = new TfrmAddressBook(pnlForFrames);
+        connect(books, &TfrmAddressBook::openPhoneList, this, &TfrmMainPro::ShowPhoneList);
+        connect(books, &TfrmAddressBook::sendToBooks, this, &TfrmMainPro::SendSmsByBooks);
+        connect(books, &TfrmAddressBook::helpRequested, this,
+                [this](int code) { ShowErrorHelpForCode(this, code); });
+        created = books;
         break;
-    case vPhoneList:
-        created = new TfrmPlaceholderView(
-            "frmPhoneList", LangString(kSection, "PhoneListTitle", "Phone list"), pnlForFrames);
+    }
+    case vPhoneList: {
+        auto* phones = new TfrmPhoneList(pnlForFrames);
+        connect(phones, &TfrmPhoneList::sendToPhones, this, &TfrmMainPro::SendSmsByPhones);
+        connect(phones, &TfrmPhoneList::returnToBookList, this,
+                [this] { OpenAddressBookList(true); });
+        connect(phones, &TfrmPhoneList::helpRequested, this,
+                [this](int code) { ShowErrorHelpForCode(this, code); });
+        created = phones;
         break;
+    }
     case vExceptions:
-        created = new TfrmPlaceholderView("frmExceptions", lblExceptions->text(), pnlForFrames);
+        created = new TfrmExceptions(pnlForFrames);
         break;
     case vStatistics:
         created = new TfrmStatistics(pnlForFrames);
@@ -344,6 +359,11 @@ void TfrmMainPro::OpenView(TView view, bool always) {
     target->m_strLogin = Settings().sName;
     target->m_strPassword = Settings().sPassword;
     if (always || pnlForFrames->currentWidget() != target || !target->isVisible()) {
+        // Leaving the books for another view offers to upload the local ones.
+        QWidget* current = pnlForFrames->currentWidget();
+        if (view != vAddressBook && view != vPhoneList && m_views[vAddressBook] &&
+            (current == m_views[vAddressBook] || current == m_views[vPhoneList]))
+            static_cast<TfrmAddressBook*>(m_views[vAddressBook].data())->CheckSynchr();
         ConfirmBeforeSwitch();
         pnlForFrames->setCurrentWidget(target);
         target->Start();

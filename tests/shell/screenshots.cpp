@@ -3,11 +3,15 @@
 //   velura_screenshots OUTDIR    writes OUTDIR/<name>.png and OUTDIR/<name>-ru.png
 // A new window adds one row to kShots: its name and how to bring it up.
 #include "about.h"
+#include "addressbookview.h"
 #include "application.h"
+#include "bookstore.h"
 #include "checkgrid.h"
 #include "endpoints.h"
+#include "exceptionsview.h"
 #include "helpwindow.h"
 #include "mainpro.h"
+#include "phonelistview.h"
 #include "records.h"
 #include "registrationdialog.h"
 #include "sandboxserver.h"
@@ -170,6 +174,47 @@ const TShot kShots[] = {
          THelpWindow* help = THelpWindow::Instance();
          help->Browser()->clearHistory();
          return QTest::qWaitForWindowExposed(help) ? help : nullptr;
+     },
+     false},
+    {"exceptions",
+     [](TShotRun& run) -> QWidget* {
+         Click(run.main, "lblExceptions");
+         auto* view = Find<TfrmExceptions>(run.main, "frmExceptions");
+         const bool shown =
+             view && WaitFor([&] { return !view->busy() && view->lstExceptions.Count() > 0; },
+                             "the exceptions");
+         return shown ? run.main.data() : nullptr;
+     },
+     false},
+    {"address-books",
+     [](TShotRun& run) -> QWidget* {
+         // One local book beside the online ones.
+         EnsureBookFolder(Settings().sName);
+         WriteBookLines(BookFilePath(Settings().sName, QStringLiteral("Local contacts")),
+                        {QStringLiteral("380671234567;Ann;"), QStringLiteral("380501234568;Bob;")});
+         Click(run.main, "lblMenu3");
+         auto* view = Find<TfrmAddressBook>(run.main, "frmAddressBook");
+         const bool shown = view && WaitFor(
+                                        [&] {
+                                            return view->lstPnoneBook.Count() > 1 &&
+                                                   Find<QWidget>(view, "prbProgress")->isHidden();
+                                        },
+                                        "the address books");
+         return shown ? run.main.data() : nullptr;
+     },
+     false},
+    {"phone-list",
+     [](TShotRun& run) -> QWidget* {
+         auto* books = Find<TfrmAddressBook>(run.main, "frmAddressBook");
+         const qsizetype row = books ? books->lstPnoneBook.Names.indexOf("Friends") : -1;
+         if (row < 0)
+             return nullptr;
+         Q_EMIT books->openPhoneList(books->lstPnoneBook.IDs.at(row), QStringLiteral("Friends"));
+         auto* view = Find<TfrmPhoneList>(run.main, "frmPhoneList");
+         const bool shown =
+             view && WaitFor([&] { return !view->busy() && view->lstPhones.Count() > 0; },
+                             "the phone list");
+         return shown ? run.main.data() : nullptr;
      },
      false},
 };
