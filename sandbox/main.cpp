@@ -45,7 +45,15 @@ int main(int argc, char* argv[]) {
     const QCommandLineOption country(QStringLiteral("country"),
                                      QStringLiteral("Country the members site detects."),
                                      QStringLiteral("CC"), defaults.country);
-    parser.addOptions({port, db, seed, login, password, constant, version, country});
+    const QCommandLineOption deliveryDemo(
+        QStringLiteral("delivery-demo"),
+        QStringLiteral("With --seed: a campaign of 300 numbers still delivering."));
+    const QCommandLineOption large(
+        QStringLiteral("large-campaign"),
+        QStringLiteral("With --seed: a campaign of N numbers (benchmarks: 1000000)."),
+        QStringLiteral("N"), QStringLiteral("0"));
+    parser.addOptions(
+        {port, db, seed, login, password, constant, version, country, deliveryDemo, large});
     parser.process(app);
 
     bool portOk = false;
@@ -58,6 +66,8 @@ int main(int argc, char* argv[]) {
     TSandboxOptions options;
     options.port = quint16(portNumber);
     options.seed = parser.isSet(seed);
+    options.deliveryDemo = parser.isSet(deliveryDemo);
+    options.largeCampaign = parser.value(large).toLongLong();
     options.demoLogin = parser.value(login);
     options.demoPassword = parser.value(password);
     options.membersConstant = parser.value(constant);

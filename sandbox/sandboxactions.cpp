@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
 #include <unordered_set>
 
 namespace {
@@ -1258,4 +1259,32 @@ void TSandboxService::Seed() {
              now - 7200, now - 7200, csModeration);
     campaign("Info", "Wrong numbers", {"12345", "999"}, 0, "Wrong numbers", now - 5 * day,
              now - 5 * day, -1);
+
+    // Generated campaigns: numbers 38067NNNNNNN, the first few invalid (too short).
+    auto generated = [&](const char* text, const char* taskname, qint64 count, qint64 start,
+                         int batch, int interval) {
+        TSendRequest r;
+        r.sender = QStringLiteral("Shop");
+        r.text = QString::fromUtf8(text);
+        r.taskname = QString::fromUtf8(taskname);
+        r.startAt = start;
+        r.batch = batch;
+        r.batchInterval = interval;
+        r.recipients.reserve(size_t(count));
+        for (qint64 i = 0; i < count; ++i) {
+            char phone[16];
+            std::snprintf(phone, sizeof phone, i < count / 100 ? "38067%06lld" : "38067%07lld",
+                          static_cast<long long>(i));
+            r.recipients.push_back({CheckPhone(phone), std::string()});
+        }
+        TQuote quote;
+        Quote(r, *account, &quote);
+        StoreCampaign(r, *account, quote, start, -1, false);
+    };
+    if (m_options.deliveryDemo)
+        generated("Autumn collection is here: 15% off for club members", "Club members", 300,
+                  now - 40 * 60, 25, 4);
+    if (m_options.largeCampaign > 0)
+        generated("City-wide notice: water supply works on Monday 9:00-17:00", "City notice",
+                  m_options.largeCampaign, now - 2 * 3600, 10000, 1);
 }

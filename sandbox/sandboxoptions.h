@@ -14,6 +14,12 @@ struct TSandboxOptions {
     QString dbPath;
     // Create the demo account with books, exceptions and past campaigns when absent.
     bool seed = false;
+    // Seeded with the demo account: a campaign of 300 numbers whose batches went
+    // out over the last 40 minutes, still delivering (statistics, charts).
+    bool deliveryDemo = false;
+    // Seeded with the demo account: a campaign of this many numbers sent two
+    // hours ago in batches of 10,000 a minute (0: none; benchmarks use a million).
+    qint64 largeCampaign = 0;
     QString demoLogin = QStringLiteral("demo@velura.example");
     QString demoPassword = QStringLiteral("demo1234");
     // Shared secret of the members-site "cs" signature; the client carries the same.

@@ -51,9 +51,9 @@ QByteArray SheetName(lxw_workbook* workbook, const QString& name) {
                : QByteArray("Sheet1");
 }
 
-bool WriteCells(lxw_worksheet* sheet, const QList<QStringList>& cells) {
-    for (qsizetype r = 0; r < cells.size(); ++r) {
-        const QStringList& row = cells.at(r);
+bool WriteCells(lxw_worksheet* sheet, const TSheetData& data) {
+    for (qsizetype r = 0; r < data.rows; ++r) {
+        const QStringList row = data.row(r);
         for (qsizetype c = 0; c < row.size(); ++c) {
             const QString& value = row.at(c);
             if (value.isEmpty())
@@ -77,9 +77,7 @@ bool WriteCells(lxw_worksheet* sheet, const QList<QStringList>& cells) {
     return true;
 }
 
-} // namespace
-
-bool WriteXlsxFile(const QString& path, const QString& sheetName, const QList<QStringList>& cells) {
+bool WriteXlsxSheets(const QString& path, const QList<TSheetData>& sheets) {
     // Written beside the target and moved over it, so a failed write keeps the
     // old file.
     QTemporaryFile temp(path + QStringLiteral(".XXXXXX"));
@@ -92,9 +90,12 @@ bool WriteXlsxFile(const QString& path, const QString& sheetName, const QList<QS
     lxw_workbook* workbook = workbook_new_opt(tempName.constData(), &options);
     if (workbook == nullptr)
         return false;
-    lxw_worksheet* sheet =
-        workbook_add_worksheet(workbook, SheetName(workbook, sheetName).constData());
-    const bool written = sheet != nullptr && WriteCells(sheet, cells);
+    bool written = true;
+    for (const TSheetData& data : sheets) {
+        lxw_worksheet* sheet =
+            workbook_add_worksheet(workbook, SheetName(workbook, data.name).constData());
+        written = written && sheet != nullptr && WriteCells(sheet, data);
+    }
     const bool closed = workbook_close(workbook) == LXW_NO_ERROR;
     if (!written || !closed)
         return false;
@@ -104,16 +105,25 @@ bool WriteXlsxFile(const QString& path, const QString& sheetName, const QList<QS
     return true;
 }
 
-TSpreadsheetWrite WriteSpreadsheet(const QString& path, const QString& sheetName,
-                                   const QList<QStringList>& cells) {
+TSheetData SheetOf(const QString& name, const QList<QStringList>& cells) {
+    return {name, cells.size(), [&cells](qsizetype r) { return cells.at(r); }};
+}
+
+} // namespace
+
+bool WriteXlsxFile(const QString& path, const QString& sheetName, const QList<QStringList>& cells) {
+    return WriteXlsxSheets(path, {SheetOf(sheetName, cells)});
+}
+
+TSpreadsheetWrite WriteWorkbook(const QString& path, const QList<TSheetData>& sheets) {
     TSpreadsheetWrite result;
-    if (!path.isEmpty() && WriteXlsxFile(path, sheetName, cells)) {
+    if (!path.isEmpty() && WriteXlsxSheets(path, sheets)) {
         result.outcome = TSpreadsheetWrite::Saved;
         result.path = path;
         return result;
     }
     const QString shown = QDir::temp().filePath(NewBookName() + QStringLiteral(".xlsx"));
-    if (!WriteXlsxFile(shown, sheetName, cells)) {
+    if (!WriteXlsxSheets(shown, sheets)) {
         result.error =
             FormatLangText(LangString(QStringLiteral("PhoneBook"), QStringLiteral("ErrWriteFile"),
                                       QStringLiteral("Cannot write the file %s.")),
@@ -122,12 +132,24 @@ TSpreadsheetWrite WriteSpreadsheet(const QString& path, const QString& sheetName
     }
     result.outcome = TSpreadsheetWrite::Shown;
     result.path = shown;
-    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(shown)))
-        result.error = FormatLangText(
-            LangString(QStringLiteral("PhoneBook"), QStringLiteral("ErrShowWorkbook"),
-                       QStringLiteral("The workbook was saved as %s; no application opened "
-                                      "it.")),
-            {QDir::toNativeSeparators(shown)});
+    return result;
+}
+
+void ShowWorkbook(TSpreadsheetWrite& result) {
+    if (result.outcome != TSpreadsheetWrite::Shown ||
+        QDesktopServices::openUrl(QUrl::fromLocalFile(result.path)))
+        return;
+    result.error = FormatLangText(
+        LangString(QStringLiteral("PhoneBook"), QStringLiteral("ErrShowWorkbook"),
+                   QStringLiteral("The workbook was saved as %s; no application opened "
+                                  "it.")),
+        {QDir::toNativeSeparators(result.path)});
+}
+
+TSpreadsheetWrite WriteSpreadsheet(const QString& path, const QString& sheetName,
+                                   const QList<QStringList>& cells) {
+    TSpreadsheetWrite result = WriteWorkbook(path, {SheetOf(sheetName, cells)});
+    ShowWorkbook(result);
     return result;
 }
 

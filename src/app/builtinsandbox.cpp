@@ -17,6 +17,7 @@ bool StartBuiltInSandbox(TSandboxServer& server) {
     TSandboxOptions options;
     options.dbPath = folder + QStringLiteral("/sandbox.sqlite");
     options.seed = true;
+    options.deliveryDemo = true;
     QString error;
     if (!server.Start(options, &error)) {
         QMessageBox::critical(

@@ -706,12 +706,58 @@ TAnswer ParseTimeZoneList(const QString& text, TLstTimeZone& zones) {
     return Succeeded(answer);
 }
 
+namespace {
+
+constexpr qint64 kUnixEpochJulianDay = 2440588;
+
+// Reads "yyyy-MM-dd HH:mm:ss" exactly; false for any other form, which the
+// general reading takes. valid is false for a time that does not exist
+// ("0000-00-00 00:00:00"), else secs holds the seconds since the epoch.
+bool ReadFixedTime(const QString& text, bool* valid, qint64* secs) {
+    if (text.size() != 19 || text.at(4) != u'-' || text.at(7) != u'-' || text.at(10) != u' ' ||
+        text.at(13) != u':' || text.at(16) != u':')
+        return false;
+    int parts[6] = {};
+    constexpr int kStarts[6] = {0, 5, 8, 11, 14, 17};
+    for (int p = 0; p < 6; ++p) {
+        for (int i = kStarts[p]; i < kStarts[p] + (p == 0 ? 4 : 2); ++i) {
+            const char16_t ch = text.at(i).unicode();
+            if (ch < u'0' || ch > u'9')
+                return false;
+            parts[p] = parts[p] * 10 + (ch - u'0');
+        }
+    }
+    const QDate date(parts[0], parts[1], parts[2]);
+    *valid = date.isValid() && parts[3] <= 23 && parts[4] <= 59 && parts[5] <= 59;
+    if (*valid)
+        *secs = (date.toJulianDay() - kUnixEpochJulianDay) * 86400 + parts[3] * 3600 +
+                parts[4] * 60 + parts[5];
+    return true;
+}
+
+} // namespace
+
 QString ServiceTimeToLocal(const QString& serviceTime, int offsetMinutes) {
     // Date and time are read apart and as UTC, so no local clock change can
     // make a valid service time unreadable. Seconds, or the whole time, may be
     // missing; anything else is not a time and stays as it is.
     if (serviceTime.isEmpty())
         return serviceTime;
+    // The service's own form is read without a date parser: a campaign's
+    // delivery list has two times per number, millions in all.
+    bool valid = false;
+    qint64 secs = 0;
+    if (ReadFixedTime(serviceTime, &valid, &secs)) {
+        if (!valid)
+            return serviceTime;
+        secs += qint64(offsetMinutes) * 60;
+        const qint64 day = secs >= 0 ? secs / 86400 : (secs - 86399) / 86400;
+        const qint64 inDay = secs - day * 86400;
+        int y = 0, m = 0, d = 0;
+        QDate::fromJulianDay(day + kUnixEpochJulianDay).getDate(&y, &m, &d);
+        return QString::asprintf("%04d-%02d-%02d %02d:%02d:%02d", y, m, d, int(inDay / 3600),
+                                 int(inDay / 60 % 60), int(inDay % 60));
+    }
     const qsizetype blank = serviceTime.indexOf(u' ');
     const QDate date = QDate::fromString(serviceTime.left(blank), QStringLiteral("yyyy-M-d"));
     QTime time(0, 0);

@@ -32,6 +32,7 @@
 #include "settings.h"
 #include "settingsdialog.h"
 #include "startup.h"
+#include "statisticsview.h"
 #include "templates.h"
 #include "translateform.h"
 #include "updatecheck.h"
@@ -353,7 +354,7 @@ TEmbeddedView* TfrmMainPro::View(TView view) {
         created = new TfrmExceptions(pnlForFrames);
         break;
     case vStatistics:
-        created = new TfrmPlaceholderView("frmStatistics", lblMenu6->text(), pnlForFrames);
+        created = new TfrmStatistics(pnlForFrames);
         break;
     case vCount:
         break;

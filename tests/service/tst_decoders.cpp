@@ -632,6 +632,10 @@ private Q_SLOTS:
         QTest::newRow("single digits") << "2024-5-1 9:05:00" << 0 << "2024-05-01 09:05:00";
         QTest::newRow("no seconds") << "2024-05-01 10:00" << 60 << "2024-05-01 11:00:00";
         QTest::newRow("not a time") << "yesterday" << 60 << "yesterday";
+        QTest::newRow("no such day") << "2024-02-30 10:00:00" << 60 << "2024-02-30 10:00:00";
+        QTest::newRow("no such hour") << "2024-02-01 24:00:00" << 60 << "2024-02-01 24:00:00";
+        QTest::newRow("before 1970") << "1969-12-31 23:30:00" << 60 << "1970-01-01 00:30:00";
+        QTest::newRow("into 1969") << "1970-01-01 00:10:00" << -60 << "1969-12-31 23:10:00";
         QTest::newRow("empty") << "" << 60 << "";
     }
     void serviceTime() {

@@ -20,6 +20,7 @@
 #include "sendsms.h"
 #include "settings.h"
 #include "settingsdialog.h"
+#include "statisticsview.h"
 #include "templatefiles.h"
 #include "testhome.h"
 #include "veluralng.h"
@@ -103,6 +104,28 @@ TfrmSendSMS* ComposedSendView(TShotRun& run) {
     return view;
 }
 
+// The statistics view with its campaign list, or with one campaign opened.
+QWidget* MainOnStatistics(TShotRun& run, const QString& campaign) {
+    Click(run.main, "lblMenu6");
+    auto* view = Find<TfrmStatistics>(run.main, "frmStatistics");
+    auto* busy = view ? Find<QWidget>(view, "prbProgress") : nullptr;
+    if (!WaitFor([&] { return busy && !busy->isVisible() && !view->lstStatistics.IsEmpty(); },
+                 "the campaign list"))
+        return nullptr;
+    if (campaign.isEmpty())
+        return run.main;
+    auto* grid = Find<TCheckGrid>(view, "vstStatistics");
+    const int record = int(view->lstStatistics.Taskname.indexOf(campaign));
+    if (record < 0)
+        return nullptr;
+    grid->setFocusedRecord(record);
+    Q_EMIT grid->doubleClicked(grid->currentIndex());
+    if (!WaitFor([&] { return !busy->isVisible() && !view->lstStatistics2.IsEmpty(); },
+                 "the campaign's numbers"))
+        return nullptr;
+    return run.main;
+}
+
 const TShot kShots[] = {
     {"pro-main",
      [](TShotRun& run) -> QWidget* {
@@ -149,6 +172,9 @@ const TShot kShots[] = {
          Click(run.main, "lblMenu2");
          return run.main.data();
      },
+    {"statistics", [](TShotRun& run) { return MainOnStatistics(run, {}); }, false},
+    {"statistics-details",
+     [](TShotRun& run) { return MainOnStatistics(run, "Club members"); },
      false},
     {"settings",
      [](TShotRun& run) -> QWidget* {
@@ -306,6 +332,7 @@ int main(int argc, char* argv[]) {
     TSandboxServer server;
     TSandboxOptions options;
     options.seed = true;
+    options.deliveryDemo = true;
     options.log = [](const QString&) {};
     QString error;
     if (!server.Start(options, &error)) {

@@ -1,0 +1,182 @@
+#include "deliverycharts.h"
+
+#include "linklabel.h"
+#include "phonerules.h"
+#include "veluralng.h"
+
+#include <QBarCategoryAxis>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QChart>
+#include <QChartView>
+#include <QDir>
+#include <QEvent>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLineSeries>
+#include <QMessageBox>
+#include <QPieSeries>
+#include <QSaveFile>
+#include <QVBoxLayout>
+#include <QValueAxis>
+
+namespace {
+
+QString Lang(const char* key, const char* def) {
+    return LangString(QStringLiteral("Statistics"), QString::fromLatin1(key),
+                      QString::fromLatin1(def));
+}
+
+QChartView* NewChartView(QWidget* parent) {
+    auto* view = new QChartView(new QChart, parent);
+    view->setRenderHint(QPainter::Antialiasing);
+    view->setMinimumHeight(160);
+    view->chart()->setMargins(QMargins(4, 4, 4, 4));
+    view->chart()->legend()->setAlignment(Qt::AlignBottom);
+    return view;
+}
+
+// A fresh chart in place of the view's old one (the view owns it).
+QChart* Reset(QChartView* view, const QString& title) {
+    QChart* old = view->chart();
+    auto* chart = new QChart;
+    chart->setTheme(old->theme());
+    chart->setMargins(old->margins());
+    chart->legend()->setAlignment(Qt::AlignBottom);
+    chart->setTitle(title);
+    view->setChart(chart);
+    delete old;
+    return chart;
+}
+
+void AddAxes(QChart* chart, QAbstractSeries* series, QAbstractAxis* x, qreal maxY) {
+    auto* y = new QValueAxis;
+    y->setRange(0, std::max<qreal>(maxY, 1));
+    y->setLabelFormat(QStringLiteral("%d"));
+    chart->addSeries(series);
+    chart->addAxis(x, Qt::AlignBottom);
+    chart->addAxis(y, Qt::AlignLeft);
+    series->attachAxis(x);
+    series->attachAxis(y);
+}
+
+} // namespace
+
+TDeliveryCharts::TDeliveryCharts(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("pnlCharts"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* charts = new QHBoxLayout;
+    m_left = NewChartView(this);
+    m_left->setObjectName(QStringLiteral("chtStatus"));
+    m_right = NewChartView(this);
+    m_right->setObjectName(QStringLiteral("chtOverTime"));
+    // The status chart's legend names need the room.
+    charts->addWidget(m_left, 3);
+    charts->addWidget(m_right, 2);
+    layout->addLayout(charts, 1);
+    lblSaveChart = new TLinkLabel(QStringLiteral("Save chart"), this);
+    lblSaveChart->setObjectName(QStringLiteral("lblSaveChart"));
+    connect(lblSaveChart, &TLinkLabel::clicked, this, &TDeliveryCharts::SaveClicked);
+    layout->addWidget(lblSaveChart, 0, Qt::AlignRight);
+    ApplyTheme();
+}
+
+void TDeliveryCharts::Clear() {
+    m_totals = {};
+    Reset(m_left, {});
+    Reset(m_right, {});
+    m_right->show();
+}
+
+void TDeliveryCharts::ShowCampaigns(const QStringList& names, const QList<qint64>& sent,
+                                    const QList<qint64>& delivered) {
+    m_totals = {};
+    QChart* chart = Reset(m_left, Lang("ChartCampaigns", "Sent and delivered per campaign"));
+    auto* sentSet = new QBarSet(Lang("column04", "Sent"));
+    auto* deliveredSet = new QBarSet(Lang("column05", "Delivered"));
+    qint64 top = 0;
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        sentSet->append(double(sent.value(i)));
+        deliveredSet->append(double(delivered.value(i)));
+        top = std::max({top, sent.value(i), delivered.value(i)});
+    }
+    auto* series = new QBarSeries;
+    series->append(sentSet);
+    series->append(deliveredSet);
+    auto* x = new QBarCategoryAxis;
+    QStringList shortNames;
+    for (const QString& name : names)
+        shortNames.append(name.size() > 14 ? name.left(13) + u'…' : name);
+    x->append(shortNames);
+    AddAxes(chart, series, x, qreal(top));
+    Reset(m_right, {});
+    m_right->hide();
+}
+
+void TDeliveryCharts::ShowDelivery(const TDeliveryTotals& totals, const QList<QPointF>& overTime) {
+    m_totals = totals;
+    // A pie: its legend names every status in full, where the axis of a bar
+    // chart this narrow would cut the names short.
+    QChart* pie = Reset(m_left, Lang("ChartStatus", "Messages by status"));
+    pie->legend()->setAlignment(Qt::AlignRight);
+    QFont small = pie->legend()->font();
+    small.setPointSizeF(small.pointSizeF() * 0.8);
+    pie->legend()->setFont(small);
+    auto* series = new QPieSeries;
+    series->setPieSize(0.9);
+    for (int k = 0; k < dkOther; ++k) {
+        const qint64 n = totals.count[size_t(k)];
+        if (n > 0)
+            series->append(DeliveryKindText(TDeliveryKind(k)) + u' ' + QString::number(n),
+                           double(n));
+    }
+    pie->addSeries(series);
+
+    QChart* line = Reset(m_right, Lang("ChartOverTime", "Delivered since sending"));
+    line->legend()->hide();
+    auto* curve = new QLineSeries;
+    curve->append(overTime);
+    auto* minutes = new QValueAxis;
+    minutes->setTitleText(Lang("ChartMinutes", "minutes"));
+    minutes->setRange(0, overTime.isEmpty() ? 1 : std::max(overTime.last().x(), 1.0));
+    minutes->setLabelFormat(QStringLiteral("%.0f"));
+    AddAxes(line, curve, minutes, overTime.isEmpty() ? 1 : overTime.last().y());
+    m_right->show();
+    ApplyTheme();
+}
+
+void TDeliveryCharts::ApplyTheme() {
+    const bool dark = palette().color(QPalette::Window).lightness() < 128;
+    for (QChartView* view : {m_left, m_right}) {
+        view->chart()->setTheme(dark ? QChart::ChartThemeDark : QChart::ChartThemeLight);
+        view->chart()->setBackgroundBrush(palette().base());
+    }
+}
+
+void TDeliveryCharts::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        ApplyTheme();
+}
+
+bool TDeliveryCharts::SaveAsPng(const QString& path) {
+    QSaveFile file(path);
+    const QPixmap picture = grab();
+    return file.open(QIODevice::WriteOnly) && picture.save(&file, "PNG") && file.commit();
+}
+
+void TDeliveryCharts::SaveClicked() {
+    QString path = QFileDialog::getSaveFileName(this, GetWinTitle(), {},
+                                                Lang("ChartFilter", "PNG images (*.png)"));
+    if (path.isEmpty())
+        return;
+    if (!path.endsWith(QStringLiteral(".png"), Qt::CaseInsensitive))
+        path += QStringLiteral(".png");
+    if (!SaveAsPng(path))
+        QMessageBox::warning(
+            this, GetWinTitle(),
+            FormatLangText(LangString(QStringLiteral("PhoneBook"), QStringLiteral("ErrWriteFile"),
+                                      QStringLiteral("Cannot write the file %s.")),
+                           {QDir::toNativeSeparators(path)}));
+}

@@ -1,0 +1,109 @@
+#include "statisticsexport.h"
+
+#include "phonerules.h"
+#include "veluralng.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QSaveFile>
+#include <QThreadPool>
+
+namespace {
+
+QStringList AsText(QStringList cells) {
+    for (QString& cell : cells)
+        cell.prepend(u'\'');
+    return cells;
+}
+
+QString WriteError(const QString& path) {
+    return FormatLangText(LangString(QStringLiteral("PhoneBook"), QStringLiteral("ErrWriteFile"),
+                                     QStringLiteral("Cannot write the file %s.")),
+                          {QDir::toNativeSeparators(path)});
+}
+
+bool WriteDelimited(const QString& path, const TStatisticsTable& table, QChar separator) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    const auto line = [&](const QStringList& cells) {
+        QByteArray bytes = JoinCells(cells, separator).toUtf8();
+        bytes.append("\r\n");
+        return file.write(bytes) == bytes.size();
+    };
+    bool written = line(table.header);
+    for (qsizetype r = 0; written && r < table.rows; ++r)
+        written = line(table.row(r));
+    return written && file.commit();
+}
+
+} // namespace
+
+QString QuoteCell(const QString& cell, QChar separator) {
+    bool quote = false;
+    for (const QChar c : cell) {
+        if (c == separator || c == u'"' || c == u'\n' || c == u'\r') {
+            quote = true;
+            break;
+        }
+    }
+    if (!quote)
+        return cell;
+    QString quoted = cell;
+    quoted.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + quoted + u'"';
+}
+
+QString JoinCells(const QStringList& cells, QChar separator) {
+    QString line;
+    for (qsizetype i = 0; i < cells.size(); ++i) {
+        if (i > 0)
+            line.append(separator);
+        line.append(QuoteCell(cells.at(i), separator));
+    }
+    return line;
+}
+
+TStatisticsExport WriteStatisticsExport(TListKind kind, const QString& path,
+                                        const TStatisticsTable& table) {
+    TStatisticsExport result;
+    if (kind != TListKind::Spreadsheet) {
+        result.ok = WriteDelimited(path, table, kind == TListKind::Csv ? u';' : u'\t');
+        if (!result.ok)
+            result.error = WriteError(path);
+        return result;
+    }
+    QList<TSheetData> sheets;
+    if (!table.summary.isEmpty())
+        sheets.append({QStringLiteral("Campaign"), table.summary.size(),
+                       [&table](qsizetype r) { return AsText(table.summary.at(r)); }});
+    sheets.append({table.sheet, table.rows + 1, [&table](qsizetype r) {
+                       return AsText(r == 0 ? table.header : table.row(r - 1));
+                   }});
+    result.sheets = WriteWorkbook(path, sheets);
+    result.ok = result.sheets.Ok();
+    result.error = result.sheets.error;
+    return result;
+}
+
+void StartStatisticsExport(QObject* context, TListKind kind, const QString& path,
+                           TStatisticsTable table, std::function<void(TStatisticsExport)> done) {
+    QPointer<QObject> owner(context);
+    QThreadPool::globalInstance()->start(
+        [owner, kind, path, table = std::move(table), done = std::move(done)]() mutable {
+            TStatisticsExport result = WriteStatisticsExport(kind, path, table);
+            // The lists the table shares are let go here, not on the UI thread.
+            table = {};
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [owner, result = std::move(result), done = std::move(done)]() mutable {
+                    if (!owner)
+                        return;
+                    ShowWorkbook(result.sheets);
+                    if (result.sheets.outcome == TSpreadsheetWrite::Shown && result.error.isEmpty())
+                        result.error = result.sheets.error;
+                    done(std::move(result));
+                },
+                Qt::QueuedConnection);
+        });
+}

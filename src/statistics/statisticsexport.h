@@ -1,0 +1,47 @@
+#pragma once
+
+#include "phonelistio.h"
+#include "spreadsheetwriter.h"
+
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+// Saving what the statistics view shows: the campaign list, or one campaign's
+// summary and numbers, as text (TAB), CSV (";") or an xlsx workbook.
+
+// One table to save. The row function reads lists the view handed over as
+// copies (shared, not duplicated), so the worker never touches the view.
+struct TStatisticsTable {
+    QString sheet;              // "Statistics" or "Sms"
+    QList<QStringList> summary; // header and data of each summary row (details only)
+    QStringList header;
+    qsizetype rows = 0;
+    std::function<QStringList(qsizetype row)> row;
+};
+
+// A cell as a CSV reader reads it back: enclosed in double quotes, quotes
+// doubled, when it holds the separator, a quote or a line break.
+QString QuoteCell(const QString& cell, QChar separator);
+QString JoinCells(const QStringList& cells, QChar separator);
+
+struct TStatisticsExport {
+    bool ok = false;
+    QString error;            // shown to the user when not ok (or nothing opened it)
+    TSpreadsheetWrite sheets; // spreadsheets: where it went
+};
+
+// Writes the file. Text and CSV are UTF-8 with CR LF line ends, replaced
+// atomically; spreadsheets have every cell as text, the summary (if any) on
+// a sheet "Campaign" before the table's sheet. Any thread.
+TStatisticsExport WriteStatisticsExport(TListKind kind, const QString& path,
+                                        const TStatisticsTable& table);
+
+// Runs WriteStatisticsExport on a pool thread; done runs on the UI thread while
+// context lives (a spreadsheet that could only go to a temporary file is
+// opened there first).
+void StartStatisticsExport(QObject* context, TListKind kind, const QString& path,
+                           TStatisticsTable table, std::function<void(TStatisticsExport)> done);

@@ -1,0 +1,161 @@
+#include "statisticsrules.h"
+
+#include "decoders.h"
+#include "veluralng.h"
+
+#include <QDate>
+#include <QHash>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+// Digits of text[from, from + n) as a number, or -1.
+int Digits(QStringView text, qsizetype from, qsizetype n) {
+    int value = 0;
+    for (qsizetype i = from; i < from + n; ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (c < u'0' || c > u'9')
+            return -1;
+        value = value * 10 + (c - u'0');
+    }
+    return value;
+}
+
+QString Lang(const char* section, const char* key, const char* def) {
+    return LangString(QString::fromLatin1(section), QString::fromLatin1(key),
+                      QString::fromLatin1(def));
+}
+
+} // namespace
+
+std::optional<qint64> ServiceTimeSeconds(QStringView text) {
+    // Read by hand: a campaign of a million numbers has two million times, and
+    // a general date parser would take seconds over them.
+    if (text.size() != 19 || text.at(4) != u'-' || text.at(7) != u'-' || text.at(10) != u' ' ||
+        text.at(13) != u':' || text.at(16) != u':')
+        return std::nullopt;
+    const int year = Digits(text, 0, 4), month = Digits(text, 5, 2), day = Digits(text, 8, 2);
+    const int hour = Digits(text, 11, 2), minute = Digits(text, 14, 2),
+              second = Digits(text, 17, 2);
+    if (year < 1 || hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59)
+        return std::nullopt;
+    const QDate date(year, month, day);
+    if (!date.isValid())
+        return std::nullopt;
+    constexpr qint64 kEpochDay = 2440588; // Julian day of 1970-01-01
+    return (date.toJulianDay() - kEpochDay) * 86400 + hour * 3600 + minute * 60 + second;
+}
+
+QString DeliverySpeed(const QString& sentDate, const QString& doneDate) {
+    if (doneDate == QLatin1StringView("0000-00-00 00:00:00"))
+        return QStringLiteral("-");
+    const auto sent = ServiceTimeSeconds(sentDate);
+    const auto done = ServiceTimeSeconds(doneDate);
+    if (!sent || !done)
+        return QStringLiteral("-");
+    return QString::number(*done - *sent);
+}
+
+void FillDeliverySpeeds(TLstStatistics2& list) {
+    QHash<QString, QString> shared;
+    list.Speed.clear();
+    list.Speed.reserve(list.Count());
+    for (qsizetype i = 0; i < list.Count(); ++i) {
+        const QString speed = DeliverySpeed(list.SentDate.at(i), list.DoneDate.at(i));
+        auto found = shared.constFind(speed);
+        if (found == shared.constEnd())
+            found = shared.insert(speed, speed);
+        list.Speed.append(*found);
+    }
+}
+
+QString ReducePhoneSearch(const QString& text) {
+    if (text.trimmed().isEmpty())
+        return text;
+    QString digits;
+    for (const QChar c : text) {
+        if (c >= u'0' && c <= u'9')
+            digits.append(c);
+        if (digits.size() == 14)
+            break;
+    }
+    return digits;
+}
+
+qint64 TDeliveryTotals::Total() const {
+    qint64 total = 0;
+    for (const qint64 n : count)
+        total += n;
+    return total;
+}
+
+QString DeliveryKindText(TDeliveryKind kind) {
+    static constexpr const char* kRaw[] = {"DELIVERED", "NOT_DELIVERED",        "SENT",
+                                           "0",         "INVALID_PHONE_NUMBER", "SPAM"};
+    return kind == dkOther ? QString() : DeliveryStatusText(QString::fromLatin1(kRaw[kind]));
+}
+
+TDeliveryTotals CountDeliveryStatuses(const TLstStatistics2& list) {
+    QHash<QString, int> kinds;
+    for (int k = 0; k < dkOther; ++k)
+        kinds.insert(DeliveryKindText(TDeliveryKind(k)), k);
+    TDeliveryTotals totals;
+    for (const QString& status : list.Status)
+        ++totals.count[size_t(kinds.value(status, dkOther))];
+    return totals;
+}
+
+QString CampaignListFooter(qint64 campaigns, qint64 sent, qint64 delivered) {
+    return Lang("messages", "lblTotal", "Total") + u' ' + QString::number(campaigns) +
+           QStringLiteral(", ") + Lang("Statistics", "Sent", "sent").toLower() + u' ' +
+           QString::number(sent) + QStringLiteral(", ") +
+           Lang("Statistics", "Delivered", "delivered").toLower() + u' ' +
+           QString::number(delivered);
+}
+
+QString DeliveryFooter(qint64 numbers, qint64 delivered) {
+    return Lang("messages", "lblTotal", "Total") + u' ' + QString::number(numbers) +
+           QStringLiteral(", ") + Lang("Statistics", "Delivered", "delivered").toLower() + u' ' +
+           QString::number(delivered);
+}
+
+QString CheckedFooter(qint64 checked) {
+    return QStringLiteral(", ") + Lang("messages", "lblChecked", "checked") + u' ' +
+           QString::number(checked);
+}
+
+QList<QPointF> DeliveredOverTime(const TLstStatistics2& list, int points) {
+    const QString delivered = DeliveryKindText(dkDelivered);
+    std::optional<qint64> first;
+    std::vector<qint64> done;
+    for (qsizetype i = 0; i < list.Count(); ++i) {
+        const auto sent = ServiceTimeSeconds(list.SentDate.at(i));
+        if (sent && (!first || *sent < *first))
+            first = sent;
+        if (list.Status.at(i) != delivered)
+            continue;
+        if (const auto at = ServiceTimeSeconds(list.DoneDate.at(i)))
+            done.push_back(*at);
+    }
+    if (!first || done.empty() || points < 2)
+        return {};
+    qint64 last = *first;
+    for (const qint64 at : done)
+        last = std::max(last, at);
+    // Counted into buckets, not sorted: a million deliveries stay linear.
+    const qint64 span = std::max<qint64>(last - *first, 1);
+    std::vector<qint64> buckets(size_t(points), 0);
+    for (const qint64 at : done) {
+        const qint64 step = std::clamp<qint64>((at - *first) * (points - 1) / span, 0, points - 1);
+        ++buckets[size_t(step)];
+    }
+    QList<QPointF> curve{{0.0, 0.0}};
+    qint64 total = 0;
+    for (int step = 0; step < points; ++step) {
+        total += buckets[size_t(step)];
+        curve.append({double(span) * step / (points - 1) / 60.0, double(total)});
+    }
+    return curve;
+}

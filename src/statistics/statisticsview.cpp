@@ -1,0 +1,700 @@
+#include "statisticsview.h"
+
+#include "api3_addphonetoexceptions.h"
+#include "api3_deletecampaign.h"
+#include "api3_getcampaigndeliverystatsgroup.h"
+#include "api3_getcampaignlist.h"
+#include "busybar.h"
+#include "checkgrid.h"
+#include "decoders.h"
+#include "deliverycharts.h"
+#include "errortexts.h"
+#include "linklabel.h"
+#include "phonelistio.h"
+#include "settings.h"
+#include "statisticsexport.h"
+#include "statisticsrules.h"
+#include "translateform.h"
+#include "veluralng.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPointer>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QTableWidget>
+#include <QThreadPool>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kSection = QStringLiteral("Statistics");
+constexpr int kPage = 50;
+constexpr int kTick = 1000;
+constexpr int kLockMs = 10000;
+
+QString Lang(const QString& key, const char* def) {
+    return LangString(kSection, key, QString::fromUtf8(def));
+}
+
+template <typename T> T* Named(T* widget, const char* name) {
+    widget->setObjectName(QString::fromLatin1(name));
+    return widget;
+}
+
+TLinkLabel* Link(const char* text, const char* name, QWidget* parent) {
+    return Named(new TLinkLabel(QString::fromUtf8(text), parent), name);
+}
+
+// The summary rows: key, default header.
+constexpr const char* kDetails[8][2] = {{"Details0", "Task name:"},  {"Details1", "Task status:"},
+                                        {"Details2", "Sender:"},     {"Details3", "SMS text:"},
+                                        {"Details4", "Start time:"}, {"Details5", "Total cost:"},
+                                        {"column04", "Sent"},        {"column05", "Delivered"}};
+
+QString UpdateText() {
+    return LangString(QStringLiteral("AddressBook"), QStringLiteral("lblUpdate"),
+                      QStringLiteral("Update"));
+}
+
+// The countdown of an "Update" link after a load.
+void Countdown(TLinkLabel* link, int& elapsed) {
+    elapsed += kTick;
+    if (elapsed <= kLockMs) {
+        link->setEnabled(false);
+        link->setText(UpdateText() + u'(' + QString::number((kLockMs - elapsed) / 1000) + u')');
+    } else if (elapsed < 3 * kTick + kLockMs) {
+        link->setEnabled(true);
+        link->setText(UpdateText());
+    }
+}
+
+QString Cost(const TLstStatistics& list, qsizetype i) {
+    return list.Price.at(i) + u' ' + list.Currency.at(i);
+}
+
+QWidget* Bar(const char* name, QWidget* parent) {
+    auto* bar = Named(new QWidget(parent), name);
+    auto* layout = new QHBoxLayout(bar);
+    layout->setContentsMargins(0, 0, 0, 0);
+    return bar;
+}
+
+} // namespace
+
+TfrmStatistics::TfrmStatistics(QWidget* parent)
+    : TEmbeddedView(parent), m_campaigns(nullptr, &lstStatistics),
+      m_numbers(nullptr, &lstStatistics2) {
+    setObjectName(QStringLiteral("frmStatistics"));
+    auto* layout = new QVBoxLayout(this);
+
+    lblTitle = Named(new QLabel(QStringLiteral("Statistics"), this), "lblTitle");
+    QFont big = lblTitle->font();
+    big.setPointSizeF(big.pointSizeF() * 1.6);
+    big.setBold(true);
+    lblTitle->setFont(big);
+    layout->addWidget(lblTitle);
+    lblHeader = Named(new QLabel(this), "lblHeader");
+    lblHeader->setWordWrap(true);
+    layout->addWidget(lblHeader);
+    prbProgress = Named(new TBusyBar(this), "prbProgress");
+    prbProgress->hide();
+    layout->addWidget(prbProgress);
+
+    pgMain = Named(new QStackedWidget(this), "pgMain");
+    layout->addWidget(pgMain, 1);
+
+    // --- list mode
+    auto* listPage = Named(new QWidget(pgMain), "pnlList");
+    auto* listLayout = new QVBoxLayout(listPage);
+    listLayout->setContentsMargins(0, 0, 0, 0);
+    pnlTopMain = Bar("pnlTopMain", listPage);
+    lblUpdate = Link("Update", "lblUpdate", pnlTopMain);
+    pnlTopMain->layout()->addWidget(lblUpdate);
+    static_cast<QHBoxLayout*>(pnlTopMain->layout())->addStretch();
+    listLayout->addWidget(pnlTopMain);
+    auto* listSplit = new QSplitter(Qt::Vertical, listPage);
+    vstStatistics = Named(new TCheckGrid(listSplit), "vstStatistics");
+    m_campaigns = TCheckGridRecord<TLstStatistics>(vstStatistics->gridModel(), &lstStatistics);
+    chtCampaigns = Named(new TDeliveryCharts(listSplit), "chtCampaigns");
+    listSplit->addWidget(vstStatistics);
+    listSplit->addWidget(chtCampaigns);
+    listSplit->setStretchFactor(0, 1);
+    listSplit->setStretchFactor(1, 1);
+    listLayout->addWidget(listSplit, 1);
+    pnlBottom = Bar("pnlBottom", listPage);
+    lblSave = Link("Save", "lblSave", pnlBottom);
+    lblShowMore = Link("Show more", "lblShowMore", pnlBottom);
+    lblShowMore->hide();
+    pnlBottom->layout()->addWidget(lblSave);
+    static_cast<QHBoxLayout*>(pnlBottom->layout())->addStretch();
+    pnlBottom->layout()->addWidget(lblShowMore);
+    listLayout->addWidget(pnlBottom);
+    pgMain->addWidget(listPage);
+
+    // --- details mode
+    auto* detailsPage = Named(new QWidget(pgMain), "pnlDetails");
+    auto* detailsLayout = new QVBoxLayout(detailsPage);
+    detailsLayout->setContentsMargins(0, 0, 0, 0);
+    vstDetails = Named(new QTableWidget(8, 2, detailsPage), "vstDetails");
+    vstDetails->horizontalHeader()->hide();
+    vstDetails->verticalHeader()->hide();
+    vstDetails->horizontalHeader()->setStretchLastSection(true);
+    vstDetails->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    vstDetails->setWordWrap(true);
+    // Rows fit their text (the message may take several lines), and the table
+    // takes the height of its rows, leaving the rest to the numbers.
+    vstDetails->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    vstDetails->verticalHeader()->setMinimumSectionSize(1);
+    vstDetails->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
+    vstDetails->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    vstDetails->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    vstDetails->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    for (int r = 0; r < 8; ++r)
+        for (int c = 0; c < 2; ++c)
+            vstDetails->setItem(r, c, new QTableWidgetItem);
+    detailsLayout->addWidget(vstDetails);
+    pnlTop = Bar("pnlTop", detailsPage);
+    edtSearch = Named(new QLineEdit(pnlTop), "edtSearch");
+    edtSearch->setClearButtonEnabled(true);
+    lblUpdate2 = Link("Update", "lblUpdate2", pnlTop);
+    lblReturnToList = Link("Return", "lblReturnToList", pnlTop);
+    pnlTop->layout()->addWidget(edtSearch);
+    pnlTop->layout()->addWidget(lblUpdate2);
+    static_cast<QHBoxLayout*>(pnlTop->layout())->addStretch();
+    pnlTop->layout()->addWidget(lblReturnToList);
+    detailsLayout->addWidget(pnlTop);
+    auto* detailsSplit = new QSplitter(Qt::Vertical, detailsPage);
+    vstStatistics2 = Named(new TCheckGrid(detailsSplit), "vstStatistics2");
+    m_numbers = TCheckGridRecord<TLstStatistics2>(vstStatistics2->gridModel(), &lstStatistics2);
+    chtDelivery = Named(new TDeliveryCharts(detailsSplit), "chtDelivery");
+    detailsSplit->addWidget(vstStatistics2);
+    detailsSplit->addWidget(chtDelivery);
+    detailsSplit->setStretchFactor(0, 1);
+    detailsSplit->setStretchFactor(1, 1);
+    detailsLayout->addWidget(detailsSplit, 1);
+    pnlBottom2 = Bar("pnlBottom2", detailsPage);
+    btnAddToExceptions = Link("Add to exceptions", "btnAddToExceptions", pnlBottom2);
+    btnAddToExceptions->setEnabled(false);
+    lblSave2 = Link("Save", "lblSave2", pnlBottom2);
+    pnlBottom2->layout()->addWidget(btnAddToExceptions);
+    static_cast<QHBoxLayout*>(pnlBottom2->layout())->addStretch();
+    pnlBottom2->layout()->addWidget(lblSave2);
+    detailsLayout->addWidget(pnlBottom2);
+    pgMain->addWidget(detailsPage);
+
+    lblFooter = Named(new QLabel(this), "lblFooter");
+    layout->addWidget(lblFooter);
+
+    pmStatistics = Named(new QMenu(this), "pmStatistics");
+    mnuRemove =
+        Named(pmStatistics->addAction(QStringLiteral("Remove from statistics")), "mnuRemove");
+    mnuReturn = Named(pmStatistics->addAction(QStringLiteral("Return to list")), "mnuReturn");
+    mnuAddToExceptions =
+        Named(pmStatistics->addAction(QStringLiteral("Add to exceptions")), "mnuAddToExceptions");
+    for (TCheckGrid* grid : {vstStatistics, vstStatistics2}) {
+        grid->setContextMenuPolicy(Qt::CustomContextMenu);
+        grid->gridModel()->setFirstSortOrder(Qt::DescendingOrder);
+        connect(grid, &QWidget::customContextMenuRequested, this, [this, grid](const QPoint& pos) {
+            const bool row = grid->focusedRecord() >= 0 && grid->selectionModel()->hasSelection();
+            const bool details = grid == vstStatistics2;
+            mnuRemove->setVisible(!details);
+            mnuRemove->setEnabled(row && !m_listBusy);
+            mnuReturn->setVisible(details);
+            mnuAddToExceptions->setVisible(details);
+            mnuAddToExceptions->setEnabled(row && !m_detailsBusy);
+            pmStatistics->popup(grid->viewport()->mapToGlobal(pos));
+        });
+        connect(grid->gridModel(), &TCheckGridModel::countsChanged, this,
+                &TfrmStatistics::UpdateFooter);
+    }
+    tmUpdate = Named(new QTimer(this), "tmUpdate");
+    tmUpdate2 = Named(new QTimer(this), "tmUpdate2");
+    tmUpdate->setInterval(kTick);
+    tmUpdate2->setInterval(kTick);
+
+    connect(tmUpdate, &QTimer::timeout, this, &TfrmStatistics::TickList);
+    connect(tmUpdate2, &QTimer::timeout, this, &TfrmStatistics::TickDetails);
+    connect(lblUpdate, &TLinkLabel::clicked, this, [this] {
+        ClearList();
+        callCampaignList();
+    });
+    connect(lblShowMore, &TLinkLabel::clicked, this, [this] {
+        fFrom += kPage;
+        callCampaignList();
+    });
+    connect(vstStatistics, &QAbstractItemView::doubleClicked, this, &TfrmStatistics::OpenCampaign);
+    connect(lblUpdate2, &TLinkLabel::clicked, this, [this] {
+        m_numbers.clear();
+        tmUpdate2->stop();
+        callDeliveryStats();
+    });
+    connect(lblReturnToList, &TLinkLabel::clicked, this, &TfrmStatistics::ReturnToList);
+    connect(mnuReturn, &QAction::triggered, this, &TfrmStatistics::ReturnToList);
+    connect(mnuRemove, &QAction::triggered, this, &TfrmStatistics::RemoveCampaign);
+    connect(btnAddToExceptions, &TLinkLabel::clicked, this, [this] { AddToExceptions(false); });
+    connect(mnuAddToExceptions, &QAction::triggered, this, [this] { AddToExceptions(true); });
+    connect(edtSearch, &QLineEdit::textChanged, this, &TfrmStatistics::SearchChanged);
+    connect(lblSave, &TLinkLabel::clicked, this, &TfrmStatistics::Save);
+    connect(lblSave2, &TLinkLabel::clicked, this, &TfrmStatistics::Save);
+
+    Translate();
+    ShowListMode();
+}
+
+TfrmStatistics::~TfrmStatistics() = default;
+
+bool TfrmStatistics::InDetails() const {
+    return pgMain->currentIndex() == 1;
+}
+
+void TfrmStatistics::Translate() {
+    TranslateForm(this, kSection);
+    QList<TCheckGridColumn> columns{
+        m_campaigns.column(&TLstStatistics::Taskname, Lang("column00", "Recipients")),
+        m_campaigns.column(&TLstStatistics::Body, Lang("column01", "Text")),
+        m_campaigns.column(&TLstStatistics::SentDate, Lang("column02", "Date"), TSortKind::Date),
+        m_campaigns.column(&TLstStatistics::From, Lang("column03", "Sender ID")),
+        m_campaigns.column(&TLstStatistics::Sent, Lang("column04", "Sent"), TSortKind::Number),
+        m_campaigns.column(&TLstStatistics::Delivered, Lang("column05", "Delivered"),
+                           TSortKind::Number),
+        {Lang("column06", "Cost"), nullptr, [this](int r) { return Cost(lstStatistics, r); },
+         TSortKind::Number, false},
+        m_campaigns.column(&TLstStatistics::Status, Lang("column07", "Status"))};
+    // Columns are set once: setColumns drops the sort, so a re-shown view keeps it.
+    if (vstStatistics->gridModel()->columnCount() == 0) {
+        vstStatistics->gridModel()->setColumns(columns, -1);
+        vstStatistics2->gridModel()->setColumns(
+            {m_numbers.column(&TLstStatistics2::Phone, Lang("column10", "Phone")),
+             m_numbers.column(&TLstStatistics2::SentDate, Lang("column11", "Start time"),
+                              TSortKind::Date),
+             m_numbers.column(&TLstStatistics2::DoneDate, Lang("column12", "Delivery time"),
+                              TSortKind::Date),
+             m_numbers.column(&TLstStatistics2::Status, Lang("column13", "Status")),
+             m_numbers.column(&TLstStatistics2::Speed, Lang("column14", "Delivery speed, sec"),
+                              TSortKind::Number)},
+            0);
+        // Dates and phones shown whole.
+        const int date =
+            fontMetrics().horizontalAdvance(QStringLiteral("0000-00-00 00:00:00")) + 16;
+        vstStatistics->setColumnWidth(2, date);
+        vstStatistics2->setColumnWidth(
+            0, fontMetrics().horizontalAdvance(QStringLiteral("+000000000000000")) + 32);
+        vstStatistics2->setColumnWidth(1, date);
+        vstStatistics2->setColumnWidth(2, date);
+    } else {
+        for (int c = 0; c < columns.size(); ++c)
+            vstStatistics->gridModel()->setHeaderData(c, Qt::Horizontal, columns.at(c).caption,
+                                                      Qt::DisplayRole);
+        const char* keys[5][2] = {{"column10", "Phone"},
+                                  {"column11", "Start time"},
+                                  {"column12", "Delivery time"},
+                                  {"column13", "Status"},
+                                  {"column14", "Delivery speed, sec"}};
+        for (int c = 0; c < 5; ++c)
+            vstStatistics2->gridModel()->setHeaderData(
+                c, Qt::Horizontal, Lang(QString::fromLatin1(keys[c][0]), keys[c][1]),
+                Qt::DisplayRole);
+    }
+    for (int r = 0; r < 8; ++r)
+        vstDetails->item(r, 0)->setText(Lang(QString::fromLatin1(kDetails[r][0]), kDetails[r][1]));
+    edtSearch->setPlaceholderText(LangString(
+        QStringLiteral("messages"), QStringLiteral("edtSearch"), QStringLiteral("Phone search")));
+}
+
+void TfrmStatistics::ShowListMode() {
+    pgMain->setCurrentIndex(0);
+    lblHeader->setText(Lang("lblHeader", "This section gives you an overview of your messaging "
+                                         "history. Double-click any line to see the phone "
+                                         "numbers the sms mailout was sent to"));
+    UpdateFooter();
+}
+
+void TfrmStatistics::ShowDetailsMode() {
+    pgMain->setCurrentIndex(1);
+    lblHeader->setText(Lang("lblHeader2", "Here you can see details of your sms mailout. Click "
+                                          "“Return” to go back to the list of your sms "
+                                          "campaigns"));
+    UpdateFooter();
+}
+
+void TfrmStatistics::Start() {
+    Translate();
+    ShowListMode();
+    if (!lstStatistics.IsEmpty() && iTimerUpdate < Settings().iPause * 60000 &&
+        !Settings().bNeedReloadStatistics)
+        return;
+    ClearList();
+    callCampaignList();
+    Settings().bNeedReloadStatistics = false;
+}
+
+void TfrmStatistics::ClearList(bool) {
+    fFrom = 0;
+    fTotal = 0;
+    // An answer to a request from before the clear must not fill the new list.
+    ++m_listGeneration;
+    SetListBusy(false);
+    lblUpdate->setEnabled(false);
+    lblShowMore->hide();
+    tmUpdate->stop();
+    iTimerUpdate = 0;
+    iTimerUpdate2 = 0;
+    m_campaigns.clear();
+    UpdateListChart();
+    UpdateFooter();
+}
+
+void TfrmStatistics::SetListBusy(bool busy) {
+    m_listBusy = busy;
+    for (QWidget* w : {static_cast<QWidget*>(lblTitle), static_cast<QWidget*>(lblHeader),
+                       static_cast<QWidget*>(vstStatistics), pnlTopMain, pnlBottom})
+        w->setEnabled(!busy);
+    prbProgress->setVisible(m_listBusy || m_detailsBusy);
+    if (busy)
+        lblUpdate->setEnabled(false);
+}
+
+void TfrmStatistics::SetDetailsBusy(bool busy) {
+    m_detailsBusy = busy;
+    for (QWidget* w : {static_cast<QWidget*>(lblTitle), static_cast<QWidget*>(lblHeader),
+                       static_cast<QWidget*>(vstStatistics2), static_cast<QWidget*>(edtSearch),
+                       static_cast<QWidget*>(lblReturnToList), pnlTop, pnlBottom2})
+        w->setEnabled(!busy);
+    prbProgress->setVisible(m_listBusy || m_detailsBusy);
+    if (!busy)
+        btnAddToExceptions->setEnabled(vstStatistics2->gridModel()->checkedCount() > 0);
+}
+
+// --- campaign list ----------------------------------------------------------------
+
+void TfrmStatistics::callCampaignList() {
+    if (m_strLogin.isEmpty() || m_strPassword.isEmpty())
+        return;
+    SetListBusy(true);
+    const quint64 generation = m_listGeneration;
+    int code = 0;
+    if (!CallAPI3GetCampaignList(
+            m_strLogin, m_strPassword, this,
+            [this, generation](const QString& answer) { respCampaignList(answer, generation); },
+            fFrom, kPage, code))
+        respCampaignList(QString::number(code), generation);
+}
+
+void TfrmStatistics::respCampaignList(const QString& answer, quint64 generation) {
+    if (generation != m_listGeneration)
+        return;
+    TLstStatistics page;
+    int total = 0;
+    const TAnswer result = ParseCampaignList(answer, page, total);
+    if (result.ok) {
+        fTotal = total;
+        m_campaigns.appendRows(page);
+    }
+    lblShowMore->setVisible(fFrom + kPage < fTotal);
+    SetListBusy(false);
+    iTimerUpdate = 0;
+    tmUpdate->start();
+    UpdateListChart();
+    UpdateFooter();
+    if (!result.ok && ErrorDisplayFor(result.code) == TErrorDisplay::Error)
+        lblFooter->setText(FormatListError(result.code, result.text));
+    Q_EMIT listLoaded();
+}
+
+void TfrmStatistics::TickList() {
+    Countdown(lblUpdate, iTimerUpdate);
+}
+
+void TfrmStatistics::TickDetails() {
+    Countdown(lblUpdate2, iTimerUpdate2);
+}
+
+void TfrmStatistics::RemoveCampaign() {
+    const int record = vstStatistics->focusedRecord();
+    if (m_strLogin.isEmpty() || m_strPassword.isEmpty() || record < 0 || m_listBusy)
+        return;
+    SetListBusy(true);
+    const QString id = lstStatistics.ID.at(record);
+    const quint64 generation = m_listGeneration;
+    const auto answered = [this, id, generation](const QString& answer) {
+        SetListBusy(false);
+        const TAnswer result = ParseDeleteCampaign(answer);
+        if (generation != m_listGeneration)
+            return;
+        if (!result.ok) {
+            if (ErrorDisplayFor(result.code) == TErrorDisplay::Error)
+                lblFooter->setText(FormatListError(result.code, result.text));
+            return;
+        }
+        // The row is found again by its id: the list may have been re-sorted.
+        const int row = int(lstStatistics.ID.indexOf(id));
+        if (row >= 0)
+            m_campaigns.removeRecords({row});
+        fTotal = std::max(0, fTotal - 1);
+        UpdateListChart();
+        UpdateFooter();
+    };
+    int code = 0;
+    if (!CallAPI3DeleteCampaign(m_strLogin, m_strPassword, this, answered, id, code))
+        answered(QString::number(code));
+}
+
+void TfrmStatistics::UpdateListChart() {
+    QStringList names;
+    QList<qint64> sent, delivered;
+    TCheckGridModel* model = vstStatistics->gridModel();
+    for (int row = 0; row < model->rowCount() && row < kPage; ++row) {
+        const int r = model->recordAt(row);
+        names.append(lstStatistics.Taskname.at(r));
+        sent.append(lstStatistics.Sent.at(r).toLongLong());
+        delivered.append(lstStatistics.Delivered.at(r).toLongLong());
+    }
+    chtCampaigns->ShowCampaigns(names, sent, delivered);
+}
+
+// --- details ---------------------------------------------------------------------
+
+void TfrmStatistics::OpenCampaign() {
+    const int record = vstStatistics->focusedRecord();
+    if (record < 0 || m_listBusy)
+        return;
+    edtSearch->clear();
+    const QString values[8] = {
+        lstStatistics.Taskname.at(record), lstStatistics.Status.at(record),
+        lstStatistics.From.at(record),     lstStatistics.Body.at(record),
+        lstStatistics.SentDate.at(record), Cost(lstStatistics, record),
+        lstStatistics.Sent.at(record),     lstStatistics.Delivered.at(record)};
+    for (int r = 0; r < 8; ++r)
+        vstDetails->item(r, 1)->setText(values[r]);
+    vstDetails->resizeColumnToContents(0);
+    ShowDetailsMode();
+    m_listCampaign = {lstStatistics.ID.at(record)};
+    m_numbers.clear();
+    m_delivered = 0;
+    chtDelivery->Clear();
+    tmUpdate2->stop();
+    iTimerUpdate2 = 0;
+    callDeliveryStats();
+}
+
+void TfrmStatistics::callDeliveryStats() {
+    ++m_detailsGeneration;
+    const quint64 generation = m_detailsGeneration;
+    SetDetailsBusy(true);
+    int code = 0;
+    if (m_strLogin.isEmpty() || m_strPassword.isEmpty() ||
+        !CallAPI3GetCampaignDeliveryStatsGroup(
+            m_strLogin, m_strPassword, this,
+            [this, generation](const QString& answer) { respDeliveryStats(answer, generation); },
+            m_listCampaign, code))
+        respDeliveryStats(QString::number(code), generation);
+}
+
+void TfrmStatistics::respDeliveryStats(const QString& answer, quint64 generation) {
+    if (generation != m_detailsGeneration)
+        return;
+    // A campaign of a million numbers takes seconds to decode: a pool thread
+    // does it, and the view only swaps the finished lists in.
+    struct TDecoded {
+        TLstStatistics2 list;
+        TAnswer result;
+        qint64 delivered = 0;
+        TDeliveryTotals totals;
+        QList<QPointF> overTime;
+    };
+    QPointer<TfrmStatistics> self(this);
+    QThreadPool::globalInstance()->start([self, answer, generation] {
+        auto decoded = std::make_shared<TDecoded>();
+        decoded->result = ParseDeliveryStats(answer, decoded->list);
+        FillDeliverySpeeds(decoded->list);
+        decoded->totals = CountDeliveryStatuses(decoded->list);
+        decoded->delivered = decoded->totals.count[dkDelivered];
+        decoded->overTime = DeliveredOverTime(decoded->list);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, decoded, generation] {
+                if (!self || generation != self->m_detailsGeneration)
+                    return;
+                self->chtDelivery->ShowDelivery(decoded->totals, decoded->overTime);
+                self->ShowDeliveryStats(decoded->list, decoded->delivered);
+                if (!decoded->result.ok &&
+                    ErrorDisplayFor(decoded->result.code) == TErrorDisplay::Error)
+                    self->lblFooter->setText(
+                        FormatListError(decoded->result.code, decoded->result.text));
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void TfrmStatistics::ShowDeliveryStats(TLstStatistics2& list, qint64 delivered) {
+    std::swap(lstStatistics2, list);
+    m_delivered = delivered;
+    m_numbers.reload();
+    SetDetailsBusy(false);
+    iTimerUpdate2 = 0;
+    tmUpdate2->start();
+    UpdateFooter();
+    Q_EMIT detailsLoaded();
+}
+
+void TfrmStatistics::ReturnToList() {
+    ShowListMode();
+}
+
+void TfrmStatistics::SearchChanged(const QString& text) {
+    const QString reduced = ReducePhoneSearch(text);
+    if (reduced != text) {
+        const QSignalBlocker block(edtSearch);
+        edtSearch->setText(reduced);
+        edtSearch->setCursorPosition(int(reduced.size()));
+    }
+    vstStatistics2->gridModel()->setFilter(reduced.trimmed(), {0});
+}
+
+void TfrmStatistics::AddToExceptions(bool focusedOnly) {
+    TCheckGridModel* model = vstStatistics2->gridModel();
+    if (focusedOnly) {
+        const int record = vstStatistics2->focusedRecord();
+        if (record < 0)
+            return;
+        model->setAllChecked(false, false);
+        model->setChecked(record, true);
+    }
+    m_slPhonesForAdd = m_numbers.checkedValues(&TLstStatistics2::Phone);
+    if (m_slPhonesForAdd.isEmpty() || m_strLogin.isEmpty() || m_strPassword.isEmpty())
+        return;
+    SetDetailsBusy(true);
+    callAddException();
+}
+
+void TfrmStatistics::callAddException() {
+    if (m_slPhonesForAdd.isEmpty()) {
+        SetDetailsBusy(false);
+        Settings().bNeedReloadExceptions = true;
+        return;
+    }
+    // Each answer, whatever it says, sends the next number.
+    const auto next = [this](const QString&) {
+        m_slPhonesForAdd.removeFirst();
+        callAddException();
+    };
+    int code = 0;
+    if (!CallAPI3AddPhoneToExceptions(m_strLogin, m_strPassword, this, next, {},
+                                      m_slPhonesForAdd.first(), m_sReasonForAdd, code))
+        next({});
+}
+
+// --- footer ----------------------------------------------------------------------
+
+void TfrmStatistics::UpdateFooter() {
+    QString text;
+    if (InDetails()) {
+        text = DeliveryFooter(lstStatistics2.Count(), m_delivered);
+    } else {
+        TCheckGridModel* model = vstStatistics->gridModel();
+        text =
+            CampaignListFooter(model->recordCount(), qint64(model->sum(4)), qint64(model->sum(5)));
+    }
+    const int checked = vstStatistics2->gridModel()->checkedCount();
+    if (checked > 0)
+        text += CheckedFooter(checked);
+    lblFooter->setText(text);
+    btnAddToExceptions->setEnabled(checked > 0 && !m_detailsBusy);
+}
+
+// --- export ----------------------------------------------------------------------
+
+TStatisticsTable TfrmStatistics::ListTable() const {
+    TStatisticsTable table;
+    table.sheet = QStringLiteral("Statistics");
+    const TCheckGridModel* model = vstStatistics->gridModel();
+    for (int c = 0; c < model->columnCount(); ++c)
+        table.header.append(model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString());
+    std::vector<int> order;
+    for (int row = 0; row < model->rowCount(); ++row)
+        order.push_back(model->recordAt(row));
+    table.rows = qsizetype(order.size());
+    table.row = [list = lstStatistics, order = std::move(order)](qsizetype r) {
+        const int i = order[size_t(r)];
+        return QStringList{list.Taskname.at(i), list.Body.at(i),  list.SentDate.at(i),
+                           list.From.at(i),     list.Sent.at(i),  list.Delivered.at(i),
+                           Cost(list, i),       list.Status.at(i)};
+    };
+    return table;
+}
+
+TStatisticsTable TfrmStatistics::DetailsTable() const {
+    TStatisticsTable table;
+    table.sheet = QStringLiteral("Sms");
+    for (int r = 0; r < 8; ++r)
+        table.summary.append({vstDetails->item(r, 0)->text(), vstDetails->item(r, 1)->text()});
+    const TCheckGridModel* model = vstStatistics2->gridModel();
+    for (int c = 0; c < model->columnCount(); ++c)
+        table.header.append(model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString());
+    std::vector<int> order;
+    order.reserve(size_t(model->rowCount()));
+    for (int row = 0; row < model->rowCount(); ++row)
+        order.push_back(model->recordAt(row));
+    table.rows = qsizetype(order.size());
+    table.row = [list = lstStatistics2, order = std::move(order)](qsizetype r) {
+        const int i = order[size_t(r)];
+        return QStringList{list.Phone.at(i), list.SentDate.at(i), list.DoneDate.at(i),
+                           list.Status.at(i), list.Speed.at(i)};
+    };
+    return table;
+}
+
+void TfrmStatistics::Save() {
+    const bool details = InDetails();
+    if (details ? m_detailsBusy : m_listBusy)
+        return;
+    const QString filter = LangString(QStringLiteral("PhoneBook"), QStringLiteral("filter"),
+                                      QStringLiteral("Text files (*.txt)|*.txt|CSV files "
+                                                     "(*.csv)|*.csv|MS Excel tables (*.xls, "
+                                                     "*.xlsx)|*.xls;*.xlsx|Any file (*.*)|*.*"));
+    const QString qtFilter = QtFileFilter(filter);
+    const QStringList filters = qtFilter.split(QStringLiteral(";;"));
+    QString selected = filters.value(3);
+    const QString path = QFileDialog::getSaveFileName(this, GetWinTitle(), {}, qtFilter, &selected,
+                                                      QFileDialog::DontConfirmOverwrite);
+    if (path.isEmpty())
+        return;
+    const TExportChoice choice = ChooseExportKind(path, int(filters.indexOf(selected)) + 1);
+    if (QFileInfo::exists(choice.path) &&
+        QMessageBox::question(this, GetWinTitle(), FileExistsQuestion(choice.path),
+                              QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+        return;
+    SaveTo(choice.kind, choice.path);
+}
+
+void TfrmStatistics::SaveTo(TListKind kind, const QString& path) {
+    const bool details = InDetails();
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    TStatisticsTable table = details ? DetailsTable() : ListTable();
+    QApplication::restoreOverrideCursor();
+    if (details)
+        SetDetailsBusy(true);
+    else
+        SetListBusy(true);
+    StartStatisticsExport(this, kind, path, std::move(table),
+                          [this, details](TStatisticsExport result) {
+                              if (details)
+                                  SetDetailsBusy(false);
+                              else
+                                  SetListBusy(false);
+                              if (!result.error.isEmpty())
+                                  QMessageBox::warning(this, GetWinTitle(), result.error);
+                              Q_EMIT exportFinished(result.ok);
+                          });
+}

@@ -1,0 +1,123 @@
+#pragma once
+
+#include "checkgridrecord.h"
+#include "embeddedview.h"
+#include "records.h"
+
+#include <QStringList>
+
+class QAction;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QStackedWidget;
+class QTableWidget;
+class QTimer;
+class TBusyBar;
+class TCheckGrid;
+class TDeliveryCharts;
+class TLinkLabel;
+struct TStatisticsTable;
+enum class TListKind;
+
+// The Pro window's "Statistics": the account's campaigns, newest first, fifty
+// at a time (list mode), and on a double click one campaign's summary and the
+// delivery of each of its numbers (details mode), with charts of both.
+class TfrmStatistics : public TEmbeddedView {
+    Q_OBJECT
+public:
+    explicit TfrmStatistics(QWidget* parent = nullptr);
+    ~TfrmStatistics() override;
+
+    void Start() override;
+    void ClearList(bool all = false) override;
+
+    bool InDetails() const;
+    // Saves the current mode's list (the "Save" links, after the file choice).
+    void SaveTo(TListKind kind, const QString& path);
+
+    // Position of the last requested page and the service's campaign count.
+    int fFrom = 0;
+    int fTotal = 0;
+    // Milliseconds since the campaign list, and the numbers, were loaded.
+    int iTimerUpdate = 0;
+    int iTimerUpdate2 = 0;
+
+    TLstStatistics lstStatistics;
+    TLstStatistics2 lstStatistics2;
+    QStringList m_listCampaign;
+    QStringList m_slPhonesForAdd;
+    QString m_sReasonForAdd;
+
+Q_SIGNALS:
+    // A list finished loading (tests and the screenshots wait for it).
+    void listLoaded();
+    void detailsLoaded();
+    void exportFinished(bool ok);
+
+private:
+    void Translate();
+    void ShowListMode();
+    void ShowDetailsMode();
+    void SetListBusy(bool busy);
+    void SetDetailsBusy(bool busy);
+
+    void callCampaignList();
+    void respCampaignList(const QString& answer, quint64 generation);
+    void OpenCampaign();
+    void callDeliveryStats();
+    void respDeliveryStats(const QString& answer, quint64 generation);
+    void ShowDeliveryStats(TLstStatistics2& list, qint64 delivered);
+    void AddToExceptions(bool focusedOnly);
+    void callAddException();
+    void RemoveCampaign();
+    void ReturnToList();
+    void SearchChanged(const QString& text);
+    void TickList();
+    void TickDetails();
+    void UpdateFooter();
+    void UpdateListChart();
+    void Save();
+    TStatisticsTable ListTable() const;
+    TStatisticsTable DetailsTable() const;
+
+    TCheckGridRecord<TLstStatistics> m_campaigns;
+    TCheckGridRecord<TLstStatistics2> m_numbers;
+    qint64 m_delivered = 0; // delivered numbers of the open campaign
+    // Answers of requests started before a reload are dropped.
+    quint64 m_listGeneration = 0;
+    quint64 m_detailsGeneration = 0;
+    bool m_listBusy = false;
+    bool m_detailsBusy = false;
+
+    QLabel* lblTitle;
+    QLabel* lblHeader;
+    TBusyBar* prbProgress;
+    QStackedWidget* pgMain;
+    // list mode
+    QWidget* pnlTopMain;
+    TLinkLabel* lblUpdate;
+    TCheckGrid* vstStatistics;
+    TDeliveryCharts* chtCampaigns;
+    QWidget* pnlBottom;
+    TLinkLabel* lblSave;
+    TLinkLabel* lblShowMore;
+    // details mode
+    QTableWidget* vstDetails;
+    QWidget* pnlTop;
+    QLineEdit* edtSearch;
+    TLinkLabel* lblUpdate2;
+    TLinkLabel* lblReturnToList;
+    TCheckGrid* vstStatistics2;
+    TDeliveryCharts* chtDelivery;
+    QWidget* pnlBottom2;
+    TLinkLabel* btnAddToExceptions;
+    TLinkLabel* lblSave2;
+    QLabel* lblFooter;
+    QMenu* pmStatistics;
+    QAction* mnuRemove;
+    QAction* mnuReturn;
+    QAction* mnuAddToExceptions;
+    QTimer* tmUpdate;
+    QTimer* tmUpdate2;
+};

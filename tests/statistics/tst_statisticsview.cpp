@@ -1,0 +1,346 @@
+// The statistics view against the sandbox: pages, one campaign's numbers,
+// exceptions, removal, refresh during a request, export, charts.
+#include "api3_getexception.h"
+#include "api3_sendsmsgroup.h"
+#include "checkgrid.h"
+#include "decoders.h"
+#include "deliverycharts.h"
+#include "endpoints.h"
+#include "linklabel.h"
+#include "phonelistio.h"
+#include "sandboxfixture.h"
+#include "settings.h"
+#include "spreadsheetreader.h"
+#include "statisticsrules.h"
+#include "statisticsview.h"
+#include "testhome.h"
+#include "veluralng.h"
+
+#include <QAction>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+const QString kLogin = "demo@velura.example";
+const QString kPassword = "demo1234";
+
+template <typename T> T* Find(QWidget* parent, const char* name) {
+    T* child = parent->findChild<T*>(QString::fromLatin1(name));
+    if (child == nullptr)
+        qFatal("no control %s", name);
+    return child;
+}
+
+// One answer of a request the test starts itself.
+QString Ask(const std::function<bool(QObject*, TRequestHandler, int&)>& start) {
+    QObject context;
+    QString answer;
+    bool done = false;
+    int code = 0;
+    if (!start(
+            &context,
+            [&](const QString& text) {
+                answer = text;
+                done = true;
+            },
+            code))
+        return QString::number(code);
+    return QTest::qWaitFor([&] { return done; }, 20000) ? answer : QString();
+}
+
+struct TSheets : TSheetSink {
+    QList<QList<QStringList>> sheets{QList<QStringList>()};
+    void Row(qint64, const std::vector<TSheetCell>& cells) override {
+        QStringList row;
+        for (const TSheetCell& cell : cells)
+            row.append(cell.text);
+        sheets.last().append(row);
+    }
+    void EndSheet() override { sheets.append(QList<QStringList>()); }
+};
+
+} // namespace
+
+class TstStatisticsView : public QObject {
+    Q_OBJECT
+    TSandboxServer m_server;
+    QTemporaryDir m_dir;
+
+    std::unique_ptr<TfrmStatistics> StartedView() {
+        auto view = std::make_unique<TfrmStatistics>();
+        view->m_strLogin = kLogin;
+        view->m_strPassword = kPassword;
+        view->resize(900, 700);
+        view->show();
+        QSignalSpy loaded(view.get(), &TfrmStatistics::listLoaded);
+        view->Start();
+        if (!loaded.wait(20000))
+            qWarning("the campaign list did not load");
+        return view;
+    }
+
+    static int Row(TfrmStatistics* view, const QString& taskname) {
+        return int(view->lstStatistics.Taskname.indexOf(taskname));
+    }
+
+    static bool Open(TfrmStatistics* view, const QString& taskname) {
+        auto* grid = Find<TCheckGrid>(view, "vstStatistics");
+        const int record = Row(view, taskname);
+        if (record < 0)
+            return false;
+        grid->setFocusedRecord(record);
+        QSignalSpy loaded(view, &TfrmStatistics::detailsLoaded);
+        const QRect cell = grid->visualRect(grid->currentIndex());
+        // A double click is a click followed by a second press.
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+        return loaded.wait(20000);
+    }
+
+    bool Send(const QString& text, const QStringList& phones) {
+        const QString answer = Ask([&](QObject* context, TRequestHandler handler, int& code) {
+            return CallAPI3SendSMSGroup(kLogin, kPassword, context, handler, "Shop", phones, text,
+                                        {}, code);
+        });
+        return ParseSendSmsGroup(answer).ok;
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        UseScratchHome();
+        QVERIFY(m_dir.isValid());
+        START_DEMO_SANDBOX(m_server);
+        SetServiceDomainForRun(m_server.Domain());
+        QString lang = QStringLiteral("English");
+        SelectLanguage(lang);
+        // A campaign whose text would break the rows of a naive CSV.
+        QVERIFY(Send("Sale; 20% off \"today\"\nonly", {"380671112233", "380501112244"}));
+        m_server.AdvanceClock(3600);
+    }
+
+    void init() { m_server.ClearFaults(); }
+
+    // The demo campaigns, their footer and chart; one campaign's numbers with
+    // speeds, summary, search and the chart's totals equal to the list's.
+    void listAndDetails() {
+        auto view = StartedView();
+        QCOMPARE(view->lstStatistics.Count(), 8);
+        QCOMPARE(view->fTotal, 8);
+        QVERIFY(!Find<TLinkLabel>(view.get(), "lblShowMore")->isVisible());
+        qint64 sent = 0, delivered = 0;
+        for (int i = 0; i < 8; ++i) {
+            sent += view->lstStatistics.Sent.at(i).toLongLong();
+            delivered += view->lstStatistics.Delivered.at(i).toLongLong();
+        }
+        QCOMPARE(Find<QLabel>(view.get(), "lblFooter")->text(),
+                 QString("Total 8, sent %1, delivered %2").arg(sent).arg(delivered));
+
+        QVERIFY(Open(view.get(), "Customers"));
+        QVERIFY(view->InDetails());
+        const TLstStatistics2& numbers = view->lstStatistics2;
+        QCOMPARE(numbers.Count(), 7); // the customer in the exceptions got nothing
+        auto* summary = Find<QTableWidget>(view.get(), "vstDetails");
+        QCOMPARE(summary->item(0, 0)->text(), "Task name:");
+        QCOMPARE(summary->item(0, 1)->text(), "Customers");
+        QCOMPARE(summary->item(3, 1)->text(), "Spring sale: -20% on everything until Sunday!");
+        qint64 deliveredRows = 0;
+        for (int i = 0; i < numbers.Count(); ++i) {
+            if (numbers.Status.at(i) == "Delivered") {
+                ++deliveredRows;
+                QCOMPARE(numbers.Speed.at(i),
+                         QString::number(*ServiceTimeSeconds(numbers.DoneDate.at(i)) -
+                                         *ServiceTimeSeconds(numbers.SentDate.at(i))));
+            }
+        }
+        QCOMPARE(Find<QLabel>(view.get(), "lblFooter")->text(),
+                 QString("Total 7, delivered %1").arg(deliveredRows));
+        auto* charts = Find<TDeliveryCharts>(view.get(), "chtDelivery");
+        const TDeliveryTotals totals = charts->Totals();
+        QCOMPARE(totals.Total(), numbers.Count());
+        QCOMPARE(totals.count[dkDelivered], deliveredRows);
+        const QString png = m_dir.filePath("chart.png");
+        QVERIFY(charts->SaveAsPng(png));
+        QCOMPARE(QImage(png).size(), charts->size());
+
+        auto* search = Find<QLineEdit>(view.get(), "edtSearch");
+        QTest::keyClicks(search, "+38 (097");
+        QCOMPARE(search->text(), "38097");
+        auto* grid = Find<TCheckGrid>(view.get(), "vstStatistics2");
+        QCOMPARE(grid->model()->rowCount(), 1);
+        QCOMPARE(numbers.Phone.at(grid->gridModel()->recordAt(0)), "380971234501");
+
+        QTest::mouseClick(Find<TLinkLabel>(view.get(), "lblReturnToList"), Qt::LeftButton);
+        QVERIFY(!view->InDetails());
+        QCOMPARE(view->lstStatistics2.Count(), 7); // kept in memory
+    }
+
+    // Checked numbers go to the exceptions one request after the other.
+    void numbersIntoExceptions() {
+        auto view = StartedView();
+        QVERIFY(Open(view.get(), "Night batch"));
+        auto* grid = Find<TCheckGrid>(view.get(), "vstStatistics2");
+        auto* add = Find<TLinkLabel>(view.get(), "btnAddToExceptions");
+        QVERIFY(!add->isEnabled());
+        const QStringList phones{view->lstStatistics2.Phone.at(0),
+                                 view->lstStatistics2.Phone.at(2)};
+        grid->gridModel()->setChecked({0, 2}, true);
+        QVERIFY(add->isEnabled());
+        QVERIFY(Find<QLabel>(view.get(), "lblFooter")->text().endsWith(", checked 2"));
+        Settings().bNeedReloadExceptions = false;
+        QTest::mouseClick(add, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(Settings().bNeedReloadExceptions, 20000);
+        QVERIFY(view->m_slPhonesForAdd.isEmpty());
+        TLstExceptions exceptions;
+        QVERIFY(ParseExceptionList(Ask([](QObject* c, TRequestHandler h, int& code) {
+                                       return CallAPI3GetException(kLogin, kPassword, c, h, {}, {},
+                                                                   {}, code);
+                                   }),
+                                   exceptions)
+                    .ok);
+        // The decoder keeps the JSON texts, quotes included.
+        for (const QString& phone : phones)
+            QVERIFY2(exceptions.Phone.contains('"' + phone + '"'), qPrintable(phone));
+    }
+
+    // Removing a campaign: gone from the view and from the service; a refused
+    // removal keeps the row and says why.
+    void removeCampaign() {
+        auto view = StartedView();
+        auto* grid = Find<TCheckGrid>(view.get(), "vstStatistics");
+        const int before = int(view->lstStatistics.Count());
+
+        m_server.InjectFault("deleteCampaign", {TFaultKind::Error, 1, 221});
+        grid->setFocusedRecord(Row(view.get(), "Paused"));
+        Find<QAction>(view.get(), "mnuRemove")->trigger();
+        QTRY_VERIFY(Find<QLabel>(view.get(), "lblFooter")->text().startsWith("Error:221"));
+        QCOMPARE(view->lstStatistics.Count(), before);
+
+        grid->setFocusedRecord(Row(view.get(), "Paused"));
+        Find<QAction>(view.get(), "mnuRemove")->trigger();
+        QTRY_COMPARE(view->lstStatistics.Count(), before - 1);
+        QCOMPARE(Row(view.get(), "Paused"), -1);
+        auto again = StartedView();
+        QCOMPARE(again->lstStatistics.Count(), before - 1);
+        QCOMPARE(Row(again.get(), "Paused"), -1);
+    }
+
+    // A reload while a page is on its way: the late answer is dropped, not
+    // appended to the new list.
+    void refreshWhileLoading() {
+        auto view = StartedView();
+        const qsizetype count = view->lstStatistics.Count();
+        m_server.InjectFault("getCampaignList", {TFaultKind::Delay, 1, 0, 1500});
+        Settings().bNeedReloadStatistics = true;
+        view->Start(); // slow request
+        QVERIFY(Find<QWidget>(view.get(), "prbProgress")->isVisible());
+        QSignalSpy loaded(view.get(), &TfrmStatistics::listLoaded);
+        Settings().bNeedReloadStatistics = true;
+        view->Start(); // answered first
+        QVERIFY(loaded.wait(20000));
+        QTest::qWait(2000); // the slow answer arrives meanwhile
+        QCOMPARE(view->lstStatistics.Count(), count);
+        QCOMPARE(loaded.count(), 1);
+        QVERIFY(!Settings().bNeedReloadStatistics);
+    }
+
+    // Coming back within the refresh period shows the list without a request;
+    // the countdown of "Update".
+    void noReloadAndCountdown() {
+        auto view = StartedView();
+        auto* update = Find<TLinkLabel>(view.get(), "lblUpdate");
+        QVERIFY(!update->isEnabled());
+        QTRY_COMPARE_WITH_TIMEOUT(update->text(), QString("Update(9)"), 3000);
+        QSignalSpy loaded(view.get(), &TfrmStatistics::listLoaded);
+        view->Start();
+        QTest::qWait(200);
+        QCOMPARE(loaded.count(), 0);
+        view->iTimerUpdate = 10000;
+        QTRY_VERIFY_WITH_TIMEOUT(update->isEnabled(), 3000);
+        QCOMPARE(update->text(), QString("Update"));
+    }
+
+    // The list as CSV (a text with ";", a quote and a line break reads back
+    // whole), the details as a workbook of two sheets.
+    void exports() {
+        auto view = StartedView();
+        QSignalSpy finished(view.get(), &TfrmStatistics::exportFinished);
+        const QString csv = m_dir.filePath("list.csv");
+        view->SaveTo(TListKind::Csv, csv);
+        QVERIFY(!Find<QWidget>(view.get(), "vstStatistics")->isEnabled());
+        QVERIFY(finished.wait(20000));
+        QVERIFY(finished.takeFirst().at(0).toBool());
+        QVERIFY(Find<QWidget>(view.get(), "vstStatistics")->isEnabled());
+        // The body as the service gave it back, its line break included.
+        const QStringList sale = view->lstStatistics.Body.filter(QRegularExpression("^Sale;"));
+        QCOMPARE(sale.size(), 1);
+        const QString body = sale.first();
+        QVERIFY(body.contains(";") && body.contains("\n"));
+        QProcess python;
+        python.start("python3", {"-c",
+                                 "import csv, sys\n"
+                                 "rows = list(csv.reader(open(sys.argv[1], newline='', "
+                                 "encoding='utf-8'), delimiter=';'))\n"
+                                 "print(len(rows), rows[0][0], [r[1] for r in rows].count("
+                                 "sys.argv[2]))\n",
+                                 csv, body});
+        QVERIFY(python.waitForFinished(30000));
+        QCOMPARE(python.readAllStandardOutput().trimmed(),
+                 QByteArray::number(view->lstStatistics.Count() + 1) + " Recipients 1");
+
+        QVERIFY(Open(view.get(), "Night batch"));
+        const QString xlsx = m_dir.filePath("details.xlsx");
+        view->SaveTo(TListKind::Spreadsheet, xlsx);
+        QVERIFY(finished.wait(20000));
+        TSheets sheets;
+        QVERIFY(ReadSpreadsheet(xlsx, sheets).Ok());
+        QCOMPARE(sheets.sheets.size(), 3);
+        QCOMPARE(sheets.sheets.at(0).size(), 8);
+        QCOMPARE(sheets.sheets.at(0).at(0), (QStringList{"Task name:", "Night batch"}));
+        QCOMPARE(sheets.sheets.at(1).size(), view->lstStatistics2.Count() + 1);
+        QCOMPARE(sheets.sheets.at(1).at(0).first(), "Phone");
+        QCOMPARE(sheets.sheets.at(1).at(1).first(), view->lstStatistics2.Phone.at(0));
+    }
+
+    // 120 campaigns: fifty, a hundred, all; "Update" starts at the first page again.
+    void paging() {
+        QVERIFY(m_server.SetBalance(kLogin, 10000));
+        auto view = StartedView();
+        for (qsizetype i = view->lstStatistics.Count(); i < 120; ++i)
+            QVERIFY(Send(QString("Campaign %1").arg(i), {"380661234567"}));
+        Settings().bNeedReloadStatistics = true;
+        QSignalSpy loaded(view.get(), &TfrmStatistics::listLoaded);
+        view->Start();
+        QVERIFY(loaded.wait(20000));
+        auto* more = Find<TLinkLabel>(view.get(), "lblShowMore");
+        QCOMPARE(view->lstStatistics.Count(), 50);
+        QVERIFY(more->isVisible());
+        const QString newest = view->lstStatistics.Body.at(0);
+        for (const int expected : {100, 120}) {
+            QTest::mouseClick(more, Qt::LeftButton);
+            QVERIFY(loaded.wait(20000));
+            QCOMPARE(view->lstStatistics.Count(), expected);
+        }
+        QVERIFY(!more->isVisible());
+        QCOMPARE(view->lstStatistics.ID.removeDuplicates(), 0);
+        QVERIFY(Find<QLabel>(view.get(), "lblFooter")->text().startsWith("Total 120, "));
+
+        view->iTimerUpdate = 10000;
+        auto* update = Find<TLinkLabel>(view.get(), "lblUpdate");
+        QTRY_VERIFY_WITH_TIMEOUT(update->isEnabled(), 3000);
+        QTest::mouseClick(update, Qt::LeftButton);
+        QVERIFY(loaded.wait(20000));
+        QCOMPARE(view->lstStatistics.Count(), 50);
+        QCOMPARE(view->lstStatistics.Body.at(0), newest);
+    }
+};
+
+QTEST_MAIN(TstStatisticsView)
+#include "tst_statisticsview.moc"
