@@ -172,6 +172,7 @@ const TShot kShots[] = {
          Click(run.main, "lblMenu2");
          return run.main.data();
      },
+     false},
     {"statistics", [](TShotRun& run) { return MainOnStatistics(run, {}); }, false},
     {"statistics-details",
      [](TShotRun& run) { return MainOnStatistics(run, "Club members"); },
