@@ -21,10 +21,10 @@ enum class TFaultKind {
 struct TFault {
     TFaultKind kind = TFaultKind::Http500;
     int count = 1;
-    int skip = 0; // answers given normally before the fault starts
     int code = 500;
     int delayMs = 3000;
     qint64 bytes = qint64(64) << 20;
+    int skip = 0; // answers given normally before the fault starts
 };
 
 // The stand-in service on 127.0.0.1, plain HTTP, answering on its own threads.
