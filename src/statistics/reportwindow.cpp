@@ -405,10 +405,11 @@ bool TwndReport::SaveReportAs(const QString& fileName, int filterIndex) {
         break;
     }
     if (!saved && choice.kind != TListKind::Spreadsheet)
-        QMessageBox::warning(this, GetWinTitle(),
-                             FormatLangText(LangString(kSection, QStringLiteral("ErrSave"),
-                                                       QStringLiteral("Could not write %s.")),
-                                            {QDir::toNativeSeparators(choice.path)}));
+        QMessageBox::warning(
+            this, GetWinTitle(),
+            FormatLangText(LangString(QStringLiteral("PhoneBook"), QStringLiteral("ErrWriteFile"),
+                                      QStringLiteral("Cannot write the file %s.")),
+                           {QDir::toNativeSeparators(choice.path)}));
     return saved;
 }
 
