@@ -64,7 +64,7 @@ public:
 TwndReport::TwndReport(TListSMSID* list, QWidget* parent) : QDialog(parent), m_lsSMSID(list) {
     setObjectName(QStringLiteral("wndReport"));
     setWindowTitle(QStringLiteral("Report"));
-    resize(900, 520);
+    resize(1000, 520);
     auto* layout = new QVBoxLayout(this);
 
     prbUpdate = Named(new TBusyBar(this), "prbUpdate");
@@ -75,6 +75,7 @@ TwndReport::TwndReport(TListSMSID* list, QWidget* parent) : QDialog(parent), m_l
     gridState->setSelectionBehavior(QAbstractItemView::SelectRows);
     gridState->setEditTriggers(QAbstractItemView::NoEditTriggers);
     gridState->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    gridState->horizontalHeader()->setStretchLastSection(true);
     auto* model = gridState->gridModel();
     QList<TCheckGridColumn> columns;
     const std::array<TSortKind, 7> sorts{

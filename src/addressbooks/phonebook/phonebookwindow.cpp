@@ -37,6 +37,7 @@
 #include <QPushButton>
 #include <QSet>
 #include <QShowEvent>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace {
@@ -90,7 +91,8 @@ TfPhoneBook::TfPhoneBook(const QStringList& inPhones, const QString& firstBook, 
     top->addSpacing(8);
     top->addWidget(lbDelBook);
     top->addStretch();
-    imgTab = Named(new QLabel(QStringLiteral("%N%"), this), "imgTab");
+    imgTab = Named(new QLabel(this), "imgTab");
+    imgTab->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(16, 16));
     imgTab->setToolTip(LangString(kMessages, QStringLiteral("imgTabHint"),
                                   QStringLiteral("Phone is %1%\nName is %2%\nand others.")));
     top->addWidget(imgTab);
@@ -215,6 +217,11 @@ TfPhoneBook::TfPhoneBook(const QStringList& inPhones, const QString& firstBook, 
                 else if (chosen == acDelCol)
                     DeleteColumn(column);
             });
+    connect(vstPhoneBook->horizontalHeader(), &QHeaderView::sectionResized, this,
+            [this](int section, int, int width) {
+                if (section == 0 && width > 0 && isVisible())
+                    m_iWidthPhoneCol = width;
+            });
     auto* model = vstPhoneBook->gridModel();
     connect(model, &TCheckGridModel::cellEdited, this, &TfPhoneBook::CellEdited,
             Qt::DirectConnection);
@@ -237,6 +244,8 @@ void TfPhoneBook::showEvent(QShowEvent* event) {
     m_filled = true;
     if (m_iWidthPhoneCol > 0)
         vstPhoneBook->setColumnWidth(0, m_iWidthPhoneCol);
+    else
+        m_iWidthPhoneCol = vstPhoneBook->columnWidth(0);
     cbList->setFocus();
     FillBookList();
 }
@@ -527,10 +536,11 @@ void TfPhoneBook::ApplyColumns() {
     }
     auto* model = vstPhoneBook->gridModel();
     model->setColumns(columns, 0);
-    for (int c = 1; c < int(m_cols.size()); ++c) {
-        vstPhoneBook->horizontalHeader()->resizeSection(c, 160);
-        vstPhoneBook->horizontalHeader()->setMinimumSectionSize(40);
-    }
+    auto* header = vstPhoneBook->horizontalHeader();
+    header->setMinimumSectionSize(40);
+    header->resizeSection(0, m_iWidthPhoneCol > 0 ? m_iWidthPhoneCol : 150);
+    for (int c = 1; c < int(m_cols.size()); ++c)
+        header->resizeSection(c, 160);
 }
 
 void TfPhoneBook::BuildGrid() {
@@ -906,8 +916,6 @@ void TfPhoneBook::done(int result) {
     if (!m_closing) {
         m_closing = true;
         m_firstResult = result;
-        if (vstPhoneBook->columnWidth(0) > 0)
-            m_iWidthPhoneCol = vstPhoneBook->columnWidth(0);
         auto* model = vstPhoneBook->gridModel();
         m_snapshot.save = GridRows();
         if (model->checkedCount() > 0 && model->checkedCount() < model->recordCount()) {
