@@ -42,7 +42,7 @@ int main(int argc, char* argv[]) {
     std::printf("fill:   %8.1f ms\n", Ms([&] {
                     for (int i = 0; i < count; ++i) {
                         const int item = list.List_Add(QString::number(1'000'000 + i));
-                        list.List_SetPhone(item, QStringLiteral("38067%1").arg(i, 7, 10, u'0'));
+                        list.List_SetPhone(item, QStringLiteral("38067%1").arg(i, 7, 10, QChar(u'0')));
                         list.List_SetStatus(item, QStringLiteral("SENT"));
                         list.List_SetSentDate(item, QStringLiteral("2016-05-01 10:00:00"));
                         list.List_SetPrice(item, QStringLiteral("0.021 USD"));
@@ -85,9 +85,8 @@ int main(int argc, char* argv[]) {
     qint64 longestGap = 0;
     QElapsedTimer gap;
     QTimer ticker;
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        longestGap = std::max(longestGap, gap.restart());
-    });
+    QObject::connect(&ticker, &QTimer::timeout,
+                     [&] { longestGap = std::max(longestGap, gap.restart()); });
     const double refresh = Ms([&] {
         gap.start();
         ticker.start(0);
@@ -98,8 +97,7 @@ int main(int argc, char* argv[]) {
     });
     std::printf("refresh of %d entries (%d requests), table and save: %8.1f ms, longest UI stall "
                 "%lld ms\n",
-                count, (count + kTaskIdsPerRequest - 1) / kTaskIdsPerRequest, refresh,
-                longestGap);
+                count, (count + kTaskIdsPerRequest - 1) / kTaskIdsPerRequest, refresh, longestGap);
     delete report;
     return 0;
 }

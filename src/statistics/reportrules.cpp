@@ -1,19 +1,43 @@
 #include "reportrules.h"
 
-#include <QDateTime>
+#include <QDate>
+#include <QStringView>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
-const QString kTimeLayout = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+// Seconds of a "yyyy-MM-dd HH:mm:ss" time counted from the calendar's start;
+// read by hand, as a report redraws many thousands of them at once.
+std::optional<qint64> ReadTime(QStringView text) {
+    if (text.size() != 19 || text[4] != u'-' || text[7] != u'-' || text[10] != u' ' ||
+        text[13] != u':' || text[16] != u':')
+        return std::nullopt;
+    auto number = [&](qsizetype from, qsizetype length) {
+        int value = 0;
+        for (qsizetype i = from; i < from + length; ++i) {
+            if (text[i] < u'0' || text[i] > u'9')
+                return -1;
+            value = value * 10 + (text[i].unicode() - u'0');
+        }
+        return value;
+    };
+    const QDate date(number(0, 4), number(5, 2), number(8, 2));
+    const int hour = number(11, 2);
+    const int minute = number(14, 2);
+    const int second = number(17, 2);
+    if (!date.isValid() || hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 ||
+        second > 59)
+        return std::nullopt;
+    return date.toJulianDay() * 86400 + hour * 3600 + minute * 60 + second;
+}
 
-QDateTime ReadTime(const QString& text) {
-    if (text.size() != 19)
-        return {};
-    QDateTime time = QDateTime::fromString(text, kTimeLayout);
-    time.setTimeSpec(Qt::UTC);
-    return time;
+QString WriteTime(qint64 seconds) {
+    const QDate date = QDate::fromJulianDay(seconds / 86400);
+    const qint64 rest = seconds % 86400;
+    return QString::asprintf("%04d-%02d-%02d %02d:%02d:%02d", date.year(), date.month(), date.day(),
+                             int(rest / 3600), int(rest / 60 % 60), int(rest % 60));
 }
 
 bool IsNoTime(const QString& text) {
@@ -54,16 +78,16 @@ QString ReportTime(const QString& serviceTime, const QString& userZone) {
     int minutes = 0;
     if (userZone.isEmpty() || !ReadZoneOffset(userZone, minutes))
         return serviceTime;
-    const QDateTime time = ReadTime(serviceTime);
-    return time.isValid() ? time.addSecs(qint64(minutes) * 60).toString(kTimeLayout) : serviceTime;
+    const std::optional<qint64> time = ReadTime(serviceTime);
+    return time ? WriteTime(*time + qint64(minutes) * 60) : serviceTime;
 }
 
 QString ReportSpeed(const QString& sent, const QString& done) {
-    const QDateTime from = ReadTime(sent.trimmed());
-    const QDateTime to = ReadTime(done.trimmed());
-    if (!from.isValid() || !to.isValid())
+    const std::optional<qint64> from = ReadTime(QStringView(sent).trimmed());
+    const std::optional<qint64> to = ReadTime(QStringView(done).trimmed());
+    if (!from || !to)
         return {};
-    return QString::number(std::max<qint64>(0, from.secsTo(to)));
+    return QString::number(std::max<qint64>(0, *to - *from));
 }
 
 QList<QStringList> TaskInfoBatches(const QStringList& ids, int perRequest) {

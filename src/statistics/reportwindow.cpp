@@ -7,6 +7,7 @@
 #include "errortexts.h"
 #include "linklabel.h"
 #include "loginlink.h"
+#include "money.h"
 #include "phonelistio.h"
 #include "phonerules.h"
 #include "reportrules.h"
@@ -305,26 +306,34 @@ void TwndReport::PrepareTable() {
 }
 
 void TwndReport::FillTable() {
-    const int count = m_lsSMSID->List_GetCount();
-    if (count == 0)
+    const std::vector<TListSMSID::TEntry> entries = m_lsSMSID->List_GetEntries();
+    if (entries.empty())
         return;
     m_rows.Clear();
-    m_rows.Reserve(count);
-    // Status texts repeat: each is looked up once.
+    m_rows.Reserve(qsizetype(entries.size()));
+    // Statuses and prices repeat: each is looked up and formatted once.
     QHash<QString, QString> states;
-    for (int i = 0; i < count; ++i) {
-        const QString status = m_lsSMSID->List_GetStatus(i);
-        auto state = states.constFind(status);
-        if (state == states.cend())
-            state = states.insert(
-                status, LangString(kMessages, QStringLiteral("Report_") + status, status));
-        const QString sent = m_lsSMSID->List_GetSentDate(i);
-        const QString done = m_lsSMSID->List_GetDoneDate(i);
-        m_rows.AddRow({u'+' + m_lsSMSID->List_GetPhone(i), state.value(), sent, done,
-                       ReportSpeed(sent, done), m_lsSMSID->List_GetPrice(i),
-                       m_lsSMSID->List_GetText(i)});
+    QHash<QString, QString> prices;
+    auto once = [](QHash<QString, QString>& cache, const QString& key, auto make) {
+        auto found = cache.constFind(key);
+        if (found == cache.cend())
+            found = cache.insert(key, make(key));
+        return found.value();
+    };
+    for (const TListSMSID::TEntry& entry : entries) {
+        const auto& f = entry.fields;
+        const QString& sent = f[TListSMSID::SentDate];
+        const QString& done = f[TListSMSID::DoneDate];
+        m_rows.AddRow({u'+' + f[TListSMSID::Phone],
+                       once(states, f[TListSMSID::Status],
+                            [](const QString& status) {
+                                return LangString(kMessages, QStringLiteral("Report_") + status,
+                                                  status);
+                            }),
+                       sent, done, ReportSpeed(sent, done),
+                       once(prices, f[TListSMSID::Price], FormatMoney), f[TListSMSID::Text]});
     }
-    gridState->gridModel()->setRecordCount(count);
+    gridState->gridModel()->setRecordCount(int(entries.size()));
 }
 
 void TwndReport::TimerStart() {

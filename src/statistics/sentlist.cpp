@@ -352,6 +352,11 @@ bool TListSMSID::List_LoadFrom(const QString& strFAddr) {
     return true;
 }
 
+std::vector<TListSMSID::TEntry> TListSMSID::List_GetEntries() const {
+    QMutexLocker lock(&m_csListLock);
+    return m_lsData;
+}
+
 void TListSMSID::List_GetUncheckedID(QStringList& lsRes) const {
     QMutexLocker lock(&m_csListLock);
     for (const TEntry& entry : m_lsData) {

@@ -70,13 +70,15 @@ public:
     // Appends the ids of the entries whose status is not final, in list order.
     void List_GetUncheckedID(QStringList& lsRes) const;
 
-private:
     enum TField { Phone, Status, SentDate, DoneDate, Price, Text, FieldCount };
     struct TEntry {
         QString id;
-        std::array<QString, FieldCount> fields;
+        std::array<QString, FieldCount> fields; // the price as stored
     };
+    // Every entry at once, under one lock (the texts are shared, not copied).
+    std::vector<TEntry> List_GetEntries() const;
 
+private:
     QString Get(int iItem, TField field) const;
     QString Get(const QString& strID, TField field) const;
     void Set(int iItem, TField field, const QString& value);

@@ -40,6 +40,8 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 const QString kSection = QStringLiteral("PhoneBook");
@@ -621,8 +623,13 @@ void TfPhoneBook::CellEdited(TCheckGridEdit& edit) {
     if (edit.column == 0) {
         const QString phone = edit.text.trimmed();
         const QStringList& phones = m_cols[0];
+        // Letter case only matters for letters; digits compare as they are, faster.
+        const bool letters =
+            std::any_of(phone.cbegin(), phone.cend(), [](QChar c) { return c.isLetter(); });
+        const Qt::CaseSensitivity cs = letters ? Qt::CaseInsensitive : Qt::CaseSensitive;
         for (qsizetype r = 0; r < phones.size(); ++r) {
-            if (r != edit.record && phones[r].compare(phone, Qt::CaseInsensitive) == 0) {
+            if (r != edit.record && phones[r].size() == phone.size() &&
+                phones[r].compare(phone, cs) == 0) {
                 edit.accepted = false;
                 QMessageBox::information(this, GetWinTitle(),
                                          Lang(kSection, "IsDublicate",
@@ -793,7 +800,6 @@ void TfPhoneBook::DeleteColumn(int column) {
         return;
     m_cols.erase(m_cols.begin() + column);
     ApplyColumns();
-    vstPhoneBook->gridModel()->setRecordCount(int(m_ids.size()));
 }
 
 // --- Import and export ----------------------------------------------------------
@@ -828,6 +834,9 @@ void TfPhoneBook::ImportFinished(const TImportResult& result) {
             SetBusy(false);
         return;
     }
+    // The grid as edited, not the book as last read: an import keeps the edits.
+    m_lsPhoneBook = GridRows();
+    m_lsPhoneBookIds = m_ids;
     m_lsPhoneBook += result.items;
     m_lsPhoneBookIds.resize(m_lsPhoneBook.size(), QStringLiteral("0"));
     BuildGrid();

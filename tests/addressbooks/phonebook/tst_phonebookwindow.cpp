@@ -202,8 +202,11 @@ private Q_SLOTS:
         QVERIFY(WriteXlsxFile(xlsx, "Sheet1", {{"'380661112266", "Taras", "Kharkiv"}}));
         auto window = Window({}, "Imp");
         QTRY_VERIFY(!window->IsBusy());
+        auto* model = Find<TCheckGrid>(window.get(), "vstPhoneBook")->model();
+        QVERIFY(model->setData(model->index(0, 1), "Anna", Qt::EditRole));
         window->ImportFrom(csv, 4);
         QTRY_VERIFY(!window->IsBusy());
+        QCOMPARE(Cell(*window, 0, 1), "Anna"); // the edit stays
         window->ImportFrom(xlsx, 4);
         QTRY_VERIFY(!window->IsBusy());
         QCOMPARE(Find<QLabel>(window.get(), "lbSend")->text(), "0/4");
