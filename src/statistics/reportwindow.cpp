@@ -269,6 +269,9 @@ void TwndReport::SaveList() {
 }
 
 void TwndReport::ShowError(int code, const QString& serviceText) {
+    // "Nothing to report" (no such messages) is no error to show.
+    if (code == kNothingToReport)
+        return;
     QString text = FormatLangText(
         LangString(kMessages, QStringLiteral("PhoneBookError"), QStringLiteral("Error:%d")),
         {QString::number(code)});

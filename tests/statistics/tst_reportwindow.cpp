@@ -243,6 +243,14 @@ private Q_SLOTS:
         QCOMPARE(AttachedErrorCode(error), 310);
         QCOMPARE(Find<TCheckGrid>(window.get(), "gridState")->model()->rowCount(), 1);
 
+        // Ids the service does not know: nothing to report, no error.
+        m_server.ClearFaults();
+        list.List_SetID(0, "987654321");
+        window->callThreadReLoadList();
+        QVERIFY(!error->isVisible()); // hidden when the refresh starts
+        QTRY_VERIFY(!window->IsRefreshing());
+        QVERIFY(!error->isVisible());
+
         // Without keys: -2, and the key request's code behind the help link.
         window->strPassword = "wrong";
         window->callThreadReLoadList();
