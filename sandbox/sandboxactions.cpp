@@ -292,12 +292,12 @@ std::optional<QByteArray> TSandboxService::ReadSendFields(const TFormFields& for
     if (full) {
         const QString when = Text(FieldOf(form, "datetime")).trimmed();
         if (!when.isEmpty()) {
-            const QDateTime local =
+            const QDateTime given =
                 QDateTime::fromString(when, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-            if (!local.isValid())
+            if (!given.isValid())
                 return ErrorAnswer(seBadDatetime, QStringLiteral("Bad send time"));
-            // The time is the account's wall-clock time.
-            const QDateTime at(local.date(), local.time(), QTimeZone(account.timeZone.toLatin1()));
+            // Like every time the service reads or writes: UTC.
+            const QDateTime at(given.date(), given.time(), QTimeZone::utc());
             if (at.toSecsSinceEpoch() > now) {
                 request->startAt = at.toSecsSinceEpoch();
                 request->scheduled = true;

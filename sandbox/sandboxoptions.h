@@ -3,6 +3,8 @@
 #include <QString>
 
 #include <functional>
+#include <map>
+#include <string>
 
 // Settings of one sandbox instance. Defaults are the documented demo values.
 struct TSandboxOptions {
@@ -23,4 +25,10 @@ struct TSandboxOptions {
     // Receives the lines a real service would send by SMS (confirmation codes).
     // Unset: they are printed on standard output.
     std::function<void(const QString&)> log;
+    // Sees every signed API request before it is answered: the action and its
+    // decoded form fields (tests check which requests a flow made, in order).
+    // Called on the server's threads.
+    std::function<void(const QString& action,
+                       const std::map<std::string, std::string, std::less<>>&)>
+        onAction;
 };

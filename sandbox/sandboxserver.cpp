@@ -147,6 +147,10 @@ std::optional<TFault> TSandboxServer::TImpl::TakeFault(const std::string& endpoi
         auto it = faults.find(key);
         if (it == faults.end() || it->second.empty())
             continue;
+        if (it->second.front().skip > 0) {
+            --it->second.front().skip;
+            return std::nullopt;
+        }
         TFault fault = it->second.front();
         if (--it->second.front().count <= 0)
             it->second.pop_front();
@@ -497,6 +501,10 @@ QString TSandboxServer::LastConfirmationCode(const QString& loginOrPhone) const 
 
 bool TSandboxServer::SetBalance(const QString& login, double amount) {
     return d && d->service->SetBalance(login, amount);
+}
+
+qint64 TSandboxServer::SeedBook(const QString& login, const QString& name, qint64 phones) {
+    return d ? d->service->SeedBook(login, name, phones) : 0;
 }
 
 bool TSandboxServer::AdvanceClock(qint64 seconds) {

@@ -21,6 +21,7 @@ enum class TFaultKind {
 struct TFault {
     TFaultKind kind = TFaultKind::Http500;
     int count = 1;
+    int skip = 0; // answers given normally before the fault starts
     int code = 500;
     int delayMs = 3000;
     qint64 bytes = qint64(64) << 20;
@@ -51,6 +52,8 @@ public:
     // Moves the service's clock on, so scheduled sending and delivery can be watched
     // without waiting. False when that would move it a century or more from now.
     bool AdvanceClock(qint64 seconds);
+    // An address book of `phones` generated numbers (benchmarks); its id, 0 on failure.
+    qint64 SeedBook(const QString& login, const QString& name, qint64 phones);
 
     // `endpoint` is the action name ("getUserBalance"), "GETKEYS", a members request
     // ("registration"), "login", "newversioncheck", "download", or "*" for any.

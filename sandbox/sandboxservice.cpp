@@ -340,6 +340,29 @@ bool TSandboxService::SetBalance(const QString& login, double amount) {
     return q.Exec() && m_db.Changes() == 1;
 }
 
+qint64 TSandboxService::SeedBook(const QString& login, const QString& name, qint64 phones) {
+    std::lock_guard lock(m_mutex);
+    const auto account = AccountByLogin(login);
+    if (!account)
+        return 0;
+    TSqlTransaction transaction(m_db);
+    m_db.Query("INSERT INTO books(account_id, name, description, created) VALUES(?,?,'',?)")
+        .Bind(1, account->id)
+        .Bind(2, name)
+        .Bind(3, Now())
+        .Exec();
+    const qint64 bookId = m_db.LastInsertId();
+    // One statement for any size: a million rows in seconds.
+    m_db.Query("INSERT INTO phones(book_id, phone, variables, created) "
+               "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i + 1 < ?) "
+               "SELECT ?, printf('3806%08d', i), printf('Name %d;', i), ? FROM n")
+        .Bind(1, phones)
+        .Bind(2, bookId)
+        .Bind(3, Now())
+        .Exec();
+    return transaction.Commit() ? bookId : 0;
+}
+
 bool TSandboxService::AdvanceClock(qint64 seconds) {
     qint64 offset = m_clockOffset.load();
     qint64 moved = 0;
@@ -384,6 +407,8 @@ QByteArray TSandboxService::Api(std::string_view action, const TFormFields& form
     const QByteArray sum(FieldOf(form, "sum").data(), qsizetype(FieldOf(form, "sum").size()));
     if (sum.toLower() != QByteArray::fromStdString(expected))
         return ErrorAnswer(seBadSignature, QStringLiteral("Wrong signature"));
+    if (m_options.onAction)
+        m_options.onAction(QString::fromUtf8(action.data(), qsizetype(action.size())), form);
     return Dispatch(action, form, *account);
 }
 

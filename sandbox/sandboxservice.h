@@ -51,6 +51,8 @@ public:
     static constexpr qint64 kMaxClockOffset = qint64(100) * 366 * 24 * 3600;
     // False, the clock unmoved, when it would leave that range.
     bool AdvanceClock(qint64 seconds);
+    // Adds an address book of `phones` generated numbers; its id, 0 on failure.
+    qint64 SeedBook(const QString& login, const QString& name, qint64 phones);
     qint64 ClockOffset() const { return m_clockOffset; }
     qint64 Now() const;
 

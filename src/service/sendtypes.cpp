@@ -84,6 +84,8 @@ void MarkSendTypeListLoaded(const QDateTime& now) {
 
 TSendTypeListOwner::TSendTypeListOwner() {
     SendTypeList = &m_list;
+    // A new, empty catalogue is never current, whenever the last one was loaded.
+    SendTypeListLoaded = QDateTime::currentDateTimeUtc().addSecs(-kStaleAfterSeconds);
 }
 
 TSendTypeListOwner::~TSendTypeListOwner() {

@@ -1,6 +1,7 @@
 #include "mainpro.h"
 
 #include "about.h"
+#include "addressbookview.h"
 #include "api3_checkbalance.h"
 #include "api3_getpricebycountrycode.h"
 #include "api3_gettimezone.h"
@@ -13,6 +14,7 @@
 #include "endpoints.h"
 #include "errorhelp.h"
 #include "errortexts.h"
+#include "exceptionsview.h"
 #include "helpwindow.h"
 #include "linklabel.h"
 #include "loginlink.h"
@@ -21,13 +23,16 @@
 #include "money.h"
 #include "navigation.h"
 #include "paths.h"
+#include "phonelistview.h"
 #include "rates.h"
 #include "records.h"
 #include "registrationdialog.h"
+#include "sendsms.h"
 #include "sendtypes.h"
 #include "settings.h"
 #include "settingsdialog.h"
 #include "startup.h"
+#include "templates.h"
 #include "translateform.h"
 #include "updatecheck.h"
 #include "veluralng.h"
@@ -311,21 +316,41 @@ TEmbeddedView* TfrmMainPro::View(TView view) {
     case vRates:
         created = new TfrmRates(pnlForFrames);
         break;
-    case vSendSms:
-        created = new TfrmPlaceholderView("frmSendSMS", lblSendSms->text(), pnlForFrames);
+    case vSendSms: {
+        auto* send = new TfrmSendSMS(pnlForFrames);
+        send->m_showErrorHelp = [](QWidget* owner, int code) { ShowErrorHelpForCode(owner, code); };
+        connect(send, &TfrmSendSMS::NeedAccountInfo, this, [this] { GetAccountInfo(false); });
+        connect(send, &TfrmSendSMS::NeedAccountSettings, this, &TfrmMainPro::OpenSettings);
+        created = send;
         break;
-    case vTemplates:
-        created = new TfrmPlaceholderView("frmTemplateSms", lblMenu2->text(), pnlForFrames);
+    }
+    case vTemplates: {
+        auto* templates = new TfrmTemplateSms(pnlForFrames);
+        connect(templates, &TfrmTemplateSms::SendByTemplate, this, &TfrmMainPro::SendSmsByTemplate);
+        created = templates;
         break;
-    case vAddressBook:
-        created = new TfrmPlaceholderView("frmAddressBook", lblMenu3->text(), pnlForFrames);
+    }
+    case vAddressBook: {
+        auto* books = new TfrmAddressBook(pnlForFrames);
+        connect(books, &TfrmAddressBook::openPhoneList, this, &TfrmMainPro::ShowPhoneList);
+        connect(books, &TfrmAddressBook::sendToBooks, this, &TfrmMainPro::SendSmsByBooks);
+        connect(books, &TfrmAddressBook::helpRequested, this,
+                [this](int code) { ShowErrorHelpForCode(this, code); });
+        created = books;
         break;
-    case vPhoneList:
-        created = new TfrmPlaceholderView(
-            "frmPhoneList", LangString(kSection, "PhoneListTitle", "Phone list"), pnlForFrames);
+    }
+    case vPhoneList: {
+        auto* phones = new TfrmPhoneList(pnlForFrames);
+        connect(phones, &TfrmPhoneList::sendToPhones, this, &TfrmMainPro::SendSmsByPhones);
+        connect(phones, &TfrmPhoneList::returnToBookList, this,
+                [this] { OpenAddressBookList(true); });
+        connect(phones, &TfrmPhoneList::helpRequested, this,
+                [this](int code) { ShowErrorHelpForCode(this, code); });
+        created = phones;
         break;
+    }
     case vExceptions:
-        created = new TfrmPlaceholderView("frmExceptions", lblExceptions->text(), pnlForFrames);
+        created = new TfrmExceptions(pnlForFrames);
         break;
     case vStatistics:
         created = new TfrmPlaceholderView("frmStatistics", lblMenu6->text(), pnlForFrames);
@@ -343,6 +368,11 @@ void TfrmMainPro::OpenView(TView view, bool always) {
     target->m_strLogin = Settings().sName;
     target->m_strPassword = Settings().sPassword;
     if (always || pnlForFrames->currentWidget() != target || !target->isVisible()) {
+        // Leaving the books for another view offers to upload the local ones.
+        QWidget* current = pnlForFrames->currentWidget();
+        if (view != vAddressBook && view != vPhoneList && m_views[vAddressBook] &&
+            (current == m_views[vAddressBook] || current == m_views[vPhoneList]))
+            static_cast<TfrmAddressBook*>(m_views[vAddressBook].data())->CheckSynchr();
         ConfirmBeforeSwitch();
         pnlForFrames->setCurrentWidget(target);
         target->Start();
@@ -381,18 +411,17 @@ void TfrmMainPro::UpdateNavigation() {
 }
 
 void TfrmMainPro::SendSmsByBooks(const QString& sBooks, const QString& sNames) {
-    View(vSendSms)->setProperty("m_strBooks", sBooks);
-    View(vSendSms)->setProperty("m_strNames", sNames);
+    static_cast<TfrmSendSMS*>(View(vSendSms))->PresetBooks(sBooks, sNames);
     OpenView(vSendSms, true);
 }
 
 void TfrmMainPro::SendSmsByTemplate(const QString& sText) {
-    View(vSendSms)->setProperty("m_strText", sText);
+    static_cast<TfrmSendSMS*>(View(vSendSms))->PresetText(sText);
     OpenView(vSendSms, false);
 }
 
 void TfrmMainPro::SendSmsByPhones(const QString& sPhones) {
-    View(vSendSms)->setProperty("m_strPhones", sPhones);
+    static_cast<TfrmSendSMS*>(View(vSendSms))->PresetPhones(sPhones);
     OpenView(vSendSms, false);
 }
 

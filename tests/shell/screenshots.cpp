@@ -3,23 +3,32 @@
 //   velura_screenshots OUTDIR    writes OUTDIR/<name>.png and OUTDIR/<name>-ru.png
 // A new window adds one row to kShots: its name and how to bring it up.
 #include "about.h"
+#include "addressbookview.h"
 #include "application.h"
 #include "bookstore.h"
+#include "checkgrid.h"
+#include "checkprice.h"
 #include "endpoints.h"
+#include "exceptionsview.h"
 #include "helpwindow.h"
+#include "hintmemo.h"
 #include "mainpro.h"
 #include "phonebookwindow.h"
+#include "phonelistview.h"
 #include "records.h"
 #include "registrationdialog.h"
 #include "reportwindow.h"
 #include "sandboxserver.h"
+#include "sendsms.h"
 #include "sentlist.h"
 #include "settings.h"
 #include "settingsdialog.h"
+#include "templatefiles.h"
 #include "testhome.h"
 #include "veluralng.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QLabel>
 #include <QPointer>
@@ -78,6 +87,25 @@ QWidget* MainOnView(TShotRun& run, const char* entry, const char* ready) {
     return shown ? run.main.data() : nullptr;
 }
 
+// The send view with a message to typed numbers and a checked online book.
+TfrmSendSMS* ComposedSendView(TShotRun& run) {
+    Click(run.main, "lblSendSms");
+    auto* view = run.main->findChild<TfrmSendSMS*>();
+    auto* books = view ? Find<TCheckGrid>(view, "vstAddressBooks") : nullptr;
+    if (!books || !WaitFor([&] { return books->gridModel()->recordCount() >= 2; }, "the books"))
+        return nullptr;
+    view->ClearList(false);
+    Find<QComboBox>(view, "edtSmsFrom")->setEditText("VeluraShop");
+    Find<TMemo>(view, "mmMessage")
+        ->setPlainText(Settings().sAppLng == "English"
+                           ? "Spring sale: 20% off everything until Sunday. See you!"
+                           : "Весенняя распродажа: скидка 20% до воскресенья. Ждём вас!");
+    Find<TMemo>(view, "mmManualInput")->setPlainText("380501112233\n380671112244\n77011234566");
+    TCheckGridModel* model = books->gridModel();
+    model->setData(model->index(0, 0), Qt::Checked, Qt::CheckStateRole);
+    return view;
+}
+
 const TShot kShots[] = {
     {"pro-main",
      [](TShotRun& run) -> QWidget* {
@@ -94,6 +122,37 @@ const TShot kShots[] = {
      },
      false},
     {"rates", [](TShotRun& run) { return MainOnView(run, "lblBilling3", "lblTotalCost"); }, false},
+    {"send",
+     [](TShotRun& run) -> QWidget* { return ComposedSendView(run) ? run.main.data() : nullptr; },
+     false},
+    {"price-check",
+     [](TShotRun& run) -> QWidget* {
+         TfrmSendSMS* view = ComposedSendView(run);
+         if (!view)
+             return nullptr;
+         Click(view, "btnSend");
+         auto* dialog = view->findChild<TfrmCheckPrice*>();
+         if (dialog &&
+             WaitFor(
+                 [&] { return !dialog->IsBusy() && dialog->findChild<QWidget*>("rdbRoute_UA_1"); },
+                 "the price"))
+             return dialog;
+         delete dialog;
+         return nullptr;
+     },
+     true},
+    {"templates",
+     [](TShotRun& run) -> QWidget* {
+         const QString login = Settings().sName;
+         EnsureTemplateFolder(login);
+         WriteTemplate(TemplateFilePath(login, "Welcome"),
+                       "Welcome to our shop!\nYour discount card: %1%");
+         WriteTemplate(TemplateFilePath(login, "Delivery"),
+                       "Your order is on its way. Track it at vlr.link/track");
+         Click(run.main, "lblMenu2");
+         return run.main.data();
+     },
+     false},
     {"settings",
      [](TShotRun& run) -> QWidget* {
          auto* dialog = new TwndSettings(run.main);
@@ -146,6 +205,47 @@ const TShot kShots[] = {
          THelpWindow* help = THelpWindow::Instance();
          help->Browser()->clearHistory();
          return QTest::qWaitForWindowExposed(help) ? help : nullptr;
+     },
+     false},
+    {"exceptions",
+     [](TShotRun& run) -> QWidget* {
+         Click(run.main, "lblExceptions");
+         auto* view = Find<TfrmExceptions>(run.main, "frmExceptions");
+         const bool shown =
+             view && WaitFor([&] { return !view->busy() && view->lstExceptions.Count() > 0; },
+                             "the exceptions");
+         return shown ? run.main.data() : nullptr;
+     },
+     false},
+    {"address-books",
+     [](TShotRun& run) -> QWidget* {
+         // One local book beside the online ones.
+         EnsureBookFolder(Settings().sName);
+         WriteBookLines(BookFilePath(Settings().sName, QStringLiteral("Local contacts")),
+                        {QStringLiteral("380671234567;Ann;"), QStringLiteral("380501234568;Bob;")});
+         Click(run.main, "lblMenu3");
+         auto* view = Find<TfrmAddressBook>(run.main, "frmAddressBook");
+         const bool shown = view && WaitFor(
+                                        [&] {
+                                            return view->lstPnoneBook.Count() > 1 &&
+                                                   Find<QWidget>(view, "prbProgress")->isHidden();
+                                        },
+                                        "the address books");
+         return shown ? run.main.data() : nullptr;
+     },
+     false},
+    {"phone-list",
+     [](TShotRun& run) -> QWidget* {
+         auto* books = Find<TfrmAddressBook>(run.main, "frmAddressBook");
+         const qsizetype row = books ? books->lstPnoneBook.Names.indexOf("Friends") : -1;
+         if (row < 0)
+             return nullptr;
+         Q_EMIT books->openPhoneList(books->lstPnoneBook.IDs.at(row), QStringLiteral("Friends"));
+         auto* view = Find<TfrmPhoneList>(run.main, "frmPhoneList");
+         const bool shown =
+             view && WaitFor([&] { return !view->busy() && view->lstPhones.Count() > 0; },
+                             "the phone list");
+         return shown ? run.main.data() : nullptr;
      },
      false},
     {"phone-book",

@@ -1,6 +1,7 @@
 // The Pro main window against the sandbox service, offscreen.
 #include "about.h"
 #include "application.h"
+#include "embeddedview.h"
 #include "endpoints.h"
 #include "mainpro.h"
 #include "records.h"
@@ -50,11 +51,16 @@ private:
     QTimer m_timer;
 };
 
+// The window's own label: the views embedded in it may use the same names.
 QLabel* Label(QWidget* window, const char* name) {
-    auto* label = window->findChild<QLabel*>(QString::fromLatin1(name));
-    if (label == nullptr)
-        qFatal("no label %s", name);
-    return label;
+    for (QLabel* label : window->findChildren<QLabel*>(QString::fromLatin1(name))) {
+        bool inView = false;
+        for (QWidget* w = label->parentWidget(); w && w != window; w = w->parentWidget())
+            inView = inView || qobject_cast<TEmbeddedView*>(w) != nullptr;
+        if (!inView)
+            return label;
+    }
+    qFatal("no label %s", name);
 }
 
 } // namespace

@@ -1,0 +1,132 @@
+// Not a test: run by hand (Release build). The send view with 1,000,000 pasted
+// numbers, priced and sent against an in-process sandbox; prints the time of
+// each step and the longest stall of the UI event loop during the whole flow.
+#include "checkprice.h"
+#include "endpoints.h"
+#include "hintmemo.h"
+#include "sandboxserver.h"
+#include "sendsms.h"
+#include "sendtypes.h"
+#include "settings.h"
+#include "veluralng.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <cstdio>
+#include <map>
+
+namespace {
+
+// Records the longest gap between ticks of a zero-interval timer.
+struct TStallMeter {
+    QElapsedTimer clock;
+    qint64 last = 0;
+    qint64 worst = 0;
+    QString during;
+    QString step;
+    std::map<QString, qint64> worstOf;
+    QTimer timer;
+    TStallMeter() {
+        timer.setInterval(0);
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            const qint64 now = clock.elapsed();
+            worstOf[step] = std::max(worstOf[step], now - last);
+            if (now - last > worst) {
+                worst = now - last;
+                during = step;
+            }
+            last = now;
+        });
+        clock.start();
+        timer.start();
+    }
+};
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    // The user's own settings and books stay untouched.
+    QTemporaryDir home;
+    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "APPDATA"})
+        qputenv(name, home.path().toLocal8Bit());
+    QApplication app(argc, argv);
+    const int count = argc > 1 ? std::atoi(argv[1]) : 1000000;
+
+    TSandboxServer server;
+    TSandboxOptions options;
+    options.seed = true;
+    options.log = [](const QString&) {};
+    if (!server.Start(options))
+        return 1;
+    server.SetBalance(options.demoLogin, 1e9);
+    SetServiceDomainForRun(server.Domain());
+    QString lang = QStringLiteral("English");
+    SelectLanguage(lang);
+    Settings().fBallance = 1e9;
+    TSendTypeListOwner sendTypes;
+
+    TfrmSendSMS view;
+    view.m_strLogin = options.demoLogin;
+    view.m_strPassword = options.demoPassword;
+    view.resize(900, 600);
+    view.show();
+    view.Start();
+    QTest::qWait(300);
+    view.findChild<QComboBox*>("edtSmsFrom")->setEditText("Bench");
+    view.findChild<TMemo*>("mmMessage")->setPlainText("Benchmark message");
+
+    QString numbers;
+    numbers.reserve(qsizetype(count) * 13);
+    for (int i = 0; i < count; ++i)
+        numbers += QStringLiteral("38050%1\n").arg(i, 7, 10, QLatin1Char('0'));
+    QApplication::clipboard()->setText(numbers);
+    numbers.clear();
+
+    TStallMeter meter;
+    QElapsedTimer step;
+    const auto report = [&](const char* what) {
+        std::printf("%-28s %8lld ms\n", what, step.restart());
+    };
+    step.start();
+    meter.step = "paste";
+    auto* manual = view.findChild<TMemo*>("mmManualInput");
+    manual->setFocus();
+    manual->paste();
+    if (!QTest::qWaitFor([&] { return view.findChild<QPushButton*>("btnSend")->isEnabled(); },
+                         600000))
+        return 2;
+    QTest::qWait(50);
+    report("paste");
+
+    meter.step = "send list and pricing";
+    QTimer::singleShot(0, [&] { view.findChild<QPushButton*>("btnSend")->click(); });
+    TfrmCheckPrice* dialog = nullptr;
+    if (!QTest::qWaitFor(
+            [&] {
+                dialog = view.findChild<TfrmCheckPrice*>();
+                return dialog && !dialog->IsBusy();
+            },
+            600000))
+        return 3;
+    report("send list and pricing");
+
+    meter.step = "sending";
+    dialog->findChild<QPushButton*>("btnSend")->click();
+    if (!QTest::qWaitFor([&] { return view.findChild<QMessageBox*>("msgSent") != nullptr; },
+                         600000))
+        return 4;
+    report("sending");
+    for (const auto& [name, ms] : meter.worstOf)
+        std::printf("  longest stall in %-20s %6lld ms\n", qPrintable(name), ms);
+    std::printf("numbers: %d\nlongest event-loop stall: %lld ms (during %s)\n", count, meter.worst,
+                qPrintable(meter.during));
+    return 0;
+}

@@ -1,0 +1,555 @@
+#include "addressbookview.h"
+
+#include "api3_deladdressbook.h"
+#include "api3_editaddressbook.h"
+#include "api3_getaddressbook.h"
+#include "bookstore.h"
+#include "booksync.h"
+#include "bookviewkit.h"
+#include "busybar.h"
+#include "checkgrid.h"
+#include "checkgridrecord.h"
+#include "decoders.h"
+#include "errortexts.h"
+#include "linklabel.h"
+#include "settings.h"
+#include "translateform.h"
+#include "veluralng.h"
+
+#include <QAction>
+#include <QDateTime>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kSection = QStringLiteral("AddressBook");
+const QString kLocalId = QStringLiteral("0");
+
+QString L(const char* key, const char* def) {
+    return LangString(kSection, QString::fromLatin1(key), QString::fromUtf8(def));
+}
+QString M(const char* key, const char* def) {
+    return LangString(QStringLiteral("messages"), QString::fromLatin1(key), QString::fromUtf8(def));
+}
+
+template <typename T> T* Named(T* object, const char* name) {
+    object->setObjectName(QString::fromLatin1(name));
+    return object;
+}
+
+QString NowText() {
+    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+} // namespace
+
+TfrmAddressBook::TfrmAddressBook(QWidget* parent) : TEmbeddedView(parent) {
+    setObjectName(QStringLiteral("frmAddressBook"));
+    auto* layout = new QVBoxLayout(this);
+
+    lblTitle = Named(new QLabel(QStringLiteral("Address Books"), this), "lblTitle");
+    QFont big = lblTitle->font();
+    big.setPointSizeF(big.pointSizeF() * 1.6);
+    big.setBold(true);
+    lblTitle->setFont(big);
+    layout->addWidget(lblTitle);
+
+    pnlTop = Named(new QWidget(this), "pnlTop");
+    auto* top = new QHBoxLayout(pnlTop);
+    top->setContentsMargins(0, 0, 0, 0);
+    btnAddBook = Named(new QPushButton(QStringLiteral("Add"), pnlTop), "btnAddBook");
+    lblUpdate = Named(new TLinkLabel(QStringLiteral("Update"), pnlTop), "lblUpdate");
+    lblUpdate->setToolTip(QStringLiteral("Update the list of address books"));
+    top->addWidget(btnAddBook);
+    top->addStretch();
+    top->addWidget(lblUpdate);
+    layout->addWidget(pnlTop);
+
+    vstPhoneBooks = Named(new TCheckGrid(this), "vstPhoneBooks");
+    m_rows = std::make_unique<TCheckGridRecord<TPhoneBookList>>(vstPhoneBooks->gridModel(),
+                                                                &lstPnoneBook);
+    using R = TPhoneBookList;
+    QList<TCheckGridColumn> columns;
+    columns.append({QStringLiteral("Name"), nullptr,
+                    [this](int r) {
+                        return lstPnoneBook.IDs.at(r) == kLocalId
+                                   ? lstPnoneBook.Names.at(r)
+                                   : lstPnoneBook.Names.at(r) + QStringLiteral(" (online)");
+                    },
+                    TSortKind::Text});
+    columns.append(
+        {QStringLiteral("Online"), nullptr, [](int) { return QString(); }, TSortKind::None});
+    columns.append(m_rows->column(&R::Descriptions, QStringLiteral("Description")));
+    // Counts sort as numbers: text order would put 10 before 9.
+    columns.append(
+        m_rows->column(&R::PhoneCount, QStringLiteral("Phone count"), TSortKind::Number));
+    columns.append(m_rows->column(&R::Exceptions, QStringLiteral("Exceptions"), TSortKind::Number));
+    columns.append(m_rows->column(&R::Created, QStringLiteral("Created"), TSortKind::Date));
+    vstPhoneBooks->gridModel()->setColumns(columns, 0);
+    vstPhoneBooks->setColumnHidden(1, true);
+    vstPhoneBooks->setColumnHidden(4, true);
+    vstPhoneBooks->setColumnWidth(0, 160);
+    vstPhoneBooks->setColumnWidth(2, 160);
+    vstPhoneBooks->setColumnWidth(3, 80);
+    vstPhoneBooks->horizontalHeader()->setStretchLastSection(true);
+    layout->addWidget(vstPhoneBooks, 1);
+
+    prbProgress = Named(new TBusyBar(this), "prbProgress");
+    prbProgress->hide();
+    layout->addWidget(prbProgress);
+    pnlError = Named(new TErrorLine(this), "pnlError");
+    connect(pnlError, &TErrorLine::helpRequested, this, &TfrmAddressBook::helpRequested);
+    layout->addWidget(pnlError);
+
+    pnlBottom = Named(new QWidget(this), "pnlBottom");
+    auto* bottom = new QHBoxLayout(pnlBottom);
+    bottom->setContentsMargins(0, 0, 0, 0);
+    btnRemove = Named(new QPushButton(QStringLiteral("Remove"), pnlBottom), "btnRemove");
+    btnRemove->setToolTip(QStringLiteral("Remove checked Address Book"));
+    mnuSendSms = Named(new TLinkLabel(QStringLiteral("Send sms"), pnlBottom), "mnuSendSms");
+    mnuSendSms->setToolTip(QStringLiteral("Send sms on checked Address Books"));
+    lblFooter = Named(new QLabel(pnlBottom), "lblFooter");
+    bottom->addWidget(btnRemove);
+    bottom->addWidget(mnuSendSms);
+    bottom->addStretch();
+    bottom->addWidget(lblFooter);
+    layout->addWidget(pnlBottom);
+
+    pmBooks = Named(new QMenu(this), "pmBooks");
+    mnuAdd = Named(pmBooks->addAction(QStringLiteral("Add address book")), "mnuAdd");
+    mnuChange = Named(pmBooks->addAction(QStringLiteral("Change address book")), "mnuChange");
+    mnuRemove = Named(pmBooks->addAction(QStringLiteral("Remove address book")), "mnuRemove");
+    mnuEditPhoneList =
+        Named(pmBooks->addAction(QStringLiteral("Edit phone list")), "mnuEditPhoneList");
+    mnuSendSmsItem = Named(pmBooks->addAction(QStringLiteral("Send sms")), "mnuSendSmsItem");
+    vstPhoneBooks->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(vstPhoneBooks, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        const bool onRow = vstPhoneBooks->focusedRecord() >= 0;
+        mnuChange->setEnabled(onRow);
+        mnuRemove->setEnabled(onRow);
+        mnuEditPhoneList->setEnabled(onRow);
+        mnuSendSmsItem->setEnabled(vstPhoneBooks->gridModel()->checkedCount() > 0);
+        pmBooks->popup(vstPhoneBooks->viewport()->mapToGlobal(pos));
+    });
+
+    m_countdown = new TUpdateCountdown(lblUpdate, this);
+
+    connect(btnAddBook, &QPushButton::clicked, this, &TfrmAddressBook::AddBook);
+    connect(mnuAdd, &QAction::triggered, this, &TfrmAddressBook::AddBook);
+    connect(mnuChange, &QAction::triggered, this,
+            [this] { ChangeBook(vstPhoneBooks->focusedRecord()); });
+    connect(btnRemove, &QPushButton::clicked, this, [this] { RemoveChecked(true); });
+    connect(mnuRemove, &QAction::triggered, this, &TfrmAddressBook::RemoveFocused);
+    connect(mnuEditPhoneList, &QAction::triggered, this,
+            [this] { OpenPhoneList(vstPhoneBooks->focusedRecord()); });
+    connect(mnuSendSms, &TLinkLabel::clicked, this, &TfrmAddressBook::SendToChecked);
+    connect(mnuSendSmsItem, &QAction::triggered, this, &TfrmAddressBook::SendToChecked);
+    connect(lblUpdate, &TLinkLabel::clicked, this, &TfrmAddressBook::Reload);
+    connect(vstPhoneBooks, &QAbstractItemView::doubleClicked, this,
+            [this](const QModelIndex& index) { OpenPhoneList(vstPhoneBooks->recordAt(index)); });
+    vstPhoneBooks->viewport()->installEventFilter(this);
+    vstPhoneBooks->setFooter(lblFooter, [this] {
+        UpdateButtons();
+        return FooterText();
+    });
+    UpdateButtons();
+}
+
+TfrmAddressBook::~TfrmAddressBook() = default;
+
+bool TfrmAddressBook::eventFilter(QObject* watched, QEvent* event) {
+    // A double click below the rows adds a book.
+    if (watched == vstPhoneBooks->viewport() && event->type() == QEvent::MouseButtonDblClick &&
+        !vstPhoneBooks->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint()).isValid()) {
+        AddBook();
+        return true;
+    }
+    return TEmbeddedView::eventFilter(watched, event);
+}
+
+void TfrmAddressBook::Start() {
+    TranslateForm(this, kSection);
+    const char* defaults[] = {"Name",        "Online",     "Description",
+                              "Phone count", "Exceptions", "Created"};
+    for (int i = 0; i < 6; ++i) {
+        vstPhoneBooks->gridModel()->setHeaderData(i, Qt::Horizontal,
+                                                  LangString(kSection,
+                                                             QStringLiteral("column%1").arg(i),
+                                                             QString::fromLatin1(defaults[i])),
+                                                  Qt::DisplayRole);
+    }
+    // A change made elsewhere (a phone list, an upload) shows its counts here too.
+    TSettings& settings = Settings();
+    if (m_loaded && !prbProgress->isVisible() && lstPnoneBook.Count() > 0 &&
+        m_countdown->elapsedMs() < settings.iPause * 60000 && !settings.bSynhronizedDone &&
+        !settings.bNeedReloadBooks)
+        return;
+    settings.bSynhronizedDone = false;
+    Reload();
+}
+
+void TfrmAddressBook::ClearList(bool) {
+    m_rows->clear();
+    m_loaded = false;
+    pnlError->Clear();
+}
+
+void TfrmAddressBook::SetBusy(bool busy) {
+    prbProgress->setVisible(busy);
+    pnlTop->setEnabled(!busy);
+    vstPhoneBooks->setEnabled(!busy);
+    pnlBottom->setEnabled(!busy);
+    pnlError->setEnabled(!busy);
+}
+
+void TfrmAddressBook::Reload() {
+    if (prbProgress->isVisible())
+        return;
+    m_countdown->Stop();
+    m_rows->clear();
+    m_loaded = true;
+    SetBusy(true);
+    int code = 0;
+    const bool started = CallAPI3GetAddressBook(
+        m_strLogin, m_strPassword, this, [this](const QString& answer) { respList(answer); }, {},
+        code);
+    // Local books show at once; the online ones follow with the answer.
+    AddLocalBooks();
+    if (!started) {
+        respList({});
+        pnlError->Show(code, GetErrorText(code, {}));
+    }
+}
+
+void TfrmAddressBook::AddLocalBooks() {
+    TPhoneBookList local;
+    for (const QString& name : ListLocalBooks(m_strLogin)) {
+        const QString path = BookFilePath(m_strLogin, name);
+        local.AddRow(
+            {kLocalId, name, QString(), QString::number(CountBookLines(path)), QString(),
+             QFileInfo(path).lastModified().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))});
+    }
+    m_rows->appendRows(local);
+}
+
+void TfrmAddressBook::respList(const QString& answer) {
+    TPhoneBookList online;
+    const TAnswer result = ParseAddressBooks(answer, online);
+    m_rows->appendRows(online);
+    if (result.code == 0)
+        pnlError->Clear();
+    else if (result.code != 208)
+        pnlError->Show(result.code, result.text);
+    SetBusy(false);
+    m_countdown->Restart();
+}
+
+bool TfrmAddressBook::NameTaken(const QString& name, int except) const {
+    for (qsizetype i = 0; i < lstPnoneBook.Count(); ++i)
+        if (i != except && lstPnoneBook.Names.at(i) == name)
+            return true;
+    return false;
+}
+
+void TfrmAddressBook::AddBook() {
+    QString name, description;
+    if (!TfrmAddressBookEdit::Execute(this, name, description, false))
+        return;
+    name = name.trimmed();
+    if (NameTaken(name, -1)) {
+        QMessageBox::information(this, GetWinTitle(),
+                                 LangString(QStringLiteral("PhoneBook"),
+                                            QStringLiteral("BookExist"),
+                                            QStringLiteral("Address book with such name already "
+                                                           "exist")));
+        return;
+    }
+    const QString refused = CheckBookName(name);
+    if (!refused.isEmpty() || !EnsureBookFolder(m_strLogin) || !CreateBook(m_strLogin, name)) {
+        QMessageBox::warning(
+            this, GetWinTitle(),
+            !refused.isEmpty()
+                ? refused
+                : LangString(QStringLiteral("PhoneBook"), QStringLiteral("ErrWriteFile"),
+                             QStringLiteral("Cannot write the file %s."))
+                      .replace(QStringLiteral("%s"), BookFilePath(m_strLogin, name)));
+        return;
+    }
+    const int record = m_rows->addRow(
+        {kLocalId, name, description, QStringLiteral("0"), QStringLiteral("0"), NowText()});
+    vstPhoneBooks->setFocusedRecord(record);
+    Settings().bNeedReloadBooks = true;
+}
+
+void TfrmAddressBook::ChangeBook(int record) {
+    if (record < 0 || prbProgress->isVisible())
+        return;
+    const bool online = lstPnoneBook.IDs.at(record) != kLocalId;
+    const QString oldName = lstPnoneBook.Names.at(record);
+    const QString oldDescription = lstPnoneBook.Descriptions.at(record);
+    QString name = oldName, description = oldDescription;
+    if (!TfrmAddressBookEdit::Execute(this, name, description, online))
+        return;
+    name = name.trimmed();
+    if (name == oldName && description == oldDescription)
+        return;
+    if (NameTaken(name, record)) {
+        QMessageBox::information(this, GetWinTitle(),
+                                 LangString(QStringLiteral("PhoneBook"),
+                                            QStringLiteral("BookExist"),
+                                            QStringLiteral("Address book with such name already "
+                                                           "exist")));
+        return;
+    }
+    if (online) {
+        m_ThreadThreadEditAddressBook_strOld = oldName;
+        m_ThreadThreadEditAddressBook_strNew = name;
+        m_ThreadThreadEditAddressBook_strNewDesc = description;
+        SetBusy(true);
+        int code = 0;
+        if (!CallAPI3EditAddressBook(
+                m_strLogin, m_strPassword, this,
+                [this](const QString& answer) { respEdit(answer); }, lstPnoneBook.IDs.at(record),
+                name, description, code)) {
+            respEdit({});
+            pnlError->Show(code, GetErrorText(code, {}));
+        }
+        return;
+    }
+    const QString refused = CheckBookName(name);
+    if (!refused.isEmpty()) {
+        QMessageBox::warning(this, GetWinTitle(), refused);
+        return;
+    }
+    if (!RenameBook(m_strLogin, oldName, name))
+        return;
+    m_rows->setCell(record, &TPhoneBookList::Names, name);
+    Settings().bNeedReloadBooks = true;
+}
+
+void TfrmAddressBook::respEdit(const QString& answer) {
+    const TAnswer result = ParseSuccessful(answer);
+    if (result.code == 0 && result.text.compare(QStringLiteral("true"), Qt::CaseInsensitive) == 0) {
+        pnlError->Clear();
+        const qsizetype row = lstPnoneBook.Names.indexOf(m_ThreadThreadEditAddressBook_strOld);
+        if (row >= 0) {
+            m_rows->setCell(int(row), &TPhoneBookList::Names, m_ThreadThreadEditAddressBook_strNew);
+            m_rows->setCell(int(row), &TPhoneBookList::Descriptions,
+                            m_ThreadThreadEditAddressBook_strNewDesc);
+        }
+    } else {
+        pnlError->Show(result.code, result.text);
+    }
+    SetBusy(false);
+    Settings().bNeedReloadBooks = true;
+}
+
+void TfrmAddressBook::RemoveChecked(bool ask) {
+    TCheckGridModel* model = vstPhoneBooks->gridModel();
+    if (model->checkedCount() == 0 || prbProgress->isVisible())
+        return;
+    if (ask && QMessageBox::question(this, GetWinTitle(),
+                                     L("msgDelBook", "Are you sure you want to delete the checked "
+                                                     "Address Books?"),
+                                     QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+        return;
+    std::vector<int> local;
+    for (const int record : model->checkedRecords())
+        if (lstPnoneBook.IDs.at(record) == kLocalId)
+            local.push_back(record);
+    RemoveLocal(local);
+    callDeleteNext();
+}
+
+void TfrmAddressBook::RemoveLocal(const std::vector<int>& records) {
+    std::vector<int> removed;
+    for (const int record : records) {
+        const QString name = lstPnoneBook.Names.at(record);
+        if (!QFileInfo::exists(BookFilePath(m_strLogin, name)))
+            continue; // stays checked, as nothing was done
+        if (DeleteBook(m_strLogin, name))
+            removed.push_back(record);
+        else
+            vstPhoneBooks->gridModel()->setChecked(record, false);
+    }
+    m_rows->removeRecords(removed);
+    if (!records.empty())
+        Settings().bNeedReloadBooks = true;
+}
+
+void TfrmAddressBook::callDeleteNext() {
+    // The checked online book nearest the end first, one request at a time.
+    const std::vector<int> checked = vstPhoneBooks->gridModel()->checkedRecords();
+    for (auto it = checked.rbegin(); it != checked.rend(); ++it) {
+        const int record = *it;
+        if (lstPnoneBook.IDs.at(record) == kLocalId)
+            continue;
+        SetBusy(true);
+        int code = 0;
+        const QString id = lstPnoneBook.IDs.at(record);
+        if (!CallAPI3DelAddressBook(
+                m_strLogin, m_strPassword, this,
+                [this, id](const QString& answer) {
+                    respDelete(int(lstPnoneBook.IDs.indexOf(id)), answer);
+                },
+                id, code)) {
+            pnlError->Show(code, GetErrorText(code, {}));
+            respDelete(record, {});
+        }
+        return;
+    }
+    SetBusy(false);
+}
+
+void TfrmAddressBook::respDelete(int record, const QString& answer) {
+    const TAnswer result = ParseSuccessful(answer);
+    if (record >= 0) {
+        if (result.code == 0 && !result.text.isEmpty()) {
+            m_rows->removeRecords({record});
+            pnlError->Clear();
+        } else {
+            vstPhoneBooks->gridModel()->setChecked(record, false);
+            if (result.code != 0)
+                pnlError->Show(result.code, result.text);
+        }
+    }
+    Settings().bNeedReloadBooks = true;
+    callDeleteNext();
+}
+
+void TfrmAddressBook::RemoveFocused() {
+    const int record = vstPhoneBooks->focusedRecord();
+    if (record < 0 || prbProgress->isVisible())
+        return;
+    if (lstPnoneBook.IDs.at(record) == kLocalId) {
+        RemoveLocal({record});
+        return;
+    }
+    vstPhoneBooks->gridModel()->setAllChecked(false, false);
+    vstPhoneBooks->gridModel()->setChecked(record, true);
+    callDeleteNext();
+}
+
+void TfrmAddressBook::OpenPhoneList(int record) {
+    if (record < 0)
+        return;
+    Q_EMIT openPhoneList(lstPnoneBook.IDs.at(record), lstPnoneBook.Names.at(record));
+}
+
+void TfrmAddressBook::SendToChecked() {
+    QString ids, names;
+    for (const int record : vstPhoneBooks->gridModel()->checkedRecords()) {
+        ids += lstPnoneBook.IDs.at(record) + QStringLiteral("\r\n");
+        names += lstPnoneBook.Names.at(record) + QStringLiteral("\r\n");
+    }
+    if (!ids.isEmpty())
+        Q_EMIT sendToBooks(ids, names);
+}
+
+void TfrmAddressBook::CheckSynchr() {
+    if (!lstPnoneBook.IDs.contains(kLocalId))
+        return;
+    if (QMessageBox::question(this, GetWinTitle(),
+                              M("toSyncBook",
+                                "Do you want to upload this address book to your online Velura "
+                                "SMS account? If you decide not to upload the address book it "
+                                "will be saved on your computer."),
+                              QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+        return;
+    TfrmBookSynchronization dialog(this, m_strLogin, m_strPassword);
+    connect(&dialog, &TfrmBookSynchronization::helpRequested, this,
+            &TfrmAddressBook::helpRequested);
+    dialog.exec();
+}
+
+QString TfrmAddressBook::FooterText() const {
+    const TCheckGridModel* model = vstPhoneBooks->gridModel();
+    const QString phones = M("lblPhones", "phones");
+    QString text = M("lblTotal", "Total") + u' ' + QString::number(lstPnoneBook.Count());
+    const double sum = model->sum(3);
+    if (sum > 0)
+        text += QStringLiteral(", ") + phones + u' ' + QString::number(qint64(sum));
+    if (const int checked = model->checkedCount(); checked > 0) {
+        text += QStringLiteral(", ") + M("lblChecked", "checked") + u' ' +
+                QString::number(checked) + QStringLiteral(" (") + phones + u' ' +
+                QString::number(qint64(model->sum(3, true))) + u')';
+    }
+    return text;
+}
+
+void TfrmAddressBook::UpdateButtons() {
+    const bool any = vstPhoneBooks->gridModel()->checkedCount() > 0;
+    btnRemove->setEnabled(any);
+    mnuSendSms->setEnabled(any);
+}
+
+// ---- TfrmAddressBookEdit ----
+
+TfrmAddressBookEdit::TfrmAddressBookEdit(QWidget* parent, const QString& name,
+                                         const QString& description, bool showDescription)
+    : QDialog(parent) {
+    setObjectName(QStringLiteral("frmAddressBookEdit"));
+    setWindowTitle(QStringLiteral("Address book"));
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(Named(new QLabel(QStringLiteral("Name"), this), "lblName"));
+    edtName = Named(new QLineEdit(name, this), "edtName");
+    layout->addWidget(edtName);
+    auto* lblDescription = Named(new QLabel(QStringLiteral("Description"), this), "lblDescription");
+    mmDescription = Named(new QPlainTextEdit(description, this), "mmDescription");
+    mmDescription->setTabChangesFocus(true);
+    layout->addWidget(lblDescription);
+    layout->addWidget(mmDescription);
+    lblDescription->setVisible(showDescription);
+    mmDescription->setVisible(showDescription);
+    auto* buttons = new QHBoxLayout;
+    btnOk = Named(new QPushButton(QStringLiteral("Ok"), this), "btnOk");
+    btnCancel = Named(new QPushButton(QStringLiteral("Cancel"), this), "btnCancel");
+    buttons->addStretch();
+    buttons->addWidget(btnOk);
+    buttons->addWidget(btnCancel);
+    layout->addLayout(buttons);
+    btnOk->setDefault(true);
+    btnOk->setEnabled(!name.trimmed().isEmpty());
+    TranslateForm(this, QStringLiteral("AddressBookEdit"));
+
+    connect(edtName, &QLineEdit::textChanged, this, [this](const QString& text) {
+        const QString clean = SanitizeBookName(text);
+        if (clean != text) {
+            const int caret = edtName->cursorPosition();
+            edtName->setText(clean);
+            edtName->setCursorPosition(caret);
+        }
+        btnOk->setEnabled(!clean.trimmed().isEmpty());
+    });
+    connect(btnOk, &QPushButton::clicked, this, [this] {
+        if (edtName->text().trimmed().isEmpty())
+            return;
+        bResult = true;
+        accept();
+    });
+    connect(btnCancel, &QPushButton::clicked, this, [this] {
+        bResult = false;
+        reject();
+    });
+    edtName->setFocus();
+}
+
+bool TfrmAddressBookEdit::Execute(QWidget* parent, QString& name, QString& description,
+                                  bool showDescription) {
+    TfrmAddressBookEdit dialog(parent, name, description, showDescription);
+    dialog.exec();
+    if (!dialog.bResult)
+        return false;
+    name = dialog.edtName->text();
+    description = showDescription ? dialog.mmDescription->toPlainText() : description;
+    return true;
+}

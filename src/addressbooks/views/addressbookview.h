@@ -1,0 +1,109 @@
+#pragma once
+
+#include "embeddedview.h"
+#include "records.h"
+
+#include <QDialog>
+
+#include <memory>
+#include <vector>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QPlainTextEdit;
+class QLineEdit;
+class QPushButton;
+class TBusyBar;
+class TCheckGrid;
+class TErrorLine;
+class TLinkLabel;
+class TUpdateCountdown;
+template <class Record> class TCheckGridRecord;
+
+// The Pro window's list of the account's address books and the local phone
+// books in one grid: add, change, remove, open a book's phones, send to the
+// checked books and upload the local ones.
+class TfrmAddressBook : public TEmbeddedView {
+    Q_OBJECT
+public:
+    explicit TfrmAddressBook(QWidget* parent = nullptr);
+    ~TfrmAddressBook() override;
+
+    void Start() override;
+    void ClearList(bool all) override;
+    // Offers to upload the local books, and does it on Yes.
+    void CheckSynchr();
+    // Reloads from the service and the book folder.
+    void Reload();
+
+    TPhoneBookList lstPnoneBook;
+
+Q_SIGNALS:
+    void openPhoneList(const QString& sBookID, const QString& sBookName);
+    // Ids ("0" for a local book) and names, each followed by CR LF.
+    void sendToBooks(const QString& sBooks, const QString& sNames);
+    void helpRequested(int code);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void SetBusy(bool busy);
+    void AddLocalBooks();
+    void respList(const QString& answer);
+    void AddBook();
+    void ChangeBook(int record);
+    void respEdit(const QString& answer);
+    void RemoveChecked(bool ask);
+    void RemoveFocused();
+    void RemoveLocal(const std::vector<int>& records);
+    void callDeleteNext();
+    void respDelete(int record, const QString& answer);
+    void OpenPhoneList(int record);
+    void SendToChecked();
+    bool NameTaken(const QString& name, int except) const;
+    QString FooterText() const;
+    void UpdateButtons();
+
+    std::unique_ptr<TCheckGridRecord<TPhoneBookList>> m_rows;
+    QString m_ThreadThreadEditAddressBook_strOld;
+    QString m_ThreadThreadEditAddressBook_strNew;
+    QString m_ThreadThreadEditAddressBook_strNewDesc;
+    bool m_loaded = false;
+
+    QLabel* lblTitle;
+    QPushButton* btnAddBook;
+    QPushButton* btnRemove;
+    TLinkLabel* mnuSendSms;
+    TLinkLabel* lblUpdate;
+    TCheckGrid* vstPhoneBooks;
+    TBusyBar* prbProgress;
+    TErrorLine* pnlError;
+    QLabel* lblFooter;
+    QWidget* pnlTop;
+    QWidget* pnlBottom;
+    QMenu* pmBooks;
+    QAction* mnuAdd;
+    QAction* mnuChange;
+    QAction* mnuRemove;
+    QAction* mnuEditPhoneList;
+    QAction* mnuSendSmsItem;
+    TUpdateCountdown* m_countdown;
+};
+
+// Asks for a book's name and, for an online book, its description.
+class TfrmAddressBookEdit : public QDialog {
+    Q_OBJECT
+public:
+    TfrmAddressBookEdit(QWidget* parent, const QString& name, const QString& description,
+                        bool showDescription);
+    // True with the edited texts when closed with Ok.
+    static bool Execute(QWidget* parent, QString& name, QString& description, bool showDescription);
+
+    bool bResult = false;
+    QLineEdit* edtName;
+    QPlainTextEdit* mmDescription;
+    QPushButton* btnOk;
+    QPushButton* btnCancel;
+};

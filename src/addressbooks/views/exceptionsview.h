@@ -1,0 +1,75 @@
+#pragma once
+
+#include "embeddedview.h"
+#include "records.h"
+
+#include <memory>
+
+class QAction;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class TBulkRunner;
+class TBusyBar;
+class TCheckGrid;
+class TLinkLabel;
+class TUpdateCountdown;
+template <class Record> class TCheckGridRecord;
+
+// The account's exceptions (numbers the service never sends to), with the
+// date of adding and the reason; add through the add-phones dialog, remove
+// checked or focused entries.
+class TfrmExceptions : public TEmbeddedView {
+    Q_OBJECT
+public:
+    explicit TfrmExceptions(QWidget* parent = nullptr);
+    ~TfrmExceptions() override;
+
+    void Start() override;
+    void ClearList(bool all) override;
+    // Phones and reasons, one per line; phones already listed are skipped.
+    void AddPhones(const QString& sPhones, const QString& sNames);
+    void Load(bool addedMessageDue);
+    void OpenAddPhones();
+    bool busy() const;
+
+    TLstExceptions lstExceptions;
+
+Q_SIGNALS:
+    void loaded();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void SetBusy(bool busy);
+    void respLoad(const QString& answer);
+    void Remove(const std::vector<int>& records);
+    void Search(const QString& text);
+    QString FooterText() const;
+
+    std::unique_ptr<TCheckGridRecord<TLstExceptions>> m_rows;
+    QStringList slPhonesForAdd;
+    QStringList slReasonForAdd;
+    int m_iCountBeforeAdded = -1;
+    bool m_loading = false;
+    bool m_loaded = false;
+
+    QLabel* lblTitle;
+    QLabel* lblHeader;
+    TLinkLabel* lblByOnePhone;
+    TLinkLabel* lblUpdate;
+    QLineEdit* edtSearch;
+    TCheckGrid* vstExceptions;
+    TBusyBar* prbProgress;
+    TBulkRunner* pnlBulk;
+    QWidget* pnlTop;
+    QWidget* pnlBottom;
+    QPushButton* btnRemove;
+    QLabel* lblFooter;
+    QMenu* pmExceptions;
+    QAction* mnuAdd;
+    QAction* mnuRemove;
+    TUpdateCountdown* m_countdown;
+};

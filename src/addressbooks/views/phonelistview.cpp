@@ -1,0 +1,989 @@
+#include "phonelistview.h"
+
+#include "api3_addphonetoaddressbook.h"
+#include "api3_addphonetoexceptions.h"
+#include "api3_delphonefromaddressbookgroup.h"
+#include "api3_editphonefromaddressbook.h"
+#include "api3_getphonefromaddressbook.h"
+#include "bookstore.h"
+#include "bookviewkit.h"
+#include "busybar.h"
+#include "checkgrid.h"
+#include "checkgridrecord.h"
+#include "clipboardphones.h"
+#include "countrycodes.h"
+#include "decoders.h"
+#include "errortexts.h"
+#include "importjob.h"
+#include "linklabel.h"
+#include "phonelistio.h"
+#include "phonerules.h"
+#include "settings.h"
+#include "translateform.h"
+#include "veluralng.h"
+
+#include <QAction>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFutureWatcher>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSet>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace {
+
+const QString kSection = QStringLiteral("PhoneList");
+const QString kZero = QStringLiteral("0");
+constexpr int kNewIdMissing = -471;
+
+QString L(const char* section, const char* key, const char* def) {
+    return LangString(QString::fromLatin1(section), QString::fromLatin1(key),
+                      QString::fromUtf8(def));
+}
+
+template <typename T> T* Named(T* object, const char* name) {
+    object->setObjectName(QString::fromLatin1(name));
+    return object;
+}
+
+struct TLoaded {
+    std::shared_ptr<TPhoneList> rows = std::make_shared<TPhoneList>();
+    std::shared_ptr<QStringList> raw = std::make_shared<QStringList>();
+    int code = 0;
+    QString text;
+};
+
+// An online answer: "phone;variables;status" per phone. The variables may
+// hold ";" themselves, so the status is the last field, not the third.
+TLoaded DecodeOnline(const QString& answer) {
+    TLoaded out;
+    QStringList lines;
+    QList<qint64> ids;
+    const TAnswer result = ParsePhoneList(answer, lines, ids, true);
+    out.code = result.code;
+    out.text = result.text;
+    out.rows->Reserve(lines.size());
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString& line = lines.at(i);
+        const qsizetype first = line.indexOf(u';');
+        const qsizetype last = line.lastIndexOf(u';');
+        out.rows->Phones.append(line.left(first));
+        out.rows->Names.append(line.mid(first + 1, last - first - 1));
+        out.rows->IDs.append(QString::number(ids.at(i)));
+        out.rows->Status.append(line.mid(last + 1));
+    }
+    return out;
+}
+
+// A local book: phone, name and status are its first three fields.
+TLoaded DecodeLocal(const QString& path) {
+    TLoaded out;
+    bool ok = true;
+    *out.raw = ReadBookLines(path, &ok, &out.text);
+    out.code = ok ? 0 : -1;
+    out.rows->Reserve(out.raw->size());
+    for (const QString& line : std::as_const(*out.raw)) {
+        const QStringList fields = line.split(u';');
+        out.rows->Phones.append(fields.value(0));
+        out.rows->Names.append(fields.value(1));
+        out.rows->IDs.append(kZero);
+        const QString status = fields.value(2);
+        out.rows->Status.append(status.isEmpty() ? kZero : status);
+    }
+    return out;
+}
+
+} // namespace
+
+// ---- TBulkRunner ----
+
+TBulkRunner::TBulkRunner(QWidget* parent) : QWidget(parent) {
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    prbBulk = Named(new QProgressBar(this), "prbBulk");
+    btnCancelBulk = Named(new QPushButton(QStringLiteral("Cancel"), this), "btnCancelBulk");
+    layout->addWidget(prbBulk, 1);
+    layout->addWidget(btnCancelBulk);
+    connect(btnCancelBulk, &QPushButton::clicked, this, [this] {
+        m_cancel = true;
+        btnCancelBulk->setEnabled(false);
+    });
+    hide();
+}
+
+void TBulkRunner::Begin(int steps, TStep step, std::function<void(bool)> finished) {
+    m_steps = steps;
+    m_index = 0;
+    m_step = std::move(step);
+    m_finished = std::move(finished);
+    m_cancel = false;
+    m_running = true;
+    prbBulk->setRange(0, steps);
+    prbBulk->setValue(0);
+    btnCancelBulk->setEnabled(true);
+    show();
+    Next();
+}
+
+void TBulkRunner::Done(bool goOn) {
+    prbBulk->setValue(++m_index);
+    if (!goOn)
+        m_index = m_steps;
+    // A fresh stack for the next request: answers may arrive synchronously.
+    QTimer::singleShot(0, this, &TBulkRunner::Next);
+}
+
+void TBulkRunner::Next() {
+    if (m_cancel || m_index >= m_steps) {
+        m_running = false;
+        hide();
+        const auto finished = std::move(m_finished);
+        if (finished)
+            finished(m_cancel);
+        return;
+    }
+    m_step(m_index);
+}
+
+// ---- TfrmPhoneList ----
+
+int TfrmPhoneList::s_iChunk = 5000;
+
+TfrmPhoneList::TfrmPhoneList(QWidget* parent) : TEmbeddedView(parent) {
+    setObjectName(QStringLiteral("frmPhoneList"));
+    auto* layout = new QVBoxLayout(this);
+    lblTitle = Named(new QLabel(QStringLiteral("Address Book"), this), "lblTitle");
+    QFont big = lblTitle->font();
+    big.setPointSizeF(big.pointSizeF() * 1.6);
+    big.setBold(true);
+    lblTitle->setFont(big);
+    layout->addWidget(lblTitle);
+
+    pnlTop = Named(new QWidget(this), "pnlTop");
+    auto* top = new QHBoxLayout(pnlTop);
+    top->setContentsMargins(0, 0, 0, 0);
+    lblByOnePhone = Named(new TLinkLabel(QStringLiteral("Add"), pnlTop), "lblByOnePhone");
+    lblByOnePhone->setToolTip(QStringLiteral("Add phones"));
+    lblReturnToList = Named(new TLinkLabel(QStringLiteral("Return"), pnlTop), "lblReturnToList");
+    lblUpdate = Named(new TLinkLabel(QStringLiteral("Update"), pnlTop), "lblUpdate");
+    lblUpdate->hide(); // the view reloads whenever it is shown
+    edtSearch = Named(new QLineEdit(pnlTop), "edtSearch");
+    edtSearch->setClearButtonEnabled(true);
+    top->addWidget(lblByOnePhone);
+    top->addSpacing(16);
+    top->addWidget(lblReturnToList);
+    top->addStretch();
+    top->addWidget(lblUpdate);
+    top->addWidget(edtSearch);
+    layout->addWidget(pnlTop);
+
+    vstPhones = Named(new TCheckGrid(this), "vstPhones");
+    m_rows = std::make_unique<TCheckGridRecord<TPhoneList>>(vstPhones->gridModel(), &lstPhones);
+    vstPhones->gridModel()->setColumns(
+        {m_rows->column(&TPhoneList::Phones, QStringLiteral("Phone"), TSortKind::Text, true),
+         m_rows->column(&TPhoneList::Names, QStringLiteral("Name"), TSortKind::Text, true)},
+        0);
+    vstPhones->gridModel()->setRowForeground([this](int record) -> QVariant {
+        if (lstPhones.Status.at(record) == QStringLiteral("1"))
+            return QColor(Qt::red);
+        return {};
+    });
+    vstPhones->setColumnWidth(0, 160);
+    vstPhones->horizontalHeader()->setStretchLastSection(true);
+    layout->addWidget(vstPhones, 1);
+
+    prbProgress = Named(new TBusyBar(this), "prbProgress");
+    prbProgress->hide();
+    layout->addWidget(prbProgress);
+    pnlBulk = Named(new TBulkRunner(this), "pnlBulk");
+    layout->addWidget(pnlBulk);
+    pnlError = Named(new TErrorLine(this), "pnlError");
+    connect(pnlError, &TErrorLine::helpRequested, this, &TfrmPhoneList::helpRequested);
+    layout->addWidget(pnlError);
+
+    pnlBottom = Named(new QWidget(this), "pnlBottom");
+    auto* bottom = new QHBoxLayout(pnlBottom);
+    bottom->setContentsMargins(0, 0, 0, 0);
+    btnRemove = Named(new QPushButton(QStringLiteral("Remove"), pnlBottom), "btnRemove");
+    btnRemove->setToolTip(QStringLiteral("Remove checked phones"));
+    btnAddToExceptions = Named(new QPushButton(QStringLiteral("Add to exceptions"), pnlBottom),
+                               "btnAddToExceptions");
+    btnAddToExceptions->setToolTip(QStringLiteral("Add checked to exceptions"));
+    mnuSendSms = Named(new TLinkLabel(QStringLiteral("Send sms"), pnlBottom), "mnuSendSms");
+    mnuSendSms->setToolTip(QStringLiteral("Send sms on checked phones"));
+    lblFooter = Named(new QLabel(pnlBottom), "lblFooter");
+    bottom->addWidget(btnRemove);
+    bottom->addWidget(btnAddToExceptions);
+    bottom->addWidget(mnuSendSms);
+    bottom->addStretch();
+    bottom->addWidget(lblFooter);
+    layout->addWidget(pnlBottom);
+
+    pmEditPhone = Named(new QMenu(this), "pmEditPhone");
+    mnuAdd = Named(pmEditPhone->addAction(QStringLiteral("Add phone")), "mnuAdd");
+    mnuAdd->setShortcut(QKeySequence(Qt::Key_Insert));
+    mnuChange = Named(pmEditPhone->addAction(QStringLiteral("Change phone")), "mnuChange");
+    mnuChange->setShortcut(QKeySequence(Qt::Key_F2));
+    mnuRemove = Named(pmEditPhone->addAction(QStringLiteral("Remove phone")), "mnuRemove");
+    mnuRemove->setShortcut(QKeySequence(Qt::Key_Delete));
+    pmEditPhone->addSeparator();
+    mnuReturnToList = Named(pmEditPhone->addAction(QStringLiteral("Return to address book list")),
+                            "mnuReturnToList");
+    for (QAction* action : {mnuAdd, mnuChange, mnuRemove}) {
+        action->setShortcutContext(Qt::WidgetShortcut);
+        vstPhones->addAction(action);
+    }
+    vstPhones->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(vstPhones, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        const bool onRow = vstPhones->focusedRecord() >= 0;
+        mnuChange->setEnabled(onRow);
+        mnuRemove->setEnabled(onRow);
+        pmEditPhone->popup(vstPhones->viewport()->mapToGlobal(pos));
+    });
+
+    connect(lblByOnePhone, &TLinkLabel::clicked, this, &TfrmPhoneList::OpenAddPhones);
+    connect(lblReturnToList, &TLinkLabel::clicked, this, &TfrmPhoneList::returnToBookList);
+    connect(mnuReturnToList, &QAction::triggered, this, &TfrmPhoneList::returnToBookList);
+    connect(mnuAdd, &QAction::triggered, this, [this] {
+        if (busy())
+            return;
+        edtSearch->clear();
+        Search({});
+        AppendRow({}, {});
+        vstPhones->editCell(int(lstPhones.Count()) - 1, 0);
+    });
+    connect(mnuChange, &QAction::triggered, this, &TfrmPhoneList::ChangeFocused);
+    connect(mnuRemove, &QAction::triggered, this, &TfrmPhoneList::RemoveFocused);
+    connect(btnRemove, &QPushButton::clicked, this, [this] { RemoveChecked(true); });
+    connect(btnAddToExceptions, &QPushButton::clicked, this,
+            &TfrmPhoneList::AddCheckedToExceptions);
+    connect(mnuSendSms, &TLinkLabel::clicked, this, &TfrmPhoneList::SendToChecked);
+    connect(edtSearch, &QLineEdit::textChanged, this, &TfrmPhoneList::Search);
+    connect(vstPhones->gridModel(), &TCheckGridModel::cellEdited, this, &TfrmPhoneList::CellEdited,
+            Qt::DirectConnection);
+    connect(vstPhones, &TCheckGrid::editClosed, this, &TfrmPhoneList::EditClosed);
+    vstPhones->setEditTriggers(QAbstractItemView::SelectedClicked |
+                               QAbstractItemView::EditKeyPressed);
+    vstPhones->viewport()->installEventFilter(this);
+    vstPhones->setFooter(lblFooter, [this] { return FooterText(); });
+}
+
+TfrmPhoneList::~TfrmPhoneList() = default;
+
+bool TfrmPhoneList::busy() const {
+    return m_loading || m_requestRunning || pnlBulk->running();
+}
+
+bool TfrmPhoneList::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == vstPhones->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+        const QModelIndex index =
+            vstPhones->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint());
+        if (!index.isValid()) {
+            OpenAddPhones();
+            return true;
+        }
+        if (vstPhones->recordAt(index) == vstPhones->focusedRecord()) {
+            ChangeFocused();
+            return true;
+        }
+    }
+    return TEmbeddedView::eventFilter(watched, event);
+}
+
+void TfrmPhoneList::Start() {
+    edtSearch->clear();
+    TranslateForm(this, kSection);
+    vstPhones->gridModel()->setHeaderData(0, Qt::Horizontal, L("PhoneList", "column0", "Phone"),
+                                          Qt::DisplayRole);
+    vstPhones->gridModel()->setHeaderData(1, Qt::Horizontal, L("PhoneList", "column1", "Name"),
+                                          Qt::DisplayRole);
+    edtSearch->setPlaceholderText(L("messages", "edtSearch", "Phone search"));
+    const QString title = L("PhoneList", "lblTitle", "Address Book");
+    lblTitle->setText(m_strBookName.isEmpty() ? title
+                                              : title + QStringLiteral(": ") + m_strBookName);
+    Load(false);
+}
+
+void TfrmPhoneList::ClearList(bool) {
+    ++m_generation;
+    m_loading = false;
+    m_rows->clear();
+    m_rawLines.clear();
+    SetBusy(false);
+}
+
+void TfrmPhoneList::SetBusy(bool busy) {
+    prbProgress->setVisible(busy);
+    pnlTop->setEnabled(!busy);
+    vstPhones->setEnabled(!busy);
+    pnlBottom->setEnabled(!busy);
+}
+
+void TfrmPhoneList::Load(bool addedMessageDue) {
+    pnlError->Clear();
+    m_iCountBeforeAdded = addedMessageDue ? int(lstPhones.Count()) : -1;
+    const int generation = ++m_generation;
+    m_rows->clear();
+    m_rawLines.clear();
+    m_exceptions = 0;
+    m_loading = true;
+    SetBusy(true);
+    if (!Online()) {
+        // Read off the UI thread: a book may hold a million lines.
+        const QString path = BookFilePath(m_strLogin, m_strBookName);
+        auto* watcher = new QFutureWatcher<TLoaded>(this);
+        connect(watcher, &QFutureWatcher<TLoaded>::finished, this, [this, watcher, generation] {
+            const TLoaded loaded = watcher->result();
+            watcher->deleteLater();
+            ShowLoaded(loaded.rows, loaded.raw, loaded.code, loaded.text, generation);
+        });
+        watcher->setFuture(QtConcurrent::run(DecodeLocal, path));
+        return;
+    }
+    int code = 0;
+    if (!CallAPI3GetPhoneFromAddressBook(
+            m_strLogin, m_strPassword, this,
+            [this, generation](const QString& answer) { respLoad(answer, generation); },
+            m_strBookID, {}, code)) {
+        ShowLoaded(std::make_shared<TPhoneList>(), std::make_shared<QStringList>(), code,
+                   GetErrorText(code, {}), generation);
+    }
+}
+
+void TfrmPhoneList::respLoad(const QString& answer, int generation) {
+    if (generation != m_generation)
+        return;
+    auto* watcher = new QFutureWatcher<TLoaded>(this);
+    connect(watcher, &QFutureWatcher<TLoaded>::finished, this, [this, watcher, generation] {
+        const TLoaded loaded = watcher->result();
+        watcher->deleteLater();
+        ShowLoaded(loaded.rows, loaded.raw, loaded.code, loaded.text, generation);
+    });
+    watcher->setFuture(QtConcurrent::run(DecodeOnline, answer));
+}
+
+void TfrmPhoneList::ShowLoaded(std::shared_ptr<TPhoneList> rows, std::shared_ptr<QStringList> raw,
+                               int code, const QString& text, int generation) {
+    if (generation != m_generation)
+        return;
+    m_loading = false;
+    lstPhones = std::move(*rows);
+    m_rawLines = std::move(*raw);
+    RecountExceptions();
+    m_rows->reload();
+    // 224: an online book without phones.
+    if (code == 224 || code == 0)
+        pnlError->Clear();
+    else
+        pnlError->Show(code, text);
+    SetBusy(false);
+    if (m_iCountBeforeAdded >= 0) {
+        ShowAdded(lstPhones.Count() - m_iCountBeforeAdded);
+        m_iCountBeforeAdded = -1;
+    }
+    Q_EMIT loaded();
+}
+
+void TfrmPhoneList::ShowAdded(qsizetype count) {
+    QMessageBox::information(this, GetWinTitle(),
+                             L("PhoneList", "AddedPhones", "Added phones:") + u' ' +
+                                 QString::number(count));
+}
+
+void TfrmPhoneList::RecountExceptions() {
+    m_exceptions =
+        int(std::count(lstPhones.Status.cbegin(), lstPhones.Status.cend(), QStringLiteral("1")));
+}
+
+void TfrmPhoneList::SaveLocal() {
+    if (Online())
+        return;
+    QStringList lines;
+    lines.reserve(lstPhones.Count());
+    for (qsizetype i = 0; i < lstPhones.Count(); ++i)
+        lines.append(
+            MergeBookRow(m_rawLines.value(i), lstPhones.Phones.at(i), lstPhones.Names.at(i)));
+    if (!WriteBookLines(BookFilePath(m_strLogin, m_strBookName), lines)) {
+        QMessageBox::warning(
+            this, GetWinTitle(),
+            L("PhoneBook", "ErrWriteFile", "Cannot write the file %s.")
+                .replace(QStringLiteral("%s"), BookFilePath(m_strLogin, m_strBookName)));
+        return;
+    }
+    m_rawLines = lines;
+    Settings().bNeedReloadBooks = true;
+}
+
+void TfrmPhoneList::RemoveRecords(const std::vector<int>& records) {
+    if (records.empty())
+        return;
+    if (!m_rawLines.isEmpty()) {
+        std::vector<quint8> removed(size_t(m_rawLines.size()), 0);
+        for (const int record : records)
+            if (record < m_rawLines.size())
+                removed[size_t(record)] = 1;
+        qsizetype kept = 0;
+        for (qsizetype i = 0; i < m_rawLines.size(); ++i)
+            if (!removed[size_t(i)])
+                m_rawLines[kept++] = m_rawLines.at(i);
+        m_rawLines.resize(kept);
+    }
+    m_rows->removeRecords(records);
+    RecountExceptions();
+    vstPhones->gridModel()->countsChanged();
+}
+
+void TfrmPhoneList::AppendRow(const QString& phone, const QString& name) {
+    if (!Online())
+        m_rawLines.resize(lstPhones.Count() + 1);
+    m_rows->addRow({phone, name, kZero, kZero});
+}
+
+void TfrmPhoneList::CellEdited(TCheckGridEdit& edit) {
+    const int record = edit.record;
+    const QString text = edit.column == 0 ? edit.text.trimmed() : edit.text;
+    const bool fresh = lstPhones.Phones.at(record).trimmed().isEmpty();
+    if (edit.column == 0) {
+        const qsizetype same = lstPhones.Phones.indexOf(text);
+        const bool duplicate =
+            same >= 0 && (same != record || lstPhones.Phones.indexOf(text, same + 1) >= 0);
+        if (duplicate && lstPhones.Phones.at(record) != text) {
+            edit.accepted = false;
+            QMessageBox::information(this, GetWinTitle(),
+                                     L("PhoneBook", "IsDublicate",
+                                       "This value is already present in the list and will not "
+                                       "be used"));
+            return;
+        }
+        if (text.isEmpty() || !IsValidPhone(text)) {
+            edit.accepted = false;
+            QMessageBox::information(
+                this, GetWinTitle(),
+                L("messages", "NoSuccessNum", "You entered the wrong number."));
+            if (lstPhones.IDs.at(record) == kZero && (Online() || fresh))
+                QTimer::singleShot(0, this, [this, record] {
+                    if (record < lstPhones.Count() && lstPhones.IDs.at(record) == kZero)
+                        RemoveRecords({record});
+                });
+            return;
+        }
+    }
+    if (fresh) {
+        if (edit.column != 0) {
+            edit.accepted = false;
+            return;
+        }
+        edit.text = text;
+        if (Online())
+            QTimer::singleShot(0, this, [this, record] { callAddOne(record); });
+        else
+            QTimer::singleShot(0, this, &TfrmPhoneList::SaveLocal);
+        return;
+    }
+    if (Online()) {
+        edit.accepted = false;
+        const QString phone = edit.column == 0 ? text : lstPhones.Phones.at(record);
+        const QString name = edit.column == 1 ? text : lstPhones.Names.at(record);
+        if (phone == lstPhones.Phones.at(record) && name == lstPhones.Names.at(record))
+            return;
+        QTimer::singleShot(0, this, [this, record, phone, name] { callEdit(record, phone, name); });
+        return;
+    }
+    edit.text = text;
+    QTimer::singleShot(0, this, &TfrmPhoneList::SaveLocal);
+}
+
+void TfrmPhoneList::EditClosed(int record, int) {
+    // A new row left without a phone goes away.
+    if (record >= 0 && record < lstPhones.Count() && lstPhones.IDs.at(record) == kZero &&
+        lstPhones.Phones.at(record).trimmed().isEmpty() && !m_requestRunning)
+        RemoveRecords({record});
+}
+
+void TfrmPhoneList::callAddOne(int record) {
+    m_requestRunning = true;
+    SetBusy(true);
+    const QString phone = lstPhones.Phones.at(record);
+    int code = 0;
+    const auto resp = [this, record](const QString& answer) {
+        m_requestRunning = false;
+        const TAnswer result = ParsePhoneID(answer);
+        if (record < lstPhones.Count()) {
+            if (result.code == 0 && !result.text.isEmpty()) {
+                m_rows->setCell(record, &TPhoneList::IDs, result.text);
+                pnlError->Clear();
+            } else {
+                RemoveRecords({record});
+                if (result.code != 0)
+                    pnlError->Show(result.code, result.text);
+            }
+        }
+        Settings().bNeedReloadBooks = true;
+        SetBusy(false);
+    };
+    if (!CallAPI3AddPhoneToAddressBook(m_strLogin, m_strPassword, this, resp, m_strBookID, phone,
+                                       QString(), code)) {
+        resp({});
+        pnlError->Show(code, GetErrorText(code, {}));
+    }
+}
+
+void TfrmPhoneList::callEdit(int record, const QString& phone, const QString& name) {
+    m_requestRunning = true;
+    SetBusy(true);
+    int code = 0;
+    const QString id = lstPhones.IDs.at(record);
+    const auto resp = [this, record, id, phone, name](const QString& answer) {
+        m_requestRunning = false;
+        const TAnswer result = ParseSuccessful(answer);
+        if (result.code == 0 &&
+            result.text.compare(QStringLiteral("true"), Qt::CaseInsensitive) == 0) {
+            if (record < lstPhones.Count() && lstPhones.IDs.at(record) == id) {
+                m_rows->setCell(record, &TPhoneList::Phones, phone);
+                m_rows->setCell(record, &TPhoneList::Names, name);
+            }
+            pnlError->Clear();
+        } else {
+            pnlError->Show(result.code, result.text);
+        }
+        SetBusy(false);
+    };
+    if (!CallAPI3EditPhoneFromAddressBook(m_strLogin, m_strPassword, this, resp, id, phone, name,
+                                          code)) {
+        resp({});
+        pnlError->Show(code, GetErrorText(code, {}));
+    }
+}
+
+void TfrmPhoneList::ChangeFocused() {
+    const int record = vstPhones->focusedRecord();
+    if (record < 0 || busy())
+        return;
+    const QString oldPhone = lstPhones.Phones.at(record);
+    QString phone = oldPhone, name = lstPhones.Names.at(record);
+    if (!TfrmPhoneEdit::Execute(this, phone, name))
+        return;
+    phone = phone.trimmed();
+    if (phone == oldPhone && name == lstPhones.Names.at(record))
+        return;
+    if (phone != oldPhone && lstPhones.Phones.contains(phone)) {
+        QMessageBox::information(this, GetWinTitle(),
+                                 L("PhoneBook", "IsDublicate",
+                                   "This value is already present in the list and will not be "
+                                   "used"));
+        return;
+    }
+    if (Online()) {
+        callEdit(record, phone, name);
+        return;
+    }
+    m_rows->setCell(record, &TPhoneList::Phones, phone);
+    m_rows->setCell(record, &TPhoneList::Names, name);
+    SaveLocal();
+}
+
+void TfrmPhoneList::AddPhones(const QString& sPhones, const QString& sNames) {
+    AddPhoneLists(TextLines(sPhones), TextLines(sNames));
+}
+
+void TfrmPhoneList::AddPhoneLists(QStringList phones, QStringList names) {
+    if (phones.isEmpty() || busy())
+        return;
+    DropKnownPhones(lstPhones.Phones, phones, names);
+    if (!Online()) {
+        // One append for the lot: a grid update per row would crawl at 100,000.
+        TPhoneList added;
+        added.Reserve(phones.size());
+        for (qsizetype i = 0; i < phones.size(); ++i)
+            added.AddRow({phones.at(i), names.at(i), kZero, kZero});
+        m_rawLines.resize(lstPhones.Count() + phones.size());
+        m_rows->appendRows(added);
+        m_iCountBeforeAdded = -1;
+        SaveLocal();
+        ShowAdded(phones.size());
+        return;
+    }
+    if (phones.isEmpty()) {
+        ShowAdded(0);
+        return;
+    }
+    // The list form, in chunks: as few requests as the body size allows, and
+    // a bar and Cancel between them.
+    const int steps = int((phones.size() + s_iChunk - 1) / s_iChunk);
+    auto added = std::make_shared<int>(0);
+    SetBusy(true);
+    prbProgress->hide();
+    pnlBulk->Begin(
+        steps,
+        [this, phones, names, added](int index) {
+            const QStringList chunkPhones = phones.mid(qsizetype(index) * s_iChunk, s_iChunk);
+            const QStringList chunkNames = names.mid(qsizetype(index) * s_iChunk, s_iChunk);
+            int code = 0;
+            const auto resp = [this, added](const QString& answer) {
+                const TAnswer result = ParsePhoneID(answer);
+                const bool ok =
+                    (result.code == 0 && !result.text.isEmpty()) || result.code == kNewIdMissing;
+                if (ok) {
+                    ++*added;
+                    pnlError->Clear();
+                } else if (result.code != 0) {
+                    pnlError->Show(result.code, result.text);
+                }
+                pnlBulk->Done(ok);
+            };
+            if (!CallAPI3AddPhoneToAddressBook(m_strLogin, m_strPassword, this, resp, m_strBookID,
+                                               chunkPhones, chunkNames, code)) {
+                pnlError->Show(code, GetErrorText(code, {}));
+                pnlBulk->Done(false);
+            }
+        },
+        [this, added](bool) {
+            SetBusy(false);
+            Settings().bNeedReloadBooks = true;
+            if (*added > 0)
+                Load(true);
+        });
+}
+
+void TfrmPhoneList::RemoveChecked(bool ask) {
+    TCheckGridModel* model = vstPhones->gridModel();
+    if (model->checkedCount() == 0 || busy())
+        return;
+    if (ask && QMessageBox::question(this, GetWinTitle(),
+                                     L("PhoneBook", "msgDel",
+                                       "Are you sure you want to delete the selected numbers?"),
+                                     QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+        return;
+    if (!Online()) {
+        RemoveRecords(model->checkedRecords());
+        SaveLocal();
+        return;
+    }
+    QStringList ids;
+    for (const int record : model->checkedRecords()) {
+        const QString& id = lstPhones.IDs.at(record);
+        if (!id.isEmpty() && id != kZero)
+            ids.append(id);
+    }
+    if (ids.isEmpty())
+        return;
+    const int steps = int((ids.size() + s_iChunk - 1) / s_iChunk);
+    SetBusy(true);
+    prbProgress->hide();
+    pnlBulk->Begin(
+        steps,
+        [this, ids](int index) {
+            const QStringList chunk = ids.mid(qsizetype(index) * s_iChunk, s_iChunk);
+            int code = 0;
+            const auto resp = [this, chunk](const QString& answer) {
+                const TAnswer result = ParseSuccessful(answer);
+                const bool ok = result.code == 0 && !result.text.isEmpty();
+                if (ok) {
+                    // Only the phones of this request are gone from the service.
+                    const QSet<QString> gone(chunk.cbegin(), chunk.cend());
+                    std::vector<int> records;
+                    for (qsizetype i = 0; i < lstPhones.Count(); ++i)
+                        if (gone.contains(lstPhones.IDs.at(i)))
+                            records.push_back(int(i));
+                    RemoveRecords(records);
+                    pnlError->Clear();
+                } else {
+                    pnlError->Show(result.code, result.text);
+                }
+                pnlBulk->Done(ok);
+            };
+            if (!CallAPI3DelPhoneFromAddressBookGroup(m_strLogin, m_strPassword, this, resp,
+                                                      m_strBookID, chunk, code)) {
+                pnlError->Show(code, GetErrorText(code, {}));
+                pnlBulk->Done(false);
+            }
+        },
+        [this](bool) {
+            SetBusy(false);
+            Settings().bNeedReloadBooks = true;
+        });
+}
+
+void TfrmPhoneList::RemoveFocused() {
+    const int record = vstPhones->focusedRecord();
+    if (record < 0 || busy())
+        return;
+    if (QMessageBox::question(
+            this, GetWinTitle(),
+            L("PhoneBook", "msgDel", "Are you sure you want to delete the selected numbers?"),
+            QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+        return;
+    if (!Online()) {
+        RemoveRecords({record});
+        SaveLocal();
+        return;
+    }
+    vstPhones->gridModel()->setAllChecked(false, false);
+    vstPhones->gridModel()->setChecked(record, true);
+    RemoveChecked(false);
+}
+
+void TfrmPhoneList::AddCheckedToExceptions() {
+    if (busy())
+        return;
+    m_slPhonesForAdd = m_rows->checkedValues(&TPhoneList::Phones);
+    if (m_slPhonesForAdd.isEmpty())
+        return;
+    // The service has no list form for exceptions: one request per phone.
+    SetBusy(true);
+    prbProgress->hide();
+    pnlBulk->Begin(
+        int(m_slPhonesForAdd.size()),
+        [this](int index) {
+            int code = 0;
+            if (!CallAPI3AddPhoneToExceptions(
+                    m_strLogin, m_strPassword, this,
+                    [this](const QString&) { pnlBulk->Done(true); }, {}, m_slPhonesForAdd.at(index),
+                    m_sReasonForAdd, code))
+                pnlBulk->Done(true);
+        },
+        [this](bool) {
+            m_slPhonesForAdd.clear();
+            SetBusy(false);
+            Settings().bNeedReloadExceptions = true;
+        });
+}
+
+void TfrmPhoneList::SendToChecked() {
+    QString phones;
+    for (const QString& phone : m_rows->checkedValues(&TPhoneList::Phones))
+        phones += phone + QStringLiteral("\r\n");
+    if (!phones.isEmpty())
+        Q_EMIT sendToPhones(phones);
+}
+
+void TfrmPhoneList::Search(const QString& text) {
+    const QString digits = SearchDigits(text);
+    if (digits != text) {
+        const QSignalBlocker block(edtSearch);
+        edtSearch->setText(digits);
+        edtSearch->setCursorPosition(int(digits.size()));
+    }
+    vstPhones->gridModel()->setFilter(digits.trimmed(), {0});
+}
+
+QString TfrmPhoneList::FooterText() const {
+    const TCheckGridModel* model = vstPhones->gridModel();
+    const bool any = model->checkedCount() > 0;
+    btnRemove->setEnabled(any);
+    btnAddToExceptions->setEnabled(any);
+    mnuSendSms->setEnabled(any);
+    QString text = L("messages", "lblTotal", "Total") + u' ' + QString::number(lstPhones.Count());
+    if (m_exceptions > 0)
+        text += QStringLiteral(", ") + L("messages", "lblExceptions", "exceptions") + u' ' +
+                QString::number(m_exceptions);
+    if (any)
+        text += QStringLiteral(", ") + L("messages", "lblChecked", "checked") + u' ' +
+                QString::number(model->checkedCount());
+    return text;
+}
+
+void TfrmPhoneList::OpenAddPhones() {
+    if (busy())
+        return;
+    TfrmAddPhones dialog(
+        this, 0, [this](const QString& phones, const QString& names) { AddPhones(phones, names); });
+    dialog.exec();
+}
+
+// ---- TfrmPhoneEdit ----
+
+TfrmPhoneEdit::TfrmPhoneEdit(QWidget* parent, const QString& phone, const QString& name)
+    : QDialog(parent) {
+    setObjectName(QStringLiteral("frmPhoneEdit"));
+    setWindowTitle(QStringLiteral("Phone"));
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(Named(new QLabel(QStringLiteral("Phone"), this), "lblPhone"));
+    edtPhone = Named(new QLineEdit(phone, this), "edtPhone");
+    layout->addWidget(edtPhone);
+    layout->addWidget(Named(new QLabel(QStringLiteral("Name"), this), "lblName"));
+    edtName = Named(new QLineEdit(name, this), "edtName");
+    layout->addWidget(edtName);
+    auto* buttons = new QHBoxLayout;
+    btnOk = Named(new QPushButton(QStringLiteral("Ok"), this), "btnOk");
+    btnCancel = Named(new QPushButton(QStringLiteral("Cancel"), this), "btnCancel");
+    buttons->addStretch();
+    buttons->addWidget(btnOk);
+    buttons->addWidget(btnCancel);
+    layout->addLayout(buttons);
+    btnOk->setAutoDefault(false);
+    btnCancel->setAutoDefault(false);
+    TranslateForm(this, QStringLiteral("PhoneEdit"));
+    connect(edtPhone, &QLineEdit::returnPressed, edtName, qOverload<>(&QWidget::setFocus));
+    connect(edtName, &QLineEdit::returnPressed, btnOk, &QPushButton::click);
+    connect(btnOk, &QPushButton::clicked, this, [this] {
+        if (edtPhone->text().trimmed().isEmpty())
+            return;
+        bResult = true;
+        accept();
+    });
+    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    edtPhone->setFocus();
+}
+
+bool TfrmPhoneEdit::Execute(QWidget* parent, QString& phone, QString& name) {
+    TfrmPhoneEdit dialog(parent, phone, name);
+    dialog.exec();
+    if (!dialog.bResult)
+        return false;
+    phone = dialog.edtPhone->text();
+    name = dialog.edtName->text();
+    return true;
+}
+
+// ---- TfrmAddPhones ----
+
+TfrmAddPhones::TfrmAddPhones(QWidget* parent, int type, TAdd add)
+    : QDialog(parent), iType(type), m_add(std::move(add)) {
+    setObjectName(QStringLiteral("frmAddPhones"));
+    setWindowTitle(QStringLiteral("Add phones"));
+    auto* layout = new QVBoxLayout(this);
+    lblHeader = Named(new QLabel(QStringLiteral("Recipients phone numbers must be entered in "
+                                                "international format"),
+                                 this),
+                      "lblHeader");
+    lblHeader->setWordWrap(true);
+    layout->addWidget(lblHeader);
+    layout->addWidget(Named(new QLabel(QStringLiteral("Phone"), this), "lblPhone"));
+    edtPhone = Named(new QLineEdit(this), "edtPhone");
+    layout->addWidget(edtPhone);
+    lblName = Named(new QLabel(QStringLiteral("Name"), this), "lblName");
+    layout->addWidget(lblName);
+    edtName = Named(new QLineEdit(this), "edtName");
+    layout->addWidget(edtName);
+    prbImport = Named(new QProgressBar(this), "prbImport");
+    prbImport->hide();
+    layout->addWidget(prbImport);
+    auto* buttons = new QHBoxLayout;
+    btnAdd = Named(new QPushButton(QStringLiteral("Add"), this), "btnAdd");
+    btnLoadFromFile = Named(new QPushButton(QStringLiteral("From file"), this), "btnLoadFromFile");
+    btnLoadFromClipboard =
+        Named(new QPushButton(QStringLiteral("From clipboard"), this), "btnLoadFromClipboard");
+    btnCancel = Named(new QPushButton(QStringLiteral("Close"), this), "btnCancel");
+    for (QPushButton* button : {btnAdd, btnLoadFromFile, btnLoadFromClipboard, btnCancel}) {
+        button->setAutoDefault(false);
+        buttons->addWidget(button);
+    }
+    layout->addLayout(buttons);
+    btnAdd->setEnabled(false);
+    TranslateForm(this, QStringLiteral("AddPhones"));
+    if (iType == 1)
+        lblName->setText(LangString(QStringLiteral("AddPhones"), QStringLiteral("lblName2"),
+                                    QStringLiteral("Reason")));
+    const QString example = PhoneExample(ReadCountryCodes(), Settings().sCountryShort);
+    if (!example.isEmpty())
+        lblHeader->setText(lblHeader->text() + QStringLiteral(" (") +
+                           LangString(QStringLiteral("Registration"),
+                                      QStringLiteral("msgForExample"),
+                                      QStringLiteral("For example:")) +
+                           u' ' + example + u')');
+
+    connect(edtPhone, &QLineEdit::textChanged, this, &TfrmAddPhones::PhoneEdited);
+    connect(edtPhone, &QLineEdit::returnPressed, edtName, qOverload<>(&QWidget::setFocus));
+    connect(edtName, &QLineEdit::returnPressed, btnAdd, &QPushButton::click);
+    connect(btnAdd, &QPushButton::clicked, this, &TfrmAddPhones::Add);
+    connect(btnLoadFromFile, &QPushButton::clicked, this, [this] {
+        const QString path = QFileDialog::getOpenFileName(this, windowTitle(), QString(),
+                                                          QtFileFilter(PhoneListFilter()));
+        if (!path.isEmpty())
+            LoadFile(path);
+    });
+    connect(btnLoadFromClipboard, &QPushButton::clicked, this, &TfrmAddPhones::LoadClipboard);
+    connect(btnCancel, &QPushButton::clicked, this, [this] {
+        // Close stops a running read first.
+        if (m_job) {
+            m_job->Cancel();
+            return;
+        }
+        reject();
+    });
+    edtPhone->setFocus();
+}
+
+void TfrmAddPhones::PhoneEdited(const QString& text) {
+    const QString kept = TypedPhoneText(text);
+    if (kept != text) {
+        const QSignalBlocker block(edtPhone);
+        edtPhone->setText(kept);
+        edtPhone->setCursorPosition(int(kept.size()));
+    }
+    const bool valid = IsValidPhone(kept);
+    btnAdd->setEnabled(valid);
+    edtPhone->setStyleSheet(valid ? QString() : QStringLiteral("color: red"));
+}
+
+void TfrmAddPhones::Add() {
+    if (!IsValidPhone(edtPhone->text()))
+        return;
+    m_add(edtPhone->text(), edtName->text());
+    edtPhone->clear();
+    edtName->clear();
+    edtPhone->setFocus();
+}
+
+void TfrmAddPhones::AddList(const QStringList& phones) {
+    if (phones.isEmpty())
+        return;
+    m_add(phones.join(u'\n'), QString());
+}
+
+void TfrmAddPhones::LoadFile(const QString& path) {
+    const QString suffix = QFileInfo(path).suffix().toUpper();
+    TListKind kind;
+    if (suffix == QStringLiteral("CSV"))
+        kind = TListKind::Csv;
+    else if (suffix == QStringLiteral("TXT"))
+        kind = TListKind::Text;
+    else if (suffix == QStringLiteral("XLSX") || suffix == QStringLiteral("XLS") ||
+             suffix == QStringLiteral("ODS"))
+        kind = TListKind::Spreadsheet;
+    else
+        return;
+    if (m_job)
+        return;
+    for (QPushButton* button : {btnAdd, btnLoadFromFile, btnLoadFromClipboard})
+        button->setEnabled(false);
+    prbImport->setRange(0, 0);
+    prbImport->show();
+    m_job = TImportJob::Start(this, path, kind, TImportWhat::Phones);
+    connect(m_job, &TImportJob::Progress, this, [this](int percent) {
+        if (percent < 0) {
+            prbImport->setRange(0, 0);
+        } else {
+            prbImport->setRange(0, 100);
+            prbImport->setValue(percent);
+        }
+    });
+    connect(m_job, &TImportJob::Finished, this, [this](const TImportResult& result) {
+        m_job->deleteLater();
+        m_job = nullptr;
+        prbImport->hide();
+        btnLoadFromFile->setEnabled(true);
+        btnLoadFromClipboard->setEnabled(true);
+        PhoneEdited(edtPhone->text());
+        if (result.status == TReadStatus::Failed) {
+            QMessageBox::warning(this, GetWinTitle(), result.error);
+            return;
+        }
+        if (result.status == TReadStatus::Ok)
+            AddList(result.items);
+    });
+}
+
+void TfrmAddPhones::LoadClipboard() {
+    AddList(ReadPhonesFromClipboard());
+}

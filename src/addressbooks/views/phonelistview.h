@@ -1,0 +1,191 @@
+#pragma once
+
+#include "embeddedview.h"
+#include "records.h"
+
+#include <QDialog>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QAction;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QProgressBar;
+class QPushButton;
+class TBusyBar;
+class TCheckGrid;
+class TErrorLine;
+class TImportJob;
+class TLinkLabel;
+struct TCheckGridEdit;
+template <class Record> class TCheckGridRecord;
+
+// Runs a list of requests one after another with a determinate bar and a
+// Cancel button: each step starts one request and calls done() from its answer.
+class TBulkRunner : public QWidget {
+    Q_OBJECT
+public:
+    explicit TBulkRunner(QWidget* parent);
+    using TStep = std::function<void(int index)>;
+    // `steps` requests; `units` per step only for the bar (phones in a chunk).
+    void Begin(int steps, TStep step, std::function<void(bool cancelled)> finished);
+    // The answer of step `index` arrived; false stops the chain (an error).
+    void Done(bool goOn);
+    bool running() const { return m_running; }
+
+private:
+    void Next();
+
+    QProgressBar* prbBulk;
+    QPushButton* btnCancelBulk;
+    TStep m_step;
+    std::function<void(bool)> m_finished;
+    int m_steps = 0;
+    int m_index = 0;
+    bool m_running = false;
+    bool m_cancel = false;
+};
+
+// Phones of one book, online (every change is a service request) or local
+// (every change rewrites the book file at once, keeping each row's further
+// columns).
+class TfrmPhoneList : public TEmbeddedView {
+    Q_OBJECT
+    Q_PROPERTY(QString m_strBookID MEMBER m_strBookID)
+    Q_PROPERTY(QString m_strBookName MEMBER m_strBookName)
+public:
+    explicit TfrmPhoneList(QWidget* parent = nullptr);
+    ~TfrmPhoneList() override;
+
+    void Start() override;
+    void ClearList(bool all) override;
+    // Bulk add: one item per line, name k belongs to phone k.
+    void AddPhones(const QString& sPhones, const QString& sNames);
+    void AddPhoneLists(QStringList phones, QStringList names);
+    // Opens the add-phones dialog.
+    void OpenAddPhones();
+    bool busy() const;
+
+    QString m_strBookID;
+    QString m_strBookName;
+    TPhoneList lstPhones;
+
+    // Phones per addPhoneToAddressBook and ids per delPhoneFromAddressBookGroup.
+    static int s_iChunk;
+
+Q_SIGNALS:
+    void sendToPhones(const QString& sPhones);
+    void returnToBookList();
+    void helpRequested(int code);
+    // Finished loading (tests and benchmarks wait for it).
+    void loaded();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    bool Online() const { return m_strBookID != QStringLiteral("0"); }
+    void SetBusy(bool busy);
+    void Load(bool addedMessageDue);
+    void respLoad(const QString& answer, int generation);
+    void ShowLoaded(std::shared_ptr<TPhoneList> rows, std::shared_ptr<QStringList> raw, int code,
+                    const QString& text, int generation);
+    void SaveLocal();
+    void RemoveRecords(const std::vector<int>& records);
+    void AppendRow(const QString& phone, const QString& name);
+    void CellEdited(TCheckGridEdit& edit);
+    void EditClosed(int record, int column);
+    void callAddOne(int record);
+    void callEdit(int record, const QString& phone, const QString& name);
+    void ChangeFocused();
+    void RemoveChecked(bool ask);
+    void RemoveFocused();
+    void AddCheckedToExceptions();
+    void SendToChecked();
+    void Search(const QString& text);
+    QString FooterText() const;
+    void RecountExceptions();
+    void ShowAdded(qsizetype count);
+
+    std::unique_ptr<TCheckGridRecord<TPhoneList>> m_rows;
+    // The stored line of each record of a local book (further columns kept).
+    QStringList m_rawLines;
+    int m_iCountBeforeAdded = -1;
+    int m_generation = 0;
+    int m_exceptions = 0;
+    bool m_loading = false;
+    bool m_requestRunning = false;
+    QStringList m_slPhonesForAdd;
+    QString m_sReasonForAdd;
+
+    QLabel* lblTitle;
+    TLinkLabel* lblByOnePhone;
+    TLinkLabel* lblReturnToList;
+    TLinkLabel* lblUpdate;
+    QLineEdit* edtSearch;
+    TCheckGrid* vstPhones;
+    TBusyBar* prbProgress;
+    TBulkRunner* pnlBulk;
+    TErrorLine* pnlError;
+    QWidget* pnlTop;
+    QWidget* pnlBottom;
+    QPushButton* btnRemove;
+    QPushButton* btnAddToExceptions;
+    TLinkLabel* mnuSendSms;
+    QLabel* lblFooter;
+    QMenu* pmEditPhone;
+    QAction* mnuAdd;
+    QAction* mnuChange;
+    QAction* mnuRemove;
+    QAction* mnuReturnToList;
+};
+
+// Phone and name of one row.
+class TfrmPhoneEdit : public QDialog {
+    Q_OBJECT
+public:
+    TfrmPhoneEdit(QWidget* parent, const QString& phone, const QString& name);
+    static bool Execute(QWidget* parent, QString& phone, QString& name);
+
+    bool bResult = false;
+    QLineEdit* edtPhone;
+    QLineEdit* edtName;
+    QPushButton* btnOk;
+    QPushButton* btnCancel;
+};
+
+// Adds phones typed one by one, from a file or from the clipboard to a phone
+// list (iType 0) or to the exceptions with a reason (iType 1). Stays open.
+class TfrmAddPhones : public QDialog {
+    Q_OBJECT
+public:
+    using TAdd = std::function<void(const QString& sPhones, const QString& sNames)>;
+    TfrmAddPhones(QWidget* parent, int iType, TAdd add);
+
+    int iType;
+    QLabel* lblHeader;
+    QLineEdit* edtPhone;
+    QLabel* lblName;
+    QLineEdit* edtName;
+    QPushButton* btnAdd;
+    QPushButton* btnLoadFromFile;
+    QPushButton* btnLoadFromClipboard;
+    QPushButton* btnCancel;
+    QProgressBar* prbImport;
+
+    // The phones of a file, as "From file" reads them (tests call it directly).
+    void LoadFile(const QString& path);
+    void LoadClipboard();
+
+private:
+    void PhoneEdited(const QString& text);
+    void Add();
+    void AddList(const QStringList& phones);
+
+    TAdd m_add;
+    QPointer<TImportJob> m_job;
+};

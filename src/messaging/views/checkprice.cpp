@@ -1,0 +1,434 @@
+#include "checkprice.h"
+
+#include "api3_checkcampaignpriceext.h"
+#include "api3_checkcampaignpricegroupext.h"
+#include "api3_getsendtypes.h"
+#include "busybar.h"
+#include "checkgrid.h"
+#include "decoders.h"
+#include "errortexts.h"
+#include "linklabel.h"
+#include "sendrules.h"
+#include "settings.h"
+#include "translateform.h"
+#include "veluralng.h"
+
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kSection = QStringLiteral("frmCheckPrice");
+
+template <typename T> T* Named(T* widget, const char* name) {
+    widget->setObjectName(QString::fromLatin1(name));
+    return widget;
+}
+
+// A caption and its value on one line.
+QWidget* Row(QWidget* parent, const char* panelName, const char* captionName, const char* caption,
+             QWidget* value) {
+    auto* panel = Named(new QWidget(parent), panelName);
+    auto* layout = new QHBoxLayout(panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* label = Named(new QLabel(QString::fromLatin1(caption), panel), captionName);
+    label->setMinimumWidth(120);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    layout->addWidget(label);
+    value->setParent(panel);
+    layout->addWidget(value, 1);
+    return panel;
+}
+
+QString LifetimeText(const QString& value) {
+    static const char* const kKeys[][3] = {{"0", "Maximum", "Maximum"},
+                                           {"1", "1Hour", "1 hour"},
+                                           {"6", "6Hours", "6 hours"},
+                                           {"12", "12Hours", "12 hours"},
+                                           {"24", "24Hours", "24 hours"}};
+    for (const auto& entry : kKeys)
+        if (value == QLatin1String(entry[0]))
+            return LangString(QStringLiteral("SendSMS"), QString::fromLatin1(entry[1]),
+                              QString::fromLatin1(entry[2]));
+    return value;
+}
+
+QString CurrencyText(const QString& code) {
+    return LangString(QStringLiteral("Currency"), code, code);
+}
+
+} // namespace
+
+TfrmCheckPrice::TfrmCheckPrice(const TCheckPriceInput& input, TErrorHelp help, QWidget* parent)
+    : QDialog(parent), m_in(input), m_help(std::move(help)) {
+    setObjectName(QStringLiteral("frmCheckPrice"));
+    setWindowTitle(QStringLiteral("Checking price"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    pnlSendTypes = Named(new QWidget(this), "pnlSendTypes");
+    routeLayout = new QVBoxLayout(pnlSendTypes);
+    routeLayout->setContentsMargins(0, 0, 0, 6);
+    routeLayout->addWidget(
+        Named(new QLabel(QStringLiteral("Select sending routes:"), pnlSendTypes), "lblSendTypes"));
+    pnlSendTypes->hide();
+    layout->addWidget(pnlSendTypes);
+
+    pnlAbout = Named(new QWidget(this), "pnlAbout");
+    auto* about = new QVBoxLayout(pnlAbout);
+    about->setContentsMargins(0, 0, 0, 0);
+    lblFrom = Named(new QLabel(pnlAbout), "lblFromValue");
+    about->addWidget(Row(pnlAbout, "pnlFrom", "lblFrom", "Sender:", lblFrom));
+    pnlFromError = Named(new QWidget(pnlAbout), "pnlFromError");
+    auto* warnings = new QHBoxLayout(pnlFromError);
+    warnings->setContentsMargins(0, 0, 0, 0);
+    lblWarnings = Named(new QLabel(pnlFromError), "lblWarnings");
+    lblWarnings->setTextFormat(Qt::RichText);
+    lblWarnings->setWordWrap(true);
+    lblWarnings->setStyleSheet(QStringLiteral("color: #a05a00;"));
+    warnings->addWidget(lblWarnings);
+    pnlFromError->hide();
+    about->addWidget(pnlFromError);
+    mmMessage = Named(new QPlainTextEdit(pnlAbout), "mmMessage");
+    mmMessage->setReadOnly(true);
+    mmMessage->setFixedWidth(320);
+    mmMessage->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    about->addWidget(Row(pnlAbout, "pnlMessage", "lblMessage", "Message text:", mmMessage));
+    lblCount = Named(new QLabel(pnlAbout), "lblCountValue");
+    pnlCount = Row(pnlAbout, "pnlCount", "lblCount", "Number of SMS:", lblCount);
+    pnlCount->hide();
+    about->addWidget(pnlCount);
+    lblPrice = Named(new QLabel(pnlAbout), "lblPriceValue");
+    QFont bold = lblPrice->font();
+    bold.setBold(true);
+    lblPrice->setFont(bold);
+    pnlPrice = Row(pnlAbout, "pnlPrice", "lblPrice", "Total cost:", lblPrice);
+    pnlPrice->hide();
+    about->addWidget(pnlPrice);
+    layout->addWidget(pnlAbout);
+
+    pnlStatistics = Named(new QWidget(this), "pnlStatistics");
+    auto* statistics = new QVBoxLayout(pnlStatistics);
+    statistics->setContentsMargins(0, 0, 0, 0);
+    vstStatistics = Named(new TCheckGrid(pnlStatistics), "vstStatistics");
+    const auto line = [this](int record) -> const TOperator& {
+        return lstOperators.GetItem(record);
+    };
+    vstStatistics->gridModel()->setColumns(
+        {{QStringLiteral("Country"), nullptr, [line](int r) { return line(r).Country; }},
+         {QStringLiteral("Operator"), nullptr, [line](int r) { return line(r).OperatorName; }},
+         {QStringLiteral("Route"), nullptr,
+          [line](int r) { return RouteNameFor(line(r).SendType); }},
+         {QStringLiteral("Count"), nullptr,
+          [line](int r) { return QString::number(line(r).SmsCount); }, TSortKind::Number},
+         {QStringLiteral("Price"), nullptr,
+          [line](int r) { return QString::number(line(r).Amount, 'f', 3); }, TSortKind::Number}},
+        -1);
+    vstStatistics->setMinimumWidth(460);
+    vstStatistics->horizontalHeader()->setStretchLastSection(true);
+    vstStatistics->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    statistics->addWidget(vstStatistics);
+    pnlStatistics->hide();
+    layout->addWidget(pnlStatistics);
+
+    auto* pnlAbout2 = Named(new QWidget(this), "pnlAbout2");
+    auto* about2 = new QVBoxLayout(pnlAbout2);
+    about2->setContentsMargins(0, 0, 0, 0);
+    lblDate = Named(new QLabel(pnlAbout2), "lblDateValue");
+    about2->addWidget(Row(pnlAbout2, "pnlDate", "lblDate", "Departure date:", lblDate));
+    lblLifetime = Named(new QLabel(pnlAbout2), "lblLifetimeValue");
+    about2->addWidget(Row(pnlAbout2, "pnlLifetime", "lblLifetime", "Lifetime SMS:", lblLifetime));
+    layout->addWidget(pnlAbout2);
+
+    pnlError = Named(new QWidget(this), "pnlError");
+    pnlError->setStyleSheet(QStringLiteral("#pnlError { border: 1px solid #d00000; }"));
+    pnlError->setAttribute(Qt::WA_StyledBackground);
+    auto* error = new QHBoxLayout(pnlError);
+    lblError = Named(new TLinkLabel(QString(), pnlError), "lblError");
+    lblError->setWordWrap(true);
+    lblError->setStyleSheet(QStringLiteral("color: #d00000;"));
+    connect(lblError, &TLinkLabel::clicked, this, [this] {
+        if (m_help && m_errorCode != 0)
+            m_help(this, m_errorCode);
+    });
+    error->addWidget(lblError);
+    pnlError->hide();
+    layout->addWidget(pnlError);
+
+    prbProgress = Named(new TBusyBar(this), "prbProgress");
+    prbProgress->hide();
+    layout->addWidget(prbProgress);
+
+    auto* pnlButtons = Named(new QWidget(this), "pnlButtons");
+    auto* buttons = new QHBoxLayout(pnlButtons);
+    buttons->setContentsMargins(0, 0, 0, 0);
+    buttons->addStretch();
+    btnSend = Named(new QPushButton(QStringLiteral("Send"), pnlButtons), "btnSend");
+    btnSend->setDefault(true);
+    btnCancel = Named(new QPushButton(QStringLiteral("Cancel"), pnlButtons), "btnCancel");
+    buttons->addWidget(btnSend);
+    buttons->addWidget(btnCancel);
+    layout->addWidget(pnlButtons);
+    connect(btnSend, &QPushButton::clicked, this, [this] {
+        sendOption = SendTypeList ? SendTypeList->GetSelectedSendType() : QString();
+        bResult = true;
+        accept();
+    });
+    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+
+    TranslateForm(this, kSection);
+    FLang = PriceLanguage(Settings().sAppLng);
+}
+
+TfrmCheckPrice::~TfrmCheckPrice() = default;
+
+void TfrmCheckPrice::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (Rerun)
+        return;
+    Rerun = true;
+    lblFrom->setText(m_in.from);
+    mmMessage->setPlainText(m_in.message);
+    // One to three lines fit; more lines show four and scroll.
+    const int lines = int(m_in.message.count(u'\n')) + 1;
+    const int margins =
+        2 * (mmMessage->frameWidth() + int(mmMessage->document()->documentMargin())) + 2;
+    mmMessage->setFixedHeight(std::min(lines, 4) * mmMessage->fontMetrics().lineSpacing() +
+                              margins);
+    mmMessage->setVerticalScrollBarPolicy(lines > 3 ? Qt::ScrollBarAlwaysOn
+                                                    : Qt::ScrollBarAsNeeded);
+    lblDate->setText(m_in.dateTime.isEmpty()
+                         ? LangString(QStringLiteral("SendSMS"), QStringLiteral("rdbImmediately"),
+                                      QStringLiteral("Immediately"))
+                         : m_in.dateTime);
+    lblLifetime->setText(LifetimeText(m_in.smsLifetime));
+    StartPass();
+}
+
+void TfrmCheckPrice::StartPass() {
+    m_lstSendList = m_in.sendList;
+    SetBusy(true);
+    PriceNext();
+}
+
+void TfrmCheckPrice::PriceNext() {
+    const QString option = SendTypeList ? SendTypeList->GetSelectedSendType() : QString();
+    int code = 0;
+    bool started = false;
+    if (!m_lstSendList.BookList.isEmpty()) {
+        started = CallAPI3CheckCampaignPriceExt(
+            m_in.login, m_in.password, this,
+            [this](const QString& answer) { respPrice(answer, true); }, m_in.from, m_in.message,
+            m_lstSendList.BookList.first(), option, FLang, code);
+    } else if (!m_lstSendList.PhoneList.isEmpty()) {
+        started = CallAPI3CheckCampaignPriceGroupExt(
+            m_in.login, m_in.password, this,
+            [this](const QString& answer) { respPrice(answer, false); }, m_in.from, m_in.message,
+            m_lstSendList.PhoneList, {}, option, FLang, code);
+    } else {
+        FinishPass();
+        return;
+    }
+    if (!started)
+        ShowError(code, {});
+}
+
+void TfrmCheckPrice::respPrice(const QString& answer, bool book) {
+    const TAnswer result = ParseCampaignPriceExt(answer, lstOperators);
+    if (!result.ok) {
+        ShowError(result.code, result.text);
+        return;
+    }
+    --m_lstSendList.TransCount;
+    if (book) {
+        m_lstSendList.BookList.removeFirst();
+        if (!m_lstSendList.BookList.isEmpty() || !m_lstSendList.PhoneList.isEmpty()) {
+            PriceNext();
+            return;
+        }
+    } else {
+        m_lstSendList.PhoneList.clear();
+    }
+    FinishPass();
+}
+
+void TfrmCheckPrice::FinishPass() {
+    const bool refresh = SendTypeList && lstOperators.IsExistGateway && IsSendTypeListStale() &&
+                         FNeedUpdateSendTypesAfterCteated;
+    FNeedUpdateSendTypesAfterCteated = false;
+    if (refresh) {
+        int code = 0;
+        if (!CallAPI3GetSendTypes(
+                m_in.login, m_in.password, this,
+                [this](const QString& answer) { respSendTypes(answer); }, FLang, code))
+            ShowError(code, {});
+        return;
+    }
+    if (lstOperators.IsExistGateway && !FbNotNeedRecreateSendTypeList)
+        BuildRouteLabels();
+    FillPanels();
+    SetBusy(false);
+    Relayout();
+}
+
+void TfrmCheckPrice::respSendTypes(const QString& answer) {
+    const QString chosen = SendTypeList->GetSelectedSendType();
+    const TAnswer result = ParseSendTypes(answer, *SendTypeList);
+    if (!result.ok) {
+        ShowError(result.code, result.text);
+        return;
+    }
+    SendTypeList->SetSelectedTypes(chosen);
+    MarkSendTypeListLoaded();
+    FinishPass();
+}
+
+void TfrmCheckPrice::BuildRouteLabels() {
+    if (!SendTypeList)
+        return;
+    FbNotNeedRecreateSendTypeList = true;
+    for (QWidget* old : pnlSendTypes->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        if (old->objectName() != QLatin1String("lblSendTypes"))
+            delete old;
+    m_routeLabels.clear();
+    m_routeIndex.clear();
+    QString country;
+    for (qsizetype i = 0; i < SendTypeList->Count(); ++i) {
+        const TSendType& type = SendTypeList->GetItem(i);
+        if (!lstOperators.Gateways.contains(type.Country))
+            continue;
+        if (type.Country != country) {
+            country = type.Country;
+            auto* heading = new QLabel(type.CountryName + u':', pnlSendTypes);
+            heading->setObjectName(QStringLiteral("lblCountry_") + type.Country);
+            QFont font = heading->font();
+            font.setBold(true);
+            heading->setFont(font);
+            routeLayout->addWidget(heading);
+        }
+        if (type.Hide || type.SendType.isEmpty() || type.Text.isEmpty())
+            continue;
+        QString text = type.Text;
+        if (!type.Status)
+            text += QStringLiteral(" (") + type.ErrorText + u')';
+        auto* label = new QRadioButton(text, pnlSendTypes);
+        label->setObjectName(QStringLiteral("rdbRoute_%1_%2").arg(type.Country, type.Type_));
+        label->setAutoExclusive(false);
+        label->setChecked(type.Selected);
+        label->setEnabled(type.Status);
+        const qsizetype index = i;
+        connect(label, &QRadioButton::clicked, this, [this, index] { ChooseRoute(index); });
+        routeLayout->addWidget(label);
+        m_routeLabels.append(label);
+        m_routeIndex.append(i);
+    }
+    pnlSendTypes->show();
+}
+
+void TfrmCheckPrice::ChooseRoute(qsizetype index) {
+    if (m_busy || !SendTypeList)
+        return;
+    SendTypeList->ChooseRoute(index);
+    for (qsizetype i = 0; i < m_routeLabels.size(); ++i)
+        m_routeLabels[i]->setChecked(SendTypeList->GetItem(m_routeIndex[i]).Selected);
+    lstOperators.ClearAll();
+    vstStatistics->gridModel()->setRecordCount(0); // its rows read the lines just cleared
+    pnlError->hide();
+    m_errorCode = 0;
+    StartPass();
+}
+
+void TfrmCheckPrice::FillPanels() {
+    const bool lines = lstOperators.Count() > 0;
+    pnlCount->setVisible(lines);
+    pnlPrice->setVisible(lines);
+    pnlStatistics->setVisible(lines);
+    if (!lines) {
+        pnlFromError->hide();
+        pnlError->hide();
+        UpdateSend();
+        return;
+    }
+    QStringList warnings;
+    for (const QString& warning : lstOperators.Warnings)
+        warnings.append(warning.trimmed().toHtmlEscaped().replace(u'\n', QStringLiteral("<br>")));
+    pnlFromError->setVisible(!warnings.isEmpty());
+    lblWarnings->setText(warnings.join(QStringLiteral("<br>")));
+    lblCount->setText(QStringLiteral("%1 x %2").arg(lstOperators.SmsCount).arg(lstOperators.Parts));
+    const QString currency = CurrencyText(lstOperators.Currency);
+    lblPrice->setText(QString::number(lstOperators.Price, 'f', 3) + u' ' + currency);
+
+    bool names = false;
+    for (qsizetype i = 0; i < lstOperators.Count(); ++i)
+        names = names || !lstOperators.GetItem(i).OperatorName.isEmpty();
+    vstStatistics->gridModel()->setRecordCount(int(lstOperators.Count()));
+    vstStatistics->setColumnHidden(1, !names);
+    vstStatistics->resizeColumnsToContents();
+    const int rows = int(lstOperators.Count());
+    const int rowHeight = vstStatistics->verticalHeader()->defaultSectionSize();
+    vstStatistics->setFixedHeight(
+        rows > 4 ? 85 + vstStatistics->horizontalHeader()->height()
+                 : rows * rowHeight + vstStatistics->horizontalHeader()->sizeHint().height() + 5);
+
+    const double missing = lstOperators.Price - Settings().fBallance;
+    if (missing > 0)
+        ShowNoMoney(missing, currency);
+    else if (m_errorCode == 0)
+        pnlError->hide();
+    UpdateSend();
+}
+
+void TfrmCheckPrice::ShowNoMoney(double missing, const QString& currency) {
+    m_errorCode = 0;
+    lblError->setText(FormatLangText(
+        LangString(kSection, QStringLiteral("noMoney"),
+                   QStringLiteral("Not enough funds. You need %s %s. additional to send this "
+                                  "campaign")),
+        {QString::number(missing, 'f', 3), currency}));
+    pnlError->show();
+}
+
+void TfrmCheckPrice::ShowError(int code, const QString& serviceText) {
+    switch (ErrorDisplayFor(code)) {
+    case TErrorDisplay::Success:
+        pnlError->hide();
+        break;
+    case TErrorDisplay::Unchanged:
+        break;
+    case TErrorDisplay::Error:
+        m_errorCode = code;
+        lblError->setText(GetErrorText(code, serviceText) + QStringLiteral(" (") +
+                          QString::number(code) + u')');
+        pnlError->show();
+        break;
+    }
+    SetBusy(false);
+    Relayout();
+}
+
+void TfrmCheckPrice::SetBusy(bool busy) {
+    m_busy = busy;
+    prbProgress->setVisible(busy);
+    pnlSendTypes->setEnabled(!busy);
+    UpdateSend();
+}
+
+void TfrmCheckPrice::UpdateSend() {
+    btnSend->setVisible(pnlError->isHidden());
+    btnSend->setEnabled(!m_busy);
+}
+
+void TfrmCheckPrice::Relayout() {
+    adjustSize();
+    if (const QScreen* screen = this->screen()) {
+        const QRect area = screen->availableGeometry();
+        move(x(), area.top() + area.height() / 2 - height() / 2);
+    }
+}

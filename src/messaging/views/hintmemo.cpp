@@ -1,0 +1,101 @@
+#include "hintmemo.h"
+
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QPainter>
+#include <QTextCursor>
+#include <QTimer>
+
+namespace {
+// Characters of one piece of a long paste: laid out well within a frame.
+constexpr qsizetype kPasteSlice = 64 * 1024;
+} // namespace
+
+TMemo::TMemo(QWidget* parent) : QPlainTextEdit(parent) {
+    // Long recipient lists stay cheap: no wrapping means one layout line per line.
+    setLineWrapMode(QPlainTextEdit::NoWrap);
+}
+
+void TMemo::setTextHint(const QStringList& lines) {
+    m_hint = lines;
+    viewport()->update();
+}
+
+void TMemo::insertFromMimeData(const QMimeData* source) {
+    if (isPasting() || !source->hasText())
+        return;
+    const QString text = source->text();
+    if (text.size() <= kPasteSlice) {
+        QPlainTextEdit::insertFromMimeData(source);
+        return;
+    }
+    // A million pasted numbers would freeze the window for seconds in one go.
+    m_pending = text;
+    m_pendingAt = 0;
+    setReadOnly(true);
+    InsertNextPiece();
+}
+
+void TMemo::InsertNextPiece() {
+    qsizetype end = std::min(m_pendingAt + kPasteSlice, m_pending.size());
+    // Whole lines per piece, so each line is laid out once.
+    if (end < m_pending.size()) {
+        const qsizetype lineEnd = m_pending.lastIndexOf(u'\n', end - 1);
+        if (lineEnd >= m_pendingAt)
+            end = lineEnd + 1;
+    }
+    QTextCursor cursor = textCursor();
+    cursor.insertText(m_pending.mid(m_pendingAt, end - m_pendingAt));
+    setTextCursor(cursor);
+    m_pendingAt = end;
+    if (m_pendingAt < m_pending.size()) {
+        QTimer::singleShot(0, this, &TMemo::InsertNextPiece);
+        return;
+    }
+    m_pending.clear();
+    setReadOnly(false);
+    Q_EMIT pasteFinished();
+}
+
+void TMemo::paintEvent(QPaintEvent* event) {
+    QPlainTextEdit::paintEvent(event);
+    if (m_hint.isEmpty() || hasFocus() || !document()->isEmpty())
+        return;
+    QPainter painter(viewport());
+    painter.setFont(font());
+    painter.setPen(QColor(Qt::gray));
+    const QFontMetrics metrics(font());
+    const int lineHeight = metrics.boundingRect(QStringLiteral("MLZ")).height();
+    for (int i = 0; i < m_hint.size(); ++i)
+        painter.drawText(5, i * lineHeight + 1 + metrics.ascent(), m_hint.at(i));
+}
+
+void TMemo::keyPressEvent(QKeyEvent* event) {
+    const bool control = event->modifiers().testFlag(Qt::ControlModifier);
+    if (control && event->key() == Qt::Key_A) {
+        selectAll();
+        return;
+    }
+    QChar typed;
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        typed = control ? QChar(u'\n') : QChar(u'\r'); // Ctrl+Enter is a line feed
+    else if (control && event->key() >= Qt::Key_A && event->key() <= Qt::Key_Z)
+        typed = QChar(char16_t(event->key() - Qt::Key_A + 1));
+    else if (!event->text().isEmpty())
+        typed = event->text().at(0);
+    if (keyAllowed && !typed.isNull() && !keyAllowed(typed)) {
+        event->accept();
+        return;
+    }
+    QPlainTextEdit::keyPressEvent(event);
+}
+
+void TMemo::focusOutEvent(QFocusEvent* event) {
+    QPlainTextEdit::focusOutEvent(event);
+    viewport()->update();
+    Q_EMIT focusLost();
+}
+
+THelpIcon::THelpIcon(QWidget* parent) : QLabel(QStringLiteral("(?)"), parent) {
+    setStyleSheet(QStringLiteral("color: #2a6fb0; font-weight: bold;"));
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QStringList>
+
+#include <functional>
+
+// The send view's memo: while it is empty and has no focus it shows hint lines
+// in grey, line i at i times the height of "MLZ" plus one pixel from the top.
+// A typing guard may discard typed characters (pasted text is never filtered).
+// Its text is the user's: translating the view leaves it alone.
+class TMemo : public QPlainTextEdit {
+    Q_OBJECT
+public:
+    explicit TMemo(QWidget* parent = nullptr);
+
+    void setTextHint(const QStringList& lines);
+    QStringList textHint() const { return m_hint; }
+
+    // Returns false to discard a typed character. Ctrl+letter arrives as its
+    // control character (Ctrl+V as 0x16); Ctrl+A always selects all.
+    std::function<bool(QChar typed)> keyAllowed;
+
+    // A long paste goes in piece by piece between events; read-only meanwhile.
+    bool isPasting() const { return !m_pending.isEmpty(); }
+
+Q_SIGNALS:
+    void focusLost();
+    void pasteFinished();
+
+protected:
+    void insertFromMimeData(const QMimeData* source) override;
+    void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    void InsertNextPiece();
+
+    QStringList m_hint;
+    QString m_pending; // rest of a long paste
+    qsizetype m_pendingAt = 0;
+};
+
+// A help icon: its hint is its text, so translating the view leaves its
+// drawing alone (the language keys of the icons name their hints).
+class THelpIcon : public QLabel {
+    Q_OBJECT
+public:
+    explicit THelpIcon(QWidget* parent = nullptr);
+};

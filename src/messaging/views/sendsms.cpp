@@ -1,0 +1,912 @@
+#include "sendsms.h"
+
+#include "api3_createcampaign.h"
+#include "api3_getaddressbook.h"
+#include "api3_sendsmsgroup.h"
+#include "bookstore.h"
+#include "busybar.h"
+#include "checkgrid.h"
+#include "decoders.h"
+#include "errortexts.h"
+#include "hintmemo.h"
+#include "linklabel.h"
+#include "money.h"
+#include "records.h"
+#include "sendrules.h"
+#include "settings.h"
+#include "settingsstore.h"
+#include "templatefiles.h"
+#include "templates.h"
+#include "textrules.h"
+#include "translateform.h"
+#include "veluralng.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QThread>
+#include <QTimeEdit>
+#include <QToolTip>
+#include <QVBoxLayout>
+
+#include <memory>
+
+namespace {
+
+const QString kSection = QStringLiteral("SendSMS");
+const QString kHistorySection = QStringLiteral("From");
+// Sender names kept besides the current one.
+constexpr int kHistoryKept = 8;
+
+template <typename T> T* Named(T* widget, const char* name) {
+    widget->setObjectName(QString::fromLatin1(name));
+    return widget;
+}
+
+QLabel* HelpIcon(QWidget* parent, const char* name) {
+    return Named(new THelpIcon(parent), name);
+}
+
+QString Text(const char* key, const char* def) {
+    return LangString(kSection, QString::fromLatin1(key), QString::fromLatin1(def));
+}
+
+// The block holding exactly `line`, or an invalid block.
+QTextBlock FindLine(const QTextDocument* document, const QString& line) {
+    const QRegularExpression exact(u'^' + QRegularExpression::escape(line) + u'$');
+    const QTextCursor found = document->find(exact);
+    return found.isNull() ? QTextBlock() : found.block();
+}
+
+} // namespace
+
+TfrmSendSMS::TfrmSendSMS(QWidget* parent) : TEmbeddedView(parent) {
+    setObjectName(QStringLiteral("frmSendSMS"));
+    auto* layout = new QVBoxLayout(this);
+
+    lblTitle = Named(new QLabel(QStringLiteral("Send SMS"), this), "lblTitle");
+    QFont big = lblTitle->font();
+    big.setPointSizeF(big.pointSizeF() * 1.6);
+    big.setBold(true);
+    lblTitle->setFont(big);
+    layout->addWidget(lblTitle);
+
+    auto* columns = new QHBoxLayout;
+    layout->addLayout(columns, 1);
+
+    // Left: sender and message.
+    auto* left = new QGridLayout;
+    columns->addLayout(left, 1);
+    lblFrom = Named(new QLabel(QStringLiteral("Sender:"), this), "lblFrom");
+    edtSmsFrom = Named(new QComboBox(this), "edtSmsFrom");
+    edtSmsFrom->setEditable(true);
+    edtSmsFrom->setInsertPolicy(QComboBox::NoInsert);
+    imgHelp1 = HelpIcon(this, "imgHelp1");
+    left->addWidget(lblFrom, 0, 0);
+    left->addWidget(edtSmsFrom, 0, 1);
+    left->addWidget(imgHelp1, 0, 2);
+    lblSmsText = Named(new QLabel(QStringLiteral("SMS text (0/0):"), this), "lblSmsText");
+    imgHelp2 = HelpIcon(this, "imgHelp2");
+    left->addWidget(lblSmsText, 1, 0, 1, 2);
+    left->addWidget(imgHelp2, 1, 2);
+    mmMessage = Named(new TMemo(this), "mmMessage");
+    mmMessage->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    mmMessage->keyAllowed = [this](QChar typed) {
+        return ProKeyAllowed(mmMessage->toPlainText(), typed);
+    };
+    left->addWidget(mmMessage, 2, 0, 1, 3);
+    auto* templates = new QHBoxLayout;
+    lblChooseTemplate = Named(new QLabel(QStringLiteral("Template:"), this), "lblChooseTemplate");
+    edtChooseTemplate = Named(new QComboBox(this), "edtChooseTemplate");
+    edtChooseTemplate->setMinimumContentsLength(16);
+    lblAddTemplate = Named(new TLinkLabel(QStringLiteral("Save"), this), "lblAddTemplate");
+    chbTranslit = Named(new TLinkLabel(QStringLiteral("Transliterate"), this), "chbTranslit");
+    templates->addWidget(lblChooseTemplate);
+    templates->addWidget(edtChooseTemplate, 1);
+    templates->addWidget(lblAddTemplate);
+    templates->addSpacing(12);
+    templates->addWidget(chbTranslit);
+    left->addLayout(templates, 3, 0, 1, 3);
+    chbAddLink = Named(new QCheckBox(QStringLiteral("Add unsubscribe link"), this), "chbAddLink");
+    left->addWidget(chbAddLink, 4, 0, 1, 3);
+    left->setColumnStretch(1, 1);
+    left->setRowStretch(2, 1);
+
+    // Right: recipients.
+    auto* right = new QGridLayout;
+    columns->addLayout(right, 1);
+    lblRecipients = Named(new QLabel(QStringLiteral("Recipients:"), this), "lblRecipients");
+    imgHelp3 = HelpIcon(this, "imgHelp3");
+    lblClear = Named(new TLinkLabel(QStringLiteral("Clear"), this), "lblClear");
+    right->addWidget(lblRecipients, 0, 0);
+    right->addWidget(imgHelp3, 0, 1);
+    right->addWidget(lblClear, 0, 2, Qt::AlignRight);
+    pcRecipients = Named(new QTabWidget(this), "pcRecipients");
+    pcRecipients->setMinimumWidth(260);
+    mmManualInput = Named(new TMemo(pcRecipients), "mmManualInput");
+    mmManualInput->keyAllowed = ManualInputKeyAllowed;
+    mmManualInput->setObjectName(QStringLiteral("mmManualInput"));
+    auto* manualPage = Named(new QWidget(pcRecipients), "tsManualInput");
+    (new QVBoxLayout(manualPage))->addWidget(mmManualInput);
+    pcRecipients->addTab(manualPage, QStringLiteral("Phone numbers"));
+    auto* booksPage = Named(new QWidget(pcRecipients), "tsAddressBooks");
+    vstAddressBooks = Named(new TCheckGrid(booksPage), "vstAddressBooks");
+    vstAddressBooks->gridModel()->setColumns(
+        {{QStringLiteral("Phone"), &lstAdressBooks.BookList, {}, TSortKind::TextNoCase}}, 0);
+    vstAddressBooks->horizontalHeader()->setStretchLastSection(true);
+    (new QVBoxLayout(booksPage))->addWidget(vstAddressBooks);
+    pcRecipients->addTab(booksPage, QStringLiteral("Address books"));
+    right->addWidget(pcRecipients, 1, 0, 1, 3);
+    right->setColumnStretch(2, 1);
+    right->setRowStretch(1, 1);
+
+    // Options.
+    pcOptions = Named(new QTabWidget(this), "pcOptions");
+    auto* schedulePage = Named(new QWidget(pcOptions), "tsMainOptions");
+    auto* schedule = new QGridLayout(schedulePage);
+    rdbImmediately =
+        Named(new QRadioButton(QStringLiteral("Immediately"), schedulePage), "rdbImmediately");
+    rdbSendAtTime = Named(new QRadioButton(QStringLiteral("Start sms sending at"), schedulePage),
+                          "rdbSendAtTime");
+    edtSendAtTime = Named(new QDateEdit(schedulePage), "edtSendAtTime");
+    edtSendAtTime->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    edtSendAtTime->setCalendarPopup(true);
+    edtSendAtTime2 = Named(new QTimeEdit(schedulePage), "edtSendAtTime2");
+    edtSendAtTime2->setDisplayFormat(QStringLiteral("HH:mm:ss"));
+    edtSendAtTime2->setToolTip(
+        QStringLiteral("Windows time zone doesn't coincide with the account time zone settings"));
+    edtSendAtTime2->installEventFilter(this);
+    auto* lblLifetime =
+        Named(new QLabel(QStringLiteral("Lifetime SMS:"), schedulePage), "lblSmsLifetime");
+    edtSmsLifetime = Named(new QComboBox(schedulePage), "edtSmsLifetime");
+    schedule->addWidget(rdbImmediately, 0, 0, 1, 3);
+    schedule->addWidget(rdbSendAtTime, 1, 0);
+    schedule->addWidget(edtSendAtTime, 1, 1);
+    schedule->addWidget(edtSendAtTime2, 1, 2);
+    schedule->addWidget(lblLifetime, 2, 0);
+    schedule->addWidget(edtSmsLifetime, 2, 1, 1, 2);
+    schedule->setColumnStretch(3, 1);
+    pcOptions->addTab(schedulePage, QStringLiteral("Main Options"));
+    auto* advancedPage = Named(new QWidget(pcOptions), "tsAdvancedOptions");
+    auto* advanced = new QGridLayout(advancedPage);
+    chbSendByParts =
+        Named(new QCheckBox(QStringLiteral("Send by parts:"), advancedPage), "chbSendByParts");
+    edtSmsPerTransaction = Named(new QSpinBox(advancedPage), "edtSmsPerTransaction");
+    edtInterval = Named(new QSpinBox(advancedPage), "edtInterval");
+    for (QSpinBox* box : {edtSmsPerTransaction, edtInterval})
+        box->setRange(1, 100000);
+    chbControlNumber = Named(new QCheckBox(QStringLiteral("Add control number:"), advancedPage),
+                             "chbControlNumber");
+    edtControlNumber = Named(new QLineEdit(advancedPage), "edtControlNumber");
+    advanced->addWidget(chbSendByParts, 0, 0, 1, 2);
+    advanced->addWidget(Named(new QLabel(QStringLiteral("Sms per transaction"), advancedPage),
+                              "lblSmsPerTransaction"),
+                        1, 0);
+    advanced->addWidget(edtSmsPerTransaction, 1, 1);
+    advanced->addWidget(
+        Named(new QLabel(QStringLiteral("Interval, minutes"), advancedPage), "lblInterval"), 2, 0);
+    advanced->addWidget(edtInterval, 2, 1);
+    advanced->addWidget(chbControlNumber, 3, 0);
+    advanced->addWidget(edtControlNumber, 3, 1);
+    advanced->setColumnStretch(2, 1);
+    pcOptions->addTab(advancedPage, QStringLiteral("Advanced Options"));
+    layout->addWidget(pcOptions);
+
+    auto* bottom = new QHBoxLayout;
+    btnSend = Named(new QPushButton(QStringLiteral("Send"), this), "btnSend");
+    btnSend->setMinimumWidth(120);
+    prbProgress = Named(new TBusyBar(this), "prbProgress");
+    prbProgress->hide();
+    lblProgress = Named(new QLabel(this), "lblProgress");
+    lbRes = Named(new QLabel(this), "lbRes");
+    lbRes->hide();
+    lbWhy = Named(new TLinkLabel(QStringLiteral("Why?"), this), "lbWhy");
+    lbWhy->hide();
+    bottom->addWidget(btnSend);
+    bottom->addWidget(prbProgress);
+    bottom->addWidget(lblProgress);
+    bottom->addWidget(lbRes, 1);
+    bottom->addWidget(lbWhy);
+    bottom->addStretch();
+    layout->addLayout(bottom);
+
+    connect(edtSmsFrom, &QComboBox::editTextChanged, this, [this](const QString& text) {
+        const QString filtered = FilterSender(text);
+        if (filtered != text)
+            edtSmsFrom->setEditText(filtered);
+        UpdateSendButton();
+    });
+    connect(mmMessage, &QPlainTextEdit::textChanged, this, &TfrmSendSMS::UpdateCounter);
+    connect(mmManualInput, &QPlainTextEdit::textChanged, this, &TfrmSendSMS::UpdateSendButton);
+    connect(mmManualInput, &TMemo::focusLost, this, &TfrmSendSMS::ManualInputLeft);
+    connect(mmManualInput, &TMemo::pasteFinished, this, &TfrmSendSMS::UpdateSendButton);
+    connect(vstAddressBooks->gridModel(), &TCheckGridModel::checkToggled, this,
+            &TfrmSendSMS::BookToggled);
+    connect(edtChooseTemplate, &QComboBox::activated, this, &TfrmSendSMS::TemplateChosen);
+    connect(lblAddTemplate, &TLinkLabel::clicked, this, &TfrmSendSMS::SaveTemplate);
+    connect(chbTranslit, &TLinkLabel::clicked, this, &TfrmSendSMS::Transliterate);
+    connect(chbAddLink, &QCheckBox::clicked, this, &TfrmSendSMS::AddLinkToggled);
+    connect(lblClear, &TLinkLabel::clicked, mmManualInput, &QPlainTextEdit::clear);
+    connect(rdbImmediately, &QRadioButton::toggled, this, &TfrmSendSMS::ScheduleToggled);
+    connect(rdbSendAtTime, &QRadioButton::clicked, this, [this] {
+        const QDateTime now = QDateTime::currentDateTime();
+        edtSendAtTime->setDate(now.date());
+        edtSendAtTime2->setTime(now.time());
+        CheckTimeZone(true);
+    });
+    connect(chbSendByParts, &QCheckBox::toggled, this, [this](bool on) {
+        edtSmsPerTransaction->setEnabled(on);
+        edtInterval->setEnabled(on);
+    });
+    connect(chbControlNumber, &QCheckBox::toggled, edtControlNumber, &QWidget::setEnabled);
+    connect(edtControlNumber, &QLineEdit::textChanged, this, &TfrmSendSMS::ControlNumberChanged);
+    connect(btnSend, &QPushButton::clicked, this, &TfrmSendSMS::btnSendClick);
+    connect(lbWhy, &TLinkLabel::clicked, this, [this] {
+        const int code = AttachedErrorCode(lbWhy);
+        if (m_showErrorHelp)
+            m_showErrorHelp(this, code);
+        if (code == -1)
+            Q_EMIT NeedAccountSettings();
+    });
+
+    // Creation: first pages, first lifetime, the sender history.
+    pcRecipients->setCurrentIndex(0);
+    pcOptions->setCurrentIndex(0);
+    rdbImmediately->setChecked(true);
+    edtSendAtTime->setDate(QDate::currentDate());
+    edtSendAtTime2->setTime(QTime::currentTime());
+    ScheduleToggled();
+    edtSmsPerTransaction->setEnabled(false);
+    edtInterval->setEnabled(false);
+    edtControlNumber->setEnabled(false);
+    edtSmsLifetime->addItems({QStringLiteral("Maximum"), QStringLiteral("1 hour"),
+                              QStringLiteral("6 hours"), QStringLiteral("12 hours"),
+                              QStringLiteral("24 hours")});
+    edtSmsLifetime->setCurrentIndex(0);
+    LoadSenderHistory();
+    UpdateCounter();
+}
+
+TfrmSendSMS::~TfrmSendSMS() {
+    SaveSenderHistory();
+}
+
+// --- Entry points ------------------------------------------------------------
+
+void TfrmSendSMS::PresetBooks(const QString& ids, const QString& names) {
+    m_strBooks = ids;
+    m_strNames = names;
+}
+
+void TfrmSendSMS::PresetText(const QString& text) {
+    m_strText = text;
+}
+
+void TfrmSendSMS::PresetPhones(const QString& phones) {
+    m_strPhones = phones;
+}
+
+// --- Start and ClearList -----------------------------------------------------------
+
+void TfrmSendSMS::Start() {
+    const int lifetime = edtSmsLifetime->currentIndex();
+    TranslateForm(this, kSection);
+    imgHelp1->setToolTip(Text("imgHelp1", "Max. 11 Latin letters or numbers. Only latin "
+                                          "characters please, unicode is not allowed"));
+    imgHelp2->setToolTip(
+        Text("imgHelp2", "In text message body both Latin and Unicode characters are allowed"));
+    imgHelp3->setToolTip(
+        Text("imgHelp3", "Recipients phone numbers must be entered in international format"));
+    mmMessage->setToolTip(TooLongHint());
+    edtSmsLifetime->clear();
+    edtSmsLifetime->addItems({Text("Maximum", "Maximum"), Text("1Hour", "1 hour"),
+                              Text("6Hours", "6 hours"), Text("12Hours", "12 hours"),
+                              Text("24Hours", "24 hours")});
+    edtSmsLifetime->setCurrentIndex(std::max(lifetime, 0));
+
+    chbTranslit->setVisible(TranslitFor(Settings().sAppLng) != TTranslit::None);
+    if (!m_sending) {
+        lbRes->hide();
+        lbWhy->hide();
+    }
+    if (m_strLogin.isEmpty() || m_strPassword.isEmpty()) {
+        setEnabled(false);
+        return;
+    }
+    if (m_sending)
+        return; // the mailing going out keeps the view as it is
+    if (lstAdressBooks.BookList.isEmpty() || !m_strNames.isEmpty() || Settings().bNeedReloadBooks)
+        ReloadBooks();
+    setEnabled(true);
+    rdbImmediately->setChecked(true);
+    chbSendByParts->setChecked(false);
+    edtSmsPerTransaction->setValue(1);
+    edtInterval->setValue(1);
+    chbControlNumber->setChecked(false);
+    edtSmsLifetime->setCurrentIndex(0);
+    if (Settings().bNeedReloadTemplate || edtChooseTemplate->count() == 0)
+        ReloadTemplates();
+    if (!m_strText.isEmpty()) {
+        mmMessage->setPlainText(m_strText);
+        m_strText.clear();
+    }
+    if (!m_strPhones.isEmpty()) {
+        for (const QString& line : m_strPhones.split(u'\n'))
+            mmManualInput->appendPlainText(line.trimmed());
+        m_strPhones.clear();
+    }
+    mmMessage->setReadOnly(false);
+    chbTranslit->setEnabled(true);
+    chbAddLink->setEnabled(true);
+    UpdateCounter();
+
+    QStringList hint = LangString(kSection, QStringLiteral("mmManualInput.TextHint"), QString())
+                           .split(u'\n', Qt::SkipEmptyParts);
+    if (hint.isEmpty())
+        hint = QStringList{QStringLiteral("Enter phone numbers using international format, for "
+                                          "example"),
+                           QStringLiteral("17077098405"), QStringLiteral("442032397742"),
+                           QStringLiteral("1 is for North America"),
+                           QStringLiteral("44  is the UK international dialling code")};
+    mmManualInput->setTextHint(hint);
+}
+
+void TfrmSendSMS::ClearList(bool bFull) {
+    mmMessage->clear();
+    mmManualInput->clear();
+    chbAddLink->setChecked(false);
+    rdbImmediately->setChecked(true);
+    chbSendByParts->setChecked(false);
+    edtSmsPerTransaction->setValue(1);
+    edtInterval->setValue(1);
+    edtControlNumber->clear();
+    chbControlNumber->setChecked(false);
+    edtSmsLifetime->setCurrentIndex(0);
+    if (bFull) {
+        lstAdressBooks = {};
+        vstAddressBooks->gridModel()->setRecordCount(0);
+    } else {
+        vstAddressBooks->gridModel()->setAllChecked(false, false);
+    }
+}
+
+// --- Sender history ---------------------------------------------------------------
+
+void TfrmSendSMS::LoadSenderHistory() {
+    const auto store = OpenSettingsStore(IsPortableMode());
+    QStringList history;
+    if (!store || !ReadStringList(*store, kHistorySection, kHistorySection, history) ||
+        history.isEmpty())
+        return;
+    const QSignalBlocker block(edtSmsFrom);
+    for (qsizetype i = 1; i < history.size(); ++i) {
+        const QString name = FilterSender(history.at(i).trimmed());
+        if (!name.isEmpty())
+            edtSmsFrom->addItem(name);
+    }
+    edtSmsFrom->setEditText(FilterSender(history.first()));
+}
+
+void TfrmSendSMS::SaveSenderHistory() {
+    if (!Settings().bSavePhones)
+        return;
+    QStringList history{FilterSender(edtSmsFrom->currentText().trimmed())};
+    for (int i = 0; i < edtSmsFrom->count() && i < kHistoryKept; ++i) {
+        const QString name = FilterSender(edtSmsFrom->itemText(i).trimmed());
+        if (!name.isEmpty())
+            history.append(name);
+    }
+    const auto store = OpenSettingsStore(IsPortableMode());
+    if (!store)
+        return;
+    WriteStringList(*store, kHistorySection, kHistorySection, true, history);
+    store->Flush();
+}
+
+// --- Address books ---------------------------------------------------------------------
+
+void TfrmSendSMS::ReloadBooks() {
+    lstAdressBooks = {};
+    vstAddressBooks->gridModel()->setRecordCount(0);
+    mmManualInput->clear();
+    pcRecipients->setCurrentIndex(0);
+    const QStringList presetIds = m_strBooks.split(u'\n');
+    const QStringList presetNames = m_strNames.split(u'\n');
+    for (const QString& name : ListLocalBooks(m_strLogin)) {
+        bool preset = false;
+        for (qsizetype i = 0; i < presetIds.size(); ++i)
+            preset = preset || (presetIds.at(i).trimmed() == QLatin1String("0") &&
+                                presetNames.value(i).trimmed() == name);
+        AddBookRow(
+            QStringLiteral("%1 [%2]").arg(name).arg(CountBookLines(BookFilePath(m_strLogin, name))),
+            QStringLiteral("0"), preset);
+    }
+    int code = 0;
+    if (!CallAPI3GetAddressBook(
+            m_strLogin, m_strPassword, this,
+            [this](const QString& answer) { respAddressBooks(answer); }, QString(), code))
+        respAddressBooks({});
+}
+
+void TfrmSendSMS::respAddressBooks(const QString& answer) {
+    QStringList books;
+    const TAnswer result = ParseAddressBookList(answer, books, true);
+    if (result.ok) {
+        const QStringList presetIds = m_strBooks.split(u'\n');
+        for (const QString& line : books) {
+            const qsizetype colon = line.indexOf(u':');
+            const QString id = line.left(colon);
+            const QString display = line.mid(colon + 1);
+            if (colon <= 0 || id == QLatin1String("0") || display.trimmed().isEmpty())
+                continue;
+            AddBookRow(display, id, presetIds.contains(id));
+        }
+    }
+    m_strBooks.clear();
+    m_strNames.clear();
+    edtSmsLifetime->setCurrentIndex(0);
+    Settings().bNeedReloadBooks = false;
+}
+
+void TfrmSendSMS::AddBookRow(const QString& display, const QString& id, bool check) {
+    lstAdressBooks.BookList.append(display);
+    lstAdressBooks.StatusList.append(id);
+    TCheckGridModel* model = vstAddressBooks->gridModel();
+    model->recordsAppended(1);
+    if (!check)
+        return;
+    model->setChecked(model->recordCount() - 1, true);
+    BookToggled(model->recordCount() - 1, true);
+    pcRecipients->setCurrentIndex(1);
+}
+
+void TfrmSendSMS::BookToggled(int record, bool checked) {
+    const QString line = ManualInputBookLine(lstAdressBooks.BookList.at(record));
+    const QTextBlock block = FindLine(mmManualInput->document(), line);
+    if (checked && !block.isValid()) {
+        mmManualInput->appendPlainText(line);
+    } else if (!checked && block.isValid()) {
+        QTextCursor cursor(block);
+        cursor.select(QTextCursor::BlockUnderCursor);
+        if (block.blockNumber() == 0) {
+            // The first line has no line break before it: take the one after it.
+            cursor.movePosition(QTextCursor::StartOfBlock);
+            cursor.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor);
+            if (cursor.selectedText().isEmpty())
+                cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+        }
+        cursor.removeSelectedText();
+    }
+}
+
+void TfrmSendSMS::ManualInputLeft() {
+    TCheckGridModel* model = vstAddressBooks->gridModel();
+    std::vector<int> gone;
+    for (const int record : model->checkedRecords()) {
+        const QString line = ManualInputBookLine(lstAdressBooks.BookList.at(record));
+        if (!FindLine(mmManualInput->document(), line).isValid())
+            gone.push_back(record);
+    }
+    model->setChecked(gone, false);
+}
+
+// --- Templates -------------------------------------------------------------------------
+
+void TfrmSendSMS::ReloadTemplates() {
+    edtChooseTemplate->clear();
+    edtChooseTemplate->addItems(ListTemplateNames(m_strLogin));
+    edtChooseTemplate->setCurrentIndex(-1);
+    Settings().bNeedReloadTemplate = false;
+}
+
+void TfrmSendSMS::TemplateChosen(int index) {
+    if (index < 0)
+        return;
+    const QString name = edtChooseTemplate->itemText(index);
+    const TTemplateText read = ReadTemplate(TemplateFilePath(m_strLogin, name));
+    if (read.ok)
+        mmMessage->setPlainText(read.lines.join(u'\n').trimmed());
+    else
+        edtChooseTemplate->removeItem(index);
+    edtChooseTemplate->setCurrentIndex(-1);
+}
+
+void TfrmSendSMS::SaveTemplate() {
+    const QString message = mmMessage->toPlainText();
+    const QString name = SaveNewTemplate(this, m_strLogin, ProposeTemplateName(message), message);
+    if (name.isEmpty())
+        return;
+    edtChooseTemplate->addItem(name);
+    edtChooseTemplate->setCurrentIndex(-1);
+    Settings().bNeedReloadTemplate2 = true;
+}
+
+// --- Message --------------------------------------------------------------------
+
+void TfrmSendSMS::UpdateCounter() {
+    const QString text = mmMessage->toPlainText();
+    lblSmsText->setText(ProCounterCaption(text));
+    QString plain = text;
+    plain.replace(u'\t', u' ');
+    bOverflow = CalcSmsParts(plain).overflow;
+    QPalette palette = mmMessage->palette();
+    palette.setColor(QPalette::Text,
+                     bOverflow ? QColor(Qt::red) : QApplication::palette().color(QPalette::Text));
+    mmMessage->setPalette(palette);
+    if (bOverflow && mmMessage->isVisible())
+        QToolTip::showText(mmMessage->mapToGlobal(QPoint(0, mmMessage->height() / 2)),
+                           TooLongHint(), mmMessage);
+    else if (!bOverflow && QToolTip::isVisible() && QToolTip::text() == TooLongHint())
+        QToolTip::hideText();
+    UpdateSendButton();
+}
+
+void TfrmSendSMS::UpdateSendButton() {
+    btnSend->setEnabled(!m_sending && !edtSmsFrom->currentText().trimmed().isEmpty() &&
+                        !mmMessage->toPlainText().trimmed().isEmpty() &&
+                        !mmManualInput->document()->isEmpty() && !mmManualInput->isPasting() &&
+                        !bOverflow);
+}
+
+void TfrmSendSMS::Transliterate() {
+    if (mmMessage->isReadOnly())
+        return;
+    switch (TranslitFor(Settings().sAppLng)) {
+    case TTranslit::Russian:
+        mmMessage->setPlainText(TranslitRussian(mmMessage->toPlainText()));
+        break;
+    case TTranslit::Ukrainian:
+        mmMessage->setPlainText(TranslitUkrainian(mmMessage->toPlainText()));
+        break;
+    case TTranslit::None:
+        break;
+    }
+}
+
+void TfrmSendSMS::AddLinkToggled(bool on) {
+    if (mmMessage->isReadOnly())
+        return;
+    const QString text = mmMessage->toPlainText();
+    mmMessage->setPlainText(on ? AddUnsubscribeLine(text) : RemoveUnsubscribeLine(text));
+}
+
+// --- Schedule and options ---------------------------------------------------------------
+
+bool TfrmSendSMS::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == edtSendAtTime2 && event->type() == QEvent::MouseButtonPress)
+        CheckTimeZone(true);
+    return TEmbeddedView::eventFilter(watched, event);
+}
+
+void TfrmSendSMS::ScheduleToggled() {
+    const bool atTime = rdbSendAtTime->isChecked();
+    edtSendAtTime->setEnabled(atTime);
+    edtSendAtTime2->setEnabled(atTime);
+}
+
+void TfrmSendSMS::CheckTimeZone(bool balloon) {
+    const bool differs = ZoneDiffers(QDateTime::currentDateTime(), TimeZones.UserOffset);
+    QFont font = edtSendAtTime2->font();
+    font.setBold(differs);
+    edtSendAtTime2->setFont(font);
+    if (!differs || !balloon)
+        return;
+    const QString hint = LangString(kSection, QStringLiteral("edtSendAtTime2.Hint"),
+                                    QStringLiteral("Windows time zone doesn't coincide with the "
+                                                   "account time zone settings"));
+    QToolTip::showText(
+        edtSendAtTime2->mapToGlobal(QPoint(0, edtSendAtTime2->height())),
+        QStringLiteral("<b>%1</b><br>%2")
+            .arg(Text("edtSendAtTime2.Warning", "Warning").toHtmlEscaped(), hint.toHtmlEscaped()),
+        edtSendAtTime2, {}, 5000);
+}
+
+void TfrmSendSMS::ControlNumberChanged() {
+    const QString text = edtControlNumber->text();
+    if (!text.trimmed().isEmpty()) {
+        const QString filtered = FilterControlNumber(text);
+        if (filtered != text) {
+            edtControlNumber->setText(filtered);
+            edtControlNumber->setCursorPosition(int(filtered.size()));
+            return;
+        }
+    }
+    edtControlNumber->setStyleSheet(IsValidPhone(text) ? QString() : QStringLiteral("color: red;"));
+}
+
+// --- Send ---------------------------------------------------------------------------
+
+void TfrmSendSMS::btnSendClick() {
+    if (m_sending || m_priceDialog)
+        return;
+    const QString from = edtSmsFrom->currentText().trimmed();
+    if (from.isEmpty()) {
+        QMessageBox::warning(this, GetWinTitle(),
+                             LangString(QStringLiteral("messages"), QStringLiteral("noFrom"),
+                                        QStringLiteral("The sender field is blank. Please fill "
+                                                       "the sender field and try again.")));
+        edtSmsFrom->setFocus();
+        return;
+    }
+    edtSmsFrom->setEditText(from);
+    lbRes->hide();
+    lbWhy->hide();
+    m_strDateTime.clear();
+    m_strBatch.clear();
+    m_strBatchInterval.clear();
+    m_strSmsLifetime.clear();
+    m_strControlNumber.clear();
+
+    QString shownTime;
+    if (rdbSendAtTime->isChecked()) {
+        const QDateTime local(edtSendAtTime->date(), edtSendAtTime2->time());
+        if (local <= QDateTime::currentDateTime()) {
+            QMessageBox::warning(this, GetWinTitle(),
+                                 LangString(QStringLiteral("SendSms"),
+                                            QStringLiteral("IncorrectDate"),
+                                            QStringLiteral("Incorrect date")));
+            edtSendAtTime->setFocus();
+            return;
+        }
+        shownTime = QLocale::system().toString(local, QLocale::ShortFormat);
+        m_strDateTime = ScheduleToUtc(local);
+    }
+    if (chbSendByParts->isChecked()) {
+        m_strBatch = edtSmsPerTransaction->text();
+        m_strBatchInterval = edtInterval->text();
+    }
+    if (chbControlNumber->isChecked() && !edtControlNumber->text().isEmpty()) {
+        if (!IsValidPhone(edtControlNumber->text())) {
+            QMessageBox::warning(this, GetWinTitle(), Text("WrongCN", "Wrong control number"));
+            pcOptions->setCurrentIndex(1);
+            edtControlNumber->setFocus();
+            return;
+        }
+        m_strControlNumber = edtControlNumber->text();
+    }
+    m_strSmsLifetime = LifetimeValue(edtSmsLifetime->currentIndex());
+    m_strSendMessage = mmMessage->toPlainText();
+
+    QList<bool> checked;
+    TCheckGridModel* model = vstAddressBooks->gridModel();
+    checked.reserve(model->recordCount());
+    for (int record = 0; record < model->recordCount(); ++record)
+        checked.append(model->isChecked(record));
+
+    // Local books are read and a million typed numbers checked off the UI
+    // thread; the view waits busy meanwhile.
+    struct TBuilt {
+        bool ok = false;
+        TListForSend list;
+        QString error;
+    };
+    auto built = std::make_shared<TBuilt>();
+    QThread* worker = QThread::create([built, books = lstAdressBooks, checked, login = m_strLogin,
+                                       typed = mmManualInput->toPlainText()] {
+        const auto readBook = [&login](const QString& name, QStringList* lines, QString* error) {
+            bool ok = false;
+            *lines = ReadBookLines(BookFilePath(login, name), &ok, error);
+            return ok;
+        };
+        built->ok = BuildProSendList(books, checked, typed.split(u'\n'), readBook, built->list,
+                                     &built->error);
+    });
+    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    connect(worker, &QThread::finished, this, [this, built, shownTime] {
+        SetSending(false);
+        if (!built->ok) {
+            QMessageBox::warning(this, GetWinTitle(),
+                                 built->error.isEmpty()
+                                     ? LangString(QStringLiteral("messages"),
+                                                  QStringLiteral("msgInvalidRecipients"),
+                                                  QStringLiteral("Invalid recipient list"))
+                                     : built->error);
+            return;
+        }
+        lstSendList = std::move(built->list);
+        OpenPriceCheck(shownTime);
+    });
+    SetSending(true);
+    lblProgress->clear();
+    worker->start();
+}
+
+void TfrmSendSMS::OpenPriceCheck(const QString& shownTime) {
+    TCheckPriceInput input;
+    input.login = m_strLogin;
+    input.password = m_strPassword;
+    input.from = edtSmsFrom->currentText();
+    input.message = m_strSendMessage;
+    input.dateTime = shownTime;
+    input.batch = m_strBatch;
+    input.batchInterval = m_strBatchInterval;
+    input.smsLifetime = m_strSmsLifetime;
+    input.controlNumber = m_strControlNumber;
+    input.sendList = lstSendList;
+    m_priceDialog = new TfrmCheckPrice(input, m_showErrorHelp, this);
+    m_priceDialog->setAttribute(Qt::WA_DeleteOnClose);
+    m_priceDialog->setWindowModality(Qt::ApplicationModal);
+    connect(m_priceDialog, &QDialog::finished, this, [this, dialog = m_priceDialog.data()] {
+        if (dialog->bResult)
+            PriceConfirmed(dialog->sendOption);
+    });
+    m_priceDialog->open();
+}
+
+void TfrmSendSMS::PriceConfirmed(const QString& option) {
+    FSendOption = option;
+    const QString from = edtSmsFrom->currentText();
+    if (edtSmsFrom->findText(from, Qt::MatchFixedString | Qt::MatchCaseSensitive) < 0) {
+        const QSignalBlocker block(edtSmsFrom);
+        edtSmsFrom->insertItem(0, from);
+        edtSmsFrom->setEditText(from);
+    }
+    Settings().bNeedReloadStatistics = true;
+    m_requests = lstSendList.TransCount;
+    m_sentParts.clear();
+    SetSending(true);
+    SendNext();
+}
+
+void TfrmSendSMS::SendNext() {
+    const int done = m_requests - lstSendList.TransCount;
+    lblProgress->setText(FormatLangText(Text("Progress", "Sending: request %d of %d"),
+                                        {QString::number(done + 1), QString::number(m_requests)}));
+    const QString from = edtSmsFrom->currentText();
+    int code = 0;
+    bool started = false;
+    if (!lstSendList.BookList.isEmpty()) {
+        started = CallAPI3CreateCampaign(
+            m_strLogin, m_strPassword, this,
+            [this](const QString& answer) { respCreateCampaign(answer); }, from,
+            lstSendList.BookList.first(), m_strSendMessage, m_strDateTime, m_strBatch,
+            m_strBatchInterval, m_strSmsLifetime, m_strControlNumber, FSendOption, code);
+    } else if (!lstSendList.PhoneList.isEmpty()) {
+        started = CallAPI3SendSMSGroup(
+            m_strLogin, m_strPassword, this,
+            [this](const QString& answer) { respSendSmsGroup(answer); }, from,
+            lstSendList.PhoneList, m_strSendMessage, {}, m_strDateTime, m_strBatch,
+            m_strBatchInterval, m_strSmsLifetime, m_strControlNumber, FSendOption, code);
+    } else {
+        SetSending(false);
+        return;
+    }
+    if (!started)
+        SendFailed(code, {});
+}
+
+void TfrmSendSMS::respCreateCampaign(const QString& answer) {
+    const TAnswer result = ParseCreateCampaign(answer);
+    if (!result.ok) {
+        SendFailed(result.code, result.text);
+        return;
+    }
+    const QString price = result.text.section(u';', 1);
+    m_sentParts.append(PartName(lstSendList.BookList.first()) + QStringLiteral(": ") +
+                       FormatMoney(price));
+    lstSendList.BookList.removeFirst();
+    PartSent(price);
+}
+
+void TfrmSendSMS::respSendSmsGroup(const QString& answer) {
+    const TAnswer result = ParseSendSmsGroup(answer);
+    if (!result.ok) {
+        SendFailed(result.code, result.text);
+        return;
+    }
+    const QString price = result.text.contains(u';') ? result.text.section(u';', 1) : QString();
+    m_sentParts.append(PartName({}) + QStringLiteral(": ") + FormatMoney(price));
+    lstSendList.PhoneList.clear();
+    PartSent(price);
+}
+
+void TfrmSendSMS::PartSent(const QString& price) {
+    m_callGetCampaignDeliveryStatsGroup_strPrice = price;
+    if (!AddPrice(lstSendList, price)) {
+        SendNext();
+        return;
+    }
+    SetSending(false);
+    if (lstSendList.TotalCost != 0) {
+        const QString total = FormatMoney(QString::number(lstSendList.TotalCost, 'f', 4) + u' ' +
+                                          lstSendList.Currency);
+        auto* box = new QMessageBox(
+            QMessageBox::Information, GetWinTitle(),
+            FormatLangText(LangString(QStringLiteral("messages"), QStringLiteral("MesHasBeenSent"),
+                                      QStringLiteral("Your message has been sent\r\nThe cost of "
+                                                     "sending totaled %s.")),
+                           {total})
+                .replace(QStringLiteral("\r\n"), QStringLiteral("\n")),
+            QMessageBox::Ok, this);
+        box->setObjectName(QStringLiteral("msgSent"));
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->open();
+    }
+    m_callGetCampaignDeliveryStatsGroup_strPrice.clear();
+    Q_EMIT NeedAccountInfo();
+}
+
+void TfrmSendSMS::SendFailed(int code, const QString& serviceText) {
+    SetSending(false);
+    QStringList lines{FormatListError(code, serviceText)};
+    // Exactly what went out and what did not: nothing is resent on its own.
+    if (!m_sentParts.isEmpty())
+        lines.append(FormatLangText(Text("PartsSent", "Sent: %s"),
+                                    {m_sentParts.join(QStringLiteral("; "))}));
+    QStringList rest;
+    for (const QString& id : std::as_const(lstSendList.BookList))
+        rest.append(PartName(id));
+    if (!lstSendList.PhoneList.isEmpty())
+        rest.append(PartName({}));
+    if (!m_sentParts.isEmpty() && !rest.isEmpty())
+        lines.append(FormatLangText(Text("PartsNotSent", "Not sent: %s"),
+                                    {rest.join(QStringLiteral("; "))}));
+    ShowResult(code, lines.join(u'\n'));
+    if (!m_sentParts.isEmpty())
+        Q_EMIT NeedAccountInfo();
+}
+
+QString TfrmSendSMS::PartName(const QString& bookId) const {
+    if (bookId.isEmpty())
+        return FormatLangText(Text("TypedNumbers", "typed numbers (%d)"),
+                              {QString::number(lstSendList.PhoneList.size())});
+    const qsizetype row = lstAdressBooks.StatusList.indexOf(bookId);
+    return ManualInputBookLine(row < 0 ? bookId : lstAdressBooks.BookList.at(row));
+}
+
+void TfrmSendSMS::SetSending(bool sending) {
+    m_sending = sending;
+    for (QWidget* input : std::initializer_list<QWidget*>{edtSmsFrom, mmMessage, edtChooseTemplate,
+                                                          lblAddTemplate, chbTranslit, chbAddLink,
+                                                          lblClear, pcRecipients, pcOptions})
+        input->setEnabled(!sending);
+    prbProgress->setVisible(sending);
+    lblProgress->setVisible(sending);
+    UpdateSendButton();
+}
+
+// --- Result line ------------------------------------------------------------------
+
+void TfrmSendSMS::ShowResult(int code, const QString& text) {
+    QFont font = lbRes->font();
+    switch (ErrorDisplayFor(code)) {
+    case TErrorDisplay::Unchanged:
+        return;
+    case TErrorDisplay::Success:
+        lbRes->setStyleSheet(QStringLiteral("color: green;"));
+        font.setBold(false);
+        font.setItalic(false);
+        font.setPointSize(13);
+        lbRes->setWordWrap(false);
+        lbRes->setFont(font);
+        lbRes->setText(text);
+        lbRes->hide();
+        lbWhy->hide();
+        return;
+    case TErrorDisplay::Error:
+        lbRes->setStyleSheet(QStringLiteral("color: red;"));
+        font.setBold(true);
+        font.setItalic(false);
+        font.setPointSize(8);
+        lbRes->setWordWrap(true);
+        lbRes->setFont(font);
+        lbRes->setText(text);
+        lbRes->show();
+        AttachErrorCode(lbWhy, code);
+        lbWhy->show();
+        return;
+    }
+}

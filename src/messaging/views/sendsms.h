@@ -1,0 +1,143 @@
+#pragma once
+
+#include "checkprice.h"
+#include "embeddedview.h"
+#include "phonerules.h"
+
+#include <QPointer>
+#include <QStringList>
+
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QSpinBox;
+class QTabWidget;
+class QTimeEdit;
+class QTimer;
+class TBusyBar;
+class TCheckGrid;
+class TLinkLabel;
+class TMemo;
+
+// The Pro send view: a mailing composed (sender, text, numbers, local and
+// online books, schedule, lifetime, batches, control number), priced in the
+// price check dialog and sent one request after the other: one campaign per
+// online book, then one group message for all loose numbers.
+class TfrmSendSMS : public TEmbeddedView {
+    Q_OBJECT
+public:
+    explicit TfrmSendSMS(QWidget* parent = nullptr);
+    ~TfrmSendSMS() override;
+
+    void Start() override;
+    void ClearList(bool bFull) override;
+
+    // The main window's entry points; each preset is used by the next Start.
+    // Books to check: online ids ("0" for a local book) and display names, one
+    // per line, parallel.
+    void PresetBooks(const QString& ids, const QString& names);
+    // A message text (a template's).
+    void PresetText(const QString& text);
+    // Numbers, one per line, appended to the typed numbers.
+    void PresetPhones(const QString& phones);
+
+    // Help for an error code ("Why?" links), given by the main window.
+    TErrorHelp m_showErrorHelp;
+
+    // Whether a mailing is going out.
+    bool IsSending() const { return m_sending; }
+
+Q_SIGNALS:
+    // A mailing went out: the account's balance changed.
+    void NeedAccountInfo();
+    // "Why?" on a wrong login: the account settings should open.
+    void NeedAccountSettings();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void LoadSenderHistory();
+    void SaveSenderHistory();
+    void ReloadBooks();
+    void respAddressBooks(const QString& answer);
+    void AddBookRow(const QString& display, const QString& id, bool check);
+    void BookToggled(int record, bool checked);
+    void ManualInputLeft();
+    void ReloadTemplates();
+    void TemplateChosen(int index);
+    void SaveTemplate();
+    void UpdateCounter();
+    void UpdateSendButton();
+    void ScheduleToggled();
+    void CheckTimeZone(bool balloon);
+    void ControlNumberChanged();
+    void AddLinkToggled(bool on);
+    void Transliterate();
+    void btnSendClick();
+    void OpenPriceCheck(const QString& shownTime);
+    void PriceConfirmed(const QString& option);
+    void SendNext();
+    void respCreateCampaign(const QString& answer);
+    void respSendSmsGroup(const QString& answer);
+    void PartSent(const QString& price);
+    void SendFailed(int code, const QString& serviceText);
+    void SetSending(bool sending);
+    void ShowResult(int code, const QString& text);
+    QString PartName(const QString& bookId) const;
+
+    // Presets of the entry points.
+    QString m_strBooks, m_strNames, m_strText, m_strPhones;
+
+    TAddressBookList lstAdressBooks;
+    TListForSend lstSendList;
+    QString FSendOption;
+    bool bOverflow = false;
+    QString m_strDateTime, m_strBatch, m_strBatchInterval, m_strSmsLifetime, m_strControlNumber,
+        m_strSendMessage;
+    QString m_callGetCampaignDeliveryStatsGroup_strPrice;
+    bool m_sending = false;
+    int m_requests = 0; // of the mailing going out
+    // What went out so far, for the report of a failure mid-way.
+    QStringList m_sentParts;
+    QPointer<TfrmCheckPrice> m_priceDialog;
+
+    QLabel* lblTitle;
+    QLabel* lblFrom;
+    QComboBox* edtSmsFrom;
+    QLabel* imgHelp1;
+    QLabel* lblSmsText;
+    QLabel* imgHelp2;
+    TMemo* mmMessage;
+    QLabel* lblChooseTemplate;
+    QComboBox* edtChooseTemplate;
+    TLinkLabel* lblAddTemplate;
+    TLinkLabel* chbTranslit;
+    QCheckBox* chbAddLink;
+    QLabel* lblRecipients;
+    QLabel* imgHelp3;
+    TLinkLabel* lblClear;
+    QTabWidget* pcRecipients;
+    TMemo* mmManualInput;
+    TCheckGrid* vstAddressBooks;
+    QTabWidget* pcOptions;
+    QRadioButton* rdbImmediately;
+    QRadioButton* rdbSendAtTime;
+    QDateEdit* edtSendAtTime;
+    QTimeEdit* edtSendAtTime2;
+    QComboBox* edtSmsLifetime;
+    QCheckBox* chbSendByParts;
+    QSpinBox* edtSmsPerTransaction;
+    QSpinBox* edtInterval;
+    QCheckBox* chbControlNumber;
+    QLineEdit* edtControlNumber;
+    QPushButton* btnSend;
+    TBusyBar* prbProgress;
+    QLabel* lblProgress;
+    QLabel* lbRes;
+    TLinkLabel* lbWhy;
+};

@@ -1,0 +1,461 @@
+// The address book, phone list and exceptions views and the upload of local
+// books, offscreen against the sandbox.
+#include "addressbookview.h"
+#include "bookstore.h"
+#include "booksync.h"
+#include "busybar.h"
+#include "checkgrid.h"
+#include "endpoints.h"
+#include "exceptionsview.h"
+#include "linklabel.h"
+#include "phonelistview.h"
+#include "sandboxfixture.h"
+#include "sandboxserver.h"
+#include "settings.h"
+#include "spreadsheetwriter.h"
+#include "testhome.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+namespace {
+
+const QString kLogin = QStringLiteral("demo@velura.example");
+const QString kPassword = QStringLiteral("demo1234");
+
+// Acts on the next modal window (dialog or message box) once `ready` holds for it.
+void OnModal(
+    std::function<void(QWidget*)> act,
+    std::function<bool(QWidget*)> ready = [](QWidget*) { return true; }) {
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, act, ready] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal == nullptr || !ready(modal))
+            return;
+        timer->stop();
+        timer->deleteLater();
+        act(modal);
+    });
+    timer->start();
+}
+
+// Answers the next message box with `button` and keeps its text.
+void AnswerBox(QString* text, QMessageBox::StandardButton button = QMessageBox::Ok) {
+    OnModal(
+        [text, button](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            if (text)
+                *text = box->text();
+            box->button(button)->click();
+        },
+        [](QWidget* modal) { return qobject_cast<QMessageBox*>(modal) != nullptr; });
+}
+
+// Fills the book dialog and presses Ok.
+void AnswerBookDialog(const QString& name, const QString& description = {}) {
+    OnModal(
+        [name, description](QWidget* modal) {
+            auto* dialog = qobject_cast<TfrmAddressBookEdit*>(modal);
+            dialog->edtName->setText(name);
+            if (!description.isNull())
+                dialog->mmDescription->setPlainText(description);
+            dialog->btnOk->click();
+        },
+        [](QWidget* modal) { return qobject_cast<TfrmAddressBookEdit*>(modal) != nullptr; });
+}
+
+bool Busy(QWidget* view) {
+    return !view->findChild<TBusyBar*>(QStringLiteral("prbProgress"))->isHidden();
+}
+
+void WriteBook(const QString& name, const QStringList& lines) {
+    QVERIFY(EnsureBookFolder(kLogin));
+    QVERIFY(WriteBookLines(BookFilePath(kLogin, name), lines));
+}
+
+int Row(const QStringList& list, const QString& text) {
+    return int(list.indexOf(text));
+}
+
+} // namespace
+
+class TstBookViews : public QObject {
+    Q_OBJECT
+    TSandboxServer m_server;
+
+    template <class View> void Prepare(View& view) {
+        view.m_strLogin = kLogin;
+        view.m_strPassword = kPassword;
+        view.resize(800, 500);
+        view.show();
+    }
+
+    void LoadBooks(TfrmAddressBook& view) {
+        Prepare(view);
+        view.Reload();
+        QTRY_VERIFY(!Busy(&view));
+    }
+
+    QString OnlineBookId(const QString& name) {
+        TfrmAddressBook books;
+        LoadBooks(books);
+        for (qsizetype i = 0; i < books.lstPnoneBook.Count(); ++i)
+            if (books.lstPnoneBook.Names.at(i) == name && books.lstPnoneBook.IDs.at(i) != "0")
+                return books.lstPnoneBook.IDs.at(i);
+        return {};
+    }
+
+    void ClearBookFolder() {
+        for (const QString& name : ListLocalBooks(kLogin))
+            QVERIFY(DeleteBook(kLogin, name));
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        UseScratchHome();
+        START_DEMO_SANDBOX(m_server);
+        SetServiceDomainForRun(m_server.Domain());
+        Settings().sName = kLogin;
+        Settings().sPassword = kPassword;
+    }
+
+    void init() {
+        m_server.ClearFaults();
+        ClearBookFolder();
+    }
+
+    // Local books first, online ones after; add, refuse a taken name, rename,
+    // change an online description, remove local and online books.
+    void manageBooks() {
+        WriteBook("Old", {"380671112233;Ann;"});
+        TfrmAddressBook view;
+        LoadBooks(view);
+        const TPhoneBookList& rows = view.lstPnoneBook;
+        QCOMPARE(rows.IDs.value(0), QString("0"));
+        QCOMPARE(rows.Names.value(0), QString("Old"));
+        QCOMPARE(rows.PhoneCount.value(0), QString("1"));
+        QVERIFY(Row(rows.Names, "Friends") > 0);
+        QVERIFY(Row(rows.Names, "Customers") > 0);
+
+        AnswerBookDialog("Alpha");
+        view.findChild<QPushButton*>("btnAddBook")->click();
+        QVERIFY(QFile::exists(BookFilePath(kLogin, "Alpha")));
+        const int alpha = Row(rows.Names, "Alpha");
+        QVERIFY(alpha >= 0);
+        QCOMPARE(rows.IDs.at(alpha), QString("0"));
+        QCOMPARE(rows.PhoneCount.at(alpha), QString("0"));
+
+        // An online book's name is taken too, though shown with " (online)".
+        QString message;
+        OnModal([&message](QWidget* modal) {
+            AnswerBox(&message);
+            qobject_cast<TfrmAddressBookEdit*>(modal)->edtName->setText("Friends");
+            qobject_cast<TfrmAddressBookEdit*>(modal)->btnOk->click();
+        });
+        view.findChild<QPushButton*>("btnAddBook")->click();
+        QTRY_COMPARE(message, QString("Address book with such name already exist"));
+        QVERIFY(!QFile::exists(BookFilePath(kLogin, "Friends")));
+
+        auto* grid = view.findChild<TCheckGrid*>("vstPhoneBooks");
+        grid->setFocusedRecord(Row(rows.Names, "Alpha"));
+        AnswerBookDialog("Beta");
+        view.findChild<QAction*>("mnuChange")->trigger();
+        QVERIFY(QFile::exists(BookFilePath(kLogin, "Beta")));
+        QVERIFY(!QFile::exists(BookFilePath(kLogin, "Alpha")));
+        QVERIFY(Row(rows.Names, "Beta") >= 0);
+
+        grid->setFocusedRecord(Row(rows.Names, "Customers"));
+        AnswerBookDialog("Customers", "Regulars");
+        view.findChild<QAction*>("mnuChange")->trigger();
+        QTRY_VERIFY(!Busy(&view));
+        QCOMPARE(rows.Descriptions.at(Row(rows.Names, "Customers")), QString("Regulars"));
+
+        // A failing removal keeps its row, unchecked, with the error shown.
+        TFault fault;
+        fault.kind = TFaultKind::Error;
+        fault.code = 500;
+        m_server.InjectFault("delAddressbook", fault);
+        grid->gridModel()->setChecked(Row(rows.Names, "Beta"), true);
+        grid->gridModel()->setChecked(Row(rows.Names, "Friends"), true);
+        grid->gridModel()->setChecked(Row(rows.Names, "Customers"), true);
+        AnswerBox(nullptr, QMessageBox::Yes);
+        view.findChild<QPushButton*>("btnRemove")->click();
+        QTRY_VERIFY(!Busy(&view));
+        QVERIFY(!QFile::exists(BookFilePath(kLogin, "Beta")));
+        QCOMPARE(Row(rows.Names, "Beta"), -1);
+        // The last checked row goes first: Customers met the fault, Friends went.
+        QVERIFY(Row(rows.Names, "Customers") >= 0);
+        QVERIFY(!grid->gridModel()->isChecked(Row(rows.Names, "Customers")));
+        QCOMPARE(Row(rows.Names, "Friends"), -1);
+        QVERIFY(!view.findChild<QLabel*>("lbHintToPhoneBook")->isHidden());
+        QVERIFY(Settings().bNeedReloadBooks);
+
+        view.Reload();
+        QTRY_VERIFY(!Busy(&view));
+        QCOMPARE(Row(rows.Names, "Friends"), -1);
+        QVERIFY(Row(rows.Names, "Customers") >= 0);
+    }
+
+    // Checked books go out as ids and names, each line ended by CR LF.
+    void sendToCheckedBooks() {
+        WriteBook("Mine", {});
+        TfrmAddressBook view;
+        LoadBooks(view);
+        QString ids, names;
+        connect(&view, &TfrmAddressBook::sendToBooks, this,
+                [&](const QString& i, const QString& n) {
+                    ids = i;
+                    names = n;
+                });
+        auto* model = view.findChild<TCheckGrid*>("vstPhoneBooks")->gridModel();
+        model->setChecked(Row(view.lstPnoneBook.Names, "Mine"), true);
+        model->setChecked(Row(view.lstPnoneBook.Names, "Customers"), true);
+        view.findChild<TLinkLabel*>("mnuSendSms")->clicked();
+        QCOMPARE(ids, "0\r\n" + OnlineBookId("Customers") + "\r\n");
+        QCOMPARE(names, QString("Mine\r\nCustomers\r\n"));
+    }
+
+    // A local book: edits keep the row's further columns; bulk add skips
+    // known phones and reports how many were added.
+    void localPhoneList() {
+        WriteBook("Local", {"380671112233;Ann;Kyiv;", "17077098405;Bob;1"});
+        TfrmPhoneList view;
+        Prepare(view);
+        view.m_strBookID = "0";
+        view.m_strBookName = "Local";
+        view.Start();
+        QTRY_COMPARE(view.lstPhones.Count(), 2);
+        QCOMPARE(view.findChild<QLabel*>("lblFooter")->text(), QString("Total 2, exceptions 1"));
+
+        view.findChild<TCheckGrid*>("vstPhones")->setFocusedRecord(0);
+        OnModal([](QWidget* modal) {
+            auto* dialog = qobject_cast<TfrmPhoneEdit*>(modal);
+            dialog->edtName->setText("Anna");
+            dialog->btnOk->click();
+        });
+        view.findChild<QAction*>("mnuChange")->trigger();
+        QCOMPARE(ReadBookLines(BookFilePath(kLogin, "Local")).value(0),
+                 QString("380671112233;Anna;Kyiv;"));
+
+        QString message;
+        AnswerBox(&message);
+        view.AddPhones("380671112233\n380501234567\n380501234568", "Dup\nNew\n");
+        QCOMPARE(message, QString("Added phones: 2"));
+        const QStringList lines = ReadBookLines(BookFilePath(kLogin, "Local"));
+        QCOMPARE(lines.size(), 4);
+        QCOMPARE(lines.value(2), QString("380501234567;New;"));
+
+        // The search keeps digits only and narrows the rows to the matches.
+        auto* search = view.findChild<QLineEdit*>("edtSearch");
+        QTest::keyClicks(search, "+38-05");
+        QCOMPARE(search->text(), QString("3805"));
+        QCOMPARE(view.findChild<TCheckGrid*>("vstPhones")->gridModel()->rowCount(), 2);
+
+        view.findChild<TCheckGrid*>("vstPhones")->gridModel()->setAllChecked(true);
+        AnswerBox(nullptr, QMessageBox::Yes);
+        view.findChild<QPushButton*>("btnRemove")->click();
+        QCOMPARE(ReadBookLines(BookFilePath(kLogin, "Local")).size(), 2);
+    }
+
+    // The add-phones dialog: typed (filtered as typed), from an xlsx and from
+    // the clipboard.
+    void addPhonesDialog() {
+        QStringList phones, names;
+        TfrmAddPhones dialog(nullptr, 1, [&](const QString& p, const QString& n) {
+            phones.append(p);
+            names.append(n);
+        });
+        QCOMPARE(dialog.lblName->text(), QString("Reason"));
+        QTest::keyClicks(dialog.edtPhone, "+380 (50) 123-45-67x");
+        QCOMPARE(dialog.edtPhone->text(), QString("380 (50) 123-45-67"));
+        QVERIFY(dialog.btnAdd->isEnabled());
+        dialog.edtName->setText("unsubscribed");
+        dialog.btnAdd->click();
+        QCOMPARE(phones, QStringList{"380 (50) 123-45-67"});
+        QCOMPARE(names, QStringList{"unsubscribed"});
+        QVERIFY(dialog.edtPhone->text().isEmpty());
+        QVERIFY(!dialog.btnAdd->isEnabled());
+
+        QTemporaryDir dir;
+        const QString xlsx = dir.filePath("phones.xlsx");
+        QVERIFY(WriteXlsxFile(xlsx, "Phones",
+                              {{"'380671000001", "A"}, {"'380671000002", "B"}, {"x", "C"}}));
+        phones.clear();
+        dialog.LoadFile(xlsx);
+        QTRY_COMPARE(phones.size(), 1);
+        QCOMPARE(phones.first(), QString("380671000001\n380671000002"));
+
+        phones.clear();
+        QGuiApplication::clipboard()->setText("380671000003\t380671000004\nnot a phone\n");
+        dialog.btnLoadFromClipboard->click();
+        QCOMPARE(phones, QStringList{"380671000003\n380671000004"});
+    }
+
+    // An online book: bulk add and removal go in chunks of the list forms;
+    // checked phones go into the exceptions, which the exceptions view shows.
+    void onlinePhoneList() {
+        const QString id = OnlineBookId("Customers");
+        QVERIFY(!id.isEmpty());
+        TfrmPhoneList view;
+        Prepare(view);
+        view.m_strBookID = id;
+        view.m_strBookName = "Customers";
+        view.Start();
+        QTRY_VERIFY(!view.busy());
+        const qsizetype before = view.lstPhones.Count();
+        QVERIFY(before > 0);
+
+        const int chunk = TfrmPhoneList::s_iChunk;
+        TfrmPhoneList::s_iChunk = 4;
+        QStringList phones{view.lstPhones.Phones.first()};
+        for (int i = 0; i < 10; ++i)
+            phones.append(QString("38067900%1").arg(1000 + i));
+        QString message;
+        AnswerBox(&message);
+        view.AddPhoneLists(phones, {});
+        QTRY_COMPARE(message, QString("Added phones: 10"));
+        QTRY_VERIFY(!view.busy());
+        QCOMPARE(view.lstPhones.Count(), before + 10);
+
+        auto* model = view.findChild<TCheckGrid*>("vstPhones")->gridModel();
+        for (int i = 0; i < 5; ++i)
+            model->setChecked(Row(view.lstPhones.Phones, phones.at(1 + i)), true);
+        AnswerBox(nullptr, QMessageBox::Yes);
+        view.findChild<QPushButton*>("btnRemove")->click();
+        QTRY_VERIFY(!view.busy());
+        TfrmPhoneList::s_iChunk = chunk;
+        QCOMPARE(view.lstPhones.Count(), before + 5);
+        QCOMPARE(Row(view.lstPhones.Phones, phones.at(1)), -1);
+
+        Settings().bNeedReloadExceptions = false;
+        model->setChecked(Row(view.lstPhones.Phones, phones.at(8)), true);
+        model->setChecked(Row(view.lstPhones.Phones, phones.at(9)), true);
+        view.findChild<QPushButton*>("btnAddToExceptions")->click();
+        QTRY_VERIFY(!view.busy());
+        QVERIFY(Settings().bNeedReloadExceptions);
+
+        TfrmExceptions exceptions;
+        Prepare(exceptions);
+        exceptions.Start();
+        QTRY_VERIFY(!exceptions.busy());
+        QVERIFY(Row(exceptions.lstExceptions.Phone, phones.at(8)) >= 0);
+        QVERIFY(Row(exceptions.lstExceptions.Phone, phones.at(9)) >= 0);
+
+        // After a reload the excepted phones are red and counted.
+        view.Start();
+        QTRY_VERIFY(!view.busy());
+        QCOMPARE(view.lstPhones.Status.at(Row(view.lstPhones.Phones, phones.at(8))), QString("1"));
+        QVERIFY(view.findChild<QLabel*>("lblFooter")->text().contains("exceptions"));
+    }
+
+    // Exceptions: the date in the account's zone and the reason shown; a known
+    // phone sends nothing; quotes in a reason are dropped; removal.
+    void exceptionsView() {
+        TfrmExceptions view;
+        Prepare(view);
+        view.Start();
+        QTRY_VERIFY(!view.busy());
+        const int known = Row(view.lstExceptions.Phone, "380991234599");
+        QVERIFY(known >= 0);
+        QCOMPARE(view.lstExceptions.Comment.at(known), QString("Complaint"));
+        QVERIFY(QDateTime::fromString(view.lstExceptions.DateAdded.at(known), "yyyy-MM-dd HH:mm:ss")
+                    .isValid());
+        const qsizetype before = view.lstExceptions.Count();
+
+        view.AddPhones("380991234599", "again");
+        QVERIFY(!view.busy());
+
+        QString message;
+        AnswerBox(&message);
+        view.AddPhones("17077098405\n17077098406", "said \"stop\"");
+        QTRY_COMPARE(message, QString("Added phones: 2"));
+        QTRY_VERIFY(!view.busy());
+        QCOMPARE(view.lstExceptions.Count(), before + 2);
+        QCOMPARE(view.lstExceptions.Comment.at(Row(view.lstExceptions.Phone, "17077098405")),
+                 QString("said stop"));
+
+        auto* model = view.findChild<TCheckGrid*>("vstExceptions")->gridModel();
+        model->setChecked(Row(view.lstExceptions.Phone, "17077098405"), true);
+        model->setChecked(Row(view.lstExceptions.Phone, "17077098406"), true);
+        view.findChild<QPushButton*>("btnRemove")->click();
+        QTRY_VERIFY(!view.busy());
+        QCOMPARE(view.lstExceptions.Count(), before);
+    }
+
+    // Two local books, one named like an online book: both uploaded under
+    // distinct names, phones and names sent, files deleted.
+    void synchronize() {
+        WriteBook("Customers", {"380671230001;Ann;x;", "380671230002;Bob;"});
+        WriteBook("Zeta", {"380671230003;Cid;"});
+        Settings().bSynhronizedDone = false;
+        QVERIFY(TfrmBookSynchronization::Run(nullptr, kLogin, kPassword));
+        QVERIFY(ListLocalBooks(kLogin).isEmpty());
+        QVERIFY(Settings().bSynhronizedDone);
+
+        TfrmAddressBook books;
+        LoadBooks(books);
+        const TPhoneBookList& rows = books.lstPnoneBook;
+        QVERIFY(Row(rows.Names, "Zeta") >= 0);
+        QCOMPARE(rows.PhoneCount.at(Row(rows.Names, "Zeta")), QString("1"));
+        int renamed = -1;
+        for (qsizetype i = 0; i < rows.Count(); ++i)
+            if (rows.Names.at(i).startsWith("Customers") && rows.Names.at(i) != "Customers")
+                renamed = int(i);
+        QVERIFY(renamed >= 0);
+        QCOMPARE(rows.PhoneCount.at(renamed), QString("2"));
+    }
+
+    // A failed upload stops, says which book failed, lets the dialog close and
+    // keeps that book's file; books done before stay done.
+    void synchronizeFailure() {
+        WriteBook("Good", {"380671240001;Ann;"});
+        WriteBook("Bad", {"12;Bad;"});
+        Settings().bSynhronizedDone = false;
+        QString shown;
+        OnModal(
+            [&shown](QWidget* modal) {
+                shown = modal->findChild<QLabel*>("lblBook")->text();
+                modal->findChild<QPushButton*>("btnClose")->click();
+            },
+            [](QWidget* modal) {
+                auto* close = modal->findChild<QPushButton*>("btnClose");
+                return close != nullptr && !close->isHidden();
+            });
+        QVERIFY(!TfrmBookSynchronization::Run(nullptr, kLogin, kPassword));
+        QVERIFY(shown.contains("\"Bad\""));
+        QVERIFY(QFile::exists(BookFilePath(kLogin, "Bad")));
+        QVERIFY(!Settings().bSynhronizedDone);
+        QVERIFY(Settings().bNeedReloadBooks);
+
+        // The service failing outright keeps every file.
+        ClearBookFolder();
+        WriteBook("Kept", {"380671240002;Ann;"});
+        TFault fault;
+        fault.kind = TFaultKind::Http500;
+        m_server.InjectFault("addPhoneToAddressBook", fault);
+        OnModal([](QWidget* modal) { modal->findChild<QPushButton*>("btnClose")->click(); },
+                [](QWidget* modal) {
+                    auto* close = modal->findChild<QPushButton*>("btnClose");
+                    return close != nullptr && !close->isHidden();
+                });
+        QVERIFY(!TfrmBookSynchronization::Run(nullptr, kLogin, kPassword));
+        QVERIFY(QFile::exists(BookFilePath(kLogin, "Kept")));
+    }
+};
+
+QTEST_MAIN(TstBookViews)
+#include "tst_bookviews.moc"

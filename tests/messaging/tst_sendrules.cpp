@@ -1,0 +1,77 @@
+// Rules of the send view: proposed template names, costs, lifetimes, times.
+#include "phonerules.h"
+#include "sendrules.h"
+#include "testhome.h"
+
+#include <QTest>
+#include <QTimeZone>
+
+class TstSendRules : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { UseScratchHome(); }
+
+    void proposeTemplateName_data() {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("text before a dot") << "Sale today. Come in!"
+                                           << "Sale today";
+        QTest::newRow("dot after the line break") << "Hello\nSee you. Bye"
+                                                  << "Hello";
+        QTest::newRow("dot beyond 30 characters")
+            << "A rather long first sentence without a stop. Second"
+            << "A rather long first sentence";
+        QTest::newRow("short message is its own name") << "Hi there"
+                                                       << "Hi there";
+        QTest::newRow("no blank from 25 on: from 20")
+            << "abcdefghijklmnopqrst uvwxyzabcdefghijklmnopq"
+            << "abcdefghijklmnopqrst";
+        QTest::newRow("no blank at all") << QString(40, u'x') << QString(40, u'x');
+        QTest::newRow("empty") << ""
+                               << "";
+    }
+    void proposeTemplateName() {
+        QFETCH(QString, message);
+        QFETCH(QString, name);
+        QCOMPARE(ProposeTemplateName(message), name);
+    }
+
+    // Prices of the answers add up; the last answer says so.
+    void addPrice() {
+        TListForSend list;
+        list.TransCount = 3;
+        QVERIFY(!AddPrice(list, "1,25 USD"));
+        QVERIFY(!AddPrice(list, "0 USD")); // nothing to add, still one request done
+        QVERIFY(AddPrice(list, "2.5 UAH"));
+        QCOMPARE(list.TotalCost, 3.75);
+        QCOMPARE(list.Currency, "UAH");
+        QCOMPARE(list.TransCount, 0);
+    }
+
+    void lifetime() {
+        const QStringList expected{"0", "1", "6", "12", "24", "0", "0"};
+        const QList<int> indices{0, 1, 2, 3, 4, 5, -1};
+        for (int i = 0; i < indices.size(); ++i)
+            QCOMPARE(LifetimeValue(indices[i]), expected[i]);
+    }
+
+    // The picked time is the computer's; the service gets UTC, also across a
+    // change of daylight saving time between now and then.
+    void scheduleToUtc() {
+        const QTimeZone kyiv("Europe/Kyiv");
+        QCOMPARE(ScheduleToUtc(QDateTime(QDate(2026, 7, 1), QTime(12, 0), kyiv)),
+                 "2026-07-01 09:00:00");
+        QCOMPARE(ScheduleToUtc(QDateTime(QDate(2026, 12, 1), QTime(12, 0), kyiv)),
+                 "2026-12-01 10:00:00");
+    }
+
+    void priceLanguage() {
+        QCOMPARE(PriceLanguage("Russian"), "ru");
+        QCOMPARE(PriceLanguage("UKRAINIAN"), "ua");
+        QCOMPARE(PriceLanguage("English"), "en");
+        QCOMPARE(PriceLanguage("German"), "en");
+    }
+};
+
+QTEST_GUILESS_MAIN(TstSendRules)
+#include "tst_sendrules.moc"

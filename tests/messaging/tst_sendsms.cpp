@@ -1,0 +1,441 @@
+// The send view and the price check dialog against the sandbox service.
+#include "bookstore.h"
+#include "checkgrid.h"
+#include "checkprice.h"
+#include "endpoints.h"
+#include "hintmemo.h"
+#include "sandboxserver.h"
+#include "sendsms.h"
+#include "sendtypes.h"
+#include "settings.h"
+#include "templatefiles.h"
+#include "testhome.h"
+#include "textfile.h"
+#include "veluralng.h"
+
+#include <QClipboard>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QMessageBox>
+#include <QMutex>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimeEdit>
+#include <QTimeZone>
+#include <QTimer>
+
+#include <memory>
+#include <time.h>
+
+namespace {
+
+const QString kLogin = QStringLiteral("demo@velura.example");
+const QString kPassword = QStringLiteral("demo1234");
+
+template <typename T> T* Find(QObject* parent, const QString& name) {
+    T* child = parent->findChild<T*>(name);
+    if (child == nullptr)
+        qFatal("no control %s", qPrintable(name));
+    return child;
+}
+
+struct TRequest {
+    QString action;
+    std::map<std::string, std::string, std::less<>> fields;
+    QString Field(const char* name) const {
+        const auto it = fields.find(name);
+        return it == fields.end() ? QString() : QString::fromStdString(it->second);
+    }
+};
+
+// A price as the dialog and the cost message show it, "12.345 ..." -> 12.345.
+double LeadingNumber(const QString& text) {
+    static const QRegularExpression number(QStringLiteral("(\\d+[.,]\\d+)"));
+    const auto match = number.match(text);
+    return match.hasMatch() ? QString(match.captured(1)).replace(u',', u'.').toDouble() : -1;
+}
+
+} // namespace
+
+class TstSendSms : public QObject {
+    Q_OBJECT
+    TSandboxServer m_server;
+    std::unique_ptr<TSendTypeListOwner> m_sendTypes;
+    QMutex m_mutex;
+    QList<TRequest> m_requests;
+
+    QList<TRequest> Requests() {
+        QMutexLocker lock(&m_mutex);
+        return m_requests;
+    }
+    QStringList Actions(const QString& prefix = {}) {
+        QStringList actions;
+        for (const TRequest& r : Requests())
+            if (r.action.startsWith(prefix))
+                actions << r.action;
+        return actions;
+    }
+
+    // A started view with the local book "Local" and both online books listed.
+    std::unique_ptr<TfrmSendSMS> StartedView() {
+        auto view = std::make_unique<TfrmSendSMS>();
+        view->m_strLogin = kLogin;
+        view->m_strPassword = kPassword;
+        view->resize(900, 600);
+        view->show();
+        view->Start();
+        TCheckGridModel* books = Find<TCheckGrid>(view.get(), "vstAddressBooks")->gridModel();
+        [&] { QTRY_COMPARE(books->recordCount(), 3); }();
+        return view;
+    }
+
+    static int Row(TfrmSendSMS* view, const QString& start) {
+        TCheckGrid* grid = Find<TCheckGrid>(view, "vstAddressBooks");
+        for (int row = 0; row < grid->gridModel()->rowCount(); ++row)
+            if (grid->gridModel()->index(row, 0).data().toString().startsWith(start))
+                return grid->gridModel()->recordAt(row);
+        return -1;
+    }
+
+    static void Compose(TfrmSendSMS* view, const QString& numbers, const QStringList& books) {
+        Find<QComboBox>(view, "edtSmsFrom")->setEditText("Velura");
+        Find<TMemo>(view, "mmMessage")->setPlainText("Hello from the test");
+        Find<TMemo>(view, "mmManualInput")->setPlainText(numbers);
+        TCheckGridModel* model = Find<TCheckGrid>(view, "vstAddressBooks")->gridModel();
+        for (const QString& book : books)
+            model->setData(model->index(model->rowOf(Row(view, book)), 0), Qt::Checked,
+                           Qt::CheckStateRole);
+    }
+
+    // Presses Send and waits for the priced dialog.
+    static TfrmCheckPrice* PricedDialog(TfrmSendSMS* view) {
+        auto* send = Find<QPushButton>(view, "btnSend");
+        if (!send->isEnabled())
+            return nullptr;
+        QTest::mouseClick(send, Qt::LeftButton);
+        TfrmCheckPrice* dialog = nullptr;
+        if (!QTest::qWaitFor([&] { return (dialog = view->findChild<TfrmCheckPrice*>()); }, 5000))
+            return nullptr;
+        return QTest::qWaitFor([&] { return !dialog->IsBusy(); }, 10000) ? dialog : nullptr;
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        UseScratchHome();
+        TSandboxOptions options;
+        options.seed = true;
+        options.log = [](const QString&) {};
+        options.onAction = [this](const QString& action, const auto& fields) {
+            QMutexLocker lock(&m_mutex);
+            m_requests.append({action, fields});
+        };
+        QString error;
+        QVERIFY2(m_server.Start(options, &error), qPrintable(error));
+        SetServiceDomainForRun(m_server.Domain());
+        QString lang = QStringLiteral("English");
+        SelectLanguage(lang);
+        m_sendTypes = std::make_unique<TSendTypeListOwner>();
+        QVERIFY(EnsureBookFolder(kLogin));
+        QVERIFY(WriteTextLines(BookFilePath(kLogin, "Local"),
+                               {"380671230001;Ann;", "380671230002;Bob;", "not a phone;x;"}));
+    }
+
+    void init() {
+        m_server.ClearFaults();
+        Settings().fBallance = 1000;
+        QMutexLocker lock(&m_mutex);
+        m_requests.clear();
+    }
+
+    // Typed numbers, a local book and two online books: the books are priced
+    // and sent one campaign each, then one group message for all loose
+    // numbers (typed and the local book's), and the cost message adds up.
+    void mailingEndToEnd() {
+        const auto view = StartedView();
+        Compose(view.get(), "380501112233\n+38 (050) 111-22-34\nabc",
+                {"Local", "Friends", "Customers"});
+        auto* dialog = PricedDialog(view.get());
+        QVERIFY(dialog);
+        QVERIFY(Find<QLabel>(dialog, "lblPriceValue")->isVisible());
+        const double priced = LeadingNumber(Find<QLabel>(dialog, "lblPriceValue")->text());
+        QVERIFY(priced > 0);
+        // 5 + 8 book phones (one is in the exceptions) and 2 typed + 2 local.
+        QCOMPARE(Find<QLabel>(dialog, "lblCountValue")->text(), "16 x 1");
+        QStringList priceActions = Actions("checkCampaignPrice");
+        QCOMPARE(priceActions, QStringList({"checkCampaignPriceExt", "checkCampaignPriceExt",
+                                            "checkCampaignPriceGroupExt"}));
+        QVERIFY(Find<QPushButton>(dialog, "btnSend")->isVisible());
+        QTest::mouseClick(Find<QPushButton>(dialog, "btnSend"), Qt::LeftButton);
+
+        QTRY_VERIFY_WITH_TIMEOUT(view->findChild<QMessageBox*>("msgSent"), 10000);
+        QVERIFY(!view->IsSending());
+        auto* box = view->findChild<QMessageBox*>("msgSent");
+        QVERIFY(box->text().startsWith("Your message has been sent"));
+        QCOMPARE(LeadingNumber(box->text()), std::round(priced * 100) / 100);
+        box->close();
+
+        QList<TRequest> sends;
+        for (const TRequest& r : Requests())
+            if (r.action == "createCampaign" || r.action == "sendSmsGroup")
+                sends << r;
+        QCOMPARE(sends.size(), 3);
+        QCOMPARE(sends[0].action, "createCampaign");
+        QCOMPARE(sends[1].action, "createCampaign");
+        QCOMPARE(sends[2].action, "sendSmsGroup");
+        QVERIFY(sends[0].Field("list_id") != sends[1].Field("list_id"));
+        const QJsonDocument phones = QJsonDocument::fromJson(sends[2].Field("phones").toUtf8());
+        QCOMPARE(phones.array().size(), 4);
+        QCOMPARE(sends[2].Field("sender"), "Velura");
+        QCOMPARE(sends[2].Field("datetime"), QString());
+        QVERIFY(Settings().bNeedReloadStatistics);
+        // The sender went into the history.
+        QCOMPARE(Find<QComboBox>(view.get(), "edtSmsFrom")->itemText(0), "Velura");
+    }
+
+    // Choosing a route re-prices with it, and the mailing goes out with it.
+    void routeChoice() {
+        const auto view = StartedView();
+        Compose(view.get(), "380501112233\n380671112200", {});
+        auto* dialog = PricedDialog(view.get());
+        QVERIFY(dialog);
+        const double standard = LeadingNumber(Find<QLabel>(dialog, "lblPriceValue")->text());
+        auto* priority = Find<QRadioButton>(dialog, "rdbRoute_UA_2");
+        auto* direct = Find<QRadioButton>(dialog, "rdbRoute_UA_3");
+        QVERIFY(Find<QRadioButton>(dialog, "rdbRoute_UA_1")->isChecked());
+        QVERIFY(!direct->isEnabled());
+        QVERIFY(direct->text().contains("(the sender name is not registered with the operators)"));
+        QTest::mouseClick(priority, Qt::LeftButton, {}, QPoint(8, priority->height() / 2));
+        QTRY_VERIFY(!dialog->IsBusy());
+        QVERIFY(priority->isChecked());
+        QVERIFY(!Find<QRadioButton>(dialog, "rdbRoute_UA_1")->isChecked());
+        // Priority costs a quarter more (shown to 3 decimals).
+        QVERIFY(qAbs(LeadingNumber(Find<QLabel>(dialog, "lblPriceValue")->text()) -
+                     standard * 1.25) < 0.002);
+        QVERIFY(Requests().last().Field("sendOption").contains("\"UA\":\"2\""));
+        // The chosen route again: priced again, the choice stays.
+        const int before = int(Actions("checkCampaignPrice").size());
+        QTest::mouseClick(priority, Qt::LeftButton, {}, QPoint(8, priority->height() / 2));
+        QTRY_VERIFY(!dialog->IsBusy());
+        QCOMPARE(Actions("checkCampaignPrice").size(), before + 1);
+        QVERIFY(priority->isChecked());
+        QTest::mouseClick(Find<QPushButton>(dialog, "btnSend"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(view->findChild<QMessageBox*>("msgSent"), 10000);
+        QCOMPARE(Requests().last().action, "sendSmsGroup");
+        QVERIFY(Requests().last().Field("sendOption").contains("\"UA\":\"2\""));
+        SendTypeList->SetSelectedTypes("{\"UA\":\"1\"}");
+    }
+
+    // Missing funds and errors leave only Cancel; an error stops the pass and
+    // the caller sends nothing.
+    void dialogRefusals_data() {
+        QTest::addColumn<double>("balance");
+        QTest::addColumn<bool>("fault");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("missing funds") << 0.001 << false << "Not enough funds. You need ";
+        QTest::newRow("error on the second book") << 1000.0 << true << "Injected error (215)";
+    }
+    void dialogRefusals() {
+        QFETCH(double, balance);
+        QFETCH(bool, fault);
+        QFETCH(QString, error);
+        Settings().fBallance = balance;
+        if (fault) {
+            TFault injected;
+            injected.kind = TFaultKind::Error;
+            injected.code = 215;
+            injected.skip = 1;
+            m_server.InjectFault("checkCampaignPriceExt", injected);
+        }
+        const auto view = StartedView();
+        Compose(view.get(), "380501112233", {"Friends", "Customers"});
+        auto* dialog = PricedDialog(view.get());
+        QVERIFY(dialog);
+        QVERIFY(Find<QWidget>(dialog, "pnlError")->isVisible());
+        QVERIFY2(Find<QLabel>(dialog, "lblError")->text().startsWith(error),
+                 qPrintable(Find<QLabel>(dialog, "lblError")->text()));
+        QVERIFY(!Find<QPushButton>(dialog, "btnSend")->isVisible());
+        QVERIFY(Find<QPushButton>(dialog, "btnCancel")->isVisible());
+        // The failed second book ends the pass: the numbers are not priced.
+        if (fault)
+            QCOMPARE(Actions("checkCampaignPrice"), QStringList({"checkCampaignPriceExt"}));
+        QTest::mouseClick(Find<QPushButton>(dialog, "btnCancel"), Qt::LeftButton);
+        QTRY_VERIFY(!view->findChild<TfrmCheckPrice*>());
+        QTest::qWait(100);
+        QVERIFY(Actions("createCampaign").isEmpty());
+        QVERIFY(Actions("sendSmsGroup").isEmpty());
+    }
+
+    // The second campaign fails: the first stays sent, the user is told which
+    // part went out (with its cost) and which did not, nothing else is sent.
+    void failureMidMailing() {
+        TFault injected;
+        injected.kind = TFaultKind::Error;
+        injected.code = 215;
+        injected.skip = 1;
+        m_server.InjectFault("createCampaign", injected);
+        const auto view = StartedView();
+        Compose(view.get(), "380501112233", {"Friends", "Customers"});
+        auto* dialog = PricedDialog(view.get());
+        QVERIFY(dialog);
+        QTest::mouseClick(Find<QPushButton>(dialog, "btnSend"), Qt::LeftButton);
+        auto* result = Find<QLabel>(view.get(), "lbRes");
+        QTRY_VERIFY_WITH_TIMEOUT(result->isVisible(), 10000);
+        QVERIFY(!view->IsSending());
+        const QStringList lines = result->text().split(u'\n');
+        QCOMPARE(lines.size(), 3);
+        QVERIFY2(lines[0].startsWith("Error:215 "), qPrintable(lines[0]));
+        QVERIFY2(lines[1].startsWith("Sent: Address Book \"Friends [5]\": "), qPrintable(lines[1]));
+        QVERIFY(LeadingNumber(lines[1]) > 0);
+        QCOMPARE(lines[2], "Not sent: Address Book \"Customers [8]\"; typed numbers (1)");
+        QVERIFY(Find<QWidget>(view.get(), "lbWhy")->isVisible());
+        QVERIFY(!view->findChild<QMessageBox*>("msgSent"));
+        QTest::qWait(100);
+        QCOMPARE(Actions("createCampaign").size(), 1); // the failed one never reached the service
+        QVERIFY(Actions("sendSmsGroup").isEmpty());
+        QVERIFY(Find<QPushButton>(view.get(), "btnSend")->isEnabled());
+    }
+
+    // A start time picked in the computer's zone goes out in UTC, whatever
+    // the account's zone; the dialog shows it as picked.
+    void scheduleInAnotherZone_data() {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::newRow("Tokyo") << QByteArray("Asia/Tokyo");
+        QTest::newRow("New York") << QByteArray("America/New_York");
+    }
+    void scheduleInAnotherZone() {
+        QFETCH(QByteArray, zone);
+        const QByteArray oldZone = qgetenv("TZ");
+        qputenv("TZ", zone);
+        tzset();
+        const auto view = StartedView();
+        Compose(view.get(), "380501112233", {});
+        Find<QRadioButton>(view.get(), "rdbSendAtTime")->click();
+        const QDate day = QDate::currentDate().addDays(2);
+        Find<QDateEdit>(view.get(), "edtSendAtTime")->setDate(day);
+        Find<QTimeEdit>(view.get(), "edtSendAtTime2")->setTime(QTime(10, 30, 0));
+        auto* dialog = PricedDialog(view.get());
+        QVERIFY(dialog);
+        const QDateTime local(day, QTime(10, 30, 0));
+        QCOMPARE(Find<QLabel>(dialog, "lblDateValue")->text(),
+                 QLocale::system().toString(local, QLocale::ShortFormat));
+        QTest::mouseClick(Find<QPushButton>(dialog, "btnSend"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!Actions("sendSmsGroup").isEmpty(), 10000);
+        QTRY_VERIFY(!view->IsSending());
+        const QDateTime utc(day, QTime(10, 30, 0), QTimeZone(zone));
+        QCOMPARE(Requests().last().Field("datetime"), utc.toUTC().toString("yyyy-MM-dd HH:mm:ss"));
+        if (oldZone.isNull())
+            qunsetenv("TZ");
+        else
+            qputenv("TZ", oldZone);
+        tzset();
+    }
+
+    // Mistakes stop the send before any request.
+    void userErrors() {
+        const auto view = StartedView();
+        Compose(view.get(), "12\nabc", {});
+        // The list is checked off the UI thread; the box comes when it is done.
+        QString told;
+        QTimer closer;
+        connect(&closer, &QTimer::timeout, this, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                told = box->text();
+                box->accept();
+            }
+        });
+        closer.start(10);
+        QTest::mouseClick(Find<QPushButton>(view.get(), "btnSend"), Qt::LeftButton);
+        QTRY_COMPARE(told, "Invalid recipient list");
+        QVERIFY(!view->findChild<TfrmCheckPrice*>());
+        QVERIFY(Find<QPushButton>(view.get(), "btnSend")->isEnabled());
+        QVERIFY(Actions("checkCampaignPrice").isEmpty());
+    }
+
+    // Answers for a view or dialog that has gone are dropped.
+    void closedWhileWaiting() {
+        TFault slow;
+        slow.kind = TFaultKind::Delay;
+        slow.delayMs = 400;
+        m_server.InjectFault("getAddressbook", slow);
+        {
+            auto view = std::make_unique<TfrmSendSMS>();
+            view->m_strLogin = kLogin;
+            view->m_strPassword = kPassword;
+            view->show();
+            view->Start();
+        }
+        QTest::qWait(600);
+
+        const auto view = StartedView();
+        Compose(view.get(), "380501112233", {});
+        m_server.InjectFault("checkCampaignPriceGroupExt", slow);
+        QTest::mouseClick(Find<QPushButton>(view.get(), "btnSend"), Qt::LeftButton);
+        TfrmCheckPrice* dialog = nullptr;
+        QTRY_VERIFY((dialog = view->findChild<TfrmCheckPrice*>()));
+        QVERIFY(dialog->IsBusy());
+        QTest::mouseClick(Find<QPushButton>(dialog, "btnCancel"), Qt::LeftButton);
+        QTRY_VERIFY(!view->findChild<TfrmCheckPrice*>());
+        QTest::qWait(600);
+        QVERIFY(Actions("sendSmsGroup").isEmpty());
+        QVERIFY(Find<QPushButton>(view.get(), "btnSend")->isEnabled());
+    }
+
+    // Choosing a template loads it; one that vanished leaves the list.
+    void templateChoice() {
+        QVERIFY(EnsureTemplateFolder(kLogin));
+        QVERIFY(WriteTemplate(TemplateFilePath(kLogin, "Promo"), "Line one\nLine two\n"));
+        QVERIFY(WriteTemplate(TemplateFilePath(kLogin, "Gone"), "x"));
+        Settings().bNeedReloadTemplate = true;
+        const auto view = StartedView();
+        auto* choice = Find<QComboBox>(view.get(), "edtChooseTemplate");
+        QCOMPARE(choice->count(), 2);
+        Q_EMIT choice->activated(choice->findText("Promo"));
+        QCOMPARE(Find<TMemo>(view.get(), "mmMessage")->toPlainText(), "Line one\nLine two");
+        QCOMPARE(choice->currentIndex(), -1);
+        QVERIFY(QFile::remove(TemplateFilePath(kLogin, "Gone")));
+        Q_EMIT choice->activated(choice->findText("Gone"));
+        QCOMPARE(choice->count(), 1);
+        QCOMPARE(Find<TMemo>(view.get(), "mmMessage")->toPlainText(), "Line one\nLine two");
+    }
+
+    // A long paste goes in piece by piece; Send waits until it is all there.
+    void longPaste() {
+        const auto view = StartedView();
+        Compose(view.get(), "", {});
+        QString numbers;
+        for (int i = 0; i < 50000; ++i)
+            numbers += QStringLiteral("38050%1\n").arg(i, 7, 10, QLatin1Char('0'));
+        QApplication::clipboard()->setText(numbers);
+        auto* manual = Find<TMemo>(view.get(), "mmManualInput");
+        manual->paste();
+        QVERIFY(manual->isPasting());
+        QVERIFY(!Find<QPushButton>(view.get(), "btnSend")->isEnabled());
+        QTRY_VERIFY(!manual->isPasting());
+        QVERIFY(Find<QPushButton>(view.get(), "btnSend")->isEnabled());
+        QCOMPARE(manual->toPlainText(), numbers);
+    }
+
+    // The main window's entry points preset books, a text and numbers.
+    void entryPoints() {
+        const auto view = StartedView();
+        view->PresetBooks("0", "Local");
+        view->PresetText("From a template");
+        view->PresetPhones("380501112299\n380501112298");
+        view->Start();
+        TCheckGridModel* books = Find<TCheckGrid>(view.get(), "vstAddressBooks")->gridModel();
+        QTRY_COMPARE(books->recordCount(), 3);
+        QVERIFY(books->isChecked(Row(view.get(), "Local")));
+        QCOMPARE(Find<TMemo>(view.get(), "mmMessage")->toPlainText(), "From a template");
+        QCOMPARE(Find<TMemo>(view.get(), "mmManualInput")->toPlainText(),
+                 "Address Book \"Local [3]\"\n380501112299\n380501112298");
+    }
+};
+
+QTEST_MAIN(TstSendSms)
+#include "tst_sendsms.moc"
