@@ -13,11 +13,14 @@
 #include "helpwindow.h"
 #include "hintmemo.h"
 #include "mainpro.h"
+#include "phonebookwindow.h"
 #include "phonelistview.h"
 #include "records.h"
 #include "registrationdialog.h"
+#include "reportwindow.h"
 #include "sandboxserver.h"
 #include "sendsms.h"
+#include "sentlist.h"
 #include "settings.h"
 #include "settingsdialog.h"
 #include "statisticsview.h"
@@ -272,6 +275,50 @@ const TShot kShots[] = {
          return shown ? run.main.data() : nullptr;
      },
      false},
+    {"phone-book",
+     [](TShotRun& run) -> QWidget* {
+         const QString login = Settings().sName;
+         EnsureBookFolder(login);
+         WriteBookLines(
+             BookFilePath(login, QStringLiteral("Family")),
+             {QStringLiteral("380671234501;Mom;Kyiv;"), QStringLiteral("380671234502;Dad;Kyiv;")});
+         auto* dialog = new TfPhoneBook({QStringLiteral("380501112244")},
+                                        QStringLiteral("Friends (Online)"), run.main);
+         dialog->m_strLogin = login;
+         dialog->m_strPassword = Settings().sPassword;
+         dialog->show();
+         if (WaitFor([&] { return !dialog->IsBusy() && dialog->ColumnCount() > 2; },
+                     "the phone book"))
+             return dialog;
+         delete dialog;
+         return nullptr;
+     },
+     true},
+    {"report",
+     [](TShotRun& run) -> QWidget* {
+         // Messages of the demo campaigns, as the Lite window would have listed them.
+         static TListSMSID sent;
+         sent.List_Clear();
+         for (int id = 1; id <= 12; ++id) {
+             const int item = sent.List_Add(QString::number(id));
+             sent.List_SetStatus(item, QStringLiteral("SENT"));
+             sent.List_SetText(item, id <= 8 ? QStringLiteral("Spring sale: -20% on everything "
+                                                              "until Sunday!")
+                                             : QStringLiteral("Reminder: your order is ready "
+                                                              "for pickup."));
+         }
+         auto* dialog = new TwndReport(&sent, run.main);
+         dialog->strLogin = Settings().sName;
+         dialog->strPassword = Settings().sPassword;
+         dialog->m_strUserTimeZone = QStringLiteral("GMT+02:00");
+         dialog->show();
+         dialog->callThreadReLoadList();
+         if (WaitFor([&] { return !dialog->IsRefreshing(); }, "the report"))
+             return dialog;
+         delete dialog;
+         return nullptr;
+     },
+     true},
 };
 
 bool Save(QWidget* window, const QString& path) {

@@ -1,0 +1,133 @@
+#pragma once
+
+#include "phonebookrules.h"
+
+#include <QDialog>
+#include <QStringList>
+
+#include <deque>
+#include <functional>
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QPushButton;
+class TBusyBar;
+class TCheckGrid;
+class TLinkLabel;
+struct TCheckGridEdit;
+struct TImportResult;
+
+// The Lite interface's book editor and recipient picker: a drop-down of the
+// account's online books (" (Online)") and the local books, a grid of the
+// chosen book's rows with a column per field, import and export, new and
+// renamed books, and "To sending", which hands the checked rows back through
+// GetPhoneBook. On closing it offers to upload the local books to the account.
+class TfPhoneBook : public QDialog {
+    Q_OBJECT
+public:
+    TfPhoneBook(const QStringList& inPhones, const QString& firstBook, QWidget* parent = nullptr);
+    ~TfPhoneBook() override;
+
+    QString m_strLogin;
+    QString m_strPassword;
+    // Width of the phone column, kept by the main window while it runs; 0: none.
+    int m_iWidthPhoneCol = 0;
+
+    // The snapshot taken when the window closed with "To sending"; false when
+    // there is none (it is handed out once).
+    bool GetPhoneBook(QStringList& lsSave, QStringList& lsSend, QString& strBookName,
+                      QStringList& lsBooks);
+
+    // The steps behind the buttons and links, past their dialogs.
+    void FillBookList();
+    void NewBookNamed(const QString& name);
+    void RenameBookTo(const QString& newName);
+    void DeleteCurrentBook();
+    void ImportFrom(const QString& path, int filterIndex);
+    bool ExportTo(const QString& path, int filterIndex);
+    void AddPhone();
+    void DeleteRows();
+    void AddColumn();
+    void DeleteColumn(int column);
+
+    bool IsBusy() const { return m_busy; }
+    int ColumnCount() const { return int(m_cols.size()); }
+
+    void done(int result) override;
+
+Q_SIGNALS:
+    void errorHelpRequested(int code);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    bool IsOnline(int index) const;
+    QString CurrentId() const;
+    QString BookName(int index) const;
+    void LoadChosenBook(bool force = false);
+    void SaveShownLocalBook();
+    void ClearGrid();
+    void BuildGrid();
+    void ApplyColumns();
+    QStringList GridRows() const;
+    void UpdBtnSend();
+    void SetBusy(bool busy);
+    void ShowCode(int code, const QString& text = {});
+    void CellEdited(TCheckGridEdit& edit);
+    void EditClosed(int record, int column);
+    void SendRowEdit(int record);
+    QString RowVariables(int record) const;
+    void RemoveRecords(const std::vector<int>& records);
+    void ImportFinished(const TImportResult& result);
+    bool UploadRows(const QString& bookId, const QStringList& rows,
+                    std::function<void(const QString&)> answer);
+    void CreateStep();
+    void RowStep();
+    void FinishClose();
+
+    QStringList m_lsInPhones;
+    QString m_strFirstBook;
+    QStringList m_lsPhoneBook;
+    QStringList m_lsPhoneBookIds;
+    QString m_strPreviousBookName;
+    bool m_previousWasLocal = false;
+    // One list per grid column, record r in entry r; a deque keeps each list
+    // where the grid's columns point while columns come and go.
+    std::deque<QStringList> m_cols;
+    QStringList m_ids; // the phone's online id, "0" when none
+    bool m_busy = false;
+    bool m_filled = false;
+    int m_code = 0;
+
+    // Closing and the upload of local books.
+    bool m_closing = false;
+    int m_firstResult = Rejected;
+    bool m_snapshotTaken = false;
+    TPhoneBookResult m_snapshot;
+    QStringList m_created;                        // names sent for creation
+    QList<QPair<QString, QString>> m_uploadBooks; // created books: name, id
+    QStringList m_uploadErrors;
+
+    QComboBox* cbList;
+    TCheckGrid* vstPhoneBook;
+    TLinkLabel* lbAddBook;
+    TLinkLabel* lbRenameBook;
+    TLinkLabel* lbDelBook;
+    TLinkLabel* lbAddPhone;
+    TLinkLabel* lbDel;
+    QPushButton* btLoad;
+    QPushButton* btSave;
+    QPushButton* btToSending;
+    QLabel* lbSend;
+    TLinkLabel* lbHintToPhoneBook;
+    TLinkLabel* lbMore;
+    QLabel* imgTab;
+    TBusyBar* prbProgress;
+    QAction* acAddPhone;
+    QAction* acDel;
+    QAction* acEdit;
+    QAction* acAddCol;
+    QAction* acDelCol;
+};

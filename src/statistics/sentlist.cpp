@@ -1,0 +1,366 @@
+#include "sentlist.h"
+
+#include "money.h"
+#include "paths.h"
+#include "textfile.h"
+
+#include <QMutexLocker>
+#include <QSaveFile>
+#include <QtEndian>
+
+namespace {
+
+// A line whose fields needed escaping carries this as an eighth field; lines
+// without it are read as written, so files of the plain format load unchanged.
+const QString kEscapedMark = QStringLiteral("\\E");
+constexpr qint64 kMaxFileBytes = qint64(1) << 31;
+
+QString Folded(const QString& id) {
+    return id.toCaseFolded();
+}
+
+// An id seen earlier keeps the index of its first entry.
+void KeepFirst(QHash<QString, int>& index, const QString& key, int item) {
+    if (!index.contains(key))
+        index.insert(key, item);
+}
+
+bool NeedsEscape(const QString& field) {
+    for (const QChar c : field) {
+        if (c == u';' || c == u'\\' || c == u'\r' || c == u'\n')
+            return true;
+    }
+    return false;
+}
+
+void AppendEscaped(QString& out, const QString& field) {
+    for (const QChar c : field) {
+        switch (c.unicode()) {
+        case u';':
+            out += QLatin1StringView("\\s");
+            break;
+        case u'\\':
+            out += QLatin1StringView("\\\\");
+            break;
+        case u'\r':
+            out += QLatin1StringView("\\r");
+            break;
+        case u'\n':
+            out += QLatin1StringView("\\n");
+            break;
+        default:
+            out += c;
+        }
+    }
+}
+
+QString Unescaped(QStringView field) {
+    QString out;
+    out.reserve(field.size());
+    for (qsizetype i = 0; i < field.size(); ++i) {
+        const QChar c = field[i];
+        if (c != u'\\' || i + 1 == field.size()) {
+            out += c;
+            continue;
+        }
+        switch (field[++i].unicode()) {
+        case u's':
+            out += u';';
+            break;
+        case u'r':
+            out += u'\r';
+            break;
+        case u'n':
+            out += u'\n';
+            break;
+        default:
+            out += field[i];
+        }
+    }
+    return out;
+}
+
+// The amount before the first blank; "," is the separator when the text has one.
+double PriceAmount(const QString& price, double unreadable) {
+    bool ok = false;
+    const double amount = ReadServiceNumber(price.section(u' ', 0, 0), &ok);
+    return ok ? amount : unreadable;
+}
+
+} // namespace
+
+bool SentPriceReplaces(const QString& current, const QString& incoming) {
+    const double now = PriceAmount(current, -1);
+    const double next = PriceAmount(incoming, 0);
+    return now <= 0 || next > 0;
+}
+
+bool IsFinalSentStatus(const QString& status) {
+    for (const char* final : {"DELIVERED", "INVALID_PHONE_NUMBER", "SPAM"}) {
+        if (status.compare(QLatin1StringView(final), Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+QString SentListFilePath(const QString& login) {
+    return GetUserDataDir(login) + QStringLiteral("ID.txt");
+}
+
+int TListSMSID::List_GetCount() const {
+    QMutexLocker lock(&m_csListLock);
+    return int(m_lsData.size());
+}
+
+int TListSMSID::List_Add(const QString& strID) {
+    QMutexLocker lock(&m_csListLock);
+    m_lsData.push_back({strID, {}});
+    const int index = int(m_lsData.size()) - 1;
+    if (m_indexValid)
+        KeepFirst(m_index, Folded(strID), index); // an earlier entry keeps its place
+    return index;
+}
+
+int TListSMSID::IndexOf(const QString& strID) const {
+    if (!m_indexValid) {
+        m_index.clear();
+        m_index.reserve(qsizetype(m_lsData.size()));
+        for (int i = 0; i < int(m_lsData.size()); ++i)
+            KeepFirst(m_index, Folded(m_lsData[size_t(i)].id), i);
+        m_indexValid = true;
+    }
+    return m_index.value(Folded(strID), -1);
+}
+
+int TListSMSID::List_GetIndexByID(const QString& strID) const {
+    QMutexLocker lock(&m_csListLock);
+    return IndexOf(strID);
+}
+
+void TListSMSID::ForgetIndex() {
+    m_indexValid = false;
+    m_index.clear();
+}
+
+void TListSMSID::List_Clear() {
+    QMutexLocker lock(&m_csListLock);
+    m_lsData.clear();
+    ForgetIndex();
+}
+
+void TListSMSID::List_Delete(int iItem) {
+    QMutexLocker lock(&m_csListLock);
+    if (iItem < 0 || iItem >= int(m_lsData.size()))
+        return;
+    m_lsData.erase(m_lsData.begin() + iItem);
+    ForgetIndex();
+}
+
+void TListSMSID::List_Delete(const QString& strID) {
+    QMutexLocker lock(&m_csListLock);
+    const int index = IndexOf(strID);
+    if (index < 0)
+        return;
+    m_lsData.erase(m_lsData.begin() + index);
+    ForgetIndex();
+}
+
+QString TListSMSID::List_GetID(int iItem) const {
+    QMutexLocker lock(&m_csListLock);
+    return iItem >= 0 && iItem < int(m_lsData.size()) ? m_lsData[size_t(iItem)].id : QString();
+}
+
+bool TListSMSID::List_SetID(int iItem, const QString& strNewID) {
+    QMutexLocker lock(&m_csListLock);
+    if (iItem < 0 || iItem >= int(m_lsData.size()))
+        return false;
+    m_lsData[size_t(iItem)].id = strNewID;
+    ForgetIndex();
+    return true;
+}
+
+QString TListSMSID::Get(int iItem, TField field) const {
+    QMutexLocker lock(&m_csListLock);
+    if (iItem < 0 || iItem >= int(m_lsData.size()))
+        return {};
+    return m_lsData[size_t(iItem)].fields[field];
+}
+
+QString TListSMSID::Get(const QString& strID, TField field) const {
+    QMutexLocker lock(&m_csListLock);
+    const int index = IndexOf(strID);
+    return index < 0 ? QString() : m_lsData[size_t(index)].fields[field];
+}
+
+void TListSMSID::SetPriceAt(int iItem, const QString& value) {
+    QString& price = m_lsData[size_t(iItem)].fields[Price];
+    if (SentPriceReplaces(price, value))
+        price = value;
+}
+
+void TListSMSID::Set(int iItem, TField field, const QString& value) {
+    QMutexLocker lock(&m_csListLock);
+    if (iItem < 0 || iItem >= int(m_lsData.size()))
+        return;
+    if (field == Price)
+        SetPriceAt(iItem, value);
+    else
+        m_lsData[size_t(iItem)].fields[field] = value;
+}
+
+void TListSMSID::Set(const QString& strID, TField field, const QString& value) {
+    QMutexLocker lock(&m_csListLock);
+    const int index = IndexOf(strID);
+    if (index < 0)
+        return;
+    if (field == Price)
+        SetPriceAt(index, value);
+    else
+        m_lsData[size_t(index)].fields[field] = value;
+}
+
+// clang-format off
+QString TListSMSID::List_GetPhone(int i) const { return Get(i, Phone); }
+QString TListSMSID::List_GetStatus(int i) const { return Get(i, Status); }
+QString TListSMSID::List_GetSentDate(int i) const { return Get(i, SentDate); }
+QString TListSMSID::List_GetDoneDate(int i) const { return Get(i, DoneDate); }
+QString TListSMSID::List_GetText(int i) const { return Get(i, Text); }
+QString TListSMSID::List_GetPrice(int i) const { return FormatMoney(Get(i, Price)); }
+QString TListSMSID::List_GetPhone(const QString& id) const { return Get(id, Phone); }
+QString TListSMSID::List_GetStatus(const QString& id) const { return Get(id, Status); }
+QString TListSMSID::List_GetSentDate(const QString& id) const { return Get(id, SentDate); }
+QString TListSMSID::List_GetDoneDate(const QString& id) const { return Get(id, DoneDate); }
+QString TListSMSID::List_GetText(const QString& id) const { return Get(id, Text); }
+QString TListSMSID::List_GetPrice(const QString& id) const { return FormatMoney(Get(id, Price)); }
+void TListSMSID::List_SetPhone(int i, const QString& v) { Set(i, Phone, v); }
+void TListSMSID::List_SetStatus(int i, const QString& v) { Set(i, Status, v); }
+void TListSMSID::List_SetSentDate(int i, const QString& v) { Set(i, SentDate, v); }
+void TListSMSID::List_SetDoneDate(int i, const QString& v) { Set(i, DoneDate, v); }
+void TListSMSID::List_SetText(int i, const QString& v) { Set(i, Text, v); }
+void TListSMSID::List_SetPrice(int i, const QString& v) { Set(i, Price, v); }
+void TListSMSID::List_SetPhone(const QString& id, const QString& v) { Set(id, Phone, v); }
+void TListSMSID::List_SetStatus(const QString& id, const QString& v) { Set(id, Status, v); }
+void TListSMSID::List_SetSentDate(const QString& id, const QString& v) { Set(id, SentDate, v); }
+void TListSMSID::List_SetDoneDate(const QString& id, const QString& v) { Set(id, DoneDate, v); }
+void TListSMSID::List_SetText(const QString& id, const QString& v) { Set(id, Text, v); }
+void TListSMSID::List_SetPrice(const QString& id, const QString& v) { Set(id, Price, v); }
+// clang-format on
+
+bool TListSMSID::List_SaveTo(const QString& strFAddr) const {
+    QString text;
+    {
+        QMutexLocker lock(&m_csListLock);
+        // Prices repeat: each distinct one is formatted once.
+        QHash<QString, QString> prices;
+        text.reserve(qsizetype(m_lsData.size()) * 96 + 1);
+        text += QChar(0xFEFF);
+        for (const TEntry& entry : m_lsData) {
+            auto price = prices.constFind(entry.fields[Price]);
+            if (price == prices.cend())
+                price = prices.insert(entry.fields[Price], FormatMoney(entry.fields[Price]));
+            const std::array<const QString*, 7> fields{&entry.id,
+                                                       &entry.fields[Phone],
+                                                       &entry.fields[Status],
+                                                       &entry.fields[SentDate],
+                                                       &entry.fields[DoneDate],
+                                                       &price.value(),
+                                                       &entry.fields[Text]};
+            bool escape = false;
+            for (const QString* field : fields)
+                escape = escape || NeedsEscape(*field);
+            for (const QString* field : fields) {
+                if (escape)
+                    AppendEscaped(text, *field);
+                else
+                    text += *field;
+                text += u';';
+            }
+            if (escape)
+                text += kEscapedMark + u';';
+            text += QLatin1StringView("\r\n");
+        }
+    }
+    QSaveFile file(strFAddr);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    QByteArray bytes;
+    if constexpr (QSysInfo::ByteOrder == QSysInfo::LittleEndian) {
+        bytes =
+            QByteArray::fromRawData(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+    } else {
+        bytes.resize(text.size() * 2);
+        qToLittleEndian<char16_t>(text.utf16(), text.size(), bytes.data());
+    }
+    return file.write(bytes) == bytes.size() && file.commit();
+}
+
+bool TListSMSID::List_LoadFrom(const QString& strFAddr) {
+    if (strFAddr.isEmpty())
+        return false;
+    QByteArray bytes;
+    if (ReadRegularFile(strFAddr, kMaxFileBytes, bytes) != TFileRead::Ok)
+        return false;
+    QString text;
+    if (bytes.startsWith("\xFF\xFE")) {
+        text.resize((bytes.size() - 2) / 2);
+        qFromLittleEndian<char16_t>(bytes.constData() + 2, text.size(), text.data());
+    } else {
+        text = DecodeText(bytes);
+    }
+    bytes.clear();
+    // Lines end with CR LF; a bare LF inside an old file's text stays in it.
+    const QStringView all(text);
+    const bool crlf = all.contains(QLatin1StringView("\r\n"));
+    const QLatin1StringView lineEnd = crlf ? QLatin1StringView("\r\n") : QLatin1StringView("\n");
+
+    QMutexLocker lock(&m_csListLock);
+    qsizetype start = 0;
+    while (start < all.size()) {
+        qsizetype end = all.indexOf(lineEnd, start);
+        if (end < 0)
+            end = all.size();
+        QStringView line = all.mid(start, end - start);
+        start = end + lineEnd.size();
+        if (!crlf && line.endsWith(u'\r'))
+            line.chop(1);
+        if (line.endsWith(u';'))
+            line.chop(1);
+        if (line.isEmpty())
+            continue;
+        const QList<QStringView> parts = line.split(u';');
+        TEntry entry;
+        if (parts.size() == 8 && parts[7] == kEscapedMark) {
+            entry.id = Unescaped(parts[0]);
+            for (int f = 0; f < FieldCount; ++f)
+                entry.fields[size_t(f)] = Unescaped(parts[f + 1]);
+        } else {
+            // Plain lines: the text is the last field, so a ";" written inside it
+            // by an older version comes back by joining what follows.
+            entry.id = parts[0].toString();
+            for (int f = 0; f < FieldCount && f + 1 < parts.size(); ++f)
+                entry.fields[size_t(f)] = parts[f + 1].toString();
+            if (parts.size() > 1 + FieldCount) {
+                QString& message = entry.fields[Text];
+                for (qsizetype p = 1 + FieldCount; p < parts.size(); ++p)
+                    message += u';' + parts[p].toString();
+            }
+        }
+        m_lsData.push_back(std::move(entry));
+        if (m_indexValid)
+            KeepFirst(m_index, Folded(m_lsData.back().id), int(m_lsData.size()) - 1);
+    }
+    return true;
+}
+
+std::vector<TListSMSID::TEntry> TListSMSID::List_GetEntries() const {
+    QMutexLocker lock(&m_csListLock);
+    return m_lsData;
+}
+
+void TListSMSID::List_GetUncheckedID(QStringList& lsRes) const {
+    QMutexLocker lock(&m_csListLock);
+    for (const TEntry& entry : m_lsData) {
+        if (!IsFinalSentStatus(entry.fields[Status]))
+            lsRes.append(entry.id);
+    }
+}

@@ -1,0 +1,289 @@
+// The phone book window against the sandbox service.
+#include "bookstore.h"
+#include "checkgrid.h"
+#include "endpoints.h"
+#include "phonebookrules.h"
+#include "phonebookwindow.h"
+#include "sandboxfixture.h"
+#include "spreadsheetreader.h"
+#include "spreadsheetwriter.h"
+#include "testhome.h"
+#include "textfile.h"
+#include "veluralng.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+const QString kLogin = QStringLiteral("demo@velura.example");
+
+template <typename T> T* Find(QWidget* parent, const char* name) {
+    T* child = parent->findChild<T*>(QString::fromLatin1(name));
+    if (child == nullptr)
+        qFatal("no control %s", name);
+    return child;
+}
+
+// Answers every message box: Yes where it asks, else OK; keeps the texts.
+class TBoxAnswer : public QObject {
+public:
+    explicit TBoxAnswer(QMessageBox::StandardButton ask = QMessageBox::Yes) {
+        connect(&m_timer, &QTimer::timeout, this, [this, ask] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                texts << box->text();
+                QAbstractButton* button = box->button(ask);
+                (button ? button : box->button(QMessageBox::Ok))->click();
+            }
+        });
+        m_timer.start(20);
+    }
+    QStringList texts;
+
+private:
+    QTimer m_timer;
+};
+
+QStringList Items(const QComboBox* box) {
+    QStringList items;
+    for (int i = 0; i < box->count(); ++i)
+        items << box->itemText(i);
+    return items;
+}
+
+QString Cell(TfPhoneBook& window, int row, int column) {
+    auto* grid = Find<TCheckGrid>(&window, "vstPhoneBook");
+    return grid->model()->index(row, column).data().toString();
+}
+
+void Choose(TfPhoneBook& window, const QString& book) {
+    auto* list = Find<QComboBox>(&window, "cbList");
+    const int index = list->findText(book);
+    QVERIFY2(index >= 0, qPrintable(book));
+    list->setCurrentIndex(index);
+    Q_EMIT list->activated(index);
+    QTRY_VERIFY(!window.IsBusy());
+}
+
+} // namespace
+
+class TstPhoneBookWindow : public QObject {
+    Q_OBJECT
+    TSandboxServer m_server;
+    QTemporaryDir m_dir;
+
+    std::unique_ptr<TfPhoneBook> Window(const QStringList& inPhones = {},
+                                        const QString& first = {}) {
+        auto window = std::make_unique<TfPhoneBook>(inPhones, first);
+        window->m_strLogin = kLogin;
+        window->m_strPassword = "demo1234";
+        window->show();
+        return window;
+    }
+
+    static QString Book(const QString& name) { return BookFilePath(kLogin, name); }
+
+private Q_SLOTS:
+    void initTestCase() {
+        UseScratchHome();
+        START_DEMO_SANDBOX(m_server);
+        SetServiceDomainForRun(m_server.Domain());
+        QString lang = QStringLiteral("English");
+        SelectLanguage(lang);
+        QVERIFY(EnsureBookFolder(kLogin));
+    }
+
+    void init() {
+        m_server.ClearFaults();
+        for (const QString& name : ListLocalBooks(kLogin))
+            QVERIFY(DeleteBook(kLogin, name));
+    }
+
+    void phones_data() {
+        QTest::addColumn<QString>("phone");
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("blanks") << "+1 707 7098405" << false;
+        QTest::newRow("plus") << "+17077098405" << true;
+        QTest::newRow("digits") << "17077098405" << true;
+        QTest::newRow("ten") << "1707709840" << true;
+        QTest::newRow("nine") << "123456789" << false;
+        QTest::newRow("fifteen") << "123456789012345" << false;
+        QTest::newRow("plus inside") << "1707+709840" << false;
+    }
+    void phones() {
+        QFETCH(QString, phone);
+        QFETCH(bool, valid);
+        QCOMPARE(IsValidBookPhone(phone), valid);
+    }
+
+    // Online books first, marked; the first book given is loaded with the
+    // incoming phones checked; "To sending" hands back the checked rows.
+    void listAndToSending() {
+        QVERIFY(WriteBookLines(Book("Local A"), {"380671112233;Ann;", "380501112244;Bob;"}));
+        auto window = Window({"380501112244"}, "Local A");
+        QTRY_VERIFY(!window->IsBusy());
+        auto* list = Find<QComboBox>(window.get(), "cbList");
+        QCOMPARE(Items(list), QStringList({"Friends (Online)", "Customers (Online)", "Local A"}));
+        QCOMPARE(list->currentText(), "Local A");
+        QCOMPARE(Find<QLabel>(window.get(), "lbSend")->text(), "1/2");
+        Choose(*window, "Friends (Online)");
+        QCOMPARE(Find<QLabel>(window.get(), "lbSend")->text(), "0/5");
+        QCOMPARE(Cell(*window, 0, 0), "380671112233");
+        QCOMPARE(Cell(*window, 0, 1), "Ann");
+        QCOMPARE(Cell(*window, 0, 2), "Kyiv");
+        auto* grid = Find<TCheckGrid>(window.get(), "vstPhoneBook");
+        grid->gridModel()->setChecked(1, true);
+        grid->gridModel()->setChecked(2, true);
+        {
+            TBoxAnswer no(QMessageBox::No); // no upload
+            Find<QPushButton>(window.get(), "btToSending")->click();
+        }
+        QVERIFY(!window->isVisible());
+        QStringList save, send, books;
+        QString book;
+        QVERIFY(window->GetPhoneBook(save, send, book, books));
+        QCOMPARE(book, "Friends (Online)");
+        QCOMPARE(save.size(), 5);
+        QCOMPARE(save[0], "380671112233;Ann;Kyiv;");
+        QCOMPARE(send, QStringList({"380501112244;Bohdan;Lviv;", "380931112255;Olena;Odesa;"}));
+        QCOMPARE(books.size(), 3);
+        QVERIFY(!window->GetPhoneBook(save, send, book, books));
+    }
+
+    // Edits of a local book: wrong and repeated phones are refused, columns
+    // come and go, and choosing another book saves it with every column.
+    void localEditing() {
+        QVERIFY(
+            WriteBookLines(Book("Wide"), {"380671112233;Ann;a;b;c;", "380501112244;Bob;d;e;f;"}));
+        auto window = Window({}, "Wide");
+        QTRY_VERIFY(!window->IsBusy());
+        QCOMPARE(window->ColumnCount(), 5);
+        auto* grid = Find<TCheckGrid>(window.get(), "vstPhoneBook");
+        QCOMPARE(grid->model()->headerData(4, Qt::Horizontal).toString(), "%5%");
+        auto* model = grid->model();
+        {
+            TBoxAnswer ok;
+            QVERIFY(!model->setData(model->index(0, 0), "123456789", Qt::EditRole) ||
+                    Cell(*window, 0, 0) == "380671112233");
+            QVERIFY(!model->setData(model->index(0, 0), "380501112244", Qt::EditRole) ||
+                    Cell(*window, 0, 0) == "380671112233");
+            QCOMPARE(ok.texts, QStringList({"You entered the wrong number.",
+                                            "This value is already present in the list and will "
+                                            "not be used"}));
+        }
+        QVERIFY(model->setData(model->index(0, 0), "+17077098405", Qt::EditRole));
+        QVERIFY(model->setData(model->index(1, 3), "E", Qt::EditRole));
+        window->DeleteColumn(3);
+        QCOMPARE(window->ColumnCount(), 4);
+        QCOMPARE(grid->model()->headerData(3, Qt::Horizontal).toString(), "%4%");
+        window->AddColumn();
+        QCOMPARE(window->ColumnCount(), 5);
+        Choose(*window, "Friends (Online)");
+        bool ok = false;
+        QCOMPARE(ReadBookLines(Book("Wide"), &ok),
+                 QStringList({"+17077098405;Ann;a;c;;", "380501112244;Bob;d;f;;"}));
+    }
+
+    // Import from CSV and xlsx appends to the local book; export writes each
+    // kind.
+    void importExport() {
+        QVERIFY(WriteBookLines(Book("Imp"), {"380671112233;Ann;"}));
+        const QString csv = m_dir.filePath("in.csv");
+        QVERIFY(WriteTextLines(csv, {"380501112244\tBob\tLviv", "380931112255,Olena"}));
+        const QString xlsx = m_dir.filePath("in.xlsx");
+        QVERIFY(WriteXlsxFile(xlsx, "Sheet1", {{"'380661112266", "Taras", "Kharkiv"}}));
+        auto window = Window({}, "Imp");
+        QTRY_VERIFY(!window->IsBusy());
+        auto* model = Find<TCheckGrid>(window.get(), "vstPhoneBook")->model();
+        QVERIFY(model->setData(model->index(0, 1), "Anna", Qt::EditRole));
+        window->ImportFrom(csv, 4);
+        QTRY_VERIFY(!window->IsBusy());
+        QCOMPARE(Cell(*window, 0, 1), "Anna"); // the edit stays
+        window->ImportFrom(xlsx, 4);
+        QTRY_VERIFY(!window->IsBusy());
+        QCOMPARE(Find<QLabel>(window.get(), "lbSend")->text(), "0/4");
+        QCOMPARE(Cell(*window, 3, 0), "380661112266");
+        QCOMPARE(Cell(*window, 3, 2), "Kharkiv");
+
+        QVERIFY(window->ExportTo(m_dir.filePath("out"), 1));
+        QCOMPARE(ReadTextLines(m_dir.filePath("out.txt")).value(1), "380501112244;Bob;Lviv;");
+        QVERIFY(window->ExportTo(m_dir.filePath("out.xlsx"), 4));
+        QCOMPARE(ReadRowsFromSpreadsheet(m_dir.filePath("out.xlsx")).value(3),
+                 "380661112266;Taras;Kharkiv");
+    }
+
+    // New, renamed and deleted books, local and online.
+    void books() {
+        auto window = Window();
+        QTRY_VERIFY(!window->IsBusy());
+        auto* list = Find<QComboBox>(window.get(), "cbList");
+        window->NewBookNamed("Fresh");
+        QVERIFY(QFile::exists(Book("Fresh")));
+        QCOMPARE(list->currentText(), "Fresh");
+        {
+            TBoxAnswer ok;
+            window->NewBookNamed("Fresh");
+            QCOMPARE(ok.texts, QStringList{"This name of the book already exists."});
+        }
+        window->RenameBookTo("Renamed");
+        QVERIFY(!QFile::exists(Book("Fresh")));
+        QVERIFY(QFile::exists(Book("Renamed")));
+        QCOMPARE(list->currentText(), "Renamed");
+        {
+            TBoxAnswer yes;
+            window->DeleteCurrentBook();
+        }
+        QVERIFY(!QFile::exists(Book("Renamed")));
+        QCOMPARE(list->findText("Renamed"), -1);
+
+        Choose(*window, "Customers (Online)");
+        window->RenameBookTo("Clients");
+        QTRY_VERIFY(!window->IsBusy());
+        QCOMPARE(list->currentText(), "Clients (Online)");
+        window->RenameBookTo("Customers");
+        QTRY_VERIFY(!window->IsBusy());
+        QCOMPARE(list->currentText(), "Customers (Online)");
+    }
+
+    // Closing uploads the local books; a book whose rows the service refused
+    // keeps its file and is named in the closing message, the other leaves the
+    // book folder.
+    void uploadOnClose() {
+        QVERIFY(WriteBookLines(Book("Up1"), {"380671110001;One;", "380671110002;Two;"}));
+        QVERIFY(WriteBookLines(Book("Up2"), {"380671110003;Three;"}));
+        QVERIFY(WriteBookLines(Book("Up3"), {}));
+        auto window = Window();
+        QTRY_VERIFY(!window->IsBusy());
+        auto* list = Find<QComboBox>(window.get(), "cbList");
+        const QStringList order = Items(list);
+        const bool up1First = order.indexOf("Up1") < order.indexOf("Up2");
+        TFault fault;
+        fault.kind = TFaultKind::Error;
+        fault.code = 406;
+        m_server.InjectFault("addPhoneToAddressBook", fault);
+        TBoxAnswer yes;
+        window->reject();
+        QTRY_VERIFY(!window->isVisible());
+        QTRY_COMPARE(yes.texts.size(), 2);
+        QVERIFY(yes.texts[1].startsWith("The following phones are not synchronized:"));
+        const QString failed = up1First ? "Up1" : "Up2";
+        const QString passed = up1First ? "Up2" : "Up1";
+        QVERIFY2(yes.texts[1].contains(failed + " (406"), qPrintable(yes.texts[1]));
+        QVERIFY(QFile::exists(Book(failed)));
+        QVERIFY(!QFile::exists(Book(passed)));
+        QVERIFY(!QFile::exists(Book("Up3")));
+        for (const QString name : {"Up1", "Up2", "Up3"})
+            QVERIFY(Items(list).contains(name + " (Online)"));
+    }
+};
+
+QTEST_MAIN(TstPhoneBookWindow)
+#include "tst_phonebookwindow.moc"

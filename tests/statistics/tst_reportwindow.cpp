@@ -1,0 +1,350 @@
+// The delivery report: its rules, and the window against the sandbox service.
+#include "checkgrid.h"
+#include "endpoints.h"
+#include "errortexts.h"
+#include "linklabel.h"
+#include "reportrules.h"
+#include "reportwindow.h"
+#include "sandboxfixture.h"
+#include "sentlist.h"
+#include "spreadsheetreader.h"
+#include "testhome.h"
+#include "textfile.h"
+#include "veluralng.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+template <typename T> T* Find(QWidget* parent, const char* name) {
+    T* child = parent->findChild<T*>(QString::fromLatin1(name));
+    if (child == nullptr)
+        qFatal("no control %s", name);
+    return child;
+}
+
+// Answers the next message box with `button` and keeps its text.
+class TBoxAnswer : public QObject {
+public:
+    explicit TBoxAnswer(QMessageBox::StandardButton button) {
+        connect(&m_timer, &QTimer::timeout, this, [this, button] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                texts << box->text();
+                box->button(button)->click();
+            }
+        });
+        m_timer.start(20);
+    }
+    QStringList texts;
+
+private:
+    QTimer m_timer;
+};
+
+QString CellText(TCheckGrid* grid, int row, int column) {
+    return grid->model()->index(row, column).data().toString();
+}
+
+// UTF-16 LE with byte-order mark, as the CSV export writes it.
+QString ReadUtf16(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = file.readAll();
+    if (!bytes.startsWith("\xFF\xFE"))
+        return {};
+    return QString(reinterpret_cast<const QChar*>(bytes.constData() + 2), (bytes.size() - 2) / 2);
+}
+
+struct TRows : TSheetSink {
+    QList<QStringList> rows;
+    void Row(qint64, const std::vector<TSheetCell>& cells) override {
+        QStringList row;
+        for (const TSheetCell& cell : cells) {
+            while (row.size() < cell.col - 1)
+                row.append(QString());
+            row.append(cell.text);
+        }
+        rows.append(row);
+    }
+};
+
+} // namespace
+
+class TstReportWindow : public QObject {
+    Q_OBJECT
+    TSandboxServer m_server;
+    QTemporaryDir m_dir;
+
+    std::unique_ptr<TwndReport> Window(TListSMSID& list) {
+        auto window = std::make_unique<TwndReport>(&list);
+        window->strLogin = "demo@velura.example";
+        window->strPassword = "demo1234";
+        window->m_strUserTimeZone = "GMT+02:00";
+        window->strListFile = m_dir.filePath("ID.txt");
+        window->show();
+        return window;
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        UseScratchHome();
+        START_DEMO_SANDBOX(m_server);
+        SetServiceDomainForRun(m_server.Domain());
+        QString lang = QStringLiteral("English");
+        SelectLanguage(lang);
+    }
+
+    void init() { m_server.ClearFaults(); }
+
+    void times_data() {
+        QTest::addColumn<QString>("time");
+        QTest::addColumn<QString>("zone");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("east") << "2016-05-01 10:00:00"
+                              << "GMT+02:00"
+                              << "2016-05-01 12:00:00";
+        QTest::newRow("west, minutes") << "2016-05-01 01:00:00"
+                                       << "GMT-03:30"
+                                       << "2016-04-30 21:30:00";
+        QTest::newRow("hours only") << "2016-12-31 23:00:00"
+                                    << "UTC+2"
+                                    << "2017-01-01 01:00:00";
+        QTest::newRow("blank after the offset") << "2016-05-01 10:00:00"
+                                                << "GMT+03:00 Kyiv"
+                                                << "2016-05-01 13:00:00";
+        QTest::newRow("zone without sign") << "2016-05-01 10:00:00"
+                                           << "GMT"
+                                           << "2016-05-01 10:00:00";
+        QTest::newRow("no zone") << "2016-05-01 10:00:00"
+                                 << ""
+                                 << "2016-05-01 10:00:00";
+        QTest::newRow("zero date") << "0000-00-00 00:00:00"
+                                   << "GMT+02:00"
+                                   << "";
+        QTest::newRow("zero") << "0"
+                              << "GMT+02:00"
+                              << "";
+        QTest::newRow("other text as it came") << "2016-05-01"
+                                               << "GMT+02:00"
+                                               << "2016-05-01";
+        QTest::newRow("19 characters, no time") << "yyyy-MM-dd hh:mm:ss"
+                                                << "GMT+02:00"
+                                                << "yyyy-MM-dd hh:mm:ss";
+    }
+    void times() {
+        QFETCH(QString, time);
+        QFETCH(QString, zone);
+        QFETCH(QString, shown);
+        QCOMPARE(ReportTime(time, zone), shown);
+    }
+
+    void speed_data() {
+        QTest::addColumn<QString>("sent");
+        QTest::addColumn<QString>("done");
+        QTest::addColumn<QString>("speed");
+        QTest::newRow("seconds") << "2016-05-01 10:00:00"
+                                 << " 2016-05-01 10:01:07 "
+                                 << "67";
+        QTest::newRow("never negative") << "2016-05-01 10:00:05"
+                                        << "2016-05-01 10:00:00"
+                                        << "0";
+        QTest::newRow("not delivered") << "2016-05-01 10:00:00"
+                                       << ""
+                                       << "";
+        QTest::newRow("short") << "2016-05-01"
+                               << "2016-05-01 10:00:00"
+                               << "";
+    }
+    void speed() {
+        QFETCH(QString, sent);
+        QFETCH(QString, done);
+        QFETCH(QString, speed);
+        QCOMPARE(ReportSpeed(sent, done), speed);
+    }
+
+    void batches() {
+        QStringList ids;
+        for (int i = 0; i < 120; ++i)
+            ids << QString::number(i);
+        const QList<QStringList> parts = TaskInfoBatches(ids, 51);
+        QCOMPARE(parts.size(), 3);
+        QCOMPARE(parts[2].size(), 18);
+        QCOMPARE(parts[2].first(), "102");
+        QCOMPARE(TaskInfoBatches(ids.mid(0, 50), kTaskIdsPerRequest).size(), 1);
+        QVERIFY(TaskInfoBatches({}, 51).isEmpty());
+    }
+
+    // Opening refreshes the entries not final, keeps the final ones, redraws
+    // and saves the list; statuses go through the language's "Report_" texts.
+    void refreshUpdatesStatuses() {
+        TListSMSID list;
+        for (int id = 1; id <= 12; ++id)
+            list.List_SetStatus(list.List_Add(QString::number(id)), "Sent");
+        list.List_SetPhone(2, "kept");
+        list.List_SetStatus(2, "DELIVERED");
+        list.List_SetPhone(list.List_Add("987654321"), "unknown");
+        auto window = Window(list);
+        window->nIdsPerRequest = 5; // three requests
+        window->Update();
+        QVERIFY(window->IsBusy());
+        QVERIFY(Find<QWidget>(window.get(), "prbUpdate")->isVisible());
+        QVERIFY(!Find<QWidget>(window.get(), "gridState")->isEnabled());
+        QTRY_VERIFY(!window->IsRefreshing());
+        QVERIFY(!window->IsBusy());
+        QVERIFY(!Find<QWidget>(window.get(), "lbErr")->isVisible());
+
+        QCOMPARE(list.List_GetCount(), 13);
+        QCOMPARE(list.List_GetPhone(2), "kept");
+        QVERIFY(!list.List_GetPhone(0).isEmpty());
+        QVERIFY(list.List_GetStatus(0) != "Sent");
+        QVERIFY(list.List_GetSentDate(0).size() == 19);
+        QCOMPARE(list.List_GetPhone(12), "unknown");
+        auto* grid = Find<TCheckGrid>(window.get(), "gridState");
+        QCOMPARE(grid->model()->rowCount(), 13);
+        QCOMPARE(CellText(grid, 0, 0), "+" + list.List_GetPhone(0));
+        QCOMPARE(CellText(grid, 2, 1), "Delivered");
+        QCOMPARE(grid->model()->headerData(0, Qt::Horizontal).toString(), "To");
+        QCOMPARE(CellText(grid, 0, 5), list.List_GetPrice(0));
+
+        TListSMSID saved;
+        QVERIFY(saved.List_LoadFrom(m_dir.filePath("ID.txt")));
+        QCOMPARE(saved.List_GetCount(), 13);
+        QCOMPARE(saved.List_GetStatus(0), list.List_GetStatus(0));
+    }
+
+    // A list of final entries sends nothing; a service error shows its code on
+    // the error line, and the table is still drawn.
+    void finalListAndErrors() {
+        TListSMSID list;
+        list.List_SetStatus(list.List_Add("1"), "SPAM");
+        TFault fault;
+        fault.kind = TFaultKind::Error;
+        fault.code = 310;
+        fault.count = 5;
+        m_server.InjectFault("gettaskinfo", fault);
+        auto window = Window(list);
+        window->Update();
+        QVERIFY(!window->IsRefreshing()); // nothing to ask
+        auto* error = Find<TLinkLabel>(window.get(), "lbErr");
+        QVERIFY(!error->isVisible());
+
+        list.List_SetStatus(0, "SENT");
+        window->callThreadReLoadList();
+        QTRY_VERIFY(!window->IsRefreshing());
+        QVERIFY(error->isVisible());
+        QVERIFY2(error->text().startsWith("Error:310"), qPrintable(error->text()));
+        QCOMPARE(AttachedErrorCode(error), 310);
+        QCOMPARE(Find<TCheckGrid>(window.get(), "gridState")->model()->rowCount(), 1);
+
+        // Ids the service does not know: nothing to report, no error.
+        m_server.ClearFaults();
+        list.List_SetID(0, "987654321");
+        window->callThreadReLoadList();
+        QVERIFY(!error->isVisible()); // hidden when the refresh starts
+        QTRY_VERIFY(!window->IsRefreshing());
+        QVERIFY(!error->isVisible());
+
+        // Without keys: -2, and the key request's code behind the help link.
+        window->strPassword = "wrong";
+        window->callThreadReLoadList();
+        QVERIFY(!window->IsRefreshing());
+        QVERIFY(error->text().startsWith("Error:-2"));
+        QVERIFY(AttachedErrorCode(error) != 0);
+        int helpCode = 0;
+        connect(window.get(), &TwndReport::errorHelpRequested, this,
+                [&](int code) { helpCode = code; });
+        QTest::mouseClick(error, Qt::LeftButton);
+        QCOMPARE(helpCode, AttachedErrorCode(error));
+    }
+
+    // "Update" is locked for ten seconds with a countdown in its caption.
+    void updateCoolDown() {
+        TListSMSID list;
+        auto window = Window(list);
+        auto* update = Find<QPushButton>(window.get(), "btUpdate");
+        update->click();
+        QVERIFY(!update->isEnabled());
+        QCOMPARE(update->text(), "Update (10)");
+        QCOMPARE(update->toolTip(), "Please wait...");
+        QTest::qWait(1100);
+        QCOMPARE(update->text(), "Update (9)");
+        Find<QTimer>(window.get(), "tmAccess")->setInterval(1);
+        QTRY_VERIFY(update->isEnabled());
+        QCOMPARE(update->text(), "Update");
+        QVERIFY(update->toolTip().isEmpty());
+    }
+
+    // "Clear list" asks first; yes empties the table, the list and its file.
+    void clearList() {
+        TListSMSID list;
+        list.List_SetStatus(list.List_Add("1"), "DELIVERED");
+        auto window = Window(list);
+        auto* clear = Find<TLinkLabel>(window.get(), "lbClearList");
+        {
+            TBoxAnswer no(QMessageBox::No);
+            QTest::mouseClick(clear, Qt::LeftButton);
+            QCOMPARE(no.texts.size(), 1);
+        }
+        QCOMPARE(list.List_GetCount(), 1);
+        {
+            TBoxAnswer yes(QMessageBox::Yes);
+            QTest::mouseClick(clear, Qt::LeftButton);
+            QCOMPARE(yes.texts.size(), 1);
+        }
+        QCOMPARE(list.List_GetCount(), 0);
+        QCOMPARE(Find<TCheckGrid>(window.get(), "gridState")->model()->rowCount(), 1);
+        TListSMSID saved;
+        QVERIFY(saved.List_LoadFrom(m_dir.filePath("ID.txt")));
+        QCOMPARE(saved.List_GetCount(), 0);
+    }
+
+    // Each format reads back cell for cell, texts with separators and line
+    // breaks included; the kind follows the extension, else the filter.
+    void saveFormats() {
+        TListSMSID list;
+        const QString awkward = "Hi;\tthere, \"friend\"\r\nbye";
+        for (const QString& text : {QString("plain"), awkward}) {
+            const int item = list.List_Add(QString::number(list.List_GetCount() + 1));
+            list.List_SetPhone(item, "380671234567");
+            list.List_SetStatus(item, "DELIVERED");
+            list.List_SetSentDate(item, "2016-05-01 10:00:00");
+            list.List_SetDoneDate(item, "2016-05-01 10:00:09");
+            list.List_SetPrice(item, "0.05 USD");
+            list.List_SetText(item, text);
+        }
+        auto window = Window(list);
+        const QStringList header{"To", "Status", "Sent", "Delivered", "Speed", "Price", "Text"};
+        const QStringList first{
+            "+380671234567",       "Delivered", "2016-05-01 10:00:00", "2016-05-01 10:00:09", "9",
+            list.List_GetPrice(0), "plain"};
+
+        QVERIFY(window->SaveReportAs(m_dir.filePath("report"), 2));
+        const QString csv = ReadUtf16(m_dir.filePath("report.csv"));
+        QVERIFY(csv.startsWith(header.join(u'\t') + "\r\n" + first.join(u'\t') + "\r\n"));
+        QVERIFY(csv.endsWith("\"Hi;\tthere, \"\"friend\"\"\r\nbye\"\r\n"));
+
+        QVERIFY(window->SaveReportAs(m_dir.filePath("report.txt"), 4));
+        const QStringList lines = ReadTextLines(m_dir.filePath("report.txt"));
+        QCOMPARE(lines.value(0), header.join(u';'));
+        QCOMPARE(lines.value(1), first.join(u';'));
+        QCOMPARE(lines.value(2).section(u';', 0, 0), "+380671234567");
+
+        QVERIFY(window->SaveReportAs(m_dir.filePath("report.XLSX"), 1));
+        TRows sheet;
+        QVERIFY(ReadSpreadsheet(m_dir.filePath("report.XLSX"), sheet).Ok());
+        QCOMPARE(sheet.rows.size(), 3);
+        QCOMPARE(sheet.rows[0], header);
+        QCOMPARE(sheet.rows[1], first);
+        QCOMPARE(sheet.rows[2].value(6), awkward.trimmed());
+    }
+};
+
+QTEST_MAIN(TstReportWindow)
+#include "tst_reportwindow.moc"
