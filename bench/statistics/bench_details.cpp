@@ -88,9 +88,6 @@ int main(int argc, char* argv[]) {
     std::printf("sandbox seeded with %s numbers in %.1f s\n", count.constData(),
                 seeding.elapsed() / 1000.0);
     SetServiceDomainForRun(base.section(QStringLiteral("//"), 1));
-    // The details of a million numbers are about 90 MB of JSON, over the
-    // default answer limit; a user following such campaigns raises it.
-    Settings().iMaxAnswerMB = 256;
 
     TfrmStatistics view;
     view.m_strLogin = QStringLiteral("demo@velura.example");

@@ -40,7 +40,7 @@ public:
     // Longest a service request may take in all, in seconds (a large upload
     // gets more, see formpost.h), and the largest answer, in megabytes.
     qint32 iRequestDeadline = 60;
-    qint32 iMaxAnswerMB = 64;
+    qint32 iMaxAnswerMB = 256;
 
     // Run-time values, never stored.
     QString sCountry;
