@@ -193,9 +193,8 @@ int main(int argc, char* argv[]) {
                 static_cast<long long>(answer.size() / (1 << 20)));
     QElapsedTimer decode;
     decode.start();
-    QStringList lines;
-    QList<qint64> ids;
-    (void)ParsePhoneList(answer, lines, ids, true);
+    TPhoneList rows;
+    (void)ParsePhoneList(answer, rows);
     std::printf("%-40s %9lld ms\n", "decoding alone (ParsePhoneList)",
                 static_cast<long long>(decode.elapsed()));
 
