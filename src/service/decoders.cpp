@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <span>
 
 namespace {
@@ -60,19 +61,25 @@ constexpr int kNoExceptions = 256;
 enum class TEnvelope { Failed, ServiceError, Open };
 
 // The steps every answer shares. Open: body holds the member to decode. doc
-// holds the parsed answer that body points into.
+// holds the parsed answer that body points into. A caller that owns the text
+// passes it as spent: it is let go once read, before the document grows (a
+// book's answer is tens of MB).
 TEnvelope OpenEnvelope(const QString& text, const TCodeBand& band, TAnswer& answer,
                        TAnswerJson& doc, TJsonValue& body,
-                       QLatin1StringView member = QLatin1StringView("result")) {
+                       QLatin1StringView member = QLatin1StringView("result"),
+                       QString* spent = nullptr) {
     answer = {false, band.initial, {}};
     if (text.isEmpty()) {
         answer.code = band.empty;
         return TEnvelope::Failed;
     }
-    if (!doc.Parse(text.toUtf8()) || !doc.Root().IsObject()) {
+    const QByteArray utf8 = text.toUtf8();
+    if (spent)
+        *spent = QString();
+    if (!doc.Parse(utf8) || !doc.Root().IsObject()) {
         // The engine's failures ("599") arrive as bare numbers.
         bool isNumber = false;
-        const int code = text.trimmed().toInt(&isNumber);
+        const int code = QString::fromUtf8(utf8).trimmed().toInt(&isNumber);
         answer.code = isNumber ? code : band.notJson;
         return TEnvelope::Failed;
     }
@@ -146,13 +153,17 @@ std::vector<qsizetype> TableColumns(const TJsonValue& names,
 
 // Runs row(values) for every array row of a table answer. Success needs at
 // least one such row; an empty book list keeps the decoder's initial code.
+// reserve, when given, learns the number of rows first; spent as in OpenEnvelope.
 template <class Row>
 TAnswer ReadTableAnswer(const QString& text, const TCodeBand& band, int noTable,
-                        std::span<const QLatin1StringView> columns, Row row) {
+                        std::span<const QLatin1StringView> columns, Row row,
+                        const std::function<void(qsizetype)>& reserve = {},
+                        QString* spent = nullptr) {
     TAnswer answer;
     TAnswerJson doc;
     TJsonValue body;
-    if (OpenEnvelope(text, band, answer, doc, body) != TEnvelope::Open)
+    if (OpenEnvelope(text, band, answer, doc, body, QLatin1StringView("result"), spent) !=
+        TEnvelope::Open)
         return answer;
     const TJsonValue fields = body.Member(QLatin1StringView("fields"));
     const TJsonValue data = body.Member(QLatin1StringView("data"));
@@ -160,6 +171,8 @@ TAnswer ReadTableAnswer(const QString& text, const TCodeBand& band, int noTable,
         answer.code = noTable;
         return answer;
     }
+    if (reserve)
+        reserve(data.Size());
     const std::vector<qsizetype> index = TableColumns(fields, columns);
     // The wanted cells of one row, found in one pass over it.
     std::vector<TJsonValue> cells(columns.size());
@@ -480,6 +493,30 @@ TAnswer ParsePhoneList(const QString& text, QStringList& lines, QList<qint64>& i
         const qint64 id = value(0).toLongLong(&isNumber);
         ids.append(isNumber ? id : 0);
     });
+}
+
+TAnswer ParsePhoneList(QString text, TPhoneList& rows) {
+    rows.Clear();
+    static constexpr std::array kColumns{QLatin1StringView("id"), QLatin1StringView("normalPhone"),
+                                         QLatin1StringView("variables"),
+                                         QLatin1StringView("status")};
+    // Statuses repeat: a row keeps the previous row's copy when equal, which
+    // spares a million small strings.
+    QString status;
+    return ReadTableAnswer(
+        text, kPhoneListBand, kPhoneListNoTable, kColumns,
+        [&](auto value) {
+            rows.Phones.append(value(1));
+            rows.Names.append(value(2));
+            bool isNumber = false;
+            const qint64 id = value(0).toLongLong(&isNumber);
+            rows.IDs.append(QString::number(isNumber ? id : 0));
+            const QString cell = value(3);
+            if (cell != status)
+                status = cell;
+            rows.Status.append(status);
+        },
+        [&rows](qsizetype count) { rows.Reserve(count); }, &text);
 }
 
 TAnswer ParseAddressBookID(const QString& answer) {

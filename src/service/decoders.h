@@ -49,6 +49,9 @@ struct TAnswer {
 // phone's id at the same index of ids (0 when not a number).
 [[nodiscard]] TAnswer ParsePhoneList(const QString& answer, QStringList& lines, QList<qint64>& ids,
                                      bool withStatus);
+// The same answer straight into rows: the id as a number ("0" when not one).
+// The answer is let go once read: pass it moved when the caller is done with it.
+[[nodiscard]] TAnswer ParsePhoneList(QString answer, TPhoneList& rows);
 // addAddressbook, addPhoneToAddressBook: text = the new id.
 [[nodiscard]] TAnswer ParseAddressBookID(const QString& answer);
 [[nodiscard]] TAnswer ParsePhoneID(const QString& answer);

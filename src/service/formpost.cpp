@@ -7,9 +7,12 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QThreadPool>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
+#include <memory>
 
 namespace {
 
@@ -31,24 +34,44 @@ TPostResult Failure(const QString& text) {
     return {false, text};
 }
 
-TPostResult ResultOf(QNetworkReply* reply, bool connectTimedOut, qint64 maxAnswerBytes) {
+// Answers up to this size are decoded on the spot; larger ones (a book of a
+// million phones is tens of MB) on a worker, so the UI thread keeps painting.
+constexpr qsizetype kDecodeOnWorkerBytes = 256 << 10;
+
+// Moves what has arrived out of the reply, so it never holds a second copy of
+// the answer.
+void TakeArrived(QNetworkReply* reply, QByteArray& answer, qint64 limit) {
+    const qint64 available = reply->bytesAvailable();
+    if (available <= 0)
+        return;
+    if (answer.isEmpty()) {
+        const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+        if (length > 0 && length <= limit)
+            answer.reserve(length);
+    }
+    const qsizetype had = answer.size();
+    answer.resize(had + available);
+    const qint64 read = reply->read(answer.data() + had, available);
+    answer.resize(had + std::max<qint64>(read, 0));
+}
+
+// The failure a finished reply reports, or an empty text when it has an answer.
+QString FailureOf(QNetworkReply* reply, bool connectTimedOut, qint64 answerBytes,
+                  qint64 maxAnswerBytes) {
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (status.isValid()) {
         const int code = status.toInt();
         if (code == 500)
-            return Failure(PostFailure::kServerError);
+            return PostFailure::kServerError;
         if (code < 200 || code > 299)
-            return Failure(PostFailure::kHttpError);
+            return PostFailure::kHttpError;
     }
     if (connectTimedOut)
-        return Failure(PostFailure::kHttpError);
+        return PostFailure::kHttpError;
     switch (reply->error()) {
     case QNetworkReply::NoError:
         // An answer that came whole before the limit could stop it.
-        if (reply->bytesAvailable() > maxAnswerBytes)
-            return Failure(PostFailure::kHttpError);
-        // Whatever charset the server declares, the service writes UTF-8.
-        return {true, QString::fromUtf8(reply->readAll())};
+        return answerBytes > maxAnswerBytes ? PostFailure::kHttpError : QString();
     case QNetworkReply::ConnectionRefusedError:
     case QNetworkReply::HostNotFoundError:
     case QNetworkReply::NetworkSessionFailedError:
@@ -56,9 +79,9 @@ TPostResult ResultOf(QNetworkReply* reply, bool connectTimedOut, qint64 maxAnswe
     case QNetworkReply::UnknownNetworkError:
     case QNetworkReply::ProxyConnectionRefusedError:
     case QNetworkReply::ProxyNotFoundError:
-        return Failure(PostFailure::kNetworkError);
+        return PostFailure::kNetworkError;
     default:
-        return Failure(PostFailure::kHttpError);
+        return PostFailure::kHttpError;
     }
 }
 
@@ -133,11 +156,36 @@ void PostForm(const QUrl& url, const QByteArray& body, const TPostOptions& optio
                      });
     connectTimer->start(options.connectTimeoutMs);
 
-    QObject::connect(reply, &QNetworkReply::finished, reply,
-                     [reply, limit = options.maxAnswerBytes, done = std::move(done)] {
-                         const TPostResult result =
-                             ResultOf(reply, reply->property("connectTimedOut").toBool(), limit);
-                         reply->deleteLater();
-                         done(result);
-                     });
+    auto answer = std::make_shared<QByteArray>();
+    QObject::connect(
+        reply, &QNetworkReply::readyRead, reply,
+        [reply, answer, limit = options.maxAnswerBytes] { TakeArrived(reply, *answer, limit); });
+    QObject::connect(
+        reply, &QNetworkReply::finished, reply,
+        [reply, answer, limit = options.maxAnswerBytes, done = std::move(done)]() mutable {
+            TakeArrived(reply, *answer, limit);
+            const QString failure = FailureOf(reply, reply->property("connectTimedOut").toBool(),
+                                              answer->size(), limit);
+            if (!failure.isEmpty() || answer->size() <= kDecodeOnWorkerBytes) {
+                reply->deleteLater();
+                // Whatever charset the server declares, the service writes UTF-8.
+                done(failure.isEmpty() ? TPostResult{true, QString::fromUtf8(*answer)}
+                                       : Failure(failure));
+                return;
+            }
+            // The reply stays until the answer is back: it carries the answer
+            // home to this thread.
+            QThreadPool::globalInstance()->start(
+                [reply, bytes = std::move(*answer), done = std::move(done)]() mutable {
+                    TPostResult result{true, QString::fromUtf8(bytes)};
+                    bytes = QByteArray();
+                    QMetaObject::invokeMethod(
+                        reply,
+                        [reply, result = std::move(result), done = std::move(done)] {
+                            reply->deleteLater();
+                            done(result);
+                        },
+                        Qt::QueuedConnection);
+                });
+        });
 }

@@ -94,6 +94,9 @@ private Q_SLOTS:
         // The limit is set to 1 MB below.
         QTest::newRow("answer over the size limit")
             << "server" << 200 << QByteArray((1 << 20) + 1, 'x') << json << "-401";
+        // Large answers are decoded off the UI thread; the handler still runs on it.
+        QTest::newRow("large UTF-8 answer")
+            << "server" << 200 << QString(300'000, u'ї').toUtf8() << json << QString(300'000, u'ї');
         QTest::newRow("answer at the size limit")
             << "server" << 200 << QByteArray(1 << 20, 'x') << json << QString(1 << 20, u'x');
         // Each byte resets the silence timer; the deadline (2 s) still ends it.

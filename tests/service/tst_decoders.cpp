@@ -305,6 +305,21 @@ private Q_SLOTS:
         QCOMPARE(a.code, -421);
         QVERIFY(lines.isEmpty() && ids.isEmpty());
         QCOMPARE(ParsePhoneList(J("{'result':{'fields':[]}}"), lines, ids, false).code, -428);
+
+        // Straight into rows: variables keep their ";", statuses their own value.
+        TPhoneList rows;
+        rows.AddRow({"stale"});
+        QVERIFY(ParsePhoneList(J("{'result':{'fields':['status','id','normalPhone','variables'],"
+                                 "'data':[[1,5,'380501112233','Anna;Kyiv'],[0,'x','380671112233',"
+                                 "''],[0,7,'380631112233','Bo'],[1,8,'380',';']]}}"),
+                               rows)
+                    .ok);
+        QCOMPARE(rows.Phones, QStringList({"380501112233", "380671112233", "380631112233", "380"}));
+        QCOMPARE(rows.Names, QStringList({"Anna;Kyiv", "", "Bo", ";"}));
+        QCOMPARE(rows.IDs, QStringList({"5", "0", "7", "8"}));
+        QCOMPARE(rows.Status, QStringList({"1", "0", "0", "1"}));
+        QCOMPARE(ParsePhoneList(J("{'result':{'fields':[],'data':[]}}"), rows).code, -421);
+        QCOMPARE(rows.Count(), 0);
     }
 
     void exceptionList_data() {

@@ -58,29 +58,21 @@ template <typename T> T* Named(T* object, const char* name) {
 struct TLoaded {
     std::shared_ptr<TPhoneList> rows = std::make_shared<TPhoneList>();
     std::shared_ptr<QStringList> raw = std::make_shared<QStringList>();
+    int exceptions = 0; // counted here: a pass over a million rows stalls the UI thread
     int code = 0;
     QString text;
 };
 
-// An online answer: "phone;variables;status" per phone. The variables may
-// hold ";" themselves, so the status is the last field, not the third.
-TLoaded DecodeOnline(const QString& answer) {
+int CountExceptions(const TPhoneList& rows) {
+    return int(std::count(rows.Status.cbegin(), rows.Status.cend(), QStringLiteral("1")));
+}
+
+TLoaded DecodeOnline(QString answer) {
     TLoaded out;
-    QStringList lines;
-    QList<qint64> ids;
-    const TAnswer result = ParsePhoneList(answer, lines, ids, true);
+    const TAnswer result = ParsePhoneList(std::move(answer), *out.rows);
     out.code = result.code;
     out.text = result.text;
-    out.rows->Reserve(lines.size());
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        const QString& line = lines.at(i);
-        const qsizetype first = line.indexOf(u';');
-        const qsizetype last = line.lastIndexOf(u';');
-        out.rows->Phones.append(line.left(first));
-        out.rows->Names.append(line.mid(first + 1, last - first - 1));
-        out.rows->IDs.append(QString::number(ids.at(i)));
-        out.rows->Status.append(line.mid(last + 1));
-    }
+    out.exceptions = CountExceptions(*out.rows);
     return out;
 }
 
@@ -99,6 +91,7 @@ TLoaded DecodeLocal(const QString& path) {
         const QString status = fields.value(2);
         out.rows->Status.append(status.isEmpty() ? kZero : status);
     }
+    out.exceptions = CountExceptions(*out.rows);
     return out;
 }
 
@@ -344,7 +337,8 @@ void TfrmPhoneList::Load(bool addedMessageDue) {
         connect(watcher, &QFutureWatcher<TLoaded>::finished, this, [this, watcher, generation] {
             const TLoaded loaded = watcher->result();
             watcher->deleteLater();
-            ShowLoaded(loaded.rows, loaded.raw, loaded.code, loaded.text, generation);
+            ShowLoaded(loaded.rows, loaded.raw, loaded.exceptions, loaded.code, loaded.text,
+                       generation);
         });
         watcher->setFuture(QtConcurrent::run(DecodeLocal, path));
         return;
@@ -354,7 +348,7 @@ void TfrmPhoneList::Load(bool addedMessageDue) {
             m_strLogin, m_strPassword, this,
             [this, generation](const QString& answer) { respLoad(answer, generation); },
             m_strBookID, {}, code)) {
-        ShowLoaded(std::make_shared<TPhoneList>(), std::make_shared<QStringList>(), code,
+        ShowLoaded(std::make_shared<TPhoneList>(), std::make_shared<QStringList>(), 0, code,
                    GetErrorText(code, {}), generation);
     }
 }
@@ -366,19 +360,22 @@ void TfrmPhoneList::respLoad(const QString& answer, int generation) {
     connect(watcher, &QFutureWatcher<TLoaded>::finished, this, [this, watcher, generation] {
         const TLoaded loaded = watcher->result();
         watcher->deleteLater();
-        ShowLoaded(loaded.rows, loaded.raw, loaded.code, loaded.text, generation);
+        ShowLoaded(loaded.rows, loaded.raw, loaded.exceptions, loaded.code, loaded.text,
+                   generation);
     });
-    watcher->setFuture(QtConcurrent::run(DecodeOnline, answer));
+    // The task owns its copy and hands it on, so the text is freed once read.
+    watcher->setFuture(
+        QtConcurrent::run([answer = answer]() mutable { return DecodeOnline(std::move(answer)); }));
 }
 
 void TfrmPhoneList::ShowLoaded(std::shared_ptr<TPhoneList> rows, std::shared_ptr<QStringList> raw,
-                               int code, const QString& text, int generation) {
+                               int exceptions, int code, const QString& text, int generation) {
     if (generation != m_generation)
         return;
     m_loading = false;
     lstPhones = std::move(*rows);
     m_rawLines = std::move(*raw);
-    RecountExceptions();
+    m_exceptions = exceptions;
     m_rows->reload();
     // 224: an online book without phones.
     if (code == 224 || code == 0)
@@ -400,8 +397,7 @@ void TfrmPhoneList::ShowAdded(qsizetype count) {
 }
 
 void TfrmPhoneList::RecountExceptions() {
-    m_exceptions =
-        int(std::count(lstPhones.Status.cbegin(), lstPhones.Status.cend(), QStringLiteral("1")));
+    m_exceptions = CountExceptions(lstPhones);
 }
 
 void TfrmPhoneList::SaveLocal() {

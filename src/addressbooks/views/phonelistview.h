@@ -92,8 +92,8 @@ private:
     void SetBusy(bool busy);
     void Load(bool addedMessageDue);
     void respLoad(const QString& answer, int generation);
-    void ShowLoaded(std::shared_ptr<TPhoneList> rows, std::shared_ptr<QStringList> raw, int code,
-                    const QString& text, int generation);
+    void ShowLoaded(std::shared_ptr<TPhoneList> rows, std::shared_ptr<QStringList> raw,
+                    int exceptions, int code, const QString& text, int generation);
     void SaveLocal();
     void RemoveRecords(const std::vector<int>& records);
     void AppendRow(const QString& phone, const QString& name);
