@@ -246,12 +246,8 @@ void TfrmExceptions::AddPhones(const QString& sPhones, const QString& sNames) {
     pnlBulk->Begin(
         int(slPhonesForAdd.size()),
         [this](int index) {
-            int code = 0;
-            if (!CallAPI3AddPhoneToExceptions(
-                    m_strLogin, m_strPassword, this,
-                    [this](const QString&) { pnlBulk->Done(true); }, {}, slPhonesForAdd.at(index),
-                    slReasonForAdd.at(index), code))
-                pnlBulk->Done(true);
+            AddExceptionStep(pnlBulk, this, m_strLogin, m_strPassword, slPhonesForAdd.at(index),
+                             slReasonForAdd.at(index));
         },
         [this](bool) {
             slPhonesForAdd.clear();

@@ -728,6 +728,15 @@ void TfrmPhoneList::RemoveFocused() {
     RemoveChecked(false);
 }
 
+void AddExceptionStep(TBulkRunner* bulk, QObject* context, const QString& login,
+                      const QString& password, const QString& phone, const QString& reason) {
+    int code = 0;
+    if (!CallAPI3AddPhoneToExceptions(
+            login, password, context, [bulk](const QString&) { bulk->Done(true); }, {}, phone,
+            reason, code))
+        bulk->Done(true);
+}
+
 void TfrmPhoneList::AddCheckedToExceptions() {
     if (busy())
         return;
@@ -740,12 +749,8 @@ void TfrmPhoneList::AddCheckedToExceptions() {
     pnlBulk->Begin(
         int(m_slPhonesForAdd.size()),
         [this](int index) {
-            int code = 0;
-            if (!CallAPI3AddPhoneToExceptions(
-                    m_strLogin, m_strPassword, this,
-                    [this](const QString&) { pnlBulk->Done(true); }, {}, m_slPhonesForAdd.at(index),
-                    m_sReasonForAdd, code))
-                pnlBulk->Done(true);
+            AddExceptionStep(pnlBulk, this, m_strLogin, m_strPassword, m_slPhonesForAdd.at(index),
+                             m_sReasonForAdd);
         },
         [this](bool) {
             m_slPhonesForAdd.clear();

@@ -50,6 +50,11 @@ private:
     bool m_cancel = false;
 };
 
+// One step of adding phones to the exceptions (the service has no list form for
+// them): the step's answer moves bulk on, whatever it says.
+void AddExceptionStep(TBulkRunner* bulk, QObject* context, const QString& login,
+                      const QString& password, const QString& phone, const QString& reason);
+
 // Phones of one book, online (every change is a service request) or local
 // (every change rewrites the book file at once, keeping each row's further
 // columns).
