@@ -17,6 +17,7 @@
 #include "settingsstore.h"
 #include "templatefiles.h"
 #include "templates.h"
+#include "textfile.h"
 #include "textrules.h"
 #include "translateform.h"
 #include "veluralng.h"
@@ -353,8 +354,8 @@ void TfrmSendSMS::Start() {
     chbAddLink->setEnabled(true);
     UpdateCounter();
 
-    QStringList hint = LangString(kSection, QStringLiteral("mmManualInput.TextHint"), QString())
-                           .split(u'\n', Qt::SkipEmptyParts);
+    QStringList hint =
+        SplitTextLines(LangString(kSection, QStringLiteral("mmManualInput.TextHint"), QString()));
     if (hint.isEmpty())
         hint = QStringList{QStringLiteral("Enter phone numbers using international format, for "
                                           "example"),

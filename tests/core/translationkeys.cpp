@@ -1,0 +1,201 @@
+// The texts are collected from the sources: direct LangString calls with
+// literal keys, and the helpers and key tables listed below where keys travel
+// in variables.
+#include "translationkeys.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QHash>
+#include <QRegularExpression>
+#include <QSet>
+
+namespace {
+
+const QString kSourceDir = QStringLiteral(VELURA_SOURCE_DIR);
+
+// Section and key as the lookup matches them: without regard to case.
+QString Id(const QString& section, const QString& key) {
+    return section.toLower() + u'/' + key.toLower();
+}
+
+// Where keys do not stand as literals in a LangString call: the call shape of
+// a helper or the rows of a key table. `section` is used when the pattern
+// captures none; a pattern may capture a constant's name as "const".
+struct TKeyShape {
+    const char* file;
+    const char* pattern;
+    const char* section;
+};
+
+const TKeyShape kShapes[] = {
+    {"src/account/registrationrules.cpp", R"re(\{-\d+, "(?<key>err\d+)")re", "Registration"},
+    {"src/addressbooks/bookstore.cpp",
+     R"re(\b(?:ErrorText|refuse)\(QStringLiteral\("(?<key>\w+)"\))re", "PhoneBook"},
+    {"src/addressbooks/spreadsheetreader.cpp", R"re(\bFailed\(QStringLiteral\("(?<key>\w+)"\))re",
+     "PhoneBook"},
+    {"src/addressbooks/phonebook/phonebookwindow.cpp",
+     R"re(\bLang\((?<const>k\w+), "(?<key>[^"]+)")re", nullptr},
+    {"src/addressbooks/views/addressbookview.cpp", R"re(\bL\("(?<key>[^"]+)")re", "AddressBook"},
+    {"src/addressbooks/views/addressbookview.cpp", R"re(\bM\("(?<key>[^"]+)")re", "messages"},
+    {"src/addressbooks/views/exceptionsview.cpp", R"re(\bL\("(?<section>\w+)", "(?<key>[^"]+)")re",
+     nullptr},
+    {"src/addressbooks/views/phonelistview.cpp", R"re(\bL\("(?<section>\w+)", "(?<key>[^"]+)")re",
+     nullptr},
+    {"src/messaging/views/checkprice.cpp", R"re(\{"\d+", "(?<key>\w+)")re", "SendSMS"},
+    {"src/messaging/views/sendsms.cpp", R"re(\bText\("(?<key>[^"]+)")re", "SendSMS"},
+    {"src/service/decoders.cpp", R"re(\{"[A-Z_0-9]+", "(?<key>[^"]+)")re", "Statistics"},
+    {"src/service/errortexts.cpp",
+     R"re(\{(?<key>-?\d+), (?:"[^"]*"|kNoCode|kBadCode)(?:, true)?\})re", "ErrorCodes"},
+    {"src/service/errortexts.cpp", R"re(\{-\d, "(?<key>\w+)", ")re", "messages"},
+    {"src/shell/mainpro.cpp", R"re(\bLang\("(?<section>\w+)", "(?<key>[^"]+)")re", nullptr},
+    {"src/shell/mainpro.cpp", R"re(\bOpenLoginLink\("(?<key>\w+)")re", "url"},
+    {"src/shell/mainwindowfactory.cpp", R"re(std::tuple\{"(?<key>\w+)")re", "main"},
+    {"src/shell/settingsdialog.cpp", R"re(\{"\w+", "(?<key>\w+)", ")re", "messages"},
+    {"src/shell/settingsdialog.cpp", R"re(\{"(?<key>[A-Z]{3})", u")re", "Currency"},
+    {"src/statistics/deliverycharts.cpp", R"re(\bLang\("(?<key>[^"]+)")re", "Statistics"},
+    {"src/statistics/reportwindow.cpp", R"re(\bMsg\("(?<key>[^"]+)")re", "messages"},
+    {"src/statistics/statisticsrules.cpp", R"re(\bLang\("(?<section>\w+)", "(?<key>[^"]+)")re",
+     nullptr},
+    {"src/statistics/statisticsview.cpp", R"re(\bLang\((?:QStringLiteral\()?"(?<key>[^"]+)")re",
+     "Statistics"},
+};
+
+// Keys a call builds from a literal and a number or a status: every key it can
+// build that a language file must hold.
+struct TBuiltKeys {
+    const char* file;
+    const char* section;
+    const char* keys;
+};
+
+const TBuiltKeys kBuiltKeys[] = {
+    {"src/service/decoders.cpp", "Statistics",
+     "status0 status1 status2 status3 status4 status5 status6 status7 status8 status9 status10"},
+    {"src/addressbooks/views/addressbookview.cpp", "AddressBook",
+     "column0 column1 column2 column3 column4 column5"},
+    {"src/statistics/reportwindow.cpp", "messages",
+     "Report_0 Report_SENT Report_DELIVERED Report_NOT_DELIVERED Report_INVALID_PHONE_NUMBER "
+     "Report_SPAM"},
+};
+
+// Files whose variable keys come from outside (the service's currency codes,
+// any service error code, a control's name): nothing to list.
+const char* const kOpenKeys[] = {
+    "src/core/veluralng.h",
+    "src/core/veluralng.cpp",
+    "src/widgets/translateform.cpp",
+    "src/service/money.cpp",
+    "src/messaging/views/checkprice.cpp",
+    "src/shell/mainpro.cpp",
+    "src/addressbooks/views/bookviewkit.cpp",
+    "src/service/errortexts.cpp",
+};
+
+// A LangString call whose key is a literal.
+const QRegularExpression kDirect(QStringLiteral(
+    R"re(LangString\(\s*(?:QStringLiteral\("(?<section>[^"]+)"\)|(?<const>k\w+)),\s*QStringLiteral\("(?<key>[^"]*)"\)\s*,)re"));
+const QRegularExpression kAnyCall(QStringLiteral(R"re(\bLangString\()re"));
+// const QString kSection = QStringLiteral("...");
+const QRegularExpression
+    kConstant(QStringLiteral(R"re(\b(?<name>k\w+)\s*=\s*QStringLiteral\("(?<value>[^"]*)"\))re"));
+
+int LineOf(const QString& text, qsizetype offset) {
+    return int(QStringView(text).first(offset).count(u'\n')) + 1;
+}
+
+} // namespace
+
+// The same reading rules as the program's: trimmed lines, ';' comments,
+// "[section]" headers, "key=value" entries.
+TLanguageFile ReadLanguageFile(const QString& language) {
+    TLanguageFile result;
+    QFile file(kSourceDir + QStringLiteral("/resources/veluralng/") + language +
+               QStringLiteral(".vlng"));
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("cannot read %s", qPrintable(file.fileName()));
+    QString text = QString::fromUtf8(file.readAll());
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    QString section;
+    for (const QString& raw : text.split(u'\n')) {
+        const QString line = raw.trimmed();
+        if (line.isEmpty() || line.startsWith(u';'))
+            continue;
+        if (line.startsWith(u'[') && line.endsWith(u']')) {
+            section = line.mid(1, line.size() - 2);
+            continue;
+        }
+        const qsizetype eq = line.indexOf(u'=');
+        if (eq < 0 || section.isEmpty())
+            continue;
+        const QString id = Id(section, line.left(eq));
+        if (result.ids.contains(id))
+            result.duplicates.append(id);
+        result.ids.insert(id);
+    }
+    return result;
+}
+
+TScan ScanSources() {
+    TScan scan;
+    QHash<QString, int> shapeHits;
+    QDirIterator it(kSourceDir + QStringLiteral("/src"),
+                    {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString file = QDir(kSourceDir).relativeFilePath(path);
+        QFile source(path);
+        if (!source.open(QIODevice::ReadOnly))
+            qFatal("cannot read %s", qPrintable(path));
+        const QString text = QString::fromUtf8(source.readAll());
+
+        QHash<QString, QString> constants;
+        for (const auto& m : kConstant.globalMatch(text))
+            constants.insert(m.captured(u"name"), m.captured(u"value"));
+        const auto add = [&](const QRegularExpressionMatch& m, const QString& section) {
+            QString s = m.captured(u"section");
+            if (s.isEmpty() && m.hasCaptured(u"const"))
+                s = constants.value(m.captured(u"const"));
+            if (s.isEmpty())
+                s = section;
+            scan.uses.append({Id(s, m.captured(u"key")),
+                              file + u':' + QString::number(LineOf(text, m.capturedStart()))});
+        };
+
+        QSet<qsizetype> direct;
+        for (const auto& m : kDirect.globalMatch(text)) {
+            add(m, {});
+            direct.insert(m.capturedStart());
+        }
+        bool listed = false;
+        for (const TKeyShape& shape : kShapes) {
+            if (file != QLatin1String(shape.file))
+                continue;
+            listed = true;
+            const QRegularExpression pattern(QString::fromLatin1(shape.pattern));
+            for (const auto& m : pattern.globalMatch(text)) {
+                add(m, QString::fromLatin1(shape.section));
+                ++shapeHits[QString::fromLatin1(shape.pattern)];
+            }
+        }
+        for (const char* open : kOpenKeys)
+            listed = listed || file == QLatin1String(open);
+        if (listed)
+            continue;
+        for (const auto& m : kAnyCall.globalMatch(text))
+            if (!direct.contains(m.capturedStart()))
+                scan.unlisted.append(file + u':' +
+                                     QString::number(LineOf(text, m.capturedStart())));
+    }
+    for (const TBuiltKeys& built : kBuiltKeys)
+        for (const QString& key : QString::fromLatin1(built.keys).split(u' '))
+            scan.uses.append(
+                {Id(QString::fromLatin1(built.section), key), QString::fromLatin1(built.file)});
+    for (const TKeyShape& shape : kShapes)
+        if (shapeHits.value(QString::fromLatin1(shape.pattern)) == 0)
+            scan.unusedShapes.append(QString::fromLatin1(shape.file) + u' ' +
+                                     QString::fromLatin1(shape.pattern));
+    return scan;
+}
