@@ -15,6 +15,12 @@ inline const QString kServerError = QStringLiteral("500");
 inline const QString kNetworkError = QStringLiteral("599"); // refused, unreachable, no such host
 } // namespace PostFailure
 
+// The positive failure codes above (500, 599): the request's own failure, not a
+// code the service chose.
+inline bool IsPostFailureCode(int code) {
+    return code == PostFailure::kServerError.toInt() || code == PostFailure::kNetworkError.toInt();
+}
+
 struct TPostOptions {
     int connectTimeoutMs = 15'000;
     // Longest silence on an open connection: a large upload keeps the timer reset.

@@ -15,6 +15,7 @@
 #include "errorhelp.h"
 #include "errortexts.h"
 #include "exceptionsview.h"
+#include "formpost.h"
 #include "helpwindow.h"
 #include "linklabel.h"
 #include "loginlink.h"
@@ -641,7 +642,10 @@ void TfrmMainPro::respBalance(const QString& result) {
         if (m_ThreadCheckBalanceAndReactionBTitle)
             setWindowTitle(Lang("main", "WinTitle", "Velura SMS"));
         if (m_ThreadCheckBalanceAndReactionBStatus)
-            ShowError(answer.code < 0 || answer.code == kNothingToReport ? answer.code : -304,
+            ShowError(answer.code < 0 || answer.code == kNothingToReport ||
+                              IsPostFailureCode(answer.code)
+                          ? answer.code
+                          : -304,
                       answer.text);
     } else {
         QString joined = answer.text;

@@ -1,6 +1,7 @@
 #include "bookviewkit.h"
 
 #include "decoders.h"
+#include "errortexts.h"
 #include "linklabel.h"
 #include "veluralng.h"
 
@@ -73,8 +74,12 @@ QStringList TextLines(const QString& text) {
 }
 
 QString ErrorLineText(int code, const QString& serviceText) {
+    // A failure of the request itself (no answer, a server error, an unreadable
+    // answer) brings no text of the service: the program's own text for the code
+    // stands in, so the failure is not silent.
     if (serviceText.isEmpty())
-        return {};
+        return ErrorDisplayFor(code) == TErrorDisplay::Error ? FormatListError(code, {})
+                                                             : QString();
     return LangString(QStringLiteral("messages"), QStringLiteral("PhoneBookError"),
                       QStringLiteral("Error:%d"))
                .replace(QStringLiteral("%d"), QString::number(code)) +

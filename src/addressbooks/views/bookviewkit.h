@@ -24,7 +24,8 @@ void DropKnownPhones(const QStringList& known, QStringList& phones, QStringList&
 // Lines of a multi-line text (CR LF, LF or CR); a last empty line is dropped.
 QStringList TextLines(const QString& text);
 
-// "Error:<code> <text>" of the error lines; empty for a code without text.
+// "Error:<code> <text>" of the error lines; without a text of the service, the
+// program's own text for the code; empty for a code that is never shown.
 QString ErrorLineText(int code, const QString& serviceText);
 
 // The red error line with its "More..." link, the code in both tags.
@@ -32,7 +33,7 @@ class TErrorLine : public QWidget {
     Q_OBJECT
 public:
     explicit TErrorLine(QWidget* parent);
-    // Code 0 hides the line; a code without text leaves it as it is.
+    // Code 0 hides the line; a code that is never shown leaves it as it is.
     void Show(int code, const QString& serviceText);
     void Clear() { Show(0, {}); }
     int code() const { return m_code; }

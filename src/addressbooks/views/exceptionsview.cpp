@@ -8,6 +8,7 @@
 #include "checkgrid.h"
 #include "checkgridrecord.h"
 #include "decoders.h"
+#include "errortexts.h"
 #include "linklabel.h"
 #include "phonelistview.h"
 #include "settings.h"
@@ -202,14 +203,17 @@ void TfrmExceptions::Load(bool addedMessageDue) {
     if (!CallAPI3GetException(
             m_strLogin, m_strPassword, this, [this](const QString& answer) { respLoad(answer); },
             {}, {}, {}, code))
-        respLoad({});
+        respLoad(QString::number(code));
 }
 
 void TfrmExceptions::respLoad(const QString& answer) {
     m_loading = false;
     TLstExceptions rows;
-    // A failed load shows an empty list, as an account without exceptions does.
-    if (ParseExceptionList(answer, rows).ok) {
+    const TAnswer result = ParseExceptionList(answer, rows);
+    const bool failed = !result.ok && ErrorDisplayFor(result.code) == TErrorDisplay::Error;
+    m_loadError = failed ? result.code : 0;
+    m_loadErrorText = failed ? result.text : QString();
+    if (result.ok) {
         for (qsizetype i = 0; i < rows.Count(); ++i) {
             rows.ID[i] = Unquoted(rows.ID.at(i));
             rows.Phone[i] = Unquoted(rows.Phone.at(i));
@@ -304,6 +308,8 @@ void TfrmExceptions::Search(const QString& text) {
 QString TfrmExceptions::FooterText() const {
     const int checked = vstExceptions->gridModel()->checkedCount();
     btnRemove->setEnabled(checked > 0);
+    if (m_loadError != 0)
+        return FormatListError(m_loadError, m_loadErrorText);
     QString text =
         L("messages", "lblTotal", "Total") + u' ' + QString::number(lstExceptions.Count());
     if (checked > 0)

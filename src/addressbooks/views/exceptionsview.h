@@ -55,6 +55,10 @@ private:
     int m_iCountBeforeAdded = -1;
     bool m_loading = false;
     bool m_loaded = false;
+    // The last load's failure, shown in the footer until a load succeeds: an
+    // empty list alone would read as an account without exceptions.
+    int m_loadError = 0;
+    QString m_loadErrorText;
 
     QLabel* lblTitle;
     QLabel* lblHeader;
