@@ -6,7 +6,7 @@
 #include <QDir>
 
 QString CountryCodesPath() {
-    return QDir(ExecutableDir()).filePath(QStringLiteral("Help/codes.csv"));
+    return QDir(ResourceDir()).filePath(QStringLiteral("Help/codes.csv"));
 }
 
 QList<TCountryRow> ReadCountryCodes() {

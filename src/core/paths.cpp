@@ -16,6 +16,14 @@ QString ExecutableDir() {
     return exe.isEmpty() ? QString() : QFileInfo(exe).absolutePath();
 }
 
+QString ResourceDir() {
+    const QString exeDir = ExecutableDir();
+    if (exeDir.isEmpty() || QFileInfo(exeDir + QStringLiteral("/veluralng")).isDir())
+        return exeDir;
+    const QString installed = QDir::cleanPath(exeDir + QStringLiteral("/../share/velura-sms"));
+    return QFileInfo(installed).isDir() ? installed : exeDir;
+}
+
 QString GetAppDataDir() {
     QString base = qEnvironmentVariable("APPDATA");
     if (base.isEmpty())

@@ -7,6 +7,11 @@
 QString ExecutablePath();
 QString ExecutableDir();
 
+// The folder holding "veluralng" and "Help": the executable's own folder when
+// they are beside it (build tree, portable copy), else "share/velura-sms" of
+// the prefix an installed executable lives in ("/usr/bin" → "/usr/share/velura-sms").
+QString ResourceDir();
+
 // "<application data>/Korvenna/Velura SMS", created when missing. The base is
 // $APPDATA when set, else the XDG data home.
 QString GetAppDataDir();

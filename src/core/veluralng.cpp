@@ -129,7 +129,7 @@ void SetLangRefusedReporter(std::function<void(const QString& path)> report) {
 }
 
 QString LanguageFolder() {
-    return g_languageFolder.isEmpty() ? ExecutableDir() + QStringLiteral("/veluralng")
+    return g_languageFolder.isEmpty() ? ResourceDir() + QStringLiteral("/veluralng")
                                       : g_languageFolder;
 }
 

@@ -26,7 +26,7 @@ void SetLangDuplicateReporter(std::function<void(const QString& key)> report);
 // or far larger than any language (more than 2 MB or 20,000 texts).
 void SetLangRefusedReporter(std::function<void(const QString& path)> report);
 
-// The folder of language files: "veluralng" beside the executable unless set
+// The folder of language files: "veluralng" in ResourceDir() unless set
 // here; an empty folder restores that default.
 QString LanguageFolder();
 void SetLanguageFolder(const QString& folder);

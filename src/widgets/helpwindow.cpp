@@ -59,7 +59,7 @@ QString FileIn(const QString& folder, const QString& file) {
 
 QString HelpFolder() {
     const QString& folder = HelpFolderOverride();
-    return folder.isEmpty() ? QDir(ExecutableDir()).filePath(QStringLiteral("Help")) : folder;
+    return folder.isEmpty() ? QDir(ResourceDir()).filePath(QStringLiteral("Help")) : folder;
 }
 
 void SetHelpFolder(const QString& folder) {

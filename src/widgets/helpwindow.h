@@ -11,7 +11,7 @@ class QTextBrowser;
 // Help is HTML: one folder per language (named like the language) inside the
 // help folder, each holding the topic files and index.html, the start page.
 
-// The help folder: "Help" beside the executable unless set here; an empty
+// The help folder: "Help" in ResourceDir() unless set here; an empty
 // folder restores that default.
 QString HelpFolder();
 void SetHelpFolder(const QString& folder);
