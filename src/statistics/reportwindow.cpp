@@ -275,8 +275,9 @@ void TwndReport::ShowError(int code, const QString& serviceText) {
     QString text = FormatLangText(
         LangString(kMessages, QStringLiteral("PhoneBookError"), QStringLiteral("Error:%d")),
         {QString::number(code)});
-    if (!serviceText.isEmpty())
-        text += u' ' + serviceText;
+    // A failed request brings no text of the service: the program's own text
+    // for the code says what went wrong.
+    text += u' ' + (serviceText.isEmpty() ? GetErrorText(code, {}) : serviceText);
     lbErr->setText(text);
     AttachErrorCode(lbErr, code);
     lbErr->show();

@@ -15,8 +15,10 @@
 #include "mainpro.h"
 #include "paths.h"
 #include "phonelistview.h"
+#include "reportwindow.h"
 #include "sandboxfixture.h"
 #include "sendsms.h"
+#include "sentlist.h"
 #include "settings.h"
 #include "statisticsview.h"
 #include "templatefiles.h"
@@ -64,6 +66,7 @@ enum class TAction {
     CampaignDetails,
     PriceCheck,
     Send,
+    Report,
     Keys,
 };
 
@@ -413,6 +416,31 @@ class TstFaultDrills : public QObject {
                 {window}};
     }
 
+    // The Lite delivery report refreshing one message still on its way.
+    TDrill ReportDrill() {
+        const auto list = std::make_shared<TListSMSID>();
+        list->List_SetStatus(list->List_Add(QStringLiteral("1")), QStringLiteral("SENT"));
+        auto window = std::make_shared<TwndReport>(list.get());
+        auto* w = window.get();
+        w->strLogin = kLogin;
+        w->strPassword = kPassword;
+        w->show();
+        return {"gettaskinfo",
+                [w, list] {
+                    // Every try asks again, whatever the last answer said.
+                    list->List_SetStatus(0, QStringLiteral("SENT"));
+                    w->callThreadReLoadList();
+                },
+                [w] { return w->IsRefreshing(); },
+                [w]() -> TShown {
+                    const auto* error = Find<QLabel>(w, "lbErr");
+                    if (!error->isVisible())
+                        return {};
+                    return {AttachedErrorCode(error), error->text()};
+                },
+                {window}};
+    }
+
     // The key request waits in a loop of its own: the status is what the windows show.
     TDrill KeysDrill() {
         const auto status = std::make_shared<int>(0);
@@ -453,6 +481,8 @@ class TstFaultDrills : public QObject {
             return PriceCheckDrill();
         case TAction::Send:
             return SendDrill();
+        case TAction::Report:
+            return ReportDrill();
         case TAction::Keys:
             return KeysDrill();
         }
@@ -495,6 +525,7 @@ private Q_SLOTS:
             {TAction::CampaignDetails, "campaign details"},
             {TAction::PriceCheck, "price check"},
             {TAction::Send, "send"},
+            {TAction::Report, "delivery report"},
             {TAction::Keys, "key request"},
         };
         const std::pair<TFaultKind, const char*> kinds[] = {
