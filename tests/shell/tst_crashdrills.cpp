@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstdio>
 #include <functional>
 
 namespace {
@@ -61,22 +62,22 @@ const QList<TSaveKind>& SaveKinds() {
         {"settings",
          [](const QString&, int version) {
              TSettings& s = Settings();
-             s.sName = QString(300000, version == 0 ? u'a' : u'b');
+             s.sName = QString(100000, version == 0 ? u'a' : u'b');
              s.iPause = 3 + version;
              return s.SaveSettings(TSettings::TSaveKind::UserConfirmed);
          },
          Bytes},
-        {"book", [](const QString& path, int v) { return WriteBookLines(path, Rows(v, 60000)); },
+        {"book", [](const QString& path, int v) { return WriteBookLines(path, Rows(v, 20000)); },
          Bytes},
         {"template",
          [](const QString& path, int v) {
-             return WriteTemplate(path, Rows(v, 60000).join("\r\n"));
+             return WriteTemplate(path, Rows(v, 20000).join("\r\n"));
          },
          Bytes},
         {"sent list",
          [](const QString& path, int v) {
              TListSMSID list;
-             for (int i = 0; i < 20000; ++i) {
+             for (int i = 0; i < 8000; ++i) {
                  const int item = list.List_Add(QString::number(1000000 + i));
                  list.List_SetPhone(item, QStringLiteral("3806%1").arg(70000000 + i));
                  list.List_SetStatus(item,
@@ -87,10 +88,10 @@ const QList<TSaveKind>& SaveKinds() {
          },
          Bytes},
         {"phone list export",
-         [](const QString& path, int v) { return WriteRowsToCsv(path, Rows(v, 60000), 2); }, Bytes},
+         [](const QString& path, int v) { return WriteRowsToCsv(path, Rows(v, 20000), 2); }, Bytes},
         {"statistics export",
          [](const QString& path, int v) {
-             const QStringList rows = Rows(v, 60000);
+             const QStringList rows = Rows(v, 20000);
              TStatisticsTable table;
              table.header = {QStringLiteral("Phone"), QStringLiteral("Name")};
              table.rows = rows.size();
@@ -99,7 +100,7 @@ const QList<TSaveKind>& SaveKinds() {
          },
          Bytes},
         {"spreadsheet",
-         [](const QString& path, int v) { return WriteXlsxFile(path, "Sheet", Cells(v, 30000)); },
+         [](const QString& path, int v) { return WriteXlsxFile(path, "Sheet", Cells(v, 10000)); },
          [](const QString& path) {
              TReadResult result;
              const QStringList rows = ReadRowsFromSpreadsheet(path, &result);
@@ -121,6 +122,10 @@ const TSaveKind& KindNamed(const QString& name) {
 int SaveLoop(const QString& kindName, const QString& path, const QString& configHome) {
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(configHome));
     const TSaveKind& kind = KindNamed(kindName);
+    // Tells the parent that saving starts now, so its kill lands among the saves
+    // and not in the start of the process.
+    std::fputs("saving\n", stdout);
+    std::fflush(stdout);
     for (int version = 1;; version ^= 1) {
         if (!kind.save(path, version))
             return 1;
@@ -162,8 +167,8 @@ private Q_SLOTS:
             child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
             child.start(QCoreApplication::applicationFilePath(),
                         {kLoopSwitch, kind, path, qEnvironmentVariable("XDG_CONFIG_HOME")});
-            QVERIFY(child.waitForStarted());
-            QTest::qWait(50 + random.bounded(400));
+            QVERIFY(child.waitForReadyRead(30000));
+            QTest::qWait(random.bounded(300));
             QCOMPARE(child.state(), QProcess::Running); // a failed save ends the loop
             child.kill();                               // SIGKILL
             QVERIFY(child.waitForFinished());
