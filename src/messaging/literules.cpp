@@ -167,6 +167,30 @@ QString FirstLines(const QString& text, int lines) {
            FormatLangText(Message("AndMoreLines", "... and %d more"), {QString::number(more)});
 }
 
+qsizetype TTextEdit::Map(qsizetype position) const {
+    if (position <= from)
+        return position;
+    if (position >= from + removed)
+        return position - removed + inserted.size();
+    return from + inserted.size();
+}
+
+TTextEdit TextDifference(QStringView before, QStringView after) {
+    const qsizetype shorter = std::min(before.size(), after.size());
+    qsizetype prefix = 0;
+    while (prefix < shorter && before[prefix] == after[prefix])
+        ++prefix;
+    qsizetype suffix = 0;
+    while (suffix < shorter - prefix &&
+           before[before.size() - 1 - suffix] == after[after.size() - 1 - suffix])
+        ++suffix;
+    TTextEdit edit;
+    edit.from = prefix;
+    edit.removed = before.size() - prefix - suffix;
+    edit.inserted = after.mid(prefix, after.size() - prefix - suffix).toString();
+    return edit;
+}
+
 QStringList TakeOldHistoryValues(TSettingsStore& store, const QString& key) {
     QStringList keys{key};
     for (int i = 0; i <= 7; ++i)

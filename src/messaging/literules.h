@@ -74,6 +74,18 @@ QString LiteNoNumbersText();
 // many more there are: a message box stays on the screen.
 QString FirstLines(const QString& text, int lines);
 
+// The one edit that turns `before` into `after`: `removed` characters at
+// `from` replaced by `inserted`. A cleaned memo is mended in place this way,
+// so a long list is not laid out again for one changed line.
+struct TTextEdit {
+    qsizetype from = 0;
+    qsizetype removed = 0;
+    QString inserted;
+    // Where a position of `before` lies in `after`.
+    qsizetype Map(qsizetype position) const;
+};
+TTextEdit TextDifference(QStringView before, QStringView after);
+
 // The history values of older versions: key, then key + 0..7, of the main
 // section, the non-empty ones in that order; all of them are deleted.
 QStringList TakeOldHistoryValues(TSettingsStore& store, const QString& key);

@@ -104,7 +104,8 @@ void SetEditKeepingCursor(QLineEdit* edit, const QString& text) {
 struct TGroupCheck {
     QString text;
     TPhoneListCheck check;
-    QString cleaned;
+    bool changed = false;
+    TTextEdit edit;
 };
 
 } // namespace
@@ -585,7 +586,10 @@ void TwndMain::StartGroupCheck() {
     QThread* worker = QThread::create([result] {
         QStringList lines = result->text.split(u'\n');
         result->check = CheckPhoneList(lines, false);
-        result->cleaned = lines.join(u'\n');
+        const QString cleaned = lines.join(u'\n');
+        result->changed = cleaned != result->text;
+        if (result->changed)
+            result->edit = TextDifference(result->text, cleaned);
     });
     connect(worker, &QThread::finished, worker, &QObject::deleteLater);
     connect(worker, &QThread::finished, this, [this, result, generation] {
@@ -596,23 +600,24 @@ void TwndMain::StartGroupCheck() {
             return;
         }
         const TPhoneListCheck& check = result->check;
-        SetTextColor(edToGroup, !result->cleaned.isEmpty() && !check.ok);
+        SetTextColor(edToGroup, !result->text.trimmed().isEmpty() && !check.ok);
         if (check.duplicatesRemoved) {
             TPhoneListCheck shown = check;
             shown.duplicatesText = FirstLines(check.duplicatesText, kListedLines + 1);
             QMessageBox::information(this, GetWinTitle(), DuplicatesRemovedMessage(shown));
         }
-        if (result->cleaned != result->text && generation == m_groupGeneration) {
-            QTextCursor cursor = edToGroup->textCursor();
-            const int anchor = cursor.anchor();
-            const int position = cursor.position();
+        if (result->changed) {
+            // Only the changed part is replaced: a long list stays laid out.
+            const TTextEdit& edit = result->edit;
+            const QTextCursor old = edToGroup->textCursor();
+            QTextCursor cursor(edToGroup->document());
+            cursor.setPosition(int(edit.from));
+            cursor.setPosition(int(edit.from + edit.removed), QTextCursor::KeepAnchor);
             m_bUpdateMemoTo = false;
-            edToGroup->setPlainText(result->cleaned);
+            cursor.insertText(edit.inserted);
             m_bUpdateMemoTo = true;
-            const int end = int(result->cleaned.size());
-            cursor = edToGroup->textCursor();
-            cursor.setPosition(std::min(anchor, end));
-            cursor.setPosition(std::min(position, end), QTextCursor::KeepAnchor);
+            cursor.setPosition(int(edit.Map(old.anchor())));
+            cursor.setPosition(int(edit.Map(old.position())), QTextCursor::KeepAnchor);
             edToGroup->setTextCursor(cursor);
         }
         const QString errors = FirstLines(check.errorText, kListedLines);

@@ -180,6 +180,41 @@ private Q_SLOTS:
         QCOMPARE(FirstLines(text, lines), cut);
     }
 
+    void textDifference_data() {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("removed");
+        QTest::addColumn<QString>("inserted");
+        QTest::addColumn<int>("caret"); // where position 6 of before goes
+        QTest::newRow("blank inside a line") << "111\n2 22\n333"
+                                             << "111\n222\n333" << 5 << 1 << "" << 5;
+        QTest::newRow("repeated line at the end") << "111\n222\n111"
+                                                  << "111\n222" << 7 << 4 << "" << 6;
+        QTest::newRow("same text") << "111"
+                                   << "111" << 3 << 0 << "" << 6;
+        QTest::newRow("all new") << "abc"
+                                 << "xyz" << 0 << 3 << "xyz" << 6;
+        QTest::newRow("repeated letters") << "aaaa"
+                                          << "aa" << 2 << 2 << "" << 4;
+    }
+    void textDifference() {
+        QFETCH(QString, before);
+        QFETCH(QString, after);
+        QFETCH(int, from);
+        QFETCH(int, removed);
+        QFETCH(QString, inserted);
+        QFETCH(int, caret);
+        const TTextEdit edit = TextDifference(before, after);
+        QCOMPARE(edit.from, from);
+        QCOMPARE(edit.removed, removed);
+        QCOMPARE(edit.inserted, inserted);
+        QString applied = before;
+        applied.replace(edit.from, edit.removed, edit.inserted);
+        QCOMPARE(applied, after);
+        QCOMPARE(edit.Map(6), caret);
+    }
+
     void oldHistory() {
         QTemporaryDir dir;
         TSettingsStore store(dir.filePath("settings.ini"));

@@ -1,10 +1,13 @@
 // The Lite main window and its sending flows against the sandbox, offscreen.
 #include "application.h"
 #include "bookstore.h"
+#include "checkgrid.h"
+#include "checkgridmodel.h"
 #include "endpoints.h"
 #include "hintmemo.h"
 #include "mainpro.h"
 #include "mainwindowfactory.h"
+#include "phonebookwindow.h"
 #include "reportwindow.h"
 #include "sandboxserver.h"
 #include "sentlist.h"
@@ -197,8 +200,9 @@ private Q_SLOTS:
         Settings().bCheckNewVersion = false;
         // A local book with two values per number.
         QVERIFY(EnsureBookFolder(kLogin));
-        QVERIFY(WriteBookLines(BookFilePath(kLogin, "Local"),
-                               {"380671112233;Ann;Kyiv;", "380501112244;Bohdan;"}));
+        QVERIFY(WriteBookLines(
+            BookFilePath(kLogin, "Local"),
+            {"380671112233;Ann;Kyiv;", "380501112244;Bohdan;", "380931112255;Olena;"}));
         QVERIFY(WriteBookLines(BookFilePath(kLogin, "NoPhones"), {";Ann;", "-;Bohdan;"}));
     }
 
@@ -256,8 +260,10 @@ private Q_SLOTS:
         QTest::newRow("local book with values")
             << int(ttBook) << "Local"
             << "Hi %1% from %2%"
-            << "sendSmsGroup" << QStringList{"380671112233=Ann;Kyiv;", "380501112244=Bohdan;;"}
-            << 2;
+            << "sendSmsGroup"
+            << QStringList{"380671112233=Ann;Kyiv;", "380501112244=Bohdan;;",
+                           "380931112255=Olena;;"}
+            << 3;
         QTest::newRow("online book") << int(ttBook) << "Friends (Online)"
                                      << "Hello"
                                      << "createCampaign" << QStringList{} << 5;
@@ -465,6 +471,73 @@ private Q_SLOTS:
         QTRY_COMPARE(answerer.dialogs, QStringList{"TwndReport"});
         QCOMPARE(answerer.boxes.size(), 1); // the cost came first
         Settings().bAutoOpenReport = false;
+    }
+
+    // Chosen rows of the phone book window decide the recipient mode.
+    void phoneBook_data() {
+        QTest::addColumn<QList<int>>("checked");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("recipients");
+        QTest::newRow("none: the book") << QList<int>{} << int(ttBook) << "Local";
+        QTest::newRow("one: that number") << QList<int>{1} << int(ttOne) << "380501112244";
+        QTest::newRow("several: the group")
+            << QList<int>{0, 2} << int(ttGroup) << "380671112233\n380931112255";
+        QTest::newRow("all: the book") << QList<int>{0, 1, 2} << int(ttBook) << "Local";
+    }
+    void phoneBook() {
+        QFETCH(QList<int>, checked);
+        QFETCH(int, mode);
+        QFETCH(QString, recipients);
+        SignIn();
+        auto window = ReadyWindow();
+        auto* books = Find<QComboBox>(window.get(), "cbListBooks");
+        books->setCurrentIndex(books->findText("Local"));
+        // No current number: the window would check its row beforehand.
+        Find<QComboBox>(window.get(), "edTo")->setEditText({});
+        TModalAnswerer answerer(QMessageBox::No); // no upload of the local books
+        answerer.onDialog = [checked](QDialog* dialog) {
+            auto* book = qobject_cast<TfPhoneBook*>(dialog);
+            if (book == nullptr) {
+                dialog->reject();
+                return;
+            }
+            TCheckGridModel* rows = Find<TCheckGrid>(book, "vstPhoneBook")->gridModel();
+            if (book->IsBusy() || rows->recordCount() == 0)
+                return; // asked again on the next tick
+            if (book->property("testClicked").toBool())
+                return;
+            book->setProperty("testClicked", true);
+            for (const int row : checked)
+                if (row < rows->recordCount())
+                    rows->setChecked(row, true);
+            // Clicked from the event loop: the upload question then gets its answer.
+            QTimer::singleShot(0, Find<QPushButton>(book, "btToSending"), &QPushButton::click);
+        };
+        window->OpenPhoneBook();
+        QCOMPARE(int(window->Mode()), mode);
+        if (mode == ttOne)
+            QCOMPARE(Find<QComboBox>(window.get(), "edTo")->currentText(), recipients);
+        else if (mode == ttGroup)
+            QCOMPARE(Find<TMemo>(window.get(), "edToGroup")->toPlainText(), recipients);
+        else
+            QCOMPARE(books->currentText(), recipients);
+    }
+
+    // F4 settings, F1 About, from any field.
+    void keys_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("dialog");
+        QTest::newRow("F4") << int(Qt::Key_F4) << "TwndSettings";
+        QTest::newRow("F1") << int(Qt::Key_F1) << "TfAbout";
+    }
+    void keys() {
+        QFETCH(int, key);
+        QFETCH(QString, dialog);
+        SignIn();
+        auto window = ReadyWindow();
+        TModalAnswerer answerer;
+        QTest::keyClick(Find<QWidget>(window.get(), "edMsg"), Qt::Key(key));
+        QCOMPARE(answerer.dialogs, QStringList{dialog});
     }
 
     void switchLiteProLite() {
