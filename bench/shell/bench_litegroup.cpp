@@ -60,7 +60,8 @@ qint64 TypeAtEnd(TwndMain& window, TMemo* memo, const QString& keys, int spacing
             QTest::keyClicks(memo, QString(key));
         QTest::qWait(spacingMs);
     }
-    QTest::qWaitFor([&] { return !window.IsCheckingGroup(); }, 60000);
+    if (!QTest::qWaitFor([&] { return !window.IsCheckingGroup(); }, 60000))
+        return -1;
     QTest::qWait(50);
     return meter.worst;
 }
@@ -121,7 +122,8 @@ int main(int argc, char* argv[]) {
     clock.start();
     memo->setFocus();
     memo->paste();
-    QTest::qWaitFor([&] { return !window.IsCheckingGroup(); }, 600000);
+    if (!QTest::qWaitFor([&] { return !window.IsCheckingGroup(); }, 600000))
+        return 3;
     std::printf("paste of %d numbers and its check: %lld ms, longest stall %lld ms\n", count,
                 clock.elapsed(), meter.worst);
 
