@@ -13,6 +13,7 @@
 #include "bookstore.h"
 #include "busybar.h"
 #include "decoders.h"
+#include "endpoints.h"
 #include "errorhelp.h"
 #include "errortexts.h"
 #include "hintmemo.h"
@@ -668,7 +669,9 @@ bool TwndMain::HandleKey(QKeyEvent* event) {
     const int key = event->key();
     const bool ctrl = event->modifiers() & Qt::ControlModifier;
     if (key == Qt::Key_F4) {
-        OpenSettings();
+        // Not while a send runs: it belongs to the account it started with.
+        if (!m_busy)
+            OpenSettings();
     } else if (key == Qt::Key_F1) {
         ShowAbout();
     } else if (ctrl && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
@@ -964,6 +967,7 @@ void TwndMain::OpenSettings() {
     TSettings& s = Settings();
     tmCheck->stop();
     const QString oldLogin = s.sName;
+    const QString oldDomain = ServiceDomain();
     const QString oldLanguage = s.sAppLng;
     m_settingsOpen = true;
     TwndSettings dialog(this);
@@ -983,6 +987,9 @@ void TwndMain::OpenSettings() {
             m_recordsDue.clear();
             m_recordsDueText.clear();
             ChangeTo(ttOne);
+        }
+        // Keys belong to one account on one service.
+        if (s.sName != oldLogin || ServiceDomain() != oldDomain) {
             if (HasAccount()) {
                 QString publicKey;
                 QString privateKey;
