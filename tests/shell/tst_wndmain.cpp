@@ -25,6 +25,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QMutex>
 #include <QPushButton>
@@ -538,6 +539,33 @@ private Q_SLOTS:
         TModalAnswerer answerer;
         QTest::keyClick(Find<QWidget>(window.get(), "edMsg"), Qt::Key(key));
         QCOMPARE(answerer.dialogs, QStringList{dialog});
+    }
+
+    // Each account has its own list of sent messages.
+    void accountsKeepTheirLists() {
+        SignIn();
+        {
+            TListSMSID list;
+            list.List_SetText(list.List_Add("77"), "Kept");
+            QVERIFY(list.List_SaveTo(SentListFilePath(kLogin)));
+        }
+        auto window = ReadyWindow();
+        auto* report = Find<QLabel>(window.get(), "lbReport");
+        QVERIFY(report->isEnabled());
+        const auto signInAs = [&](const QString& login, const QString& password) {
+            TModalAnswerer answerer;
+            answerer.onDialog = [&](QDialog* dialog) {
+                Find<QLineEdit>(dialog, "edUname")->setText(login);
+                Find<QLineEdit>(dialog, "edPwd")->setText(password);
+                Find<QPushButton>(dialog, "btOk")->click();
+            };
+            window->OpenSettings();
+        };
+        signInAs("other@velura.example", "secret");
+        QVERIFY(!report->isEnabled());
+        QCOMPARE(SentOnDisk(), 1);
+        signInAs(kLogin, "demo1234");
+        QVERIFY(report->isEnabled());
     }
 
     void switchLiteProLite() {
