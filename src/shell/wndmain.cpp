@@ -209,8 +209,14 @@ void TwndMain::BuildControls() {
     btSend = Named(new QPushButton(QStringLiteral("Send"), pnlControls), "btSend");
     btSend->setMinimumWidth(110);
     btSend->setDefault(true);
+    // The busy bar keeps its place while hidden: nothing moves when a send starts.
+    prbProgress = Named(new TBusyBar(pnlControls), "prbProgress");
+    QSizePolicy keep = prbProgress->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    prbProgress->setSizePolicy(keep);
+    prbProgress->hide();
     auto* sendRow = new QHBoxLayout;
-    sendRow->addStretch();
+    sendRow->addWidget(prbProgress, 1);
     sendRow->addWidget(btSend);
     layout->addLayout(sendRow, 6, 0, 1, 2);
 
@@ -238,10 +244,7 @@ void TwndMain::BuildControls() {
     layout->addLayout(links, 8, 0, 1, 3);
     layout->setColumnStretch(1, 1);
 
-    prbProgress = Named(new TBusyBar(central), "prbProgress");
-    prbProgress->hide();
     outer->addWidget(pnlControls);
-    outer->addWidget(prbProgress);
     setCentralWidget(central);
 
     connect(lbOne, &TLinkLabel::clicked, this, [this] { ChangeTo(ttOne); });
@@ -675,7 +678,7 @@ bool TwndMain::HandleKey(QKeyEvent* event) {
     } else if (key == Qt::Key_F1) {
         ShowAbout();
     } else if (ctrl && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
-        if (btSend->isVisible() && btSend->isEnabled() && pnlControls->isEnabled())
+        if (btSend->isVisible() && btSend->isEnabled() && !m_busy)
             btSend->click();
     } else if (key == Qt::Key_Escape) {
         if (Settings().bMinimize2Tray) {
@@ -831,7 +834,7 @@ void TwndMain::UpdateBlink(bool low) {
 void TwndMain::UpdateLinks() {
     const bool any = m_lsSMSID.List_GetCount() > 0;
     lbReport->setVisible(!Settings().sName.isEmpty() && lbWhy->isHidden());
-    lbReport->setEnabled(any);
+    lbReport->setEnabled(any && !m_busy);
 }
 
 // --- Balance and online books ---------------------------------------------------
@@ -1111,9 +1114,13 @@ void TwndMain::OpenReport() {
 
 void TwndMain::SetBusy(bool busy) {
     m_busy = busy;
-    pnlControls->setEnabled(!busy);
+    // Every control, links included; only the busy bar moves.
+    for (QWidget* control : pnlControls->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (control != prbProgress)
+            control->setEnabled(!busy);
     prbProgress->setVisible(busy);
     if (!busy) {
+        UpdateLinks();
         MessageChanged();
         edMsg->setFocus();
     }

@@ -176,7 +176,14 @@ class TstWndMain : public QObject {
     // Presses Send and waits until the flow has ended.
     static void Send(TwndMain* window) {
         QTest::mouseClick(Find<QPushButton>(window, "btSend"), Qt::LeftButton);
+        if (window->IsBusy()) {
+            // Nothing to touch while the requests run, the links included.
+            for (const char* name : {"edMsg", "btSend", "lbSettings", "lbPhoneBook", "lbBook"})
+                QVERIFY2(!Find<QWidget>(window, name)->isEnabled(), name);
+            QVERIFY(Find<QWidget>(window, "prbProgress")->isVisible());
+        }
         QTRY_VERIFY_WITH_TIMEOUT(!window->IsBusy(), 10000);
+        QVERIFY(!Find<QWidget>(window, "prbProgress")->isVisible());
     }
 
     static int SentOnDisk() {
