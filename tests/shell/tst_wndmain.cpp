@@ -16,6 +16,7 @@
 #include "settingsstore.h"
 #include "testhome.h"
 #include "textfile.h"
+#include "veluralng.h"
 #include "wndmain.h"
 
 #include <QApplication>
@@ -573,6 +574,27 @@ private Q_SLOTS:
         QCOMPARE(SentOnDisk(), 1);
         signInAs(kLogin, "demo1234");
         QVERIFY(report->isEnabled());
+    }
+
+    // A language chosen in the settings applies at once.
+    void languageSwitch() {
+        SignIn();
+        auto window = ReadyWindow();
+        {
+            TModalAnswerer answerer;
+            answerer.onDialog = [](QDialog* dialog) {
+                auto* languages = Find<QComboBox>(dialog, "cmbLanguage");
+                const int russian = languages->findText("Russian");
+                languages->setCurrentIndex(russian);
+                Q_EMIT languages->activated(russian);
+                Find<QPushButton>(dialog, "btOk")->click();
+            };
+            window->OpenSettings();
+        }
+        QCOMPARE(Find<QLabel>(window.get(), "lbOne")->text(), QString::fromUtf8("одному"));
+        QCOMPARE(Find<QPushButton>(window.get(), "btSend")->text(), QString::fromUtf8("Отправить"));
+        Settings().sAppLng = "English";
+        SelectLanguage(Settings().sAppLng);
     }
 
     void switchLiteProLite() {
