@@ -1159,7 +1159,6 @@ void TwndMain::btSendClick() {
     const QString sender = edFrom->currentText().trimmed();
     {
         const QSignalBlocker block(edFrom);
-        edFrom->setEditText(sender);
         if (edFrom->findText(sender) < 0)
             edFrom->insertItem(0, sender);
         edFrom->setEditText(sender);
