@@ -134,6 +134,8 @@ int main(int argc, char* argv[]) {
     std::printf("typing every 400 ms: longest stall %lld ms\n", slow);
     const bool cleaned =
         memo->toPlainText().endsWith(QStringLiteral("\n+380991234567\n+380997654321"));
-    std::printf("memo cleaned as typed: %s\n", cleaned ? "yes" : "NO");
+    std::printf("memo cleaned as typed: %s\n", cleaned ? "yes"
+                                                       : qPrintable(QStringLiteral("NO, it ends ") +
+                                                                    memo->toPlainText().right(40)));
     return cleaned ? 0 : 2;
 }
