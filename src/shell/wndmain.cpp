@@ -87,9 +87,13 @@ template <typename T> T* Named(T* widget, const char* name) {
 }
 
 void SetTextColor(QWidget* field, bool wrong) {
+    const QColor color =
+        wrong ? QColor(Qt::red) : QApplication::palette(field).color(QPalette::Text);
+    // A new palette repaints the whole field: not for every keystroke.
+    if (field->palette().color(QPalette::Text) == color)
+        return;
     QPalette p = field->palette();
-    p.setColor(QPalette::Text,
-               wrong ? QColor(Qt::red) : QApplication::palette(field).color(QPalette::Text));
+    p.setColor(QPalette::Text, color);
     field->setPalette(p);
 }
 
