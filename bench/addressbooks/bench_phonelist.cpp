@@ -175,20 +175,19 @@ int main(int argc, char* argv[]) {
     std::printf("%-40s %9ld MB\n", "sandbox peak memory", ProcessPeakMb(serverPid));
 
     // Where the time goes: the service's answer alone, then its decoding.
-    QString answer;
+    QByteArray answer;
     QElapsedTimer request;
     request.start();
     QEventLoop wait;
     int code = 0;
-    CallAPI3GetPhoneFromAddressBook(
-        options.demoLogin, options.demoPassword, &wait,
-        [&](const QString& text) {
-            answer = text;
-            wait.quit();
-        },
-        big, {}, code);
+    CallAPI3GetPhoneFromAddressBook(options.demoLogin, options.demoPassword, &wait,
+                                    TBytesHandler{[&](const QByteArray& bytes) {
+                                        answer = bytes;
+                                        wait.quit();
+                                    }},
+                                    big, {}, code);
     wait.exec();
-    std::printf("%-40s %9lld ms (%lld MB of text)\n", "answer alone (request to handler)",
+    std::printf("%-40s %9lld ms (%lld MB)\n", "answer alone (request to handler)",
                 static_cast<long long>(request.elapsed()),
                 static_cast<long long>(answer.size() / (1 << 20)));
     QElapsedTimer decode;

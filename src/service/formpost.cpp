@@ -160,32 +160,38 @@ void PostForm(const QUrl& url, const QByteArray& body, const TPostOptions& optio
     QObject::connect(
         reply, &QNetworkReply::readyRead, reply,
         [reply, answer, limit = options.maxAnswerBytes] { TakeArrived(reply, *answer, limit); });
-    QObject::connect(
-        reply, &QNetworkReply::finished, reply,
-        [reply, answer, limit = options.maxAnswerBytes, done = std::move(done)]() mutable {
-            TakeArrived(reply, *answer, limit);
-            const QString failure = FailureOf(reply, reply->property("connectTimedOut").toBool(),
-                                              answer->size(), limit);
-            if (!failure.isEmpty() || answer->size() <= kDecodeOnWorkerBytes) {
-                reply->deleteLater();
-                // Whatever charset the server declares, the service writes UTF-8.
-                done(failure.isEmpty() ? TPostResult{true, QString::fromUtf8(*answer)}
-                                       : Failure(failure));
-                return;
-            }
-            // The reply stays until the answer is back: it carries the answer
-            // home to this thread.
-            QThreadPool::globalInstance()->start(
-                [reply, bytes = std::move(*answer), done = std::move(done)]() mutable {
-                    TPostResult result{true, QString::fromUtf8(bytes)};
-                    bytes = QByteArray();
-                    QMetaObject::invokeMethod(
-                        reply,
-                        [reply, result = std::move(result), done = std::move(done)] {
-                            reply->deleteLater();
-                            done(result);
-                        },
-                        Qt::QueuedConnection);
-                });
-        });
+    QObject::connect(reply, &QNetworkReply::finished, reply,
+                     [reply, answer, options, done = std::move(done)]() mutable {
+                         const qint64 limit = options.maxAnswerBytes;
+                         TakeArrived(reply, *answer, limit);
+                         const QString failure =
+                             FailureOf(reply, reply->property("connectTimedOut").toBool(),
+                                       answer->size(), limit);
+                         if (failure.isEmpty() && options.keepBytes) {
+                             reply->deleteLater();
+                             done(TPostResult{true, {}, std::move(*answer)});
+                             return;
+                         }
+                         if (!failure.isEmpty() || answer->size() <= kDecodeOnWorkerBytes) {
+                             reply->deleteLater();
+                             // Whatever charset the server declares, the service writes UTF-8.
+                             done(failure.isEmpty() ? TPostResult{true, QString::fromUtf8(*answer)}
+                                                    : Failure(failure));
+                             return;
+                         }
+                         // The reply stays until the answer is back: it carries the answer
+                         // home to this thread.
+                         QThreadPool::globalInstance()->start(
+                             [reply, bytes = std::move(*answer), done = std::move(done)]() mutable {
+                                 TPostResult result{true, QString::fromUtf8(bytes)};
+                                 bytes = QByteArray();
+                                 QMetaObject::invokeMethod(
+                                     reply,
+                                     [reply, result = std::move(result), done = std::move(done)] {
+                                         reply->deleteLater();
+                                         done(result);
+                                     },
+                                     Qt::QueuedConnection);
+                             });
+                     });
 }

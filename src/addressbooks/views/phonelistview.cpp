@@ -67,9 +67,10 @@ int CountExceptions(const TPhoneList& rows) {
     return int(std::count(rows.Status.cbegin(), rows.Status.cend(), QStringLiteral("1")));
 }
 
-TLoaded DecodeOnline(QString answer) {
+TLoaded DecodeOnline(QByteArray answer) {
     TLoaded out;
-    const TAnswer result = ParsePhoneList(std::move(answer), *out.rows);
+    const TAnswer result = ParsePhoneList(answer, *out.rows);
+    answer = QByteArray();
     out.code = result.code;
     out.text = result.text;
     out.exceptions = CountExceptions(*out.rows);
@@ -346,14 +347,15 @@ void TfrmPhoneList::Load(bool addedMessageDue) {
     int code = 0;
     if (!CallAPI3GetPhoneFromAddressBook(
             m_strLogin, m_strPassword, this,
-            [this, generation](const QString& answer) { respLoad(answer, generation); },
+            TBytesHandler{
+                [this, generation](const QByteArray& answer) { respLoad(answer, generation); }},
             m_strBookID, {}, code)) {
         ShowLoaded(std::make_shared<TPhoneList>(), std::make_shared<QStringList>(), 0, code,
                    GetErrorText(code, {}), generation);
     }
 }
 
-void TfrmPhoneList::respLoad(const QString& answer, int generation) {
+void TfrmPhoneList::respLoad(const QByteArray& answer, int generation) {
     if (generation != m_generation)
         return;
     auto* watcher = new QFutureWatcher<TLoaded>(this);
@@ -363,7 +365,7 @@ void TfrmPhoneList::respLoad(const QString& answer, int generation) {
         ShowLoaded(loaded.rows, loaded.raw, loaded.exceptions, loaded.code, loaded.text,
                    generation);
     });
-    // The task owns its copy and hands it on, so the text is freed once read.
+    // The task owns its copy and hands it on, so the answer is freed once read.
     watcher->setFuture(
         QtConcurrent::run([answer = answer]() mutable { return DecodeOnline(std::move(answer)); }));
 }
