@@ -1091,8 +1091,23 @@ QString ServiceTimeToLocal(const QString& serviceTime, int offsetMinutes) {
         const qint64 inDay = secs - day * 86400;
         int y = 0, m = 0, d = 0;
         QDate::fromJulianDay(day + kUnixEpochJulianDay).getDate(&y, &m, &d);
-        return QString::asprintf("%04d-%02d-%02d %02d:%02d:%02d", y, m, d, int(inDay / 3600),
-                                 int(inDay / 60 % 60), int(inDay % 60));
+        if (y < 0 || y > 9999)
+            return QString::asprintf("%04d-%02d-%02d %02d:%02d:%02d", y, m, d, int(inDay / 3600),
+                                     int(inDay / 60 % 60), int(inDay % 60));
+        // Digits put by hand: a general formatter costs more than the rest of
+        // the reading, and a delivery list has millions of times.
+        char16_t text[] = u"0000-00-00 00:00:00";
+        const auto put = [&text](int at, int value, int digits) {
+            for (int i = at + digits - 1; i >= at; --i, value /= 10)
+                text[i] = char16_t(u'0' + value % 10);
+        };
+        put(0, y, 4);
+        put(5, m, 2);
+        put(8, d, 2);
+        put(11, int(inDay / 3600), 2);
+        put(14, int(inDay / 60 % 60), 2);
+        put(17, int(inDay % 60), 2);
+        return QString(reinterpret_cast<const QChar*>(text), 19);
     }
     const qsizetype blank = serviceTime.indexOf(u' ');
     const QDate date = QDate::fromString(serviceTime.left(blank), QStringLiteral("yyyy-M-d"));
