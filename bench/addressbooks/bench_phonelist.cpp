@@ -173,6 +173,10 @@ int main(int argc, char* argv[]) {
                 static_cast<long long>(stall));
     std::printf("%-40s %9ld MB (before: %ld MB)\n", "client peak memory", PeakRssMb(), before);
     std::printf("%-40s %9ld MB\n", "sandbox peak memory", ProcessPeakMb(serverPid));
+    // Opened again: the rows shown so far give way to the new ones.
+    const qint64 reopenMs = Open(view, big, &stall);
+    std::printf("%-40s %9lld ms, longest UI stall %lld ms\n", "opened again",
+                static_cast<long long>(reopenMs), static_cast<long long>(stall));
 
     // Where the time goes: the service's answer alone, then its decoding.
     QByteArray answer;

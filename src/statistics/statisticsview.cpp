@@ -543,9 +543,8 @@ void TfrmStatistics::respDeliveryStats(const QByteArray& answer, quint64 generat
 }
 
 void TfrmStatistics::ShowDeliveryStats(TLstStatistics2& list, qint64 delivered) {
-    std::swap(lstStatistics2, list);
     m_delivered = delivered;
-    m_numbers.reload();
+    m_numbers.replace(list);
     SetDetailsBusy(false);
     iTimerUpdate2 = 0;
     tmUpdate2->start();

@@ -375,10 +375,10 @@ void TfrmPhoneList::ShowLoaded(std::shared_ptr<TPhoneList> rows, std::shared_ptr
     if (generation != m_generation)
         return;
     m_loading = false;
-    lstPhones = std::move(*rows);
-    m_rawLines = std::move(*raw);
+    FreeOnPool(m_rawLines);
+    std::swap(m_rawLines, *raw);
     m_exceptions = exceptions;
-    m_rows->reload();
+    m_rows->replace(*rows);
     // 224: an online book without phones.
     if (code == 224 || code == 0)
         pnlError->Clear();
