@@ -912,19 +912,30 @@ class TDeliverySink final : public TAnswerJson::TRowSink {
 public:
     explicit TDeliverySink(TLstStatistics2& list) : m_list(list) {}
 
-    void Begin() override { m_list.Clear(); }
+    void Begin() override {
+        m_list.Clear();
+        m_longest = 0;
+    }
     void Column(QByteArrayView name) override {
         m_column = -1;
         for (size_t c = 0; c < kDeliveryNames.size(); ++c) {
             if (name == QByteArrayView(kDeliveryNames[c].data(), kDeliveryNames[c].size()))
                 m_column = int(c);
         }
-        if (m_column >= 0)
-            List(size_t(m_column)).clear();
+        if (m_column < 0)
+            return;
+        QStringList& list = List(size_t(m_column));
+        list.clear();
+        // Columns are as long as each other: a list made to its size at once
+        // never grows by copies.
+        list.reserve(m_longest);
     }
     void Element(const TJsonValue& value) override {
-        if (m_column >= 0)
-            List(size_t(m_column)).append(m_texts[size_t(m_column)](value.Text()));
+        if (m_column < 0)
+            return;
+        QStringList& list = List(size_t(m_column));
+        list.append(m_texts[size_t(m_column)](value.Text()));
+        m_longest = std::max(m_longest, list.size());
     }
 
     // Each column cut or padded to the rows of the id column: cells past a
@@ -946,6 +957,7 @@ private:
 
     TLstStatistics2& m_list;
     int m_column = -1;
+    qsizetype m_longest = 0; // cells of the longest column so far
     std::array<TSharedTexts, 5> m_texts{TSharedTexts(nullptr), TSharedTexts(LocalServiceTime),
                                         TSharedTexts(LocalServiceTime),
                                         TSharedTexts(DeliveryStatusText), TSharedTexts(nullptr)};

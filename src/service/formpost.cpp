@@ -38,6 +38,9 @@ TPostResult Failure(const QString& text) {
 // million phones is tens of MB) on a worker, so the UI thread keeps painting.
 constexpr qsizetype kDecodeOnWorkerBytes = 256 << 10;
 
+// Bytes the reply keeps before the socket waits for them to be read.
+constexpr qint64 kReplyBufferBytes = 1 << 20;
+
 // Moves what has arrived out of the reply, so it never holds a second copy of
 // the answer.
 void TakeArrived(QNetworkReply* reply, QByteArray& answer, qint64 limit) {
@@ -126,6 +129,10 @@ void PostForm(const QUrl& url, const QByteArray& body, const TPostOptions& optio
     // No compressed answers: the size limit counts the bytes that arrive.
     request.setRawHeader(QByteArrayLiteral("Accept-Encoding"), QByteArrayLiteral("identity"));
     QNetworkReply* reply = manager.post(request, body);
+    // What arrives waits in the socket, not in a buffer of the reply's own, until
+    // this thread takes it: a busy UI thread would otherwise let a second copy of
+    // a large answer pile up.
+    reply->setReadBufferSize(kReplyBufferBytes);
 
     // Both abort with the reply's own error, which reads as an HTTP failure.
     constexpr qint64 kUploadBytesPerMs = 64;
