@@ -46,7 +46,7 @@ public:
     }
 
     void clear() {
-        m_record->Clear();
+        FreeOnPool(*m_record);
         m_model->setRecordCount(0);
     }
 

@@ -311,7 +311,7 @@ void TfrmPhoneList::ClearList(bool) {
     ++m_generation;
     m_loading = false;
     m_rows->clear();
-    m_rawLines.clear();
+    FreeOnPool(m_rawLines);
     SetBusy(false);
 }
 
@@ -327,7 +327,7 @@ void TfrmPhoneList::Load(bool addedMessageDue) {
     m_iCountBeforeAdded = addedMessageDue ? int(lstPhones.Count()) : -1;
     const int generation = ++m_generation;
     m_rows->clear();
-    m_rawLines.clear();
+    FreeOnPool(m_rawLines);
     m_exceptions = 0;
     m_loading = true;
     SetBusy(true);
