@@ -391,6 +391,11 @@ void TCheckGridModel::DropKeys() {
 void TCheckGridModel::sort(int column, Qt::SortOrder order) {
     if (column < 0 || column >= columnCount() || m_columns[column].sort == TSortKind::None)
         return;
+    // The same sort asked for again (a view's sortByColumn asks twice) while it
+    // is on its way and nothing changed.
+    if (m_sortingGeneration != 0 && m_sortingGeneration == m_generation && column == m_sortColumn &&
+        order == m_sortOrder)
+        return;
     // The column shows as sorted at once; a sort on its way is superseded.
     ++m_generation;
     m_sortColumn = column;

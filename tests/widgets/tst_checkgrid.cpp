@@ -232,6 +232,8 @@ private Q_SLOTS:
             return true;
         };
         for (const Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
+            // Asked twice, as a view's sortByColumn does: one sort runs.
+            model.sort(0, order);
             model.sort(0, order);
             QVERIFY(model.isSorting());
             QCOMPARE(model.sortColumn(), 0);
