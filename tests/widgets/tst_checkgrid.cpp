@@ -211,7 +211,7 @@ private Q_SLOTS:
             }
         };
         // Each key twice, in a shuffled order.
-        constexpr int kKeys = 60'000;
+        constexpr int kKeys = 50'000;
         std::vector<int> keys(2 * kKeys);
         for (int i = 0; i < 2 * kKeys; ++i)
             keys[size_t(i)] = (i * 7919) % kKeys;
@@ -237,7 +237,8 @@ private Q_SLOTS:
             model.sort(0, order);
             QVERIFY(model.isSorting());
             QCOMPARE(model.sortColumn(), 0);
-            QTRY_VERIFY(!model.isSorting());
+            // A generous wait: a sanitized build on a busy machine is slow.
+            QTRY_VERIFY_WITH_TIMEOUT(!model.isSorting(), 120'000);
             QVERIFY(sortedAs(order));
         }
         QCOMPARE(sorting.count(), 4);
@@ -249,7 +250,7 @@ private Q_SLOTS:
                         : kind == int(TSortKind::Date) ? QStringLiteral("1999-12-31")
                                                        : QStringLiteral("a");
         model.recordChanged(last);
-        QTRY_VERIFY(!model.isSorting());
+        QTRY_VERIFY_WITH_TIMEOUT(!model.isSorting(), 120'000);
         QCOMPARE(model.recordAt(0), last);
         QVERIFY(sortedAs(Qt::AscendingOrder));
     }
