@@ -44,13 +44,14 @@ const TKeyShape kShapes[] = {
      nullptr},
     {"src/messaging/views/checkprice.cpp", R"re(\{"\d+", "(?<key>\w+)")re", "SendSMS"},
     {"src/messaging/views/sendsms.cpp", R"re(\bText\("(?<key>[^"]+)")re", "SendSMS"},
+    {"src/messaging/literules.cpp", R"re(\bMessage\("(?<key>[^"]+)")re", "messages"},
+    {"src/shell/wndmain.cpp", R"re(\bLang\("(?<section>\w+)", "(?<key>[^"]+)")re", nullptr},
     {"src/service/decoders.cpp", R"re(\{"[A-Z_0-9]+", "(?<key>[^"]+)")re", "Statistics"},
     {"src/service/errortexts.cpp",
      R"re(\{(?<key>-?\d+), (?:"[^"]*"|kNoCode|kBadCode)(?:, true)?\})re", "ErrorCodes"},
     {"src/service/errortexts.cpp", R"re(\{-\d, "(?<key>\w+)", ")re", "messages"},
     {"src/shell/mainpro.cpp", R"re(\bLang\("(?<section>\w+)", "(?<key>[^"]+)")re", nullptr},
     {"src/shell/mainpro.cpp", R"re(\bOpenLoginLink\("(?<key>\w+)")re", "url"},
-    {"src/shell/mainwindowfactory.cpp", R"re(std::tuple\{"(?<key>\w+)")re", "main"},
     {"src/shell/settingsdialog.cpp", R"re(\{"\w+", "(?<key>\w+)", ")re", "messages"},
     {"src/shell/settingsdialog.cpp", R"re(\{"(?<key>[A-Z]{3})", u")re", "Currency"},
     {"src/statistics/deliverycharts.cpp", R"re(\bLang\("(?<key>[^"]+)")re", "Statistics"},
@@ -90,6 +91,7 @@ const char* const kOpenKeys[] = {
     "src/shell/mainpro.cpp",
     "src/addressbooks/views/bookviewkit.cpp",
     "src/service/errortexts.cpp",
+    "src/shell/wndmain.cpp",
 };
 
 // A LangString call whose key is a literal.
