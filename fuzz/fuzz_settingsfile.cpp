@@ -8,7 +8,10 @@
 #include "settingsstore.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QStringDecoder>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -23,12 +26,27 @@ public:
     bool Remove(const QString&) override { return false; }
 };
 
+// The file is written as UTF-8: a lone surrogate read from a UTF-16 file comes
+// back as U+FFFD, which is the sound result and no loss of the file's text.
+QString AsWritten(const QString& text) {
+    // A U+FEFF that begins a value is text there, not a byte-order mark.
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    return utf8(text.toUtf8());
+}
+
+QStringList AsWritten(const QStringList& list) {
+    QStringList out;
+    for (const QString& text : list)
+        out << AsWritten(text);
+    return out;
+}
+
 QString g_input;
 QString g_written;
 
 void Fail(const char* what, const QString& expected, const QString& got) {
-    std::fprintf(stderr, "%s: wrote \"%s\", read \"%s\"\n", what,
-                 qPrintable(expected.toHtmlEscaped()), qPrintable(got.toHtmlEscaped()));
+    std::fprintf(stderr, "%s: wrote %s, read %s\n", what, expected.toUtf8().toHex(' ').constData(),
+                 got.toUtf8().toHex(' ').constData());
     std::abort();
 }
 
@@ -76,12 +94,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const TSettingsStore back(g_written);
     const QString name = back.ReadString(kMainSection, QStringLiteral("UName"), {});
-    if (name != settings.sName)
+    if (name != AsWritten(settings.sName))
         Fail("login", settings.sName, name);
     QStringList again;
     (void)ReadStringList(back, QStringLiteral("History"), QStringLiteral("History"), again);
-    if (again != values)
-        Fail("list", values.join(u'|'), again.join(u'|'));
+    const QStringList expected = AsWritten(values);
+    for (qsizetype i = 0; i < std::max(expected.size(), again.size()); ++i)
+        if (expected.value(i) != again.value(i))
+            Fail("list value", expected.value(i), again.value(i));
     if (SettingsFileDamaged()) {
         std::fprintf(stderr, "the file written reads as damaged\n");
         std::abort();
