@@ -1,7 +1,9 @@
-// The members site's JSON answers: account creation, phone confirmation, country.
+// Answers of the maker's sites: the members site's JSON (account creation, phone
+// confirmation, country) and the update page with its version markers.
 
 #include "fuzzsupport.h"
 #include "members.h"
+#include "updatecheck.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const QString answer = FuzzText(data, size);
@@ -10,5 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)PhoneCountsAsConfirmed(answer);
     (void)ParseRegErrors(answer);
     (void)ParseCountry(answer);
+    (void)ExtractRemoteVersion(answer);
+    (void)IsNewerVersion(answer, 100);
     return 0;
 }
