@@ -1,7 +1,6 @@
 #include "delivery.h"
 
-#include <QDateTime>
-#include <QTimeZone>
+#include <QDate>
 
 #include <algorithm>
 
@@ -90,6 +89,27 @@ qint64 LifetimeSeconds(int hours) {
 QString ServiceDate(qint64 secs) {
     if (secs <= 0)
         return QLatin1String(kZeroDate);
-    return QDateTime::fromSecsSinceEpoch(secs, QTimeZone::utc())
-        .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    // Written by hand, the last one kept: a campaign's delivery list has two
+    // times per message, a million messages, many of them sent together.
+    thread_local qint64 lastSecs = 0;
+    thread_local QString lastText;
+    if (secs != lastSecs) {
+        int y = 0, m = 0, d = 0;
+        QDate(1970, 1, 1).addDays(secs / 86400).getDate(&y, &m, &d);
+        const int inDay = int(secs % 86400);
+        char text[] = "0000-00-00 00:00:00";
+        const auto put = [&text](int at, int value, int digits) {
+            for (int i = at + digits - 1; i >= at; --i, value /= 10)
+                text[i] = char('0' + value % 10);
+        };
+        put(0, y, 4);
+        put(5, m, 2);
+        put(8, d, 2);
+        put(11, inDay / 3600, 2);
+        put(14, inDay / 60 % 60, 2);
+        put(17, inDay % 60, 2);
+        lastText = QString::fromLatin1(text, 19);
+        lastSecs = secs;
+    }
+    return lastText;
 }

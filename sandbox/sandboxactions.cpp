@@ -1,4 +1,5 @@
 #include "delivery.h"
+#include "jsonwriter.h"
 #include "sandboxerrors.h"
 #include "sandboxservice.h"
 
@@ -691,7 +692,11 @@ QByteArray TSandboxService::GetDeliveryStats(const TFormFields& form, const TAcc
         return Bad("id");
     if (ids->empty())
         return ErrorAnswer(seMissingField, QStringLiteral("No campaign id"));
-    QJsonArray phone, sentdate, donedate, status, id;
+    // The columns are written as they are read: a campaign may have a million
+    // messages.
+    TJsonWriter phone, sentdate, donedate, status, id;
+    for (TJsonWriter* column : {&phone, &sentdate, &donedate, &status, &id})
+        column->BeginArray();
     const qint64 now = Now();
     for (const qint64 campaignId : *ids) {
         auto c = m_db.Query("SELECT start_at, first_message, message_count, lifetime, batch, "
@@ -717,18 +722,31 @@ QByteArray TSandboxService::GetDeliveryStats(const TFormFields& form, const TAcc
             plan.invalid = !CheckPhone(m.Utf8(2)).valid;
             plan.held = held;
             const TMessageState s = MessageStateAt(plan, now);
-            phone.append(Text(m.Utf8(2)));
-            sentdate.append(ServiceDate(s.sentAt));
-            donedate.append(ServiceDate(s.doneAt));
-            status.append(s.status);
-            id.append(plan.id);
+            phone.String(m.Utf8(2));
+            sentdate.String(ServiceDate(s.sentAt));
+            donedate.String(ServiceDate(s.doneAt));
+            status.String(s.status);
+            id.Number(plan.id);
         }
     }
-    return Answer(QJsonObject{{QStringLiteral("phone"), phone},
-                              {QStringLiteral("sentdate"), sentdate},
-                              {QStringLiteral("donedate"), donedate},
-                              {QStringLiteral("status"), status},
-                              {QStringLiteral("id"), id}});
+    TJsonWriter answer;
+    answer.BeginObject();
+    answer.Key("result");
+    answer.BeginObject();
+    const std::pair<const char*, TJsonWriter*> columns[] = {{"phone", &phone},
+                                                            {"sentdate", &sentdate},
+                                                            {"donedate", &donedate},
+                                                            {"status", &status},
+                                                            {"id", &id}};
+    for (const auto& [name, column] : columns) {
+        column->EndArray();
+        const QByteArray text = column->Take();
+        answer.Key(name);
+        answer.Json(std::string_view(text.constData(), size_t(text.size())));
+    }
+    answer.EndObject();
+    answer.EndObject();
+    return answer.Take();
 }
 
 QByteArray TSandboxService::GetTaskInfo(const TFormFields& form, const TAccount& account) {
@@ -963,17 +981,36 @@ QByteArray TSandboxService::GetPhoneFromAddressBook(const TFormFields& form,
         "FROM phones p JOIN books b ON b.id = p.book_id "
         "WHERE b.account_id = ? AND (? = 0 OR b.id = ?) AND (? = 0 OR p.id = ?) ORDER BY p.id");
     q.Bind(1, account.id).Bind(2, bookId).Bind(3, bookId).Bind(4, phoneId).Bind(5, phoneId);
-    QJsonArray data;
-    while (q.Next())
-        data.append(QJsonArray{q.Int(0), q.Text(1), q.Text(2), q.Int(3)});
-    if (data.isEmpty()) {
+    // Written as the rows are read: a book may hold a million phones.
+    TJsonWriter answer;
+    answer.BeginObject();
+    answer.Key("result");
+    answer.BeginObject();
+    answer.Key("fields");
+    answer.BeginArray();
+    for (const std::string_view field : {"id", "normalPhone", "variables", "status"})
+        answer.String(field);
+    answer.EndArray();
+    answer.Key("data");
+    answer.BeginArray();
+    bool any = false;
+    while (q.Next()) {
+        any = true;
+        answer.BeginArray();
+        answer.Number(q.Int(0));
+        answer.String(q.Utf8(1));
+        answer.String(q.Utf8(2));
+        answer.Number(q.Int(3));
+        answer.EndArray();
+    }
+    if (!any) {
         return phoneId ? ErrorAnswer(sePhoneNotFound, QStringLiteral("Phone not found"))
                        : ErrorAnswer(seNothingToReport, QStringLiteral("No phones"));
     }
-    return Answer(QJsonObject{{QStringLiteral("fields"),
-                               QJsonArray{QStringLiteral("id"), QStringLiteral("normalPhone"),
-                                          QStringLiteral("variables"), QStringLiteral("status")}},
-                              {QStringLiteral("data"), data}});
+    answer.EndArray();
+    answer.EndObject();
+    answer.EndObject();
+    return answer.Take();
 }
 
 QByteArray TSandboxService::DelPhoneFromAddressBook(const TFormFields& form,

@@ -173,22 +173,25 @@ int main(int argc, char* argv[]) {
                 static_cast<long long>(stall));
     std::printf("%-40s %9ld MB (before: %ld MB)\n", "client peak memory", PeakRssMb(), before);
     std::printf("%-40s %9ld MB\n", "sandbox peak memory", ProcessPeakMb(serverPid));
+    // Opened again: the rows shown so far give way to the new ones.
+    const qint64 reopenMs = Open(view, big, &stall);
+    std::printf("%-40s %9lld ms, longest UI stall %lld ms\n", "opened again",
+                static_cast<long long>(reopenMs), static_cast<long long>(stall));
 
     // Where the time goes: the service's answer alone, then its decoding.
-    QString answer;
+    QByteArray answer;
     QElapsedTimer request;
     request.start();
     QEventLoop wait;
     int code = 0;
-    CallAPI3GetPhoneFromAddressBook(
-        options.demoLogin, options.demoPassword, &wait,
-        [&](const QString& text) {
-            answer = text;
-            wait.quit();
-        },
-        big, {}, code);
+    CallAPI3GetPhoneFromAddressBook(options.demoLogin, options.demoPassword, &wait,
+                                    TBytesHandler{[&](const QByteArray& bytes) {
+                                        answer = bytes;
+                                        wait.quit();
+                                    }},
+                                    big, {}, code);
     wait.exec();
-    std::printf("%-40s %9lld ms (%lld MB of text)\n", "answer alone (request to handler)",
+    std::printf("%-40s %9lld ms (%lld MB)\n", "answer alone (request to handler)",
                 static_cast<long long>(request.elapsed()),
                 static_cast<long long>(answer.size() / (1 << 20)));
     QElapsedTimer decode;

@@ -134,10 +134,11 @@ int main(int argc, char* argv[]) {
     // The parts, after the figures above: the request alone (service and
     // transfer), then the decoding.
     timer.restart();
-    QString answer;
+    QByteArray answer;
     int code = 0;
     CallAPI3GetCampaignDeliveryStatsGroup(
-        view.m_strLogin, view.m_strPassword, &view, [&](const QString& text) { answer = text; },
+        view.m_strLogin, view.m_strPassword, &view,
+        TBytesHandler{[&](const QByteArray& bytes) { answer = bytes; }},
         {view.lstStatistics.ID.at(record)}, code);
     while (answer.isEmpty())
         QApplication::processEvents(QEventLoop::WaitForMoreEvents);

@@ -1,7 +1,8 @@
 // The check grid with N rows (default 1,000,000), offscreen: fill, sort by each
 // kind of column, filter keystrokes, check all, scrolling. Every step runs on
 // the UI thread and ends with the grid painted, so its time is the stall the
-// user would see. Also the peak memory before and after the grid holds the rows.
+// user would see; a sort also prints when its rows were sorted. Also the peak memory before and
+// after the grid holds the rows.
 #include "checkgrid.h"
 
 #include <QApplication>
@@ -41,6 +42,25 @@ double Step(TCheckGrid& grid, const std::function<void()>& step) {
     grid.horizontalHeader()->viewport()->repaint();
     QCoreApplication::processEvents();
     return timer.nsecsElapsed() / 1e6;
+}
+
+// A sort: the step on the UI thread, then the wait until the rows are sorted
+// (a pool thread sorts many records), with the longest pause of the UI thread
+// meanwhile. Returns the longest UI pause; prints the time to the sorted rows.
+double Sort(TCheckGrid& grid, int column, Qt::SortOrder order) {
+    QElapsedTimer total;
+    total.start();
+    double longest = Step(grid, [&] { grid.sortByColumn(column, order); });
+    QElapsedTimer gap;
+    gap.start();
+    while (grid.gridModel()->isSorting()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        longest = std::max(longest, gap.nsecsElapsed() / 1e6);
+        gap.restart();
+    }
+    grid.viewport()->repaint();
+    std::printf("  rows sorted after %.1f ms\n", total.nsecsElapsed() / 1e6);
+    return longest;
 }
 
 } // namespace
@@ -88,14 +108,12 @@ int main(int argc, char* argv[]) {
     std::printf("check grid, %d rows\n", count);
     report("fill (rows shown and painted)", Step(grid, [&] { model->setRecordCount(count); }));
 
-    report("sort phone (text)", Step(grid, [&] { grid.sortByColumn(0, Qt::AscendingOrder); }));
-    report("sort phone again, descending",
-           Step(grid, [&] { grid.sortByColumn(0, Qt::DescendingOrder); }));
-    report("sort name (text, no case)",
-           Step(grid, [&] { grid.sortByColumn(1, Qt::AscendingOrder); }));
-    report("sort phone count (number)",
-           Step(grid, [&] { grid.sortByColumn(2, Qt::AscendingOrder); }));
-    report("sort created (date)", Step(grid, [&] { grid.sortByColumn(3, Qt::AscendingOrder); }));
+    // Sorts: the longest pause of the UI thread, then when the rows were sorted.
+    report("sort phone (text)", Sort(grid, 0, Qt::AscendingOrder));
+    report("sort phone again, descending", Sort(grid, 0, Qt::DescendingOrder));
+    report("sort name (text, no case)", Sort(grid, 1, Qt::AscendingOrder));
+    report("sort phone count (number)", Sort(grid, 2, Qt::AscendingOrder));
+    report("sort created (date)", Sort(grid, 3, Qt::AscendingOrder));
 
     double keystroke = 0;
     auto type = [&](const char* what, const QString& text, const QList<int>& columns) {

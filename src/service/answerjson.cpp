@@ -16,7 +16,8 @@ using TJson = nlohmann::json;
 // Receives the parser's events and appends the nodes in document order.
 class TAnswerJson::TBuilder {
 public:
-    explicit TBuilder(TAnswerJson& doc) : m_doc(doc) {}
+    explicit TBuilder(TAnswerJson& doc, std::string_view member = {}, TRowSink* sink = nullptr)
+        : m_doc(doc), m_member(member), m_sink(sink) {}
 
     bool null() { return Value(TType::Null, {}); }
     bool boolean(bool value) {
@@ -37,13 +38,34 @@ public:
     }
     bool string(TJson::string_t& value) { return Value(TType::String, value); }
     bool binary(TJson::binary_t&) { return false; }
-    bool start_object(std::size_t) { return Open(TType::Object); }
+    bool start_object(std::size_t) {
+        const bool body = m_sink && m_open.size() == 1 && m_key == m_member;
+        if (!Open(TType::Object))
+            return false;
+        if (body) {
+            m_body = m_open.back();
+            m_sink->Begin();
+        }
+        return true;
+    }
     bool key(TJson::string_t& name) {
+        // Only the names inside the root and inside the streamed member matter.
+        if (m_open.size() == 1 || (m_open.size() == 2 && m_open.back() == m_body))
+            m_key = name;
         // A member's name comes before its value and does not count as a member.
         return Add(TType::String, name);
     }
     bool end_object() { return Close(); }
-    bool start_array(std::size_t) { return Open(TType::Array); }
+    bool start_array(std::size_t) {
+        const bool column = m_open.size() == 2 && m_open.back() == m_body;
+        if (!Open(TType::Array))
+            return false;
+        if (column) {
+            m_column = m_open.back();
+            m_sink->Column(QByteArrayView(m_key.data(), qsizetype(m_key.size())));
+        }
+        return true;
+    }
     bool end_array() { return Close(); }
     bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) {
         return false;
@@ -65,7 +87,11 @@ private:
     bool Value(TType type, std::string_view text) {
         if (!m_open.empty())
             ++m_doc.m_nodes[m_open.back()].count;
-        return Add(type, text);
+        if (!Add(type, text))
+            return false;
+        if (type != TType::Array && type != TType::Object)
+            HandOver(std::uint32_t(m_doc.m_nodes.size() - 1));
+        return true;
     }
     bool Open(TType type) {
         if (m_open.size() >= kMaxDepth || !Value(type, {}))
@@ -74,19 +100,50 @@ private:
         return true;
     }
     bool Close() {
-        m_doc.m_nodes[m_open.back()].end = std::uint32_t(m_doc.m_nodes.size());
+        const std::uint32_t closed = m_open.back();
+        m_doc.m_nodes[closed].end = std::uint32_t(m_doc.m_nodes.size());
         m_open.pop_back();
+        if (closed == m_column)
+            m_column = kNone;
+        else if (closed == m_body)
+            m_body = kNone;
+        HandOver(closed);
         return true;
     }
+    // A whole element of the streamed array: to the sink, then out of the document.
+    void HandOver(std::uint32_t node) {
+        if (m_column == kNone || m_open.size() != 3 || m_open.back() != m_column)
+            return;
+        m_sink->Element(TValue(&m_doc, node));
+        m_doc.m_text.resize(m_doc.m_nodes[node].offset);
+        m_doc.m_nodes.resize(node);
+    }
 
+    static constexpr std::uint32_t kNone = UINT32_MAX;
     TAnswerJson& m_doc;
     std::vector<std::uint32_t> m_open;
+    // Streaming: the root's member to stream, the last name read in the root or
+    // in that member, and the nodes of that member and of its open array.
+    std::string_view m_member;
+    TRowSink* m_sink = nullptr;
+    std::string m_key;
+    std::uint32_t m_body = kNone;
+    std::uint32_t m_column = kNone;
 };
 
 bool TAnswerJson::Parse(QByteArrayView utf8) {
+    TBuilder builder(*this);
+    return Parse(utf8, builder);
+}
+
+bool TAnswerJson::Parse(QByteArrayView utf8, QLatin1StringView member, TRowSink& sink) {
+    TBuilder builder(*this, std::string_view(member.data(), size_t(member.size())), &sink);
+    return Parse(utf8, builder);
+}
+
+bool TAnswerJson::Parse(QByteArrayView utf8, TBuilder& builder) {
     m_nodes.clear();
     m_text.clear();
-    TBuilder builder(*this);
     const char* begin = utf8.data();
     if (!TJson::sax_parse(begin, begin + utf8.size(), &builder)) {
         m_nodes.clear();

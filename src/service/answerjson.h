@@ -89,8 +89,31 @@ public:
         std::uint32_t m_next = 0;
     };
 
+    // Takes the arrays inside one member of the root object while they are
+    // read: their elements one by one, each dropped from the document after.
+    class TRowSink {
+    public:
+        virtual ~TRowSink() = default;
+        // The member's object begins (again, when the member repeats).
+        virtual void Begin() = 0;
+        // An array member of that object begins: its elements follow.
+        virtual void Column(QByteArrayView name) = 0;
+        virtual void Element(const TValue& value) = 0;
+
+    protected:
+        TRowSink() = default;
+        TRowSink(const TRowSink&) = default;
+        TRowSink& operator=(const TRowSink&) = default;
+    };
+
     // False when the text is not JSON or nests deeper than any answer does.
     bool Parse(QByteArrayView utf8);
+    // The same, but the elements of the arrays that are members of the root's
+    // object `member` go to sink as they are read and are not kept: those arrays
+    // stay in the document empty, Size() still counting their elements. A table
+    // of a million rows then costs no node per cell. On false the sink may have
+    // had elements of an answer that is not JSON after all.
+    bool Parse(QByteArrayView utf8, QLatin1StringView member, TRowSink& sink);
     TValue Root() const { return m_nodes.empty() ? TValue() : TValue(this, 0); }
 
 private:
@@ -104,6 +127,7 @@ private:
     };
     class TBuilder;
 
+    bool Parse(QByteArrayView utf8, TBuilder& builder);
     QString Text(std::uint32_t i) const;
 
     std::vector<TNode> m_nodes;

@@ -77,6 +77,12 @@ bool StartRequest(TAPI3Key* request, QObject* context, TRequestHandler handler, 
     return true;
 }
 
+bool StartRequest(TAPI3Key* request, QObject* context, TBytesHandler handler, int& code) {
+    request->Start(context, std::move(handler));
+    code = 0;
+    return true;
+}
+
 bool RefuseStart(int& code) {
     code = kStartRefused;
     return false;

@@ -51,5 +51,6 @@ inline constexpr int kStartRefused = -402;
 
 // Starts a filled request; the start operations end with it.
 bool StartRequest(TAPI3Key* request, QObject* context, TRequestHandler handler, int& code);
+bool StartRequest(TAPI3Key* request, QObject* context, TBytesHandler handler, int& code);
 // A refusal: false with kStartRefused.
 bool RefuseStart(int& code);

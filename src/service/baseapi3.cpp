@@ -8,12 +8,18 @@
 
 TThreadBaseAPI3::TThreadBaseAPI3() = default;
 
+void TThreadBaseAPI3::Start(QObject* context, TBytesHandler handler) {
+    m_onBytes = std::move(handler);
+    Start(context, TRequestHandler());
+}
+
 void TThreadBaseAPI3::Start(QObject* context, TRequestHandler handler) {
     m_context = context;
     FOnTerminate = std::move(handler);
     m_strUserApp = QStringLiteral("Velura SMS ") + AppVersion;
     m_url = ServiceUrl(QStringLiteral("/sms/") + m_strVersion + u'/' + GetActionName());
     m_options = PostOptionsFromSettings();
+    m_options.keepBytes = bool(m_onBytes.handle);
     QThreadPool::globalInstance()->start([this] {
         QByteArray body = BuildBody();
         QMetaObject::invokeMethod(
@@ -28,12 +34,14 @@ QByteArray TThreadBaseAPI3::BuildBody() const {
 }
 
 void TThreadBaseAPI3::Post(const QByteArray& body) {
-    PostForm(m_url, body, m_options, [this](const TPostResult& result) { Finish(result.text); });
+    PostForm(m_url, body, m_options, [this](const TPostResult& result) { Finish(result); });
 }
 
-void TThreadBaseAPI3::Finish(const QString& result) {
-    m_strResult = result;
+void TThreadBaseAPI3::Finish(const TPostResult& result) {
+    m_strResult = result.text;
     if (m_context && FOnTerminate)
         FOnTerminate(m_strResult);
+    if (m_context && m_onBytes.handle)
+        m_onBytes.handle(result.text.isEmpty() ? result.bytes : m_strResult.toUtf8());
     deleteLater();
 }

@@ -13,6 +13,13 @@
 
 // Receives the answer body of a request, or a failure number as text (formpost.h).
 using TRequestHandler = std::function<void(const QString& result)>;
+// The same as the bytes the service wrote (UTF-8), for answers of tens of MB that
+// a UTF-16 copy would double; a failure number comes as its text's bytes.
+// Spelled out at the call (TBytesHandler{...}), so a handler of either kind
+// picks its overload.
+struct TBytesHandler {
+    std::function<void(const QByteArray& answer)> handle;
+};
 
 // One service request. An action class names the action and writes its form lines;
 // Start builds the lines, the signature and the body on a pool thread (a group send
@@ -29,6 +36,7 @@ public:
     // handler runs on the UI thread only while context lives: a request that ends
     // after its view was destroyed is dropped. UI thread.
     void Start(QObject* context, TRequestHandler handler);
+    void Start(QObject* context, TBytesHandler handler);
 
 protected:
     TThreadBaseAPI3();
@@ -42,11 +50,12 @@ protected:
 private:
     QByteArray BuildBody() const;
     void Post(const QByteArray& body);
-    void Finish(const QString& result);
+    void Finish(const TPostResult& result);
 
     QString m_strResult;
     const QString m_strVersion = QStringLiteral("3.0");
     TRequestHandler FOnTerminate;
+    TBytesHandler m_onBytes;
     QPointer<QObject> m_context;
     // Read on the UI thread at Start, so the pool thread touches no shared state.
     QString m_strUserApp;

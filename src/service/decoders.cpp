@@ -5,6 +5,7 @@
 #include "veluralng.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QLocale>
 #include <QSet>
 
@@ -60,23 +61,66 @@ constexpr int kNoExceptions = 256;
 
 enum class TEnvelope { Failed, ServiceError, Open };
 
-// The steps every answer shares. Open: body holds the member to decode. doc
-// holds the parsed answer that body points into. A caller that owns the text
-// passes it as spent: it is let go once read, before the document grows (a
-// book's answer is tens of MB).
-TEnvelope OpenEnvelope(const QString& text, const TCodeBand& band, TAnswer& answer,
-                       TAnswerJson& doc, TJsonValue& body,
-                       QLatin1StringView member = QLatin1StringView("result"),
-                       QString* spent = nullptr) {
+// Whether the bytes are well-formed UTF-8 (no overlong form, surrogate or
+// value past U+10FFFF).
+bool IsValidUtf8(QByteArrayView bytes) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto* const end = p + bytes.size();
+    while (p < end) {
+        if (*p < 0x80) {
+            ++p;
+            continue;
+        }
+        const unsigned char lead = *p;
+        int more = 0;
+        unsigned char low = 0x80, high = 0xBF; // range of the second byte
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            more = 1;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            more = 2;
+            low = lead == 0xE0 ? 0xA0 : 0x80;
+            high = lead == 0xED ? 0x9F : 0xBF;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            more = 3;
+            low = lead == 0xF0 ? 0x90 : 0x80;
+            high = lead == 0xF4 ? 0x8F : 0xBF;
+        } else {
+            return false;
+        }
+        if (end - p <= more || p[1] < low || p[1] > high)
+            return false;
+        for (int i = 2; i <= more; ++i)
+            if (p[i] < 0x80 || p[i] > 0xBF)
+                return false;
+        p += more + 1;
+    }
+    return true;
+}
+
+// The bytes the decoders read: what the answer gives as a QString and back,
+// so both forms of an answer decode alike (a leading BOM dropped, a broken
+// sequence as U+FFFD). A real answer is read in place.
+QByteArrayView AsDecoded(QByteArrayView utf8, QByteArray& storage) {
+    const QByteArrayView bom("\xEF\xBB\xBF");
+    const QByteArrayView text = utf8.startsWith(bom) ? utf8.sliced(bom.size()) : utf8;
+    if (IsValidUtf8(text))
+        return text;
+    storage = QString::fromUtf8(utf8).toUtf8();
+    return storage;
+}
+
+// The steps every answer shares, on its bytes as AsDecoded gives them; parse
+// reads them into doc. Open: body holds the member to decode.
+template <class Parse>
+TEnvelope OpenEnvelopeWith(QByteArrayView utf8, const TCodeBand& band, TAnswer& answer,
+                           TAnswerJson& doc, TJsonValue& body, QLatin1StringView member,
+                           Parse parse) {
     answer = {false, band.initial, {}};
-    if (text.isEmpty()) {
+    if (utf8.isEmpty()) {
         answer.code = band.empty;
         return TEnvelope::Failed;
     }
-    const QByteArray utf8 = text.toUtf8();
-    if (spent)
-        *spent = QString();
-    if (!doc.Parse(utf8) || !doc.Root().IsObject()) {
+    if (!parse(utf8) || !doc.Root().IsObject()) {
         // The engine's failures ("599") arrive as bare numbers.
         bool isNumber = false;
         const int code = QString::fromUtf8(utf8).trimmed().toInt(&isNumber);
@@ -103,6 +147,20 @@ TEnvelope OpenEnvelope(const QString& text, const TCodeBand& band, TAnswer& answ
         return TEnvelope::Failed;
     }
     return TEnvelope::Open;
+}
+
+// The envelope of a whole answer read into doc.
+TEnvelope OpenEnvelope(QByteArrayView utf8, const TCodeBand& band, TAnswer& answer,
+                       TAnswerJson& doc, TJsonValue& body,
+                       QLatin1StringView member = QLatin1StringView("result")) {
+    return OpenEnvelopeWith(utf8, band, answer, doc, body, member,
+                            [&doc](QByteArrayView bytes) { return doc.Parse(bytes); });
+}
+
+TEnvelope OpenEnvelope(const QString& text, const TCodeBand& band, TAnswer& answer,
+                       TAnswerJson& doc, TJsonValue& body,
+                       QLatin1StringView member = QLatin1StringView("result")) {
+    return OpenEnvelope(QByteArrayView(text.toUtf8()), band, answer, doc, body, member);
 }
 
 TAnswer Succeeded(TAnswer answer) {
@@ -134,65 +192,202 @@ TAnswer ParseAmount(const QString& text, QLatin1StringView member, QString& amou
     return Succeeded(answer);
 }
 
-// Column indices of a "fields"/"data" table, per wanted column (-1 when the
-// fields do not name it).
-std::vector<qsizetype> TableColumns(const TJsonValue& names,
-                                    std::span<const QLatin1StringView> columns) {
-    std::vector<qsizetype> index(columns.size(), -1);
-    qsizetype i = 0;
-    names.ForEachElement([&](const TJsonValue& name) {
-        const QString field = name.Text().trimmed();
-        for (size_t c = 0; c < columns.size(); ++c) {
-            if (index[c] < 0 && field.compare(columns[c], Qt::CaseInsensitive) == 0)
-                index[c] = i;
-        }
-        ++i;
-    });
-    return index;
+// The trimmed texts of a table's "fields", which name its columns.
+QStringList FieldNames(const TJsonValue& fields) {
+    QStringList names;
+    fields.ForEachElement([&](const TJsonValue& name) { names.append(name.Text().trimmed()); });
+    return names;
 }
 
-// Runs row(values) for every array row of a table answer. Success needs at
-// least one such row; an empty book list keeps the decoder's initial code.
-// reserve, when given, learns the number of rows first; spent as in OpenEnvelope.
-template <class Row>
-TAnswer ReadTableAnswer(const QString& text, const TCodeBand& band, int noTable,
-                        std::span<const QLatin1StringView> columns, Row row,
-                        const std::function<void(qsizetype)>& reserve = {},
-                        QString* spent = nullptr) {
-    TAnswer answer;
-    TAnswerJson doc;
-    TJsonValue body;
-    if (OpenEnvelope(text, band, answer, doc, body, QLatin1StringView("result"), spent) !=
-        TEnvelope::Open)
-        return answer;
-    const TJsonValue fields = body.Member(QLatin1StringView("fields"));
-    const TJsonValue data = body.Member(QLatin1StringView("data"));
-    if (!fields.IsArray() || !data.IsArray()) {
-        answer.code = noTable;
-        return answer;
+// Picks the wanted cells out of the rows of a "fields"/"data" table.
+class TTableRows {
+public:
+    explicit TTableRows(std::span<const QLatin1StringView> columns)
+        : m_columns(columns), m_cells(columns.size()) {}
+
+    // The column index of each wanted column in rows (-1 when not named).
+    void SetFields(const QStringList& names) {
+        m_index.assign(m_columns.size(), -1);
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            for (size_t c = 0; c < m_columns.size(); ++c) {
+                if (m_index[c] < 0 && names[i].compare(m_columns[c], Qt::CaseInsensitive) == 0)
+                    m_index[c] = i;
+            }
+        }
     }
-    if (reserve)
-        reserve(data.Size());
-    const std::vector<qsizetype> index = TableColumns(fields, columns);
-    // The wanted cells of one row, found in one pass over it.
-    std::vector<TJsonValue> cells(columns.size());
-    qsizetype rows = 0;
-    data.ForEachElement([&](const TJsonValue& value) {
+
+    // Runs row(values) for an array row, found in one pass over it; false for
+    // anything else, which is no row.
+    template <class Row> bool Read(const TJsonValue& value, Row& row) {
         if (!value.IsArray())
-            return;
-        std::fill(cells.begin(), cells.end(), TJsonValue());
+            return false;
+        std::fill(m_cells.begin(), m_cells.end(), TJsonValue());
         qsizetype i = 0;
         value.ForEachElement([&](const TJsonValue& cell) {
-            for (size_t c = 0; c < columns.size(); ++c) {
-                if (index[c] == i)
-                    cells[c] = cell;
+            for (size_t c = 0; c < m_columns.size(); ++c) {
+                if (m_index[c] == i)
+                    m_cells[c] = cell;
             }
             ++i;
         });
-        row([&](size_t column) { return cells[column].Text(); });
-        ++rows;
+        row([&](size_t column) { return m_cells[column].Text(); });
+        return true;
+    }
+
+private:
+    std::span<const QLatin1StringView> m_columns;
+    std::vector<qsizetype> m_index;
+    std::vector<TJsonValue> m_cells;
+};
+
+// The end of the JSON value that starts at from (past its closing bracket), or
+// -1; strings are skipped whole, so brackets inside them do not count.
+qsizetype ValueEnd(QByteArrayView text, qsizetype from) {
+    int depth = 0;
+    for (qsizetype i = from; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '"') {
+            for (++i; i < text.size() && text[i] != '"'; ++i) {
+                if (text[i] == '\\')
+                    ++i;
+            }
+        } else if (c == '[' || c == '{') {
+            ++depth;
+        } else if ((c == ']' || c == '}') && --depth == 0) {
+            return i + 1;
+        }
+    }
+    return -1;
+}
+
+// The names of the last "fields" array in the answer, found by a look at the
+// text alone: an answer may send its rows before the fields that name their
+// columns. Only a guess, which the reading of the answer confirms.
+std::optional<QStringList> GuessFieldNames(QByteArrayView text) {
+    const QByteArrayView key("\"fields\"");
+    for (qsizetype at = text.lastIndexOf(key); at >= 0;
+         at = at > 0 ? text.first(at).lastIndexOf(key) : -1) {
+        qsizetype i = at + key.size();
+        const auto skipBlanks = [&] {
+            while (i < text.size() &&
+                   (text[i] == ' ' || text[i] == '\n' || text[i] == '\r' || text[i] == '\t'))
+                ++i;
+        };
+        skipBlanks();
+        if (i >= text.size() || text[i] != ':')
+            continue;
+        ++i;
+        skipBlanks();
+        if (i >= text.size() || text[i] != '[')
+            continue;
+        const qsizetype end = ValueEnd(text, i);
+        TAnswerJson fields;
+        if (end > 0 && fields.Parse(text.sliced(i, end - i)))
+            return FieldNames(fields.Root());
+    }
+    return std::nullopt;
+}
+
+// The rows of a table answer taken while the parser reads them, so a book of
+// a million phones never stands as a whole document. The rows count when the
+// fields they were read with are the answer's last "fields" after all.
+template <class Row> class TTableSink final : public TAnswerJson::TRowSink {
+public:
+    TTableSink(std::span<const QLatin1StringView> columns, Row& row,
+               const std::function<void()>& restart, std::optional<QStringList> guess)
+        : m_rows(columns), m_row(row), m_restart(restart), m_guess(std::move(guess)) {}
+
+    void Begin() override {
+        m_restart();
+        m_fields.reset();
+        m_dataFields.reset();
+        m_part = TPart::Other;
+        m_count = 0;
+    }
+    void Column(QByteArrayView name) override {
+        m_part = name == "fields" ? TPart::Fields : name == "data" ? TPart::Data : TPart::Other;
+        if (m_part == TPart::Fields) {
+            m_fields.emplace();
+        } else if (m_part == TPart::Data) {
+            m_dataFields = m_fields ? m_fields : m_guess;
+            if (m_dataFields)
+                m_rows.SetFields(*m_dataFields);
+            m_restart();
+            m_count = 0;
+        }
+    }
+    void Element(const TJsonValue& value) override {
+        if (m_part == TPart::Fields)
+            m_fields->append(value.Text().trimmed());
+        else if (m_part == TPart::Data && m_dataFields && m_rows.Read(value, m_row))
+            ++m_count;
+    }
+
+    // The rows are those of the last "data", read with the last "fields".
+    bool Confirmed() const { return m_dataFields && m_fields && *m_dataFields == *m_fields; }
+    qsizetype Count() const { return m_count; }
+
+private:
+    enum class TPart { Other, Fields, Data };
+    TTableRows m_rows;
+    Row& m_row;
+    const std::function<void()>& m_restart;
+    const std::optional<QStringList> m_guess;
+    std::optional<QStringList> m_fields;     // of the last "fields" so far
+    std::optional<QStringList> m_dataFields; // those the last "data" was read with
+    TPart m_part = TPart::Other;
+    qsizetype m_count = 0;
+};
+
+// Runs row(values) for every array row of a table answer. Success needs at
+// least one such row; an empty book list keeps the decoder's initial code.
+// restart empties what row has filled: the answer may fail after its rows.
+template <class Row>
+TAnswer ReadTableAnswer(QByteArrayView bytes, const TCodeBand& band, int noTable,
+                        std::span<const QLatin1StringView> columns, Row row,
+                        const std::function<void()>& restart) {
+    QByteArray storage;
+    const QByteArrayView utf8 = AsDecoded(bytes, storage);
+    TAnswer answer;
+    TAnswerJson doc;
+    TJsonValue body;
+    // Rows sent before their fields are read with the fields found ahead.
+    TTableSink sink(columns, row, restart, GuessFieldNames(utf8));
+    const QLatin1StringView result("result");
+    if (OpenEnvelopeWith(utf8, band, answer, doc, body, result, [&](QByteArrayView text) {
+            return doc.Parse(text, result, sink);
+        }) != TEnvelope::Open) {
+        restart();
+        return answer;
+    }
+    const TJsonValue fields = body.Member(QLatin1StringView("fields"));
+    TJsonValue data = body.Member(QLatin1StringView("data"));
+    if (!fields.IsArray() || !data.IsArray()) {
+        restart();
+        answer.code = noTable;
+        return answer;
+    }
+    if (sink.Confirmed())
+        return sink.Count() > 0 ? Succeeded(answer) : answer;
+    // The whole document, the rows in it this time.
+    restart();
+    (void)OpenEnvelope(utf8, band, answer, doc, body);
+    TTableRows rows(columns);
+    rows.SetFields(FieldNames(body.Member(QLatin1StringView("fields"))));
+    data = body.Member(QLatin1StringView("data"));
+    qsizetype count = 0;
+    data.ForEachElement([&](const TJsonValue& value) {
+        if (rows.Read(value, row))
+            ++count;
     });
-    return rows > 0 ? Succeeded(answer) : answer;
+    return count > 0 ? Succeeded(answer) : answer;
+}
+
+template <class Row>
+TAnswer ReadTableAnswer(const QString& text, const TCodeBand& band, int noTable,
+                        std::span<const QLatin1StringView> columns, Row row,
+                        const std::function<void()>& restart) {
+    return ReadTableAnswer(QByteArrayView(text.toUtf8()), band, noTable, columns, row, restart);
 }
 
 // The envelope and one required member of "result"; missing sets its code.
@@ -457,12 +652,15 @@ TAnswer ParseAddressBookList(const QString& text, QStringList& books, bool withP
     books.clear();
     static constexpr std::array kColumns{QLatin1StringView("id"), QLatin1StringView("name"),
                                          QLatin1StringView("phone")};
-    return ReadTableAnswer(text, kAddressBookBand, kAddressBookNoTable, kColumns, [&](auto value) {
-        QString line = value(0) + u':' + value(1);
-        if (withPhoneCount)
-            line += QStringLiteral(" [") + value(2) + u']';
-        books.append(line);
-    });
+    return ReadTableAnswer(
+        text, kAddressBookBand, kAddressBookNoTable, kColumns,
+        [&](auto value) {
+            QString line = value(0) + u':' + value(1);
+            if (withPhoneCount)
+                line += QStringLiteral(" [") + value(2) + u']';
+            books.append(line);
+        },
+        [&books] { books.clear(); });
 }
 
 TAnswer ParseAddressBooks(const QString& text, TPhoneBookList& books) {
@@ -471,10 +669,13 @@ TAnswer ParseAddressBooks(const QString& text, TPhoneBookList& books) {
         QLatin1StringView("id"),          QLatin1StringView("name"),
         QLatin1StringView("description"), QLatin1StringView("phone"),
         QLatin1StringView("exceptions"),  QLatin1StringView("date")};
-    return ReadTableAnswer(text, kAddressBookBand, kAddressBookNoTable, kColumns, [&](auto value) {
-        books.AddRow(
-            {value(0), value(1), value(2), value(3), value(4), ServiceTimeToLocal(value(5))});
-    });
+    return ReadTableAnswer(
+        text, kAddressBookBand, kAddressBookNoTable, kColumns,
+        [&](auto value) {
+            books.AddRow(
+                {value(0), value(1), value(2), value(3), value(4), ServiceTimeToLocal(value(5))});
+        },
+        [&books] { books.Clear(); });
 }
 
 TAnswer ParsePhoneList(const QString& text, QStringList& lines, QList<qint64>& ids,
@@ -484,39 +685,47 @@ TAnswer ParsePhoneList(const QString& text, QStringList& lines, QList<qint64>& i
     static constexpr std::array kColumns{QLatin1StringView("id"), QLatin1StringView("normalPhone"),
                                          QLatin1StringView("variables"),
                                          QLatin1StringView("status")};
-    return ReadTableAnswer(text, kPhoneListBand, kPhoneListNoTable, kColumns, [&](auto value) {
-        QString line = value(1) + u';' + value(2);
-        if (withStatus)
-            line += u';' + value(3);
-        lines.append(line);
-        bool isNumber = false;
-        const qint64 id = value(0).toLongLong(&isNumber);
-        ids.append(isNumber ? id : 0);
-    });
+    return ReadTableAnswer(
+        text, kPhoneListBand, kPhoneListNoTable, kColumns,
+        [&](auto value) {
+            QString line = value(1) + u';' + value(2);
+            if (withStatus)
+                line += u';' + value(3);
+            lines.append(line);
+            bool isNumber = false;
+            const qint64 id = value(0).toLongLong(&isNumber);
+            ids.append(isNumber ? id : 0);
+        },
+        [&] {
+            lines.clear();
+            ids.clear();
+        });
 }
 
-TAnswer ParsePhoneList(QString text, TPhoneList& rows) {
+TAnswer ParsePhoneList(const QByteArray& answer, TPhoneList& rows) {
     rows.Clear();
     static constexpr std::array kColumns{QLatin1StringView("id"), QLatin1StringView("normalPhone"),
                                          QLatin1StringView("variables"),
                                          QLatin1StringView("status")};
-    // Statuses repeat: a row keeps the previous row's copy when equal, which
-    // spares a million small strings.
-    QString status;
+    // Statuses and variables repeat: a row keeps the previous row's copy when
+    // equal, which spares a million small strings.
+    QString status, names;
+    const auto share = [](QString& last, const QString& cell) -> const QString& {
+        if (cell != last)
+            last = cell;
+        return last;
+    };
     return ReadTableAnswer(
-        text, kPhoneListBand, kPhoneListNoTable, kColumns,
+        QByteArrayView(answer), kPhoneListBand, kPhoneListNoTable, kColumns,
         [&](auto value) {
             rows.Phones.append(value(1));
-            rows.Names.append(value(2));
+            rows.Names.append(share(names, value(2)));
             bool isNumber = false;
             const qint64 id = value(0).toLongLong(&isNumber);
             rows.IDs.append(QString::number(isNumber ? id : 0));
-            const QString cell = value(3);
-            if (cell != status)
-                status = cell;
-            rows.Status.append(status);
+            rows.Status.append(share(status, value(3)));
         },
-        [&rows](qsizetype count) { rows.Reserve(count); }, &text);
+        [&rows] { rows.Clear(); });
 }
 
 TAnswer ParseAddressBookID(const QString& answer) {
@@ -656,32 +865,134 @@ TAnswer ParseCampaignList(const QString& text, TLstStatistics& list, int& total)
     return Succeeded(answer);
 }
 
-TAnswer ParseDeliveryStats(const QString& text, TLstStatistics2& list) {
+namespace {
+
+// The columns of a campaign's delivery answer, in the record's order.
+constexpr std::array kDeliveryNames{QLatin1StringView("phone"), QLatin1StringView("sentdate"),
+                                    QLatin1StringView("donedate"), QLatin1StringView("status"),
+                                    QLatin1StringView("id")};
+constexpr size_t kDeliveryId = 4;
+
+// The shown text of each cell of a column; equal texts share one string, since
+// a million numbers have few statuses and far fewer distinct times than cells.
+class TSharedTexts {
+public:
+    explicit TSharedTexts(QString (*convert)(const QString&)) : m_convert(convert) {}
+    QString operator()(const QString& cell) {
+        if (!m_convert)
+            return cell;
+        if (cell == m_lastCell && !m_lastCell.isNull())
+            return m_lastText;
+        // A bound, so a column of all different times costs no second copy of
+        // itself.
+        constexpr qsizetype kMaxKept = 1 << 16;
+        if (m_texts.size() >= kMaxKept)
+            m_texts.clear();
+        auto found = m_texts.constFind(cell);
+        if (found == m_texts.constEnd())
+            found = m_texts.insert(cell, m_convert(cell));
+        m_lastCell = cell;
+        m_lastText = *found;
+        return m_lastText;
+    }
+
+private:
+    QString (*m_convert)(const QString&);
+    QHash<QString, QString> m_texts;
+    QString m_lastCell, m_lastText;
+};
+
+QString LocalServiceTime(const QString& text) {
+    return ServiceTimeToLocal(text);
+}
+
+// The delivery columns taken while the parser reads them, each cell made into
+// its shown text at once.
+class TDeliverySink final : public TAnswerJson::TRowSink {
+public:
+    explicit TDeliverySink(TLstStatistics2& list) : m_list(list) {}
+
+    void Begin() override {
+        m_list.Clear();
+        m_longest = 0;
+    }
+    void Column(QByteArrayView name) override {
+        m_column = -1;
+        for (size_t c = 0; c < kDeliveryNames.size(); ++c) {
+            if (name == QByteArrayView(kDeliveryNames[c].data(), kDeliveryNames[c].size()))
+                m_column = int(c);
+        }
+        if (m_column < 0)
+            return;
+        QStringList& list = List(size_t(m_column));
+        list.clear();
+        // Columns are as long as each other: a list made to its size at once
+        // never grows by copies.
+        list.reserve(m_longest);
+    }
+    void Element(const TJsonValue& value) override {
+        if (m_column < 0)
+            return;
+        QStringList& list = List(size_t(m_column));
+        list.append(m_texts[size_t(m_column)](value.Text()));
+        m_longest = std::max(m_longest, list.size());
+    }
+
+    // Each column cut or padded to the rows of the id column: cells past a
+    // short column read as an empty cell would.
+    void Finish(qsizetype rows) {
+        for (size_t c = 0; c < kDeliveryNames.size(); ++c) {
+            QStringList& list = List(c);
+            if (list.size() > rows)
+                list.resize(rows);
+            const QString empty = m_texts[c](QString());
+            while (list.size() < rows)
+                list.append(empty);
+        }
+        m_list.Speed.resize(rows);
+    }
+
+private:
+    QStringList& List(size_t column) { return m_list.*TLstStatistics2::Columns()[column]; }
+
+    TLstStatistics2& m_list;
+    int m_column = -1;
+    qsizetype m_longest = 0; // cells of the longest column so far
+    std::array<TSharedTexts, 5> m_texts{TSharedTexts(nullptr), TSharedTexts(LocalServiceTime),
+                                        TSharedTexts(LocalServiceTime),
+                                        TSharedTexts(DeliveryStatusText), TSharedTexts(nullptr)};
+};
+
+} // namespace
+
+TAnswer ParseDeliveryStats(const QByteArray& bytes, TLstStatistics2& list) {
     list.Clear();
+    QByteArray storage;
+    const QByteArrayView utf8 = AsDecoded(bytes, storage);
     TAnswer answer;
     TAnswerJson doc;
     TJsonValue result;
-    if (OpenEnvelope(text, kDeliveryBand, answer, doc, result) != TEnvelope::Open)
+    TDeliverySink sink(list);
+    const QLatin1StringView member("result");
+    if (OpenEnvelopeWith(utf8, kDeliveryBand, answer, doc, result, member,
+                         [&](QByteArrayView text) { return doc.Parse(text, member, sink); }) !=
+        TEnvelope::Open) {
+        list.Clear();
         return answer;
-    static constexpr std::array kNames{QLatin1StringView("phone"), QLatin1StringView("sentdate"),
-                                       QLatin1StringView("donedate"), QLatin1StringView("status"),
-                                       QLatin1StringView("id")};
-    for (const QLatin1StringView name : kNames) {
+    }
+    for (const QLatin1StringView name : kDeliveryNames) {
         if (!result.Member(name).IsArray()) {
+            list.Clear();
             answer.code = kDeliveryIncomplete;
             return answer;
         }
     }
-    constexpr size_t kId = 4;
-    TColumns columns(result, kNames, kId);
-    list.Reserve(columns.Rows());
-    for (std::uint32_t i = 0; i < columns.Rows(); ++i) {
-        const auto cells = columns.Next();
-        list.AddRow({cells[0].Text(), ServiceTimeToLocal(cells[1].Text()),
-                     ServiceTimeToLocal(cells[2].Text()), DeliveryStatusText(cells[3].Text()),
-                     cells[4].Text()});
-    }
+    sink.Finish(result.Member(kDeliveryNames[kDeliveryId]).Size());
     return Succeeded(answer);
+}
+
+TAnswer ParseDeliveryStats(const QString& answer, TLstStatistics2& list) {
+    return ParseDeliveryStats(answer.toUtf8(), list);
 }
 
 TAnswer ParseTaskInfo(const QString& text, TLstTaskInfo& list) {
@@ -792,8 +1103,23 @@ QString ServiceTimeToLocal(const QString& serviceTime, int offsetMinutes) {
         const qint64 inDay = secs - day * 86400;
         int y = 0, m = 0, d = 0;
         QDate::fromJulianDay(day + kUnixEpochJulianDay).getDate(&y, &m, &d);
-        return QString::asprintf("%04d-%02d-%02d %02d:%02d:%02d", y, m, d, int(inDay / 3600),
-                                 int(inDay / 60 % 60), int(inDay % 60));
+        if (y < 0 || y > 9999)
+            return QString::asprintf("%04d-%02d-%02d %02d:%02d:%02d", y, m, d, int(inDay / 3600),
+                                     int(inDay / 60 % 60), int(inDay % 60));
+        // Digits put by hand: a general formatter costs more than the rest of
+        // the reading, and a delivery list has millions of times.
+        char16_t text[] = u"0000-00-00 00:00:00";
+        const auto put = [&text](int at, int value, int digits) {
+            for (int i = at + digits - 1; i >= at; --i, value /= 10)
+                text[i] = char16_t(u'0' + value % 10);
+        };
+        put(0, y, 4);
+        put(5, m, 2);
+        put(8, d, 2);
+        put(11, int(inDay / 3600), 2);
+        put(14, int(inDay / 60 % 60), 2);
+        put(17, int(inDay % 60), 2);
+        return QString(reinterpret_cast<const QChar*>(text), 19);
     }
     const qsizetype blank = serviceTime.indexOf(u' ');
     const QDate date = QDate::fromString(serviceTime.left(blank), QStringLiteral("yyyy-M-d"));

@@ -2,6 +2,7 @@
 
 #include "records.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -49,9 +50,9 @@ struct TAnswer {
 // phone's id at the same index of ids (0 when not a number).
 [[nodiscard]] TAnswer ParsePhoneList(const QString& answer, QStringList& lines, QList<qint64>& ids,
                                      bool withStatus);
-// The same answer straight into rows: the id as a number ("0" when not one).
-// The answer is let go once read: pass it moved when the caller is done with it.
-[[nodiscard]] TAnswer ParsePhoneList(QString answer, TPhoneList& rows);
+// The same answer, as the bytes that came, straight into rows: the id as a
+// number ("0" when not one). The rows are taken while the answer is read.
+[[nodiscard]] TAnswer ParsePhoneList(const QByteArray& answer, TPhoneList& rows);
 // addAddressbook, addPhoneToAddressBook: text = the new id.
 [[nodiscard]] TAnswer ParseAddressBookID(const QString& answer);
 [[nodiscard]] TAnswer ParsePhoneID(const QString& answer);
@@ -72,6 +73,8 @@ struct TAnswer {
 // getCampaignDeliveryStatsGroup: phone, times (account's zone), status text and
 // id per message; Speed is left empty for the view.
 [[nodiscard]] TAnswer ParseDeliveryStats(const QString& answer, TLstStatistics2& list);
+// The same from the bytes that came, the rows taken while the answer is read.
+[[nodiscard]] TAnswer ParseDeliveryStats(const QByteArray& answer, TLstStatistics2& list);
 // gettaskinfo: the state of single messages, times as sent (UTC).
 [[nodiscard]] TAnswer ParseTaskInfo(const QString& answer, TLstTaskInfo& list);
 // gettimezone: text = the account's zone ID.

@@ -38,6 +38,9 @@ TPostResult Failure(const QString& text) {
 // million phones is tens of MB) on a worker, so the UI thread keeps painting.
 constexpr qsizetype kDecodeOnWorkerBytes = 256 << 10;
 
+// Bytes the reply keeps before the socket waits for them to be read.
+constexpr qint64 kReplyBufferBytes = 1 << 20;
+
 // Moves what has arrived out of the reply, so it never holds a second copy of
 // the answer.
 void TakeArrived(QNetworkReply* reply, QByteArray& answer, qint64 limit) {
@@ -126,6 +129,10 @@ void PostForm(const QUrl& url, const QByteArray& body, const TPostOptions& optio
     // No compressed answers: the size limit counts the bytes that arrive.
     request.setRawHeader(QByteArrayLiteral("Accept-Encoding"), QByteArrayLiteral("identity"));
     QNetworkReply* reply = manager.post(request, body);
+    // What arrives waits in the socket, not in a buffer of the reply's own, until
+    // this thread takes it: a busy UI thread would otherwise let a second copy of
+    // a large answer pile up.
+    reply->setReadBufferSize(kReplyBufferBytes);
 
     // Both abort with the reply's own error, which reads as an HTTP failure.
     constexpr qint64 kUploadBytesPerMs = 64;
@@ -160,32 +167,38 @@ void PostForm(const QUrl& url, const QByteArray& body, const TPostOptions& optio
     QObject::connect(
         reply, &QNetworkReply::readyRead, reply,
         [reply, answer, limit = options.maxAnswerBytes] { TakeArrived(reply, *answer, limit); });
-    QObject::connect(
-        reply, &QNetworkReply::finished, reply,
-        [reply, answer, limit = options.maxAnswerBytes, done = std::move(done)]() mutable {
-            TakeArrived(reply, *answer, limit);
-            const QString failure = FailureOf(reply, reply->property("connectTimedOut").toBool(),
-                                              answer->size(), limit);
-            if (!failure.isEmpty() || answer->size() <= kDecodeOnWorkerBytes) {
-                reply->deleteLater();
-                // Whatever charset the server declares, the service writes UTF-8.
-                done(failure.isEmpty() ? TPostResult{true, QString::fromUtf8(*answer)}
-                                       : Failure(failure));
-                return;
-            }
-            // The reply stays until the answer is back: it carries the answer
-            // home to this thread.
-            QThreadPool::globalInstance()->start(
-                [reply, bytes = std::move(*answer), done = std::move(done)]() mutable {
-                    TPostResult result{true, QString::fromUtf8(bytes)};
-                    bytes = QByteArray();
-                    QMetaObject::invokeMethod(
-                        reply,
-                        [reply, result = std::move(result), done = std::move(done)] {
-                            reply->deleteLater();
-                            done(result);
-                        },
-                        Qt::QueuedConnection);
-                });
-        });
+    QObject::connect(reply, &QNetworkReply::finished, reply,
+                     [reply, answer, options, done = std::move(done)]() mutable {
+                         const qint64 limit = options.maxAnswerBytes;
+                         TakeArrived(reply, *answer, limit);
+                         const QString failure =
+                             FailureOf(reply, reply->property("connectTimedOut").toBool(),
+                                       answer->size(), limit);
+                         if (failure.isEmpty() && options.keepBytes) {
+                             reply->deleteLater();
+                             done(TPostResult{true, {}, std::move(*answer)});
+                             return;
+                         }
+                         if (!failure.isEmpty() || answer->size() <= kDecodeOnWorkerBytes) {
+                             reply->deleteLater();
+                             // Whatever charset the server declares, the service writes UTF-8.
+                             done(failure.isEmpty() ? TPostResult{true, QString::fromUtf8(*answer)}
+                                                    : Failure(failure));
+                             return;
+                         }
+                         // The reply stays until the answer is back: it carries the answer
+                         // home to this thread.
+                         QThreadPool::globalInstance()->start(
+                             [reply, bytes = std::move(*answer), done = std::move(done)]() mutable {
+                                 TPostResult result{true, QString::fromUtf8(bytes)};
+                                 bytes = QByteArray();
+                                 QMetaObject::invokeMethod(
+                                     reply,
+                                     [reply, result = std::move(result), done = std::move(done)] {
+                                         reply->deleteLater();
+                                         done(result);
+                                     },
+                                     Qt::QueuedConnection);
+                             });
+                     });
 }

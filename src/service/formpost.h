@@ -25,6 +25,9 @@ struct TPostOptions {
     int deadlineMs = 60'000;
     // An answer larger than this is cut off unread: no real answer comes near it.
     qint64 maxAnswerBytes = 64 << 20;
+    // The answer is handed over as the bytes that came (TPostResult::bytes), for
+    // a caller that decodes tens of MB and cannot hold a UTF-16 copy as well.
+    bool keepBytes = false;
 };
 
 // Frees the client and its kept connections; for a program that ends without
@@ -37,6 +40,7 @@ TPostOptions PostOptionsFromSettings();
 struct TPostResult {
     bool answered = false; // the server answered with a 2xx status
     QString text;          // the answer body read as UTF-8, or a PostFailure text
+    QByteArray bytes = {}; // with keepBytes, the answer body (text is then empty)
 };
 
 // Posts body as an application/x-www-form-urlencoded form. done runs once on the

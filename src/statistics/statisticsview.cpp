@@ -496,12 +496,14 @@ void TfrmStatistics::callDeliveryStats() {
     if (m_strLogin.isEmpty() || m_strPassword.isEmpty() ||
         !CallAPI3GetCampaignDeliveryStatsGroup(
             m_strLogin, m_strPassword, this,
-            [this, generation](const QString& answer) { respDeliveryStats(answer, generation); },
+            TBytesHandler{[this, generation](const QByteArray& answer) {
+                respDeliveryStats(answer, generation);
+            }},
             m_listCampaign, code))
-        respDeliveryStats(QString::number(code), generation);
+        respDeliveryStats(QByteArray::number(code), generation);
 }
 
-void TfrmStatistics::respDeliveryStats(const QString& answer, quint64 generation) {
+void TfrmStatistics::respDeliveryStats(const QByteArray& answer, quint64 generation) {
     if (generation != m_detailsGeneration)
         return;
     // A campaign of a million numbers takes seconds to decode: a pool thread
@@ -514,9 +516,12 @@ void TfrmStatistics::respDeliveryStats(const QString& answer, quint64 generation
         QList<QPointF> overTime;
     };
     QPointer<TfrmStatistics> self(this);
-    QThreadPool::globalInstance()->start([self, answer, generation] {
+    // Soon the only copy: freed before the columns made from it grow.
+    auto bytes = std::make_shared<QByteArray>(answer);
+    QThreadPool::globalInstance()->start([self, bytes, generation] {
         auto decoded = std::make_shared<TDecoded>();
-        decoded->result = ParseDeliveryStats(answer, decoded->list);
+        decoded->result = ParseDeliveryStats(*bytes, decoded->list);
+        *bytes = QByteArray();
         FillDeliverySpeeds(decoded->list);
         decoded->totals = CountDeliveryStatuses(decoded->list);
         decoded->delivered = decoded->totals.count[dkDelivered];
@@ -538,9 +543,8 @@ void TfrmStatistics::respDeliveryStats(const QString& answer, quint64 generation
 }
 
 void TfrmStatistics::ShowDeliveryStats(TLstStatistics2& list, qint64 delivered) {
-    std::swap(lstStatistics2, list);
     m_delivered = delivered;
-    m_numbers.reload();
+    m_numbers.replace(list);
     SetDetailsBusy(false);
     iTimerUpdate2 = 0;
     tmUpdate2->start();

@@ -66,7 +66,7 @@ private:
     void respCampaignList(const QString& answer, quint64 generation);
     void OpenCampaign();
     void callDeliveryStats();
-    void respDeliveryStats(const QString& answer, quint64 generation);
+    void respDeliveryStats(const QByteArray& answer, quint64 generation);
     void ShowDeliveryStats(TLstStatistics2& list, qint64 delivered);
     void AddToExceptions(bool focusedOnly);
     void callAddException();

@@ -130,6 +130,13 @@ TCheckGrid::TCheckGrid(QWidget* parent) : QTableView(parent), m_model(new TCheck
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
 
+    // A long sort runs on a pool thread; the grid stays usable meanwhile.
+    connect(m_model, &TCheckGridModel::sortingChanged, this, [this](bool sorting) {
+        if (sorting)
+            viewport()->setCursor(Qt::BusyCursor);
+        else
+            viewport()->unsetCursor();
+    });
     connect(m_model, &TCheckGridModel::countsChanged, this, [this] {
         if (m_footer && m_footerText)
             m_footer->setText(m_footerText());

@@ -1,5 +1,9 @@
 #include "checkgridmodel.h"
 
+#include <QCoreApplication>
+#include <QPointer>
+#include <QThreadPool>
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -83,7 +87,81 @@ int CompareTexts(const TextKey& a, const TextKey& b, const QStringList& texts) {
     return texts.at(a.record).compare(texts.at(b.record));
 }
 
+// Grids with more records than this sort on a pool thread: sorting a million
+// texts takes seconds.
+constexpr int kSortOnWorkerRecords = 100'000;
+
 } // namespace
+
+// What a sort reads, taken from the model at its start; the lists are shared
+// copies, so the model may change meanwhile.
+struct TCheckGridModel::TSortInput {
+    TSortKind kind = TSortKind::Text;
+    bool descending = false;
+    QStringList texts;           // the column's texts (Text kinds, or keys not made yet)
+    std::vector<double> numbers; // Number and Date: the keys, when made already
+    std::vector<int> place;      // each record's place in the present order
+};
+
+std::vector<int> TCheckGridModel::SortedOrder(TSortInput in) {
+    // Keys are made in list order, where the texts lie one after another in
+    // memory, and carry their record's place in the present order, so that an
+    // in-place sort keeps rows with equal keys in that order.
+    const size_t count = in.place.size();
+    std::vector<int> order(count);
+    const bool descending = in.descending;
+    auto put = [&order](const auto& entries) {
+        for (size_t i = 0; i < entries.size(); ++i)
+            order[i] = entries[i].record;
+    };
+    if (in.kind == TSortKind::Number || in.kind == TSortKind::Date) {
+        if (in.numbers.size() != count) {
+            const bool date = in.kind == TSortKind::Date;
+            in.numbers.resize(count);
+            for (size_t record = 0; record < count; ++record) {
+                const QString& text = in.texts.at(qsizetype(record));
+                in.numbers[record] = date ? DateKey(text) : NumberKey(text);
+            }
+        }
+        struct Entry {
+            double key;
+            int place;
+            int record;
+        };
+        std::vector<Entry> entries;
+        entries.reserve(count);
+        for (size_t record = 0; record < count; ++record)
+            entries.push_back({in.numbers[record], in.place[record], int(record)});
+        in = {};
+        std::sort(entries.begin(), entries.end(), [descending](const Entry& a, const Entry& b) {
+            if (a.key != b.key)
+                return descending ? b.key < a.key : a.key < b.key;
+            return a.place < b.place;
+        });
+        put(entries);
+        return order;
+    }
+    // Texts compared by code units; folded texts are made once.
+    if (in.kind == TSortKind::TextNoCase) {
+        for (QString& text : in.texts)
+            text = text.toCaseFolded();
+    }
+    const QStringList& texts = in.texts;
+    std::vector<TextKey> entries;
+    entries.reserve(count);
+    for (size_t record = 0; record < count; ++record)
+        entries.push_back(MakeTextKey(texts.at(qsizetype(record)), int(record), in.place[record]));
+    in.place = {};
+    std::sort(entries.begin(), entries.end(),
+              [&texts, descending](const TextKey& a, const TextKey& b) {
+                  const int cmp = CompareTexts(a, b, texts);
+                  if (cmp != 0)
+                      return descending ? cmp > 0 : cmp < 0;
+                  return a.place < b.place;
+              });
+    put(entries);
+    return order;
+}
 
 TCheckGridModel::TCheckGridModel(QObject* parent) : QAbstractTableModel(parent) {}
 
@@ -192,6 +270,7 @@ void TCheckGridModel::recordsRemoved(const std::vector<int>& records) {
 }
 
 void TCheckGridModel::recordChanged(int record) {
+    ++m_generation;
     for (size_t column = 0; column < m_numbers.size(); ++column) {
         if (m_numbers[column])
             (*m_numbers[column])[size_t(record)] = m_columns[int(column)].sort == TSortKind::Date
@@ -306,14 +385,85 @@ const std::vector<double>& TCheckGridModel::Numbers(int column) const {
 
 void TCheckGridModel::DropKeys() {
     m_numbers.clear();
+    ++m_generation;
 }
 
 void TCheckGridModel::sort(int column, Qt::SortOrder order) {
     if (column < 0 || column >= columnCount() || m_columns[column].sort == TSortKind::None)
         return;
-    const TSortKind kind = m_columns[column].sort;
-    const bool descending = order == Qt::DescendingOrder;
+    // The same sort asked for again (a view's sortByColumn asks twice) while it
+    // is on its way and nothing changed.
+    if (m_sortingGeneration != 0 && m_sortingGeneration == m_generation && column == m_sortColumn &&
+        order == m_sortOrder)
+        return;
+    // The column shows as sorted at once; a sort on its way is superseded.
+    ++m_generation;
+    m_sortColumn = column;
+    m_sortOrder = order;
 
+    TSortInput input;
+    input.kind = m_columns[column].sort;
+    input.descending = order == Qt::DescendingOrder;
+    input.place.resize(m_checked.size());
+    for (size_t i = 0; i < m_order.size(); ++i)
+        input.place[size_t(m_order[i])] = int(i);
+    const bool onWorker = recordCount() >= kSortOnWorkerRecords;
+    const bool numbers = input.kind == TSortKind::Number || input.kind == TSortKind::Date;
+    const bool keysMade = m_numbers.size() > size_t(column) && m_numbers[size_t(column)];
+    if (numbers && (keysMade || !onWorker)) {
+        input.numbers = Numbers(column);
+    } else if (const QStringList* values = m_columns[column].values) {
+        input.texts = *values;
+    } else {
+        // Computed texts read the view: made here.
+        input.texts.reserve(recordCount());
+        for (int record = 0; record < recordCount(); ++record)
+            input.texts.append(Text(record, column));
+    }
+    if (!onWorker) {
+        if (m_sortingGeneration != 0) {
+            m_sortingGeneration = 0;
+            Q_EMIT sortingChanged(false);
+        }
+        ApplyOrder(SortedOrder(std::move(input)));
+        return;
+    }
+    const quint64 generation = m_generation;
+    m_sortingGeneration = generation;
+    Q_EMIT sortingChanged(true);
+    QPointer<TCheckGridModel> self(this);
+    auto shared = std::make_shared<TSortInput>(std::move(input));
+    QThreadPool::globalInstance()->start([self, generation, shared] {
+        auto sorted = std::make_shared<std::vector<int>>(SortedOrder(std::move(*shared)));
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, generation, sorted] {
+                if (self)
+                    self->SortDone(generation, std::move(*sorted));
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+bool TCheckGridModel::isSorting() const {
+    return m_sortingGeneration != 0;
+}
+
+void TCheckGridModel::SortDone(quint64 generation, std::vector<int> order) {
+    if (generation != m_sortingGeneration)
+        return; // a newer sort is on its way
+    m_sortingGeneration = 0;
+    if (generation == m_generation) {
+        ApplyOrder(std::move(order));
+    } else if (m_sortColumn >= 0) {
+        // The records changed meanwhile: sorted again as they are now.
+        sort(m_sortColumn, m_sortOrder);
+        return;
+    }
+    Q_EMIT sortingChanged(false);
+}
+
+void TCheckGridModel::ApplyOrder(std::vector<int> order) {
     Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     const QModelIndexList before = persistentIndexList();
     std::vector<int> persistentRecords;
@@ -321,63 +471,7 @@ void TCheckGridModel::sort(int column, Qt::SortOrder order) {
     for (const QModelIndex& i : before)
         persistentRecords.push_back(recordAt(i.row()));
 
-    // Keys are made in list order, where the texts lie one after another in
-    // memory, and carry their record's place in the present order, so that an
-    // in-place sort keeps rows with equal keys in that order.
-    std::vector<int> place(m_checked.size());
-    for (size_t i = 0; i < m_order.size(); ++i)
-        place[size_t(m_order[i])] = int(i);
-    auto put = [this](const auto& entries) {
-        for (size_t i = 0; i < entries.size(); ++i)
-            m_order[i] = entries[i].record;
-    };
-    if (kind == TSortKind::Number || kind == TSortKind::Date) {
-        const std::vector<double>& keys = Numbers(column);
-        struct Entry {
-            double key;
-            int place;
-            int record;
-        };
-        std::vector<Entry> entries;
-        entries.reserve(keys.size());
-        for (size_t record = 0; record < keys.size(); ++record)
-            entries.push_back({keys[record], place[record], int(record)});
-        place = {};
-        std::sort(entries.begin(), entries.end(), [descending](const Entry& a, const Entry& b) {
-            if (a.key != b.key)
-                return descending ? b.key < a.key : a.key < b.key;
-            return a.place < b.place;
-        });
-        put(entries);
-    } else {
-        // Texts compared by code units; folded or computed texts are made once.
-        QStringList made;
-        const QStringList* texts = m_columns[column].values;
-        if (!texts || kind == TSortKind::TextNoCase) {
-            made.reserve(recordCount());
-            for (int record = 0; record < recordCount(); ++record) {
-                const QString text = Text(record, column);
-                made.append(kind == TSortKind::TextNoCase ? text.toCaseFolded() : text);
-            }
-            texts = &made;
-        }
-        std::vector<TextKey> entries;
-        entries.reserve(m_checked.size());
-        for (int record = 0; record < recordCount(); ++record)
-            entries.push_back(MakeTextKey(texts->at(record), record, place[size_t(record)]));
-        place = {};
-        std::sort(entries.begin(), entries.end(),
-                  [texts, descending](const TextKey& a, const TextKey& b) {
-                      const int cmp = CompareTexts(a, b, *texts);
-                      if (cmp != 0)
-                          return descending ? cmp > 0 : cmp < 0;
-                      return a.place < b.place;
-                  });
-        put(entries);
-    }
-    m_sortColumn = column;
-    m_sortOrder = order;
-
+    m_order = std::move(order);
     RowsChanged();
     if (m_hidden.empty()) {
         m_rows = m_order;

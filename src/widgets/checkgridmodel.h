@@ -96,8 +96,12 @@ public:
     // --- Sorting and filtering -------------------------------------------------
     // Order of the first click on a column's header (later clicks flip it).
     void setFirstSortOrder(Qt::SortOrder order) { m_firstSortOrder = order; }
-    // Stable: rows equal in this column keep their previous order.
+    // Stable: rows equal in this column keep their previous order. A grid of
+    // many records sorts on a pool thread: sortColumn() tells the new column at
+    // once, the rows follow (sortingChanged); should the records change
+    // meanwhile, they are sorted again as they are then.
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+    bool isSorting() const;
     int sortColumn() const { return m_sortColumn; }
     Qt::SortOrder sortOrder() const { return m_sortOrder; }
     // Shows only records whose text in one of `columns` contains `text`,
@@ -130,8 +134,14 @@ Q_SIGNALS:
     void countsChanged();
     // The user committed an edit; see TCheckGridEdit.
     void cellEdited(TCheckGridEdit& edit);
+    // A sort on a pool thread began or ended.
+    void sortingChanged(bool sorting);
 
 private:
+    struct TSortInput;
+    static std::vector<int> SortedOrder(TSortInput in);
+    void SortDone(quint64 generation, std::vector<int> order);
+    void ApplyOrder(std::vector<int> order);
     QString Text(int record, int column) const;
     const std::vector<double>& Numbers(int column) const;
     void DropKeys();
@@ -155,6 +165,11 @@ private:
     int m_sortColumn = -1;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
     Qt::SortOrder m_firstSortOrder = Qt::AscendingOrder;
+    // Counts every change of the records and every sort, so a sort finished on
+    // a pool thread knows whether it still fits; the generation of the sort
+    // on its way, 0 when none is.
+    quint64 m_generation = 0;
+    quint64 m_sortingGeneration = 0;
     QString m_filter;
     QList<int> m_filterColumns;
     Qt::CaseSensitivity m_filterCase = Qt::CaseInsensitive;

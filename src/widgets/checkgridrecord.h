@@ -3,10 +3,21 @@
 #include "checkgridmodel.h"
 
 #include <QStringList>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <initializer_list>
+#include <memory>
 #include <vector>
+
+// Frees what value holds on a pool thread and leaves it empty: a million rows
+// take the UI thread longer to free than a paint may wait.
+template <class T> void FreeOnPool(T& value) {
+    auto old = std::make_shared<T>(std::move(value));
+    value = T();
+    // The task holds the only reference, so the rows go with it.
+    QThreadPool::globalInstance()->start([old = std::move(old)] {});
+}
 
 // Binds a record of parallel lists to a check grid's model. The widgets do not
 // know the records (they live with the service); any Record that lists its
@@ -27,8 +38,15 @@ public:
     // The record was filled anew.
     void reload() { m_model->setRecordCount(int(m_record->Count())); }
 
+    // Shows rows in place of the record's (rows is left empty).
+    void replace(Record& rows) {
+        FreeOnPool(*m_record);
+        std::swap(*m_record, rows);
+        reload();
+    }
+
     void clear() {
-        m_record->Clear();
+        FreeOnPool(*m_record);
         m_model->setRecordCount(0);
     }
 

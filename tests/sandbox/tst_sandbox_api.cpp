@@ -562,6 +562,40 @@ private Q_SLOTS:
         QCOMPARE(books.size(), 3); // seeding again added nothing
         QCOMPARE(books.at(2).toArray().at(1).toString(), QString("Kept"));
     }
+
+    // A book's answer is written as text directly: every character of a
+    // phone's variables comes back as it was stored.
+    void phoneTextsComeBack() {
+        QTemporaryDir dir;
+        TSandboxFixture sandbox;
+        QVERIFY(sandbox.Start(dir.filePath("texts.sqlite")));
+        TTestClient client(sandbox.server.Port());
+        QCOMPARE(client.FetchKeys(sandbox.options.demoLogin, sandbox.options.demoPassword), 0);
+        const QStringList texts = {
+            QStringLiteral("quote \" and \\ slash /"), QStringLiteral("tab\tline\nreturn\r"),
+            QStringLiteral("control \x01\x1f end"), QStringLiteral("Київ \u260E \U0001F600")};
+        QJsonArray rows;
+        for (qsizetype i = 0; i < texts.size(); ++i)
+            rows.append(QJsonArray{QStringLiteral("38067123005%1").arg(i), texts[i]});
+        client.Call(
+            "addPhoneToAddressBook",
+            {{"idAddressBook", "1"},
+             {"data", QString::fromUtf8(QJsonDocument(rows).toJson(QJsonDocument::Compact))}},
+            {"data", "idAddressBook", "key"});
+        const QJsonObject result = client
+                                       .Call("getPhoneFromAddressBook", {{"idAddressBook", "1"}},
+                                             {"idAddressBook", "idPhone", "key"})
+                                       .value("result")
+                                       .toObject();
+        QCOMPARE(result.value("fields").toArray(),
+                 QJsonArray({"id", "normalPhone", "variables", "status"}));
+        QStringList back;
+        for (const QJsonValue row : result.value("data").toArray()) {
+            if (row.toArray().at(1).toString().startsWith("38067123005"))
+                back.append(row.toArray().at(2).toString());
+        }
+        QCOMPARE(back, texts);
+    }
 };
 
 QTEST_GUILESS_MAIN(TstSandboxApi)

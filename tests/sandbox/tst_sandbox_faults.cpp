@@ -149,8 +149,11 @@ private Q_SLOTS:
         QCOMPARE(res->status, 400);
         const QString text = ParseObject(res->body).value("error").toString();
         QVERIFY2(text.contains(says, Qt::CaseInsensitive), qPrintable(text));
-        // Nothing changed: the clock stays where it was.
-        QCOMPARE(m_client->Post("/control/clock", "")->body, clockBefore->body);
+        // Nothing changed: the clock stays where it was ("now" moves on by itself).
+        const auto offset = [](const std::string& body) {
+            return ParseObject(body).value("offset").toInteger();
+        };
+        QCOMPARE(offset(m_client->Post("/control/clock", "")->body), offset(clockBefore->body));
     }
 
     void clockMovesBothWays() {

@@ -10,6 +10,7 @@
 #include <QThread>
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -84,6 +85,8 @@ private Q_SLOTS:
         QTest::newRow("UTF-8 declared as Latin-1")
             << "server" << 200 << QString("{\"t\":\"Привіт €\"}").toUtf8()
             << QByteArray("text/html; charset=ISO-8859-1") << "{\"t\":\"Привіт €\"}";
+        QTest::newRow("broken UTF-8") << "server" << 200 << QByteArray("{\"t\":\"\xFF\"}") << json
+                                      << QStringLiteral("{\"t\":\"\uFFFD\"}");
         QTest::newRow("unknown declared charset")
             << "server" << 200 << QString("{\"t\":\"ё\"}").toUtf8()
             << QByteArray("text/plain; charset=x-nonsense") << "{\"t\":\"ё\"}";
@@ -134,6 +137,15 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(outcome->called, 10'000);
         QCOMPARE(outcome->result, result);
         QVERIFY(outcome->onUiThread);
+
+        // Taken as bytes: the body as it came, a failure as its number's text.
+        auto bytes = std::make_shared<std::optional<QByteArray>>();
+        int code = -1;
+        QVERIFY(StartRequest(new TAPI3CheckBalance("pub", "priv"), &owner,
+                             TBytesHandler{[bytes](const QByteArray& answer) { *bytes = answer; }},
+                             code));
+        QTRY_VERIFY_WITH_TIMEOUT(bytes->has_value(), 10'000);
+        QCOMPARE(**bytes, result == QString::fromUtf8(body) ? body : result.toUtf8());
     }
 
     // The connect time-out ends with the connection: a slow answer still arrives.

@@ -15,6 +15,11 @@ QString J(const char* text) {
     return QString::fromUtf8(text).replace(u'\'', u'"');
 }
 
+// The same as the bytes that came, broken UTF-8 and all.
+QByteArray JB(const char* text) {
+    return QByteArray(text).replace('\'', '"');
+}
+
 // Every decoder behind one signature, for the envelope table.
 using Decode = std::function<TAnswer(const QString&)>;
 const std::map<QString, Decode>& Decoders() {
@@ -311,14 +316,15 @@ private Q_SLOTS:
         rows.AddRow({"stale"});
         QVERIFY(ParsePhoneList(J("{'result':{'fields':['status','id','normalPhone','variables'],"
                                  "'data':[[1,5,'380501112233','Anna;Kyiv'],[0,'x','380671112233',"
-                                 "''],[0,7,'380631112233','Bo'],[1,8,'380',';']]}}"),
+                                 "''],[0,7,'380631112233','Bo'],[1,8,'380',';']]}}")
+                                   .toUtf8(),
                                rows)
                     .ok);
         QCOMPARE(rows.Phones, QStringList({"380501112233", "380671112233", "380631112233", "380"}));
         QCOMPARE(rows.Names, QStringList({"Anna;Kyiv", "", "Bo", ";"}));
         QCOMPARE(rows.IDs, QStringList({"5", "0", "7", "8"}));
         QCOMPARE(rows.Status, QStringList({"1", "0", "0", "1"}));
-        QCOMPARE(ParsePhoneList(J("{'result':{'fields':[],'data':[]}}"), rows).code, -421);
+        QCOMPARE(ParsePhoneList(J("{'result':{'fields':[],'data':[]}}").toUtf8(), rows).code, -421);
         QCOMPARE(rows.Count(), 0);
     }
 
@@ -412,6 +418,124 @@ private Q_SLOTS:
                     .ok);
         QCOMPARE(messages.Count(), 1);
         QCOMPARE(messages.Phone, QStringList({"1"}));
+    }
+
+    // Rows are taken while the answer is read: whatever the order of its parts,
+    // a failure after the rows, repeated members or broken text, the outcome is
+    // that of the whole answer, the last of a repeated member counting.
+    void phoneListShapes_data() {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QStringList>("phones");
+        QTest::addColumn<QStringList>("ids");
+        const QStringList none;
+        const auto row = [](const char* name, const QByteArray& answer, int code,
+                            const QStringList& phones, const QStringList& ids) {
+            QTest::newRow(name) << answer << code << phones << ids;
+        };
+        row("data before fields",
+            JB("{'result':{'data':[[7,'380501'],[8,'380502']],'fields':['id','normalPhone']}}"), 0,
+            {"380501", "380502"}, {"7", "8"});
+        row("other fields after the table",
+            JB("{'result':{'data':[[1,'2']],'fields':['normalPhone','id'],"
+               "'x':{'fields':['id','normalPhone']}}}"),
+            0, {"1"}, {"2"});
+        row("fields again after data",
+            JB("{'result':{'fields':['normalPhone','id'],'data':[[7,'380501']],"
+               "'fields':['id','normalPhone']}}"),
+            0, {"380501"}, {"7"});
+        row("data repeated",
+            JB("{'result':{'fields':['id','normalPhone'],'data':[[1,'380501']],"
+               "'data':[[2,'380502'],[3,'380503']]}}"),
+            0, {"380502", "380503"}, {"2", "3"});
+        row("result repeated",
+            JB("{'result':{'fields':['id','normalPhone'],'data':[[1,'380501']]},"
+               "'result':{'fields':['normalPhone'],'data':[['380509']]}}"),
+            0, {"380509"}, {"0"});
+        row("error after the rows",
+            JB("{'result':{'fields':['id','normalPhone'],'data':[[1,'380501']]},"
+               "'error':'Busy','code':17}"),
+            17, none, none);
+        row("data turned into text", JB("{'result':{'fields':['id'],'data':[[1]],'data':'none'}}"),
+            -428, none, none);
+        row("broken after the rows",
+            JB("{'result':{'fields':['id','normalPhone'],'data':[[1,'380501'],"), -427, none, none);
+        row("byte order mark", "\xEF\xBB\xBF" + JB("{'result':{'fields':['id'],'data':[[4]]}}"), 0,
+            {""}, {"4"});
+        row("broken UTF-8 in a cell",
+            JB("{'result':{'fields':['id','normalPhone'],'data':[[1,'38\xFF"
+               "0']]}}"),
+            0, {QStringLiteral("38\uFFFD0")}, {"1"});
+    }
+    void phoneListShapes() {
+        QFETCH(QByteArray, answer);
+        QFETCH(int, code);
+        QFETCH(QStringList, phones);
+        QFETCH(QStringList, ids);
+        TPhoneList rows;
+        const TAnswer a = ParsePhoneList(answer, rows);
+        QCOMPARE(a.code, code);
+        QCOMPARE(a.ok, code == 0);
+        QCOMPARE(rows.Phones, phones);
+        QCOMPARE(rows.IDs, ids);
+        QCOMPARE(rows.Status.size(), phones.size());
+        // The same answer read as text gives the same rows.
+        QStringList lines;
+        QList<qint64> numbers;
+        QCOMPARE(ParsePhoneList(QString::fromUtf8(answer), lines, numbers, false).code, code);
+        QCOMPARE(lines.size(), phones.size());
+        for (qsizetype i = 0; i < lines.size(); ++i)
+            QCOMPARE(lines[i].section(u';', 0, 0), phones[i]);
+    }
+
+    void deliveryShapes_data() {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QStringList>("phones");
+        QTest::addColumn<QStringList>("statuses");
+        const QStringList none;
+        const auto row = [](const char* name, const char* answer, int code,
+                            const QStringList& phones, const QStringList& statuses) {
+            QTest::newRow(name) << JB(answer) << code << phones << statuses;
+        };
+        row("columns in name order",
+            "{'result':{'donedate':['',''],'id':[1,2],'phone':['380501','380502'],"
+            "'sentdate':['',''],'status':['SENT','SPAM']}}",
+            0, {"380501", "380502"}, {"Sent", "Spam"});
+        row("column repeated",
+            "{'result':{'phone':['1'],'sentdate':[],'donedate':[],'status':['SENT'],"
+            "'phone':['380509'],'id':[5]}}",
+            0, {"380509"}, {"Sent"});
+        row("column turned into text",
+            "{'result':{'phone':['1'],'sentdate':[],'donedate':[],'status':['SENT'],'id':[5],"
+            "'status':'x'}}",
+            -456, none, none);
+        row("result repeated",
+            "{'result':{'phone':['1'],'sentdate':[],'donedate':[],'status':[],'id':[5]},"
+            "'result':{'phone':['2','3'],'sentdate':[],'donedate':[],'status':[[1],{'a':2}],"
+            "'id':[6,7]}}",
+            0, {"2", "3"}, {"[1]", "{\"a\":2}"});
+        row("error after the rows",
+            "{'result':{'phone':['1'],'sentdate':[],'donedate':[],'status':[],'id':[5]},"
+            "'error':'Gone','code':'30'}",
+            30, none, none);
+        row("broken after the rows",
+            "{'result':{'phone':['1'],'sentdate':[],'donedate':[],'status':[],'id':[5]", -458, none,
+            none);
+    }
+    void deliveryShapes() {
+        QFETCH(QByteArray, answer);
+        QFETCH(int, code);
+        QFETCH(QStringList, phones);
+        QFETCH(QStringList, statuses);
+        TLstStatistics2 list;
+        list.AddRow({"stale"});
+        const TAnswer a = ParseDeliveryStats(answer, list);
+        QCOMPARE(a.code, code);
+        QCOMPARE(list.Phone, phones);
+        QCOMPARE(list.Status, statuses);
+        for (const auto column : TLstStatistics2::Columns())
+            QCOMPARE((list.*column).size(), phones.size());
     }
 
     void deliveryStats() {
@@ -651,6 +775,7 @@ private Q_SLOTS:
         QTest::newRow("no such hour") << "2024-02-01 24:00:00" << 60 << "2024-02-01 24:00:00";
         QTest::newRow("before 1970") << "1969-12-31 23:30:00" << 60 << "1970-01-01 00:30:00";
         QTest::newRow("into 1969") << "1970-01-01 00:10:00" << -60 << "1969-12-31 23:10:00";
+        QTest::newRow("into year 10000") << "9999-12-31 23:30:00" << 60 << "10000-01-01 00:30:00";
         QTest::newRow("empty") << "" << 60 << "";
     }
     void serviceTime() {

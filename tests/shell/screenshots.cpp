@@ -27,6 +27,7 @@
 #include "templatefiles.h"
 #include "testhome.h"
 #include "veluralng.h"
+#include "wndmain.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -177,8 +178,7 @@ const TShot kShots[] = {
      },
      false},
     {"statistics", [](TShotRun& run) { return MainOnStatistics(run, {}); }, false},
-    {"statistics-details",
-     [](TShotRun& run) { return MainOnStatistics(run, "Club members"); },
+    {"statistics-details", [](TShotRun& run) { return MainOnStatistics(run, "Club members"); },
      false},
     {"settings",
      [](TShotRun& run) -> QWidget* {
@@ -291,6 +291,29 @@ const TShot kShots[] = {
                      "the phone book"))
              return dialog;
          delete dialog;
+         return nullptr;
+     },
+     true},
+    {"lite-main",
+     [](TShotRun&) -> QWidget* {
+         auto* window = new TwndMain;
+         window->show();
+         auto* books = Find<QComboBox>(window, "cbListBooks");
+         if (!WaitFor([&] { return window->windowTitle().contains(u'[') && books->count() > 0; },
+                      "the Lite window")) {
+             delete window;
+             return nullptr;
+         }
+         window->ChangeTo(ttGroup);
+         Find<QComboBox>(window, "edFrom")->setEditText("VeluraShop");
+         Find<TMemo>(window, "edToGroup")->setPlainText("380501112233\n380671112244\n77011234566");
+         Find<TMemo>(window, "edMsg")
+             ->setPlainText(Settings().sAppLng == "English"
+                                ? "Spring sale: 20% off everything until Sunday. See you!"
+                                : "Весенняя распродажа: скидка 20% до воскресенья. Ждём вас!");
+         if (WaitFor([&] { return !window->IsCheckingGroup(); }, "the group check"))
+             return window;
+         delete window;
          return nullptr;
      },
      true},

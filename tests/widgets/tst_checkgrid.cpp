@@ -5,6 +5,7 @@
 #include "veluralng.h"
 
 #include <QApplication>
+#include <QDate>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -182,6 +183,76 @@ private Q_SLOTS:
         model.setRecordCount(int(values.size())); // descending from the list order
         model.sort(0, Qt::DescendingOrder);
         QCOMPARE(order(), descending);
+    }
+
+    // Many records sort on a pool thread, with the same order as a small sort:
+    // keys rising, equal keys in their list order. A record changed meanwhile
+    // is sorted in by its new text.
+    void sortOnPool_data() {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("text") << int(TSortKind::Text);
+        QTest::newRow("text ignoring case") << int(TSortKind::TextNoCase);
+        QTest::newRow("numbers") << int(TSortKind::Number);
+        QTest::newRow("dates") << int(TSortKind::Date);
+    }
+    void sortOnPool() {
+        QFETCH(int, kind);
+        const auto text = [kind](int key) {
+            switch (TSortKind(kind)) {
+            case TSortKind::TextNoCase:
+                return (key % 2 ? QStringLiteral("V") : QStringLiteral("v")) +
+                       QStringLiteral("%1").arg(key, 6, 10, QChar(u'0'));
+            case TSortKind::Number:
+                return QString::number(key) + (key % 2 ? QStringLiteral(" USD") : QString());
+            case TSortKind::Date:
+                return QDate(2000, 1, 1).addDays(key).toString(Qt::ISODate);
+            default:
+                return QStringLiteral("v%1").arg(key, 6, 10, QChar(u'0'));
+            }
+        };
+        // Each key twice, in a shuffled order.
+        constexpr int kKeys = 50'000;
+        std::vector<int> keys(2 * kKeys);
+        for (int i = 0; i < 2 * kKeys; ++i)
+            keys[size_t(i)] = (i * 7919) % kKeys;
+        QStringList values;
+        for (const int key : keys)
+            values.append(text(key));
+        TCheckGridModel model;
+        model.setColumns({{"Value", &values, {}, TSortKind(kind)}});
+        model.setRecordCount(int(values.size()));
+        QSignalSpy sorting(&model, &TCheckGridModel::sortingChanged);
+        const auto sortedAs = [&](Qt::SortOrder order) {
+            for (int row = 1; row < model.rowCount(); ++row) {
+                const int a = model.recordAt(row - 1), b = model.recordAt(row);
+                const int ka = keys[size_t(a)], kb = keys[size_t(b)];
+                if (ka == kb ? a > b : (order == Qt::AscendingOrder) != (ka < kb))
+                    return false;
+            }
+            return true;
+        };
+        for (const Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
+            // Asked twice, as a view's sortByColumn does: one sort runs.
+            model.sort(0, order);
+            model.sort(0, order);
+            QVERIFY(model.isSorting());
+            QCOMPARE(model.sortColumn(), 0);
+            // A generous wait: a sanitized build on a busy machine is slow.
+            QTRY_VERIFY_WITH_TIMEOUT(!model.isSorting(), 120'000);
+            QVERIFY(sortedAs(order));
+        }
+        QCOMPARE(sorting.count(), 4);
+        // The last record takes the smallest key while the sort runs.
+        model.sort(0, Qt::AscendingOrder);
+        const int last = int(values.size()) - 1;
+        keys.back() = -1;
+        values.last() = kind == int(TSortKind::Number) ? QStringLiteral("-1")
+                        : kind == int(TSortKind::Date) ? QStringLiteral("1999-12-31")
+                                                       : QStringLiteral("a");
+        model.recordChanged(last);
+        QTRY_VERIFY_WITH_TIMEOUT(!model.isSorting(), 120'000);
+        QCOMPARE(model.recordAt(0), last);
+        QVERIFY(sortedAs(Qt::AscendingOrder));
     }
 
     // A column that does not sort leaves the order and the header as they were;

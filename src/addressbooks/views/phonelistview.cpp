@@ -67,9 +67,10 @@ int CountExceptions(const TPhoneList& rows) {
     return int(std::count(rows.Status.cbegin(), rows.Status.cend(), QStringLiteral("1")));
 }
 
-TLoaded DecodeOnline(QString answer) {
+TLoaded DecodeOnline(QByteArray answer) {
     TLoaded out;
-    const TAnswer result = ParsePhoneList(std::move(answer), *out.rows);
+    const TAnswer result = ParsePhoneList(answer, *out.rows);
+    answer = QByteArray();
     out.code = result.code;
     out.text = result.text;
     out.exceptions = CountExceptions(*out.rows);
@@ -310,7 +311,7 @@ void TfrmPhoneList::ClearList(bool) {
     ++m_generation;
     m_loading = false;
     m_rows->clear();
-    m_rawLines.clear();
+    FreeOnPool(m_rawLines);
     SetBusy(false);
 }
 
@@ -326,7 +327,7 @@ void TfrmPhoneList::Load(bool addedMessageDue) {
     m_iCountBeforeAdded = addedMessageDue ? int(lstPhones.Count()) : -1;
     const int generation = ++m_generation;
     m_rows->clear();
-    m_rawLines.clear();
+    FreeOnPool(m_rawLines);
     m_exceptions = 0;
     m_loading = true;
     SetBusy(true);
@@ -346,14 +347,15 @@ void TfrmPhoneList::Load(bool addedMessageDue) {
     int code = 0;
     if (!CallAPI3GetPhoneFromAddressBook(
             m_strLogin, m_strPassword, this,
-            [this, generation](const QString& answer) { respLoad(answer, generation); },
+            TBytesHandler{
+                [this, generation](const QByteArray& answer) { respLoad(answer, generation); }},
             m_strBookID, {}, code)) {
         ShowLoaded(std::make_shared<TPhoneList>(), std::make_shared<QStringList>(), 0, code,
                    GetErrorText(code, {}), generation);
     }
 }
 
-void TfrmPhoneList::respLoad(const QString& answer, int generation) {
+void TfrmPhoneList::respLoad(const QByteArray& answer, int generation) {
     if (generation != m_generation)
         return;
     auto* watcher = new QFutureWatcher<TLoaded>(this);
@@ -363,7 +365,7 @@ void TfrmPhoneList::respLoad(const QString& answer, int generation) {
         ShowLoaded(loaded.rows, loaded.raw, loaded.exceptions, loaded.code, loaded.text,
                    generation);
     });
-    // The task owns its copy and hands it on, so the text is freed once read.
+    // The task owns its copy and hands it on, so the answer is freed once read.
     watcher->setFuture(
         QtConcurrent::run([answer = answer]() mutable { return DecodeOnline(std::move(answer)); }));
 }
@@ -373,10 +375,10 @@ void TfrmPhoneList::ShowLoaded(std::shared_ptr<TPhoneList> rows, std::shared_ptr
     if (generation != m_generation)
         return;
     m_loading = false;
-    lstPhones = std::move(*rows);
-    m_rawLines = std::move(*raw);
+    FreeOnPool(m_rawLines);
+    std::swap(m_rawLines, *raw);
     m_exceptions = exceptions;
-    m_rows->reload();
+    m_rows->replace(*rows);
     // 224: an online book without phones.
     if (code == 224 || code == 0)
         pnlError->Clear();

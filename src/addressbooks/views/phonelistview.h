@@ -96,7 +96,7 @@ private:
     bool Online() const { return m_strBookID != QStringLiteral("0"); }
     void SetBusy(bool busy);
     void Load(bool addedMessageDue);
-    void respLoad(const QString& answer, int generation);
+    void respLoad(const QByteArray& answer, int generation);
     void ShowLoaded(std::shared_ptr<TPhoneList> rows, std::shared_ptr<QStringList> raw,
                     int exceptions, int code, const QString& text, int generation);
     void SaveLocal();

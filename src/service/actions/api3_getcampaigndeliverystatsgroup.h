@@ -20,3 +20,7 @@ bool StartAPI3GetCampaignDeliveryStatsGroup(const QString& publicKey, const QStr
 bool CallAPI3GetCampaignDeliveryStatsGroup(const QString& login, const QString& password,
                                            QObject* context, TRequestHandler handler,
                                            const QStringList& ids, int& code);
+// The answer as bytes: a campaign of a million numbers answers about 80 MB.
+bool CallAPI3GetCampaignDeliveryStatsGroup(const QString& login, const QString& password,
+                                           QObject* context, TBytesHandler handler,
+                                           const QStringList& ids, int& code);

@@ -26,3 +26,8 @@ bool CallAPI3GetPhoneFromAddressBook(const QString& login, const QString& passwo
                                      QObject* context, TRequestHandler handler,
                                      const QString& idAddressBook, const QString& idPhone,
                                      int& code);
+// The answer as bytes: a book of a million phones answers about 40 MB.
+bool CallAPI3GetPhoneFromAddressBook(const QString& login, const QString& password,
+                                     QObject* context, TBytesHandler handler,
+                                     const QString& idAddressBook, const QString& idPhone,
+                                     int& code);

@@ -1,0 +1,255 @@
+#include "literules.h"
+
+#include "errortexts.h"
+#include "money.h"
+#include "phonerules.h"
+#include "settingsstore.h"
+#include "veluralng.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSet>
+
+namespace {
+
+QString Message(const char* key, const char* def) {
+    return LangString(QStringLiteral("messages"), QString::fromLatin1(key), QString::fromUtf8(def));
+}
+
+} // namespace
+
+TLiteFieldProblem CheckLiteFields(const QString& sender, bool recipientEmpty,
+                                  const QString& message) {
+    if (sender.trimmed().isEmpty())
+        return TLiteFieldProblem::NoFrom;
+    if (recipientEmpty)
+        return TLiteFieldProblem::NoTo;
+    if (message.isEmpty())
+        return TLiteFieldProblem::NoMessage;
+    return TLiteFieldProblem::None;
+}
+
+QString LiteFieldProblemText(TLiteFieldProblem problem) {
+    switch (problem) {
+    case TLiteFieldProblem::NoFrom:
+        return Message("noFrom",
+                       "The sender field is blank. Please fill the sender field and try again.");
+    case TLiteFieldProblem::NoTo:
+        return Message(
+            "noTo", "The recipient field is blank. Please fill the recipient field and try again.");
+    case TLiteFieldProblem::NoMessage:
+        return Message("noMessage", "No text of message. Please enter your message and try again.");
+    case TLiteFieldProblem::None:
+        break;
+    }
+    return {};
+}
+
+TLiteRecipients PrepareLiteRecipients(const QStringList& lines, const QString& message,
+                                      const QStringList& bookRows) {
+    TLiteRecipients out;
+    out.phones = LiteSendList(lines);
+    if (!out.phones.isEmpty())
+        FillListPersonal(out.phones, out.personal, message, bookRows);
+    return out;
+}
+
+QStringList BookRowPhones(const QStringList& rows) {
+    QStringList phones;
+    phones.reserve(rows.size());
+    for (const QString& row : rows)
+        phones.append(row.section(u';', 0, 0));
+    return phones;
+}
+
+TLiteBalance CutLiteBalance(const QString& amount) {
+    TLiteBalance out;
+    const QString text = amount.trimmed();
+    bool ok = false;
+    ReadServiceNumber(text, &ok);
+    if (!ok)
+        return out;
+    // Cut in the text, not in binary: 12.349 must not become 12.35 or 12.33.
+    const QChar separator = text.contains(u',') ? u',' : u'.';
+    const qsizetype at = text.indexOf(separator);
+    QString cut = at < 0 ? text : text.left(at + 3);
+    if (at >= 0) {
+        while (cut.endsWith(u'0'))
+            cut.chop(1);
+        if (cut.endsWith(separator))
+            cut.chop(1);
+    }
+    if (cut == u"-0")
+        cut = QStringLiteral("0");
+    out.value = ReadServiceNumber(cut, &out.ok);
+    out.amount = cut;
+    return out;
+}
+
+QString LiteStatusText(int code, const QString& serviceText, QString& credits) {
+    if (code == 0)
+        return credits;
+    const QString text = GetErrorText(code, serviceText);
+    if (code < -4 || code > -1) {
+        credits.clear();
+        return text;
+    }
+    return credits.isEmpty() ? text : text + u' ' + credits;
+}
+
+TLiteSendAnswer SplitLiteSendAnswer(const QString& text) {
+    const qsizetype at = text.indexOf(u';');
+    if (at < 0)
+        return {text, {}};
+    return {text.left(at), text.mid(at + 1)};
+}
+
+QString LiteCostText(const QString& price) {
+    const QString amount = price.contains(u' ') ? FormatMoney(price) : QString();
+    return FormatLangText(
+        Message("MesHasBeenSent", "Your message has been sent\r\nThe cost of sending totaled %s."),
+        {amount});
+}
+
+QString LiteSendFailureText(TLiteSendStep step, int code, const QString& serviceText,
+                            const QString& price, bool mayHaveGone) {
+    const QString error = FormatListError(code, serviceText);
+    switch (step) {
+    case TLiteSendStep::Price:
+        return FormatLangText(Message("LitePriceFailed", "The price could not be checked (%s).\r\n"
+                                                         "Nothing was sent."),
+                              {error});
+    case TLiteSendStep::Send:
+        if (mayHaveGone)
+            return FormatLangText(
+                Message("LiteSendUnknown",
+                        "The service did not answer the sending (%s).\r\nThe message may have "
+                        "been sent: look at the statistics on the service before sending it "
+                        "again."),
+                {error});
+        return FormatLangText(Message("LiteSendFailed", "The message was not sent (%s)."), {error});
+    case TLiteSendStep::Records:
+        return FormatLangText(
+            Message("LiteRecordsFailed",
+                    "Your message has been sent. The cost of sending totaled %s.\r\nIts delivery "
+                    "records could not be fetched yet (%s); the report will show them once the "
+                    "service answers. Do not send the message again."),
+            {price.contains(u' ') ? FormatMoney(price) : QString(), error});
+    }
+    return error;
+}
+
+bool ServiceRefused(const QString& answer) {
+    const QJsonDocument doc = QJsonDocument::fromJson(answer.toUtf8());
+    return doc.isObject() && doc.object().contains(QStringLiteral("error"));
+}
+
+QString LiteNoNumbersText() {
+    return Message("LiteNoNumbers",
+                   "No valid phone number remains in the recipient list. Nothing was sent.");
+}
+
+QString FirstLines(const QString& text, int lines) {
+    qsizetype at = -1;
+    for (int i = 0; i < lines; ++i) {
+        at = text.indexOf(QStringLiteral("\r\n"), at + 1);
+        if (at < 0)
+            return text;
+    }
+    // Text past the cut: count its lines, a final CR LF closing the last one.
+    QStringView rest = QStringView(text).mid(at + 2);
+    if (rest.isEmpty())
+        return text;
+    qsizetype more = rest.count(QStringLiteral("\r\n"));
+    if (!rest.endsWith(QStringLiteral("\r\n")))
+        ++more;
+    return text.left(at + 2) +
+           FormatLangText(Message("AndMoreLines", "... and %d more"), {QString::number(more)});
+}
+
+qsizetype TTextEdit::Map(qsizetype position) const {
+    if (position <= from)
+        return position;
+    if (position >= from + removed)
+        return position - removed + inserted.size();
+    return from + inserted.size();
+}
+
+TTextEdit TextDifference(QStringView before, QStringView after) {
+    const qsizetype shorter = std::min(before.size(), after.size());
+    qsizetype prefix = 0;
+    while (prefix < shorter && before[prefix] == after[prefix])
+        ++prefix;
+    qsizetype suffix = 0;
+    while (suffix < shorter - prefix &&
+           before[before.size() - 1 - suffix] == after[after.size() - 1 - suffix])
+        ++suffix;
+    TTextEdit edit;
+    edit.from = prefix;
+    edit.removed = before.size() - prefix - suffix;
+    edit.inserted = after.mid(prefix, after.size() - prefix - suffix).toString();
+    return edit;
+}
+
+QStringList TakeOldHistoryValues(TSettingsStore& store, const QString& key) {
+    QStringList keys{key};
+    for (int i = 0; i <= 7; ++i)
+        keys << key + QString::number(i);
+    QStringList values;
+    for (const QString& name : keys) {
+        if (!store.ValueExists(kMainSection, name))
+            continue;
+        const QString value = store.ReadString(kMainSection, name, {});
+        if (!value.isEmpty())
+            values << value;
+        store.DeleteKey(kMainSection, name);
+    }
+    return values;
+}
+
+QStringList SenderHistoryToSave(const QString& current, const QStringList& dropDown) {
+    return QStringList{current.trimmed()} + dropDown.mid(0, 8);
+}
+
+QStringList RecipientHistoryToSave(const QString& current, const QStringList& dropDown,
+                                   const QStringList& groupLines) {
+    QStringList out{current.trimmed()};
+    QSet<QString> taken{out.first()};
+    const auto take = [&](const QString& entry) {
+        if (!entry.isEmpty() && !taken.contains(entry)) {
+            out << entry;
+            taken.insert(entry);
+        }
+        return out.size() > 6;
+    };
+    for (const QString& entry : dropDown)
+        if (take(entry))
+            break;
+    if (out.size() <= 6)
+        for (const QString& line : groupLines)
+            if (take(line.trimmed()))
+                break;
+    return out;
+}
+
+QStringList RecipientDropDown(const QStringList& history) {
+    QStringList out;
+    QSet<QString> seen;
+    for (const QString& entry : history)
+        if (!entry.isEmpty() && !seen.contains(entry)) {
+            seen.insert(entry);
+            out << entry;
+        }
+    return out;
+}
+
+QPoint LiteWindowPosition(const QRect& screen, const QSize& window, std::optional<int> left,
+                          std::optional<int> top) {
+    QPoint at(screen.x() + (screen.width() - window.width()) / 2,
+              screen.y() + (screen.height() - window.height()) / 2);
+    if (left && *left >= 0 && *left + window.width() <= screen.x() + screen.width())
+        at.setX(*left);
+    if (top && *top >= 0 && *top + window.height() <= screen.y() + screen.height())
+        at.setY(*top);
+    return at;
+}

@@ -1,0 +1,1403 @@
+#include "wndmain.h"
+
+#include "about.h"
+#include "api3_checkbalance.h"
+#include "api3_checkcampaignprice.h"
+#include "api3_checkcampaignpricegroup.h"
+#include "api3_createcampaign.h"
+#include "api3_getaddressbook.h"
+#include "api3_getcampaigndeliverystatsgroup.h"
+#include "api3_sendsmsgroup.h"
+#include "apikeys.h"
+#include "application.h"
+#include "bookstore.h"
+#include "busybar.h"
+#include "decoders.h"
+#include "endpoints.h"
+#include "errorhelp.h"
+#include "errortexts.h"
+#include "hintmemo.h"
+#include "linklabel.h"
+#include "loginlink.h"
+#include "mainwindowfactory.h"
+#include "members.h"
+#include "money.h"
+#include "phonebookwindow.h"
+#include "phonerules.h"
+#include "records.h"
+#include "registrationdialog.h"
+#include "reportwindow.h"
+#include "settings.h"
+#include "settingsdialog.h"
+#include "settingsstore.h"
+#include "textrules.h"
+#include "translateform.h"
+#include "updatecheck.h"
+#include "veluralng.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <QSystemTrayIcon>
+#include <QTextBlock>
+#include <QThread>
+#include <QTimer>
+#include <QToolTip>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <memory>
+
+namespace {
+
+const QString kSection = QStringLiteral("main");
+const QString kSenderSection = QStringLiteral("From");
+const QString kRecipientSection = QStringLiteral("To");
+const QString kOnline = QStringLiteral(" (Online)");
+// Entries of a message box's list of numbers; a box must fit on the screen.
+constexpr int kListedLines = 10;
+
+QString Lang(const char* section, const char* key, const char* def) {
+    return LangString(QString::fromLatin1(section), QString::fromLatin1(key),
+                      QString::fromUtf8(def));
+}
+
+bool HasAccount() {
+    return !Settings().sName.isEmpty() && !Settings().sPassword.isEmpty();
+}
+
+QString WinTitle() {
+    return Lang("main", "WinTitle", "Velura SMS");
+}
+
+template <typename T> T* Named(T* widget, const char* name) {
+    widget->setObjectName(QString::fromLatin1(name));
+    return widget;
+}
+
+void SetTextColor(QWidget* field, bool wrong) {
+    const QColor color =
+        wrong ? QColor(Qt::red) : QApplication::palette(field).color(QPalette::Text);
+    // A new palette repaints the whole field: not for every keystroke.
+    if (field->palette().color(QPalette::Text) == color)
+        return;
+    QPalette p = field->palette();
+    p.setColor(QPalette::Text, color);
+    field->setPalette(p);
+}
+
+void SetEditKeepingCursor(QLineEdit* edit, const QString& text) {
+    if (edit->text() == text)
+        return;
+    const int at = edit->cursorPosition();
+    edit->setText(text);
+    edit->setCursorPosition(std::min(at, int(text.size())));
+}
+
+// The result of one check of the group memo, made off the UI thread.
+struct TGroupCheck {
+    QString text;
+    TPhoneListCheck check;
+    bool changed = false;
+    TTextEdit edit;
+};
+
+} // namespace
+
+TwndMain::TwndMain(bool tray, QWidget* parent) : QMainWindow(parent), m_startInTray(tray) {
+    setObjectName(QStringLiteral("wndMain"));
+    setWindowTitle(WinTitle());
+    // The tray decides when the program ends, not the last visible window.
+    QApplication::setQuitOnLastWindowClosed(false);
+    BuildControls();
+    BuildTray();
+    bWaitChekingConfirm = true;
+    LoadHistory();
+    LoadSentList();
+    UpdateLanguage();
+    ChangeTo(ttOne);
+    PlaceWindow();
+    UpdateLinks();
+    callGetAddressBookAPI3();
+    callThreadCheckBalanceAndReaction(true, true);
+    tmCheck->start(std::max(1, Settings().iPause) * 60000);
+    CheckNewVersionIfDue(this);
+    if (edFrom->currentText().isEmpty())
+        edFrom->setFocus();
+    else if (edTo->currentText().isEmpty())
+        edTo->setFocus();
+    else
+        edMsg->setFocus();
+}
+
+TwndMain::~TwndMain() {
+    tmCheck->stop();
+    SaveOnExit();
+    Settings().SaveSettings();
+}
+
+// --- Controls ----------------------------------------------------------------
+
+void TwndMain::BuildControls() {
+    auto* central = new QWidget(this);
+    auto* outer = new QVBoxLayout(central);
+    outer->setSizeConstraint(QLayout::SetFixedSize);
+    pnlControls = Named(new QWidget(central), "pnlControls");
+    pnlControls->setFixedWidth(380);
+    auto* layout = new QGridLayout(pnlControls);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setVerticalSpacing(4);
+
+    lbFrom = Named(new QLabel(QStringLiteral("From:"), pnlControls), "lbFrom");
+    edFrom = Named(new QComboBox(pnlControls), "edFrom");
+    edFrom->setEditable(true);
+    edFrom->setInsertPolicy(QComboBox::NoInsert);
+    imgIFrom = Named(new THelpIcon(pnlControls), "imgIFrom");
+    layout->addWidget(lbFrom, 0, 0);
+    layout->addWidget(edFrom, 0, 1);
+    layout->addWidget(imgIFrom, 0, 2);
+
+    lbTo = Named(new QLabel(QStringLiteral("To:"), pnlControls), "lbTo");
+    auto* modes = new QHBoxLayout;
+    modes->setSpacing(9);
+    lbOne = Named(new TLinkLabel(QStringLiteral("to one"), pnlControls), "lbOne");
+    lbGroup = Named(new TLinkLabel(QStringLiteral("to group"), pnlControls), "lbGroup");
+    lbBook = Named(new TLinkLabel(QStringLiteral("by the book"), pnlControls), "lbBook");
+    for (TLinkLabel* link : {lbOne, lbGroup, lbBook})
+        modes->addWidget(link, 0, Qt::AlignBottom);
+    modes->addStretch();
+    layout->addWidget(lbTo, 1, 0);
+    layout->addLayout(modes, 1, 1);
+
+    auto* recipients = new QVBoxLayout;
+    recipients->setContentsMargins(0, 0, 0, 0);
+    edTo = Named(new QComboBox(pnlControls), "edTo");
+    edTo->setEditable(true);
+    edTo->setInsertPolicy(QComboBox::NoInsert);
+    edToGroup = Named(new TMemo(pnlControls), "edToGroup");
+    edToGroup->setFixedHeight(110);
+    cbListBooks = Named(new QComboBox(pnlControls), "cbListBooks");
+    for (QWidget* w : std::initializer_list<QWidget*>{edTo, edToGroup, cbListBooks})
+        recipients->addWidget(w);
+    imgITo = Named(new THelpIcon(pnlControls), "imgITo");
+    layout->addLayout(recipients, 2, 1);
+    layout->addWidget(imgITo, 2, 2, Qt::AlignTop);
+
+    lbMsg = Named(new QLabel(QStringLiteral("Message:"), pnlControls), "lbMsg");
+    lbCnt = Named(new QLabel(QStringLiteral("0/0"), pnlControls), "lbCnt");
+    auto* messageHead = new QHBoxLayout;
+    messageHead->addWidget(lbMsg);
+    messageHead->addStretch();
+    messageHead->addWidget(lbCnt);
+    layout->setRowMinimumHeight(3, 8);
+    layout->addLayout(messageHead, 4, 0, 1, 2);
+    edMsg = Named(new TMemo(pnlControls), "edMsg");
+    edMsg->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    edMsg->setFixedHeight(120);
+    edMsg->keyAllowed = [this](QChar typed) { return LiteKeyAllowed(edMsg->toPlainText(), typed); };
+    imgIMsg = Named(new THelpIcon(pnlControls), "imgIMsg");
+    layout->addWidget(edMsg, 5, 0, 1, 2);
+    layout->addWidget(imgIMsg, 5, 2, Qt::AlignTop);
+
+    btSend = Named(new QPushButton(QStringLiteral("Send"), pnlControls), "btSend");
+    btSend->setMinimumWidth(110);
+    btSend->setDefault(true);
+    // The busy bar keeps its place while hidden: nothing moves when a send starts.
+    prbProgress = Named(new TBusyBar(pnlControls), "prbProgress");
+    QSizePolicy keep = prbProgress->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    prbProgress->setSizePolicy(keep);
+    prbProgress->hide();
+    auto* sendRow = new QHBoxLayout;
+    sendRow->addWidget(prbProgress, 1);
+    sendRow->addWidget(btSend);
+    layout->addLayout(sendRow, 6, 0, 1, 2);
+
+    lbRes = Named(new QLabel(pnlControls), "lbRes");
+    lbRes->setCursor(Qt::PointingHandCursor);
+    lbRes->installEventFilter(this);
+    lbWhy = Named(new TLinkLabel(QStringLiteral("Why?"), pnlControls), "lbWhy");
+    lbWhy->hide();
+    lbReport = Named(new TLinkLabel(QStringLiteral("Report"), pnlControls), "lbReport");
+    auto* status = new QHBoxLayout;
+    status->addWidget(lbRes, 1);
+    status->addWidget(lbWhy, 0, Qt::AlignTop);
+    status->addWidget(lbReport, 0, Qt::AlignTop);
+    layout->addLayout(status, 7, 0, 1, 3);
+
+    lbSettings = Named(new TLinkLabel(QStringLiteral("Settings"), pnlControls), "lbSettings");
+    lbPhoneBook = Named(new TLinkLabel(QStringLiteral("Phone book"), pnlControls), "lbPhoneBook");
+    lbExtraClose = Named(new TLinkLabel(QStringLiteral("Close [x]"), pnlControls), "lbExtraClose");
+    auto* links = new QHBoxLayout;
+    links->setSpacing(12);
+    links->addWidget(lbSettings);
+    links->addWidget(lbPhoneBook);
+    links->addStretch();
+    links->addWidget(lbExtraClose);
+    layout->addLayout(links, 8, 0, 1, 3);
+    layout->setColumnStretch(1, 1);
+
+    outer->addWidget(pnlControls);
+    setCentralWidget(central);
+
+    connect(lbOne, &TLinkLabel::clicked, this, [this] { ChangeTo(ttOne); });
+    connect(lbGroup, &TLinkLabel::clicked, this, [this] { ChangeTo(ttGroup); });
+    connect(lbBook, &TLinkLabel::clicked, this, [this] { ChangeTo(ttBook); });
+    connect(edFrom, &QComboBox::editTextChanged, this, &TwndMain::SenderChanged);
+    connect(edTo, &QComboBox::editTextChanged, this, &TwndMain::NumberChanged);
+    connect(edToGroup, &QPlainTextEdit::textChanged, this, &TwndMain::GroupChanged);
+    connect(edToGroup, &TMemo::pasteFinished, this, &TwndMain::GroupChanged);
+    connect(edMsg, &QPlainTextEdit::textChanged, this, &TwndMain::MessageChanged);
+    connect(btSend, &QPushButton::clicked, this, &TwndMain::btSendClick);
+    connect(lbWhy, &TLinkLabel::clicked, this, [this] {
+        ShowErrorHelp(this, lbWhy);
+        if (AttachedErrorCode(lbWhy) == -1)
+            OpenSettings();
+    });
+    connect(lbReport, &TLinkLabel::clicked, this, &TwndMain::OpenReport);
+    connect(lbSettings, &TLinkLabel::clicked, this, &TwndMain::OpenSettings);
+    connect(lbPhoneBook, &TLinkLabel::clicked, this, &TwndMain::OpenPhoneBook);
+    connect(lbExtraClose, &TLinkLabel::clicked, this, &TwndMain::CloseForReal);
+    for (QWidget* w : std::initializer_list<QWidget*>{edFrom, edTo, edToGroup, cbListBooks, edMsg})
+        w->installEventFilter(this);
+
+    tmCheck = new QTimer(this);
+    tmCheck->setObjectName(QStringLiteral("tmCheck"));
+    connect(tmCheck, &QTimer::timeout, this, [this] {
+        tmCheck->stop();
+        if (!HasAccount()) {
+            UpdateLinks();
+            return;
+        }
+        callThreadCheckBalanceAndReaction(true, true);
+        callGetAddressBookAPI3();
+        callDueRecords();
+        tmCheck->start(std::max(1, Settings().iPause) * 60000);
+    });
+    ttClose = new QTimer(this);
+    ttClose->setObjectName(QStringLiteral("ttClose"));
+    ttClose->setSingleShot(true);
+    ttClose->setInterval(50);
+    connect(ttClose, &QTimer::timeout, this, [this] {
+        close();
+        deleteLater();
+    });
+    // The low balance blinks by a timer; the window never waits for it.
+    ttBlink = new QTimer(this);
+    ttBlink->setInterval(1500);
+    connect(ttBlink, &QTimer::timeout, this, [this] {
+        if (m_resStyle != rsOK)
+            return;
+        m_blinkBold = !m_blinkBold;
+        QFont f = lbRes->font();
+        f.setBold(m_blinkBold);
+        lbRes->setFont(f);
+    });
+    // Typing in a long group restarts this; the check itself runs on a worker.
+    ttCheckGroup = new QTimer(this);
+    ttCheckGroup->setSingleShot(true);
+    ttCheckGroup->setInterval(150);
+    connect(ttCheckGroup, &QTimer::timeout, this, &TwndMain::StartGroupCheck);
+}
+
+void TwndMain::BuildTray() {
+    m_tray = new QSystemTrayIcon(this);
+    m_tray->setObjectName(QStringLiteral("tray"));
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("pmTray"));
+    auto* open = menu->addAction(QStringLiteral("Open"), this, &TwndMain::RestoreFromTray);
+    open->setObjectName(QStringLiteral("mOpen"));
+    menu->setDefaultAction(open);
+    auto* about = menu->addAction(QStringLiteral("About"), this, [this] {
+        RestoreFromTray();
+        ShowAbout();
+    });
+    about->setObjectName(QStringLiteral("mAbout"));
+    menu->addSeparator();
+    auto* close = menu->addAction(QStringLiteral("Close"), this, &TwndMain::CloseForReal);
+    close->setObjectName(QStringLiteral("mClose"));
+    m_tray->setContextMenu(menu);
+    connect(m_tray, &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason reason) {
+                if (reason == QSystemTrayIcon::DoubleClick || reason == QSystemTrayIcon::Trigger)
+                    RestoreFromTray();
+            });
+    QIcon icon(QStringLiteral(":/icons/velura-sms.png"));
+    if (icon.isNull())
+        icon = style()->standardIcon(QStyle::SP_ComputerIcon);
+    m_tray->setIcon(icon);
+    if (QSystemTrayIcon::isSystemTrayAvailable())
+        m_tray->show();
+}
+
+void TwndMain::ShowAtStart() {
+    if (!m_startInTray) {
+        show();
+        return;
+    }
+    // Without a tray the window waits minimized: it must stay reachable.
+    if (!m_tray->isVisible())
+        showMinimized();
+}
+
+// --- Start and end -------------------------------------------------------------
+
+void TwndMain::LoadHistory() {
+    const auto store = OpenSettingsStore(IsPortableMode());
+    QStringList senders = TakeOldHistoryValues(*store, QStringLiteral("From"));
+    ReadStringList(*store, kSenderSection, kSenderSection, senders);
+    QStringList recipients = TakeOldHistoryValues(*store, QStringLiteral("To"));
+    ReadStringList(*store, kRecipientSection, kRecipientSection, recipients);
+    m_widthPhoneCol = int(store->ReadInteger(kMainSection, QStringLiteral("WidthPhoneCol"), -1));
+    const QString login = Settings().sName;
+    if (!login.isEmpty()) {
+        EnsureBookFolder(login);
+        // The older versions' single recipient list becomes a book.
+        MigrateOldRecipientList(*store, login);
+    }
+    store->Flush();
+
+    const QSignalBlocker blockFrom(edFrom);
+    if (!senders.isEmpty()) {
+        for (qsizetype i = 1; i < senders.size(); ++i) {
+            const QString name = FilterSender(senders.at(i).trimmed());
+            if (!name.isEmpty())
+                edFrom->addItem(name);
+        }
+        edFrom->setEditText(FilterSender(senders.first()));
+    }
+    const QSignalBlocker blockTo(edTo);
+    edTo->addItems(RecipientDropDown(recipients));
+    edTo->setCurrentIndex(-1);
+    edTo->setEditText({});
+}
+
+void TwndMain::SaveOnExit() {
+    const auto store = OpenSettingsStore(IsPortableMode());
+    store->WriteInteger(kMainSection, QStringLiteral("Left"), x());
+    store->WriteInteger(kMainSection, QStringLiteral("Top"), y());
+    store->DeleteKey(kMainSection, QStringLiteral("pwd"));
+    if (Settings().bSavePhones) {
+        QStringList senders;
+        for (int i = 0; i < edFrom->count(); ++i)
+            senders << edFrom->itemText(i);
+        WriteStringList(*store, kSenderSection, kSenderSection, true,
+                        SenderHistoryToSave(edFrom->currentText(), senders));
+        QStringList numbers;
+        for (int i = 0; i < edTo->count(); ++i)
+            numbers << edTo->itemText(i);
+        // Only the first lines matter: the history keeps a few entries.
+        QStringList group;
+        for (QTextBlock block = edToGroup->document()->firstBlock();
+             block.isValid() && group.size() < 64; block = block.next())
+            group << block.text();
+        WriteStringList(*store, kRecipientSection, kRecipientSection, true,
+                        RecipientHistoryToSave(edTo->currentText(), numbers, group));
+    } else {
+        for (const char* section : {"Velura SMSFrom", "Velura SMSTo", "Velura SMSMesID"})
+            store->EraseSection(QString::fromLatin1(section));
+    }
+    store->EraseSection(QStringLiteral("Phone"));
+    store->WriteInteger(kMainSection, QStringLiteral("WidthPhoneCol"), m_widthPhoneCol);
+    store->Flush();
+    SaveSentList();
+    m_lsSMSID.List_Clear();
+    m_listPhoneBook.clear();
+}
+
+void TwndMain::LoadSentList() {
+    m_lsSMSID.List_Clear();
+    m_strListLogin = Settings().sName;
+    if (!m_strListLogin.isEmpty())
+        m_lsSMSID.List_LoadFrom(SentListFilePath(m_strListLogin));
+}
+
+void TwndMain::SaveSentList() {
+    if (!m_strListLogin.isEmpty() && m_lsSMSID.List_GetCount() > 0)
+        m_lsSMSID.List_SaveTo(SentListFilePath(m_strListLogin));
+}
+
+void TwndMain::PlaceWindow() {
+    adjustSize();
+    const QScreen* screen = this->screen() ? this->screen() : QApplication::primaryScreen();
+    if (screen == nullptr)
+        return;
+    const auto store = OpenSettingsStore(IsPortableMode());
+    const auto read = [&](const char* key) -> std::optional<int> {
+        if (!store->ValueExists(kMainSection, QString::fromLatin1(key)))
+            return std::nullopt;
+        return int(store->ReadInteger(kMainSection, QString::fromLatin1(key), -1));
+    };
+    move(LiteWindowPosition(screen->availableGeometry(), frameGeometry().size(), read("Left"),
+                            read("Top")));
+}
+
+void TwndMain::UpdateLanguage() {
+    QString language = Settings().sAppLng;
+    SelectLanguage(language);
+    Settings().sAppLng = language;
+    TranslateForm(this, kSection);
+    for (QAction* action : m_tray->contextMenu()->actions())
+        if (!action->objectName().isEmpty())
+            action->setText(LangString(kSection, action->objectName(), action->text()));
+    edMsg->setToolTip(TooLongHint());
+    m_tray->setToolTip(Lang("messages", "TrayIconHint", "Click here to send SMS message"));
+    imgIFrom->setToolTip(Lang("messages", "imgIFromHint",
+                              "The field \"From:\" can contain only numbers (max 14)\r\nor roman "
+                              "alphabet letters\r\nand symbols: \"space\", \"minus\" and \"_\" "
+                              "(max 11).\r\nSome countries require registration\r\nof the name "
+                              "of the sender."));
+    imgITo->setToolTip(Lang("messages", "imgIToHint",
+                            "The phone number of recipient\r\nmust begin with symbol \"+\"\r\nand "
+                            "contain from 10 to 13 numbers.\r\nThe phone numbers must be divided "
+                            "by key [Enter]"));
+    imgIMsg->setToolTip(
+        Lang("messages", "imgIMsgHint",
+             "Messages that has been typing in roman alphabet has a limitation\r\nin 160 (1 "
+             "segment) & 153 (>1 segment) symbols on segment.\r\nIf a message contains symbols "
+             "different from latin-characters\r\nthen 70 and 67 accordingly.\r\nLength of message "
+             "can't exceed 7 segmentes"));
+    const QString title = m_strCredits.isEmpty()
+                              ? WinTitle()
+                              : WinTitle() + QStringLiteral(" [") + m_strCredits + u']';
+    setWindowTitle(title);
+}
+
+void TwndMain::ShowAbout() {
+    TfAbout about(this);
+    about.exec();
+}
+
+// --- Recipient modes and field checks -------------------------------------------
+
+void TwndMain::ChangeTo(TToType type) {
+    m_toType = type;
+    if (type == ttGroup && edToGroup->toPlainText().isEmpty()) {
+        const QSignalBlocker block(edToGroup);
+        edToGroup->setPlainText(edTo->currentText());
+    } else if (type == ttOne) {
+        if (edTo->count() == 0)
+            edTo->setEditText({});
+        else if (edTo->currentText().isEmpty())
+            edTo->setCurrentIndex(0);
+    } else if (type == ttBook && cbListBooks->currentIndex() < 0 && cbListBooks->count() > 0) {
+        cbListBooks->setCurrentIndex(0);
+    }
+    edTo->setVisible(type == ttOne);
+    edToGroup->setVisible(type == ttGroup);
+    cbListBooks->setVisible(type == ttBook);
+    UpdateModeLinks();
+    QWidget* chosen = type == ttOne     ? static_cast<QWidget*>(edTo)
+                      : type == ttGroup ? static_cast<QWidget*>(edToGroup)
+                                        : static_cast<QWidget*>(cbListBooks);
+    if (isVisible())
+        chosen->setFocus();
+    adjustSize();
+    // A taller window still ends above the bottom of the screen.
+    if (const QScreen* screen = this->screen()) {
+        const QRect area = screen->availableGeometry();
+        if (frameGeometry().bottom() > area.bottom())
+            move(x(), std::max(area.top(), area.bottom() - 50 - frameGeometry().height()));
+    }
+    CheckAllFields();
+}
+
+void TwndMain::UpdateModeLinks() {
+    const std::pair<TLinkLabel*, TToType> links[] = {
+        {lbOne, ttOne}, {lbGroup, ttGroup}, {lbBook, ttBook}};
+    for (const auto& [link, type] : links) {
+        QFont f = link->font();
+        f.setBold(type == m_toType);
+        f.setPixelSize(type == m_toType ? 19 : 14);
+        link->setFont(f);
+    }
+}
+
+void TwndMain::CheckAllFields() {
+    SenderChanged();
+    if (m_toType == ttOne)
+        NumberChanged();
+    else if (m_toType == ttGroup && CheckSender(edFrom->currentText()))
+        GroupChanged();
+    MessageChanged();
+}
+
+void TwndMain::SenderChanged() {
+    const QString text = edFrom->currentText();
+    const QString filtered = FilterSender(text);
+    if (filtered != text) {
+        const QSignalBlocker block(edFrom);
+        SetEditKeepingCursor(edFrom->lineEdit(), filtered);
+    }
+    SetTextColor(edFrom, !filtered.isEmpty() && !CheckSender(filtered));
+}
+
+void TwndMain::NumberChanged() {
+    if (!m_bUpdateMemoTo)
+        return;
+    QStringList list{edTo->currentText()};
+    const TPhoneListCheck check = CheckPhoneList(list, true);
+    SetTextColor(edTo, !list.isEmpty() && !check.ok);
+    Flash(edTo);
+    const QSignalBlocker block(edTo);
+    SetEditKeepingCursor(edTo->lineEdit(), list.value(0));
+}
+
+void TwndMain::Flash(QWidget* field) {
+    // The field blinks in the button colour; a timer brings its colour back,
+    // so typing never waits for it.
+    if (field->property("veluraFlashing").toBool())
+        return;
+    const QPalette normal = field->palette();
+    QPalette flashed = normal;
+    flashed.setColor(QPalette::Base, normal.color(QPalette::Button));
+    field->setProperty("veluraFlashing", true);
+    field->setPalette(flashed);
+    QTimer::singleShot(100, field, [field] {
+        QPalette p = field->palette();
+        p.setColor(QPalette::Base, QApplication::palette(field).color(QPalette::Base));
+        field->setPalette(p);
+        field->setProperty("veluraFlashing", false);
+    });
+}
+
+void TwndMain::GroupChanged() {
+    if (!m_bUpdateMemoTo || edToGroup->isPasting())
+        return;
+    ++m_groupGeneration;
+    ttCheckGroup->start();
+}
+
+bool TwndMain::IsCheckingGroup() const {
+    return ttCheckGroup->isActive() || m_groupCheckRunning || edToGroup->isPasting();
+}
+
+void TwndMain::StartGroupCheck() {
+    // One check at a time; the one running starts the next when it ends.
+    if (m_groupCheckRunning)
+        return;
+    m_groupCheckRunning = true;
+    const quint64 generation = m_groupGeneration;
+    auto result = std::make_shared<TGroupCheck>();
+    result->text = edToGroup->toPlainText();
+    QThread* worker = QThread::create([result] {
+        QStringList lines = result->text.split(u'\n');
+        result->check = CheckPhoneList(lines, false);
+        const QString cleaned = lines.join(u'\n');
+        result->changed = cleaned != result->text;
+        if (result->changed)
+            result->edit = TextDifference(result->text, cleaned);
+    });
+    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    connect(worker, &QThread::finished, this, [this, result, generation] {
+        m_groupCheckRunning = false;
+        if (generation != m_groupGeneration) {
+            if (!ttCheckGroup->isActive())
+                StartGroupCheck();
+            return;
+        }
+        const TPhoneListCheck& check = result->check;
+        SetTextColor(edToGroup, !result->text.trimmed().isEmpty() && !check.ok);
+        if (check.duplicatesRemoved) {
+            TPhoneListCheck shown = check;
+            shown.duplicatesText = FirstLines(check.duplicatesText, kListedLines + 1);
+            QMessageBox::information(this, GetWinTitle(), DuplicatesRemovedMessage(shown));
+        }
+        if (result->changed) {
+            // Only the changed part is replaced: a long list stays laid out.
+            const TTextEdit& edit = result->edit;
+            const QTextCursor old = edToGroup->textCursor();
+            QTextCursor cursor(edToGroup->document());
+            cursor.setPosition(int(edit.from));
+            cursor.setPosition(int(edit.from + edit.removed), QTextCursor::KeepAnchor);
+            m_bUpdateMemoTo = false;
+            cursor.insertText(edit.inserted);
+            m_bUpdateMemoTo = true;
+            cursor.setPosition(int(edit.Map(old.anchor())));
+            cursor.setPosition(int(edit.Map(old.position())), QTextCursor::KeepAnchor);
+            edToGroup->setTextCursor(cursor);
+        }
+        const QString errors = FirstLines(check.errorText, kListedLines);
+        edToGroup->setToolTip(errors);
+        if (!errors.isEmpty() && edToGroup->isVisible())
+            QToolTip::showText(edToGroup->mapToGlobal(edToGroup->rect().center()), errors,
+                               edToGroup);
+        else if (QToolTip::isVisible() && errors.isEmpty())
+            QToolTip::hideText();
+    });
+    worker->start();
+}
+
+void TwndMain::MessageChanged() {
+    const TSmsCount count = CalcSmsParts(edMsg->toPlainText());
+    lbCnt->setText(count.Display());
+    SetTextColor(edMsg, count.overflow);
+    if (count.overflow && edMsg->isVisible())
+        QToolTip::showText(edMsg->mapToGlobal(edMsg->rect().center()), TooLongHint(), edMsg);
+    else if (!count.overflow && QToolTip::isVisible() && QToolTip::text() == TooLongHint())
+        QToolTip::hideText();
+    btSend->setEnabled(!count.overflow);
+}
+
+// --- Keyboard -----------------------------------------------------------------------
+
+bool TwndMain::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == lbRes && event->type() == QEvent::MouseButtonRelease) {
+        StatusClicked();
+        return true;
+    }
+    if (watched == lbRes && (event->type() == QEvent::Enter || event->type() == QEvent::Leave)) {
+        QFont f = lbRes->font();
+        f.setUnderline(event->type() == QEvent::Enter && m_resStyle == rsOK);
+        lbRes->setFont(f);
+    }
+    if (event->type() == QEvent::KeyPress && HandleKey(static_cast<QKeyEvent*>(event)))
+        return true;
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TwndMain::keyPressEvent(QKeyEvent* event) {
+    if (!HandleKey(event))
+        QMainWindow::keyPressEvent(event);
+}
+
+bool TwndMain::HandleKey(QKeyEvent* event) {
+    const int key = event->key();
+    const bool ctrl = event->modifiers() & Qt::ControlModifier;
+    if (key == Qt::Key_F4) {
+        // Not while a send runs: it belongs to the account it started with.
+        if (!m_busy)
+            OpenSettings();
+    } else if (key == Qt::Key_F1) {
+        ShowAbout();
+    } else if (ctrl && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
+        if (btSend->isVisible() && btSend->isEnabled() && !m_busy)
+            btSend->click();
+    } else if (key == Qt::Key_Escape) {
+        if (Settings().bMinimize2Tray) {
+            if (m_tray->isVisible())
+                hide();
+            else
+                showMinimized();
+        }
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// --- Tray and closing ---------------------------------------------------------
+
+void TwndMain::RestoreFromTray() {
+    show();
+    setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    raise();
+    activateWindow();
+}
+
+void TwndMain::CloseForReal() {
+    m_closeForReal = true;
+    close();
+}
+
+void TwndMain::closeEvent(QCloseEvent* event) {
+    if (m_switching) {
+        m_tray->hide();
+        tmCheck->stop();
+        event->accept();
+        return;
+    }
+    // Only a tray gives a way back to a hidden window; without one, closing
+    // ends the program.
+    if (!m_closeForReal && Settings().bMinimize2Tray && m_tray->isVisible()) {
+        event->ignore();
+        hide();
+        return;
+    }
+    m_tray->hide();
+    event->accept();
+    // exit, not quit: quit would first ask every window to close again.
+    QCoreApplication::exit(0);
+}
+
+void TwndMain::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (event->spontaneous())
+        return;
+    CheckAllFields();
+    if (!HasAccount() && !m_settingsOpen)
+        QTimer::singleShot(0, this, [this] {
+            if (!HasAccount() && !m_settingsOpen && isVisible())
+                OpenSettings();
+        });
+}
+
+void TwndMain::changeEvent(QEvent* event) {
+    // Minimized, the window leaves the task bar and waits in the tray.
+    if (event->type() == QEvent::WindowStateChange && isMinimized() && m_tray->isVisible())
+        QTimer::singleShot(0, this, &QWidget::hide);
+    QMainWindow::changeEvent(event);
+}
+
+// --- Status line -----------------------------------------------------------------
+
+void TwndMain::SetResStyle(TResStyle style) {
+    m_resStyle = style;
+    QFont f = font();
+    switch (style) {
+    case rsOK:
+        lbRes->setStyleSheet(QStringLiteral("color: #008000;"));
+        f.setPixelSize(13);
+        lbRes->setWordWrap(false);
+        break;
+    case rsError:
+        lbRes->setStyleSheet(QStringLiteral("color: red;"));
+        f.setPointSize(9);
+        f.setBold(true);
+        lbRes->setWordWrap(true);
+        break;
+    case rsSending:
+        lbRes->setStyleSheet(QStringLiteral("color: grey;"));
+        f.setItalic(true);
+        lbRes->setWordWrap(true);
+        break;
+    }
+    lbRes->setFont(f);
+    lbRes->setCursor(style == rsSending ? Qt::ArrowCursor : Qt::PointingHandCursor);
+}
+
+void TwndMain::ShowStatusText(const QString& text, TResStyle style) {
+    SetResStyle(style);
+    lbRes->setText(text);
+}
+
+void TwndMain::ShowCode(int code, const QString& serviceText) {
+    if (code == 0) {
+        iLastErrrorCode = 0;
+        ShowStatusText(m_strCredits, rsOK);
+        lbWhy->hide();
+        UpdateLinks();
+        if (bWaitChekingConfirm) {
+            if (!HasAccount() || Settings().bConfirmed)
+                bWaitChekingConfirm = false;
+            else
+                CheckPhoneConfirmation(this, [this] { bWaitChekingConfirm = false; });
+        }
+        return;
+    }
+    iLastErrrorCode = code;
+    if (ErrorDisplayFor(code) == TErrorDisplay::Unchanged)
+        return;
+    ShowStatusText(LiteStatusText(code, serviceText, m_strCredits), rsError);
+    AttachErrorCode(lbWhy, code);
+    AttachErrorCode(lbRes, code);
+    lbWhy->show();
+    UpdateLinks();
+}
+
+void TwndMain::StatusClicked() {
+    if (m_resStyle == rsSending)
+        return;
+    if (m_resStyle == rsOK && !lbRes->text().isEmpty()) {
+        OpenInBrowser(this,
+                      QUrl(GetAutoLoginURL(Settings().sName, Settings().sPassword,
+                                           Lang("url", "urlPayParam", "sms/billing/stat/"))),
+                      true);
+        return;
+    }
+    if (m_resStyle == rsError) {
+        ShowErrorHelp(this, lbRes);
+        if (AttachedErrorCode(lbRes) == -1)
+            OpenSettings();
+    }
+}
+
+void TwndMain::UpdateBlink(bool low) {
+    if (low) {
+        if (!ttBlink->isActive())
+            ttBlink->start();
+        return;
+    }
+    ttBlink->stop();
+    m_blinkBold = false;
+    if (m_resStyle == rsOK)
+        SetResStyle(rsOK);
+}
+
+void TwndMain::UpdateLinks() {
+    const bool any = m_lsSMSID.List_GetCount() > 0;
+    lbReport->setVisible(!Settings().sName.isEmpty() && lbWhy->isHidden());
+    lbReport->setEnabled(any && !m_busy);
+}
+
+// --- Balance and online books ---------------------------------------------------
+
+void TwndMain::callThreadCheckBalanceAndReaction(bool title, bool status) {
+    m_ThreadCheckBalanceAndReactionBTitle = title;
+    m_ThreadCheckBalanceAndReactionBStatus = status;
+    if (!HasAccount()) {
+        Settings().fBallance = -1;
+        m_strCredits.clear();
+        ShowStatusText({}, rsOK);
+        lbWhy->hide();
+        UpdateBlink(false);
+        setWindowTitle(WinTitle());
+        UpdateLinks();
+        return;
+    }
+    int code = 0;
+    if (!CallAPI3CheckBalance(
+            Settings().sName, Settings().sPassword, this,
+            [this](const QString& result) { respBalance(result); }, QString(), code)) {
+        m_strCredits.clear();
+        setWindowTitle(WinTitle());
+        if (status)
+            ShowCode(code);
+    }
+}
+
+void TwndMain::respBalance(const QString& result) {
+    TSettings& s = Settings();
+    QString amount;
+    QString currency;
+    const TAnswer answer = ParseBalance(result, amount, currency);
+    const TLiteBalance balance = CutLiteBalance(amount);
+    if (answer.code != 0 || !balance.ok) {
+        m_strCredits.clear();
+        setWindowTitle(WinTitle());
+        UpdateBlink(false);
+        if (m_ThreadCheckBalanceAndReactionBStatus)
+            ShowCode(answer.code < 0 || answer.code == kNothingToReport ? answer.code : -304,
+                     answer.text);
+        return;
+    }
+    s.fBallance = balance.value;
+    const QString sign = LangString(QStringLiteral("Currency"), currency, currency);
+    m_strCredits = balance.amount + u' ' + sign;
+    if (m_ThreadCheckBalanceAndReactionBTitle)
+        setWindowTitle(WinTitle() + QStringLiteral(" [") + m_strCredits + u']');
+    if (m_ThreadCheckBalanceAndReactionBStatus && !m_busy)
+        ShowCode(0);
+    UpdateBlink(s.bNotificationBalance && s.iNotificationBalance > balance.value);
+    if (!currency.isEmpty() && sign.compare(CurrencySign, Qt::CaseInsensitive) != 0)
+        CurrencySign = sign;
+}
+
+void TwndMain::callGetAddressBookAPI3() {
+    const QString login = Settings().sName;
+    if (!HasAccount()) {
+        m_onlineBooks.clear();
+        FillBookList();
+        return;
+    }
+    int code = 0;
+    if (!CallAPI3GetAddressBook(
+            login, Settings().sPassword, this,
+            [this](const QString& result) { respAddressBook(result); }, QString(), code)) {
+        FillBookList();
+        if (!m_busy)
+            ShowCode(code);
+    }
+}
+
+void TwndMain::respAddressBook(const QString& result) {
+    QStringList books;
+    const TAnswer answer = ParseAddressBookList(result, books, false);
+    if (answer.code != 0) {
+        if (!m_busy && ErrorDisplayFor(answer.code) == TErrorDisplay::Error) {
+            ShowStatusText(FormatListError(answer.code, answer.text), rsError);
+            AttachErrorCode(lbWhy, answer.code);
+            AttachErrorCode(lbRes, answer.code);
+            lbWhy->show();
+            UpdateLinks();
+        }
+    } else {
+        m_onlineBooks = books;
+    }
+    FillBookList();
+}
+
+void TwndMain::FillBookList(const QString& select) {
+    const QString selectedId = cbListBooks->currentData().toString();
+    const QString selectedName = select.isEmpty() ? cbListBooks->currentText() : select;
+    const QSignalBlocker block(cbListBooks);
+    cbListBooks->clear();
+    for (const QString& line : std::as_const(m_onlineBooks)) {
+        const QString id = line.section(u':', 0, 0).trimmed();
+        const QString name = line.section(u':', 1);
+        if (name.isEmpty() || id.isEmpty() || id == u"0")
+            continue;
+        cbListBooks->addItem(name + kOnline, id);
+    }
+    if (!Settings().sName.isEmpty())
+        for (const QString& name : ListLocalBooks(Settings().sName))
+            cbListBooks->addItem(name);
+    int index = -1;
+    if (select.isEmpty() && !selectedId.isEmpty())
+        index = cbListBooks->findData(selectedId);
+    if (index < 0 && !selectedName.isEmpty())
+        index = cbListBooks->findText(selectedName);
+    cbListBooks->setCurrentIndex(index);
+}
+
+// --- Settings, phone book, report -------------------------------------------------
+
+bool TwndMain::EnsureAccount() {
+    if (!HasAccount())
+        OpenSettings();
+    return HasAccount() && !m_switching;
+}
+
+bool TwndMain::EnsureConfirmed() {
+    if (Settings().bConfirmed || bWaitChekingConfirm)
+        return true;
+    if (!ShowConfirmPhone(Settings().sName, Settings().sAppLng, this))
+        return false;
+    Settings().bConfirmed = true;
+    return true;
+}
+
+void TwndMain::OpenSettings() {
+    if (m_settingsOpen || m_switching)
+        return;
+    TSettings& s = Settings();
+    tmCheck->stop();
+    const QString oldLogin = s.sName;
+    const QString oldDomain = ServiceDomain();
+    const QString oldLanguage = s.sAppLng;
+    m_settingsOpen = true;
+    TwndSettings dialog(this);
+    const bool confirmed = dialog.exec() == QDialog::Accepted;
+    m_settingsOpen = false;
+    if (confirmed) {
+        if (s.sName != oldLogin) {
+            if (HasAccount()) {
+                bWaitChekingConfirm = true;
+                s.bConfirmed = false;
+            }
+            // Each account keeps its own list of sent messages.
+            SaveSentList();
+            LoadSentList();
+            m_listPhoneBook.clear();
+            m_onlineBooks.clear();
+            m_recordsDue.clear();
+            m_recordsDueText.clear();
+            ChangeTo(ttOne);
+        }
+        // Keys belong to one account on one service.
+        if (s.sName != oldLogin || ServiceDomain() != oldDomain) {
+            if (HasAccount()) {
+                QString publicKey;
+                QString privateKey;
+                int status = 0;
+                GetPublicPrivateKey(s.sName, s.sPassword, publicKey, true, status, privateKey);
+            }
+        }
+        if (s.sAppLng.compare(oldLanguage, Qt::CaseInsensitive) != 0) {
+            // English first, so texts the new language lacks show in English.
+            const QString language = s.sAppLng;
+            s.sAppLng = QStringLiteral("English");
+            UpdateLanguage();
+            s.sAppLng = language;
+            UpdateLanguage();
+        }
+        if (!s.sName.isEmpty())
+            EnsureBookFolder(s.sName);
+        UpdateLinks();
+        if (s.iPro != 1 && HasAccount()) {
+            SwitchToPro();
+            return;
+        }
+    }
+    callThreadCheckBalanceAndReaction(true, true);
+    callGetAddressBookAPI3();
+    tmCheck->start(std::max(1, s.iPause) * 60000);
+}
+
+void TwndMain::SwitchToPro() {
+    SaveSentList();
+    m_switching = true;
+    tmCheck->stop();
+    SetMainWindow(CreateMainWindow(0, false));
+    // A real close a moment later, not to the tray; the program goes on in
+    // the Pro window.
+    ttClose->start();
+}
+
+void TwndMain::OpenPhoneBook() {
+    if (!EnsureAccount())
+        return;
+    if (m_resStyle == rsError && iLastErrrorCode == -1) {
+        OpenSettings();
+        return;
+    }
+    if (!EnsureConfirmed())
+        return;
+    QStringList current;
+    if (m_toType == ttOne && !edTo->currentText().isEmpty())
+        current << edTo->currentText();
+    else if (m_toType == ttGroup)
+        current = edToGroup->toPlainText().split(u'\n', Qt::SkipEmptyParts);
+    tmCheck->stop();
+    TfPhoneBook window(current, cbListBooks->currentText(), this);
+    window.m_strLogin = Settings().sName;
+    window.m_strPassword = Settings().sPassword;
+    window.m_iWidthPhoneCol = std::max(m_widthPhoneCol, 0);
+    connect(&window, &TfPhoneBook::errorHelpRequested, this,
+            [&window](int code) { ShowErrorHelpForCode(&window, code); });
+    window.exec();
+    if (window.m_iWidthPhoneCol > 0)
+        m_widthPhoneCol = window.m_iWidthPhoneCol;
+    tmCheck->start(std::max(1, Settings().iPause) * 60000);
+    QStringList save;
+    QStringList send;
+    QStringList books;
+    QString name;
+    if (!window.GetPhoneBook(save, send, name, books)) {
+        callGetAddressBookAPI3();
+        return;
+    }
+    m_listPhoneBook = save;
+    FillBookList(name);
+    if (cbListBooks->currentIndex() < 0 && cbListBooks->count() > 0)
+        cbListBooks->setCurrentIndex(0);
+    if (send.isEmpty()) {
+        ChangeTo(ttBook);
+    } else if (send.size() == 1) {
+        const QString number = send.first().section(u';', 0, 0);
+        if (edTo->findText(number) < 0)
+            edTo->insertItem(0, number);
+        edTo->setCurrentIndex(edTo->findText(number));
+        ChangeTo(ttOne);
+    } else {
+        m_bUpdateMemoTo = false;
+        edToGroup->setPlainText(BookRowPhones(send).join(u'\n'));
+        m_bUpdateMemoTo = true;
+        ChangeTo(ttGroup);
+        GroupChanged();
+    }
+    edMsg->setFocus();
+    callGetAddressBookAPI3();
+}
+
+void TwndMain::OpenReport() {
+    if (m_lsSMSID.List_GetCount() == 0 || m_busy)
+        return;
+    // Records a failed fetch still owes are asked for again.
+    callDueRecords();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    tmCheck->stop();
+    const TSettings& s = Settings();
+    TwndReport window(&m_lsSMSID, this);
+    window.strLogin = s.sName;
+    window.strPassword = s.sPassword;
+    window.strLanguage = s.sAppLng;
+    window.nPause = s.iPause;
+    window.m_strUserTimeZone = s.sTimeZone;
+    window.strListFile = SentListFilePath(m_strListLogin);
+    connect(&window, &TwndReport::errorHelpRequested, this,
+            [&window](int code) { ShowErrorHelpForCode(&window, code); });
+    QApplication::restoreOverrideCursor();
+    window.Open();
+    tmCheck->start(std::max(1, s.iPause) * 60000);
+    UpdateLinks();
+}
+
+// --- Send ---------------------------------------------------------------------------
+
+void TwndMain::SetBusy(bool busy) {
+    m_busy = busy;
+    // Every control, links included; only the busy bar moves.
+    for (QWidget* control : pnlControls->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (control != prbProgress)
+            control->setEnabled(!busy);
+    prbProgress->setVisible(busy);
+    if (!busy) {
+        UpdateLinks();
+        MessageChanged();
+        edMsg->setFocus();
+    }
+}
+
+void TwndMain::btSendClick() {
+    // A second Ctrl+Enter or click while a send runs sends nothing more.
+    if (m_busy)
+        return;
+    if (!EnsureAccount())
+        return;
+    if (m_resStyle == rsError && iLastErrrorCode == -1) {
+        OpenSettings();
+        return;
+    }
+    if (!EnsureConfirmed())
+        return;
+    const bool recipientEmpty = m_toType == ttOne     ? edTo->currentText().trimmed().isEmpty()
+                                : m_toType == ttGroup ? edToGroup->toPlainText().trimmed().isEmpty()
+                                                      : cbListBooks->currentIndex() < 0;
+    const TLiteFieldProblem problem =
+        CheckLiteFields(edFrom->currentText(), recipientEmpty, edMsg->toPlainText());
+    if (problem != TLiteFieldProblem::None) {
+        QMessageBox::warning(this, GetWinTitle(), LiteFieldProblemText(problem));
+        if (problem == TLiteFieldProblem::NoFrom)
+            edFrom->setFocus();
+        else if (problem == TLiteFieldProblem::NoMessage)
+            edMsg->setFocus();
+        return;
+    }
+
+    SetBusy(true);
+    ShowStatusText(Lang("messages", "lbResMessSending", "Sending..."), rsSending);
+    lbWhy->hide();
+    repaint();
+    const QString sender = edFrom->currentText().trimmed();
+    {
+        const QSignalBlocker block(edFrom);
+        if (edFrom->findText(sender) < 0)
+            edFrom->insertItem(0, sender);
+        edFrom->setEditText(sender);
+    }
+    const QString number = edTo->currentText().trimmed();
+    if (!number.isEmpty()) {
+        const QSignalBlocker block(edTo);
+        if (edTo->findText(number) < 0)
+            edTo->insertItem(0, number);
+        edTo->setCurrentIndex(edTo->findText(number));
+    }
+    m_pending = {};
+    m_pending.sender = sender;
+    m_pending.message = edMsg->toPlainText();
+
+    if (m_toType == ttOne) {
+        SendToNumbers({number}, m_listPhoneBook);
+        return;
+    }
+    if (m_toType == ttGroup) {
+        SendToNumbers(edToGroup->toPlainText().split(u'\n'), m_listPhoneBook);
+        return;
+    }
+    const QString bookId = cbListBooks->currentData().toString();
+    if (!bookId.isEmpty()) {
+        m_pending.bookId = bookId;
+        if (Settings().bAckBeforeSending)
+            callPrice();
+        else
+            callSend();
+        return;
+    }
+    // A local book is read off the UI thread: it may be long.
+    const QString path = BookFilePath(Settings().sName, cbListBooks->currentText());
+    if (path.isEmpty() || !QFileInfo::exists(path)) {
+        QMessageBox::information(
+            this, GetWinTitle(),
+            Lang("messages", "NotOpenLocalList", "Failed to load the local list."));
+        FinishSend();
+        return;
+    }
+    struct TRead {
+        bool ok = false;
+        QStringList rows;
+    };
+    auto read = std::make_shared<TRead>();
+    QThread* worker =
+        QThread::create([read, path] { read->rows = ReadBookLines(path, &read->ok); });
+    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    connect(worker, &QThread::finished, this, [this, read] {
+        if (!read->ok) {
+            QMessageBox::information(
+                this, GetWinTitle(),
+                Lang("messages", "NotOpenLocalList", "Failed to load the local list."));
+            FinishSend();
+            return;
+        }
+        m_listPhoneBook = read->rows;
+        SendToNumbers(BookRowPhones(read->rows), read->rows);
+    });
+    worker->start();
+}
+
+void TwndMain::SendToNumbers(const QStringList& lines, const QStringList& bookRows) {
+    TLiteRecipients recipients = PrepareLiteRecipients(lines, m_pending.message, bookRows);
+    if (recipients.phones.isEmpty()) {
+        QMessageBox::warning(this, GetWinTitle(), LiteNoNumbersText());
+        FinishSend();
+        return;
+    }
+    m_pending.phones = std::move(recipients.phones);
+    m_pending.personal = std::move(recipients.personal);
+    if (Settings().bAckBeforeSending)
+        callPrice();
+    else
+        callSend();
+}
+
+void TwndMain::callPrice() {
+    const TSettings& s = Settings();
+    const auto handler = [this](const QString& result) { respPrice(result); };
+    int code = 0;
+    const bool started =
+        m_pending.bookId.isEmpty()
+            ? CallAPI3CheckCampaignPriceGroup(s.sName, s.sPassword, this, handler, m_pending.sender,
+                                              m_pending.message, m_pending.phones,
+                                              m_pending.personal, code)
+            : CallAPI3CheckCampaignPrice(s.sName, s.sPassword, this, handler, m_pending.sender,
+                                         m_pending.message, m_pending.bookId, code);
+    if (!started)
+        StepFailed(TLiteSendStep::Price, code, {});
+}
+
+void TwndMain::respPrice(const QString& result) {
+    const TAnswer answer = ParseCampaignPrice(result);
+    if (answer.code != 0 || answer.text.isEmpty()) {
+        StepFailed(TLiteSendStep::Price, answer.code != 0 ? answer.code : -304, answer.text);
+        return;
+    }
+    QMessageBox box(
+        QMessageBox::Information, WinTitle(),
+        FormatLangText(Lang("messages", "strPrice2", "Confirm SMS dispatch (worth a total of %s)!"),
+                       QStringList{FormatPrice(answer.text)}),
+        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, this);
+    box.setObjectName(QStringLiteral("boxPrice"));
+    if (box.exec() != QMessageBox::Yes) {
+        m_pending = {};
+        FinishSend();
+        callThreadCheckBalanceAndReaction(true, true);
+        return;
+    }
+    callSend();
+}
+
+void TwndMain::callSend() {
+    const TSettings& s = Settings();
+    const auto handler = [this](const QString& result) { respSend(result); };
+    int code = 0;
+    const bool started =
+        m_pending.bookId.isEmpty()
+            ? CallAPI3SendSMSGroup(s.sName, s.sPassword, this, handler, m_pending.sender,
+                                   m_pending.phones, m_pending.message, m_pending.personal, code)
+            : CallAPI3CreateCampaign(s.sName, s.sPassword, this, handler, m_pending.sender,
+                                     m_pending.bookId, m_pending.message, code);
+    // The numbers are with the request now.
+    m_pending.phones.clear();
+    m_pending.personal.clear();
+    if (!started)
+        StepFailed(TLiteSendStep::Send, code, {});
+}
+
+void TwndMain::respSend(const QString& result) {
+    const TAnswer answer =
+        m_pending.bookId.isEmpty() ? ParseSendSmsGroup(result) : ParseCreateCampaign(result);
+    if (answer.code != 0) {
+        StepFailed(TLiteSendStep::Send, answer.code, answer.text, !ServiceRefused(result));
+        return;
+    }
+    const TLiteSendAnswer sent = SplitLiteSendAnswer(answer.text);
+    m_pending.price = sent.price;
+    m_pending.campaigns = {sent.id};
+    callRecords();
+}
+
+void TwndMain::callRecords() {
+    const QStringList ids = std::exchange(m_pending.campaigns, {});
+    int code = 0;
+    if (!CallAPI3GetCampaignDeliveryStatsGroup(
+            Settings().sName, Settings().sPassword, this,
+            [this, ids](const QString& result) { respRecords(result, ids); }, ids, code)) {
+        KeepRecordsDue(ids);
+        StepFailed(TLiteSendStep::Records, code, {});
+    }
+}
+
+void TwndMain::respRecords(const QString& result, const QStringList& ids) {
+    TLstStatistics2 list;
+    const TAnswer answer = ParseDeliveryStats(result, list);
+    if (answer.code != 0) {
+        KeepRecordsDue(ids);
+        StepFailed(TLiteSendStep::Records, answer.code, answer.text);
+        return;
+    }
+    AddRecords(list, m_pending.message);
+    const QString price = m_pending.price;
+    m_pending = {};
+    FinishSend();
+    callThreadCheckBalanceAndReaction(true, true);
+    QMessageBox::information(this, GetWinTitle(), LiteCostText(price));
+    if (Settings().bAutoOpenReport)
+        OpenReport();
+}
+
+void TwndMain::KeepRecordsDue(const QStringList& ids) {
+    for (const QString& id : ids) {
+        m_recordsDue << id;
+        m_recordsDueText << m_pending.message;
+    }
+}
+
+void TwndMain::callDueRecords() {
+    if (m_fetchingDue || m_busy || m_recordsDue.isEmpty() || !HasAccount())
+        return;
+    // One campaign at a time: each keeps its own message.
+    const QString id = m_recordsDue.first();
+    int code = 0;
+    m_fetchingDue = CallAPI3GetCampaignDeliveryStatsGroup(
+        Settings().sName, Settings().sPassword, this,
+        [this, id](const QString& result) {
+            m_fetchingDue = false;
+            TLstStatistics2 list;
+            const qsizetype at = m_recordsDue.indexOf(id);
+            if (ParseDeliveryStats(result, list).code != 0 || at < 0)
+                return;
+            AddRecords(list, m_recordsDueText.at(at));
+            m_recordsDue.removeAt(at);
+            m_recordsDueText.removeAt(at);
+            callDueRecords();
+        },
+        {id}, code);
+}
+
+void TwndMain::AddRecords(const TLstStatistics2& list, const QString& text) {
+    for (qsizetype i = 0; i < list.ID.size(); ++i) {
+        const int item = m_lsSMSID.List_Add(list.ID.at(i));
+        m_lsSMSID.List_SetPhone(item, list.Phone.value(i));
+        m_lsSMSID.List_SetStatus(item, list.Status.value(i));
+        m_lsSMSID.List_SetSentDate(item, list.SentDate.value(i));
+        m_lsSMSID.List_SetDoneDate(item, list.DoneDate.value(i));
+        m_lsSMSID.List_SetPrice(item, QStringLiteral("0"));
+        m_lsSMSID.List_SetText(item, text);
+    }
+    // Written at once: a crash later must not lose the record of what was sent.
+    SaveSentList();
+    UpdateLinks();
+}
+
+void TwndMain::StepFailed(TLiteSendStep step, int code, const QString& serviceText,
+                          bool mayHaveGone) {
+    const QString price = m_pending.price;
+    m_pending = {};
+    FinishSend();
+    ShowCode(code, serviceText);
+    const QString text = LiteSendFailureText(step, code, serviceText, price, mayHaveGone);
+    if (step == TLiteSendStep::Records) {
+        // It went out: the balance has changed.
+        callThreadCheckBalanceAndReaction(true, false);
+        QMessageBox::information(this, GetWinTitle(), text);
+    } else {
+        QMessageBox::warning(this, GetWinTitle(), text);
+    }
+}
+
+void TwndMain::FinishSend() {
+    SetBusy(false);
+    if (m_resStyle == rsSending)
+        ShowCode(0);
+}

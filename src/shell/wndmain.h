@@ -1,0 +1,178 @@
+#pragma once
+
+#include "literules.h"
+#include "sentlist.h"
+
+#include <QMainWindow>
+#include <QStringList>
+
+class QComboBox;
+class QPushButton;
+struct TLstStatistics2;
+class QLabel;
+class QSystemTrayIcon;
+class QTimer;
+class TBusyBar;
+class THelpIcon;
+class TLinkLabel;
+class TMemo;
+
+// The Lite interface: one message to one number, a group of numbers or a
+// phone book, the balance in the status line, and links to the settings, the
+// phone book window and the report of what was sent. Lives in the tray when
+// closed (where the desktop has one).
+class TwndMain : public QMainWindow {
+    Q_OBJECT
+public:
+    // tray: started with "--tray", the window stays hidden in the tray.
+    explicit TwndMain(bool tray = false, QWidget* parent = nullptr);
+    ~TwndMain() override;
+
+    // The status line's styles.
+    enum TResStyle { rsOK, rsError, rsSending };
+
+    // Shown, or (started with "--tray") hidden in the tray, minimized where
+    // the desktop has no tray.
+    void ShowAtStart();
+    void ChangeTo(TToType type);
+    TToType Mode() const { return m_toType; }
+    void OpenSettings();
+    void OpenPhoneBook();
+    void OpenReport();
+    void btSendClick();
+    // Balance and online books now, as the check timer does.
+    void callThreadCheckBalanceAndReaction(bool title, bool status);
+    void callGetAddressBookAPI3();
+    // Tray "Close" and the "Close [x]" link: ends the program.
+    void CloseForReal();
+    void RestoreFromTray();
+    bool IsBusy() const { return m_busy; }
+    // A group check is waiting or running (tests and the benchmark wait for it).
+    bool IsCheckingGroup() const;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void BuildControls();
+    void BuildTray();
+    bool HandleKey(QKeyEvent* event);
+    void LoadHistory();
+    void SaveOnExit();
+    void UpdateLanguage();
+    void UpdateLinks();
+    void UpdateModeLinks();
+    void PlaceWindow();
+    void ShowAbout();
+    void CheckAllFields();
+    void SenderChanged();
+    void NumberChanged();
+    void GroupChanged();
+    void StartGroupCheck();
+    void MessageChanged();
+    void Flash(QWidget* field);
+    void SetResStyle(TResStyle style);
+    void ShowCode(int code, const QString& serviceText = {});
+    void ShowStatusText(const QString& text, TResStyle style);
+    void StatusClicked();
+    void UpdateBlink(bool low);
+    void respBalance(const QString& result);
+    void respAddressBook(const QString& result);
+    // Online books of the last answer, then the local books; select: a book's
+    // shown name to choose, else the current choice is kept.
+    void FillBookList(const QString& select = {});
+    bool EnsureAccount();
+    bool EnsureConfirmed();
+    void LoadSentList();
+    void SaveSentList();
+    void SwitchToPro();
+
+    // The send flow.
+    void SetBusy(bool busy);
+    void SendToNumbers(const QStringList& lines, const QStringList& bookRows);
+    void callPrice();
+    void respPrice(const QString& result);
+    void callSend();
+    void respSend(const QString& result);
+    void callRecords();
+    void respRecords(const QString& result, const QStringList& ids);
+    void KeepRecordsDue(const QStringList& ids);
+    void callDueRecords();
+    void AddRecords(const TLstStatistics2& list, const QString& text);
+    void StepFailed(TLiteSendStep step, int code, const QString& serviceText,
+                    bool mayHaveGone = false);
+    void FinishSend();
+
+    // What a send keeps between its requests.
+    struct TPending {
+        QString sender;
+        QStringList phones;
+        QStringList personal;
+        QString bookId; // an online book, else the phones
+        QString message;
+        QString price;
+        QStringList campaigns;
+    };
+
+    TListSMSID m_lsSMSID;
+    QString m_strListLogin; // whose "ID.txt" the list is
+    QStringList m_listPhoneBook;
+    QStringList m_onlineBooks; // "id:name" lines of the last answer
+    bool m_bUpdateMemoTo = true;
+    QString m_strCredits;
+    int iLastErrrorCode = 0;
+    bool bWaitChekingConfirm = true;
+    bool m_ThreadCheckBalanceAndReactionBTitle = false;
+    bool m_ThreadCheckBalanceAndReactionBStatus = false;
+    TToType m_toType = ttOne;
+    TResStyle m_resStyle = rsOK;
+    int m_widthPhoneCol = -1;
+    bool m_busy = false;
+    bool m_closeForReal = false;
+    bool m_switching = false;
+    bool m_startInTray = false;
+    bool m_settingsOpen = false;
+    bool m_blinkBold = false;
+    TPending m_pending;
+    // Sent campaigns whose delivery records are still to be fetched, with
+    // their messages: fetched again on the check timer and before the report.
+    QStringList m_recordsDue;
+    QStringList m_recordsDueText;
+    bool m_fetchingDue = false;
+    quint64 m_groupGeneration = 0;
+    bool m_groupCheckRunning = false;
+
+    QWidget* pnlControls = nullptr;
+    QLabel* lbFrom = nullptr;
+    QComboBox* edFrom = nullptr;
+    THelpIcon* imgIFrom = nullptr;
+    QLabel* lbTo = nullptr;
+    TLinkLabel* lbOne = nullptr;
+    TLinkLabel* lbGroup = nullptr;
+    TLinkLabel* lbBook = nullptr;
+    QComboBox* edTo = nullptr;
+    TMemo* edToGroup = nullptr;
+    QComboBox* cbListBooks = nullptr;
+    THelpIcon* imgITo = nullptr;
+    QLabel* lbMsg = nullptr;
+    QLabel* lbCnt = nullptr;
+    TMemo* edMsg = nullptr;
+    THelpIcon* imgIMsg = nullptr;
+    QPushButton* btSend = nullptr;
+    TBusyBar* prbProgress = nullptr;
+    QLabel* lbRes = nullptr;
+    TLinkLabel* lbWhy = nullptr;
+    TLinkLabel* lbReport = nullptr;
+    TLinkLabel* lbSettings = nullptr;
+    TLinkLabel* lbPhoneBook = nullptr;
+    TLinkLabel* lbExtraClose = nullptr;
+    QSystemTrayIcon* m_tray = nullptr;
+    QTimer* tmCheck = nullptr;
+    QTimer* ttClose = nullptr;
+    QTimer* ttBlink = nullptr;
+    QTimer* ttCheckGroup = nullptr;
+};

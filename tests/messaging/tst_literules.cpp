@@ -1,0 +1,282 @@
+#include "errortexts.h"
+#include "literules.h"
+#include "settingsstore.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+class TstLiteRules : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void fieldChecks_data() {
+        QTest::addColumn<QString>("sender");
+        QTest::addColumn<bool>("recipientEmpty");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("problem");
+        using P = TLiteFieldProblem;
+        QTest::newRow("all empty: sender first") << "" << true << "" << int(P::NoFrom);
+        QTest::newRow("blank sender") << "  " << false << "Hi" << int(P::NoFrom);
+        QTest::newRow("then recipient") << "Shop" << true << "" << int(P::NoTo);
+        QTest::newRow("then message") << "Shop" << false << "" << int(P::NoMessage);
+        QTest::newRow("a blank message is a message") << "Shop" << false << " " << int(P::None);
+    }
+    void fieldChecks() {
+        QFETCH(QString, sender);
+        QFETCH(bool, recipientEmpty);
+        QFETCH(QString, message);
+        QFETCH(int, problem);
+        QCOMPARE(int(CheckLiteFields(sender, recipientEmpty, message)), problem);
+    }
+
+    void recipients_data() {
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QStringList>("book");
+        QTest::addColumn<QStringList>("phones");
+        QTest::addColumn<QStringList>("personal");
+        QTest::newRow("trimmed, cleaned, repeats gone, no values")
+            << QStringList{" +44 20 3239 7742 ", "", "+442032397742", "380671112233"} << "Hi"
+            << QStringList{} << QStringList{"+442032397742", "380671112233"} << QStringList{};
+        QTest::newRow("values from the book, own number where none")
+            << QStringList{"380671112233", "380501112244"} << "Hi %1% %2%"
+            << QStringList{"380671112233;Ann;Kyiv;"} << QStringList{"380671112233", "380501112244"}
+            << QStringList{"Ann;Kyiv;", "380501112244"};
+        QTest::newRow("nothing left")
+            << QStringList{" ", "-"} << "Hi %1%" << QStringList{} << QStringList{} << QStringList{};
+    }
+    void recipients() {
+        QFETCH(QStringList, lines);
+        QFETCH(QString, message);
+        QFETCH(QStringList, book);
+        QFETCH(QStringList, phones);
+        QFETCH(QStringList, personal);
+        const TLiteRecipients out = PrepareLiteRecipients(lines, message, book);
+        QCOMPARE(out.phones, phones);
+        QCOMPARE(out.personal, personal);
+        QCOMPARE(BookRowPhones({"1;a;", "2", ";b;"}), (QStringList{"1", "2", ""}));
+    }
+
+    void balance_data() {
+        QTest::addColumn<QString>("amount");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<double>("value");
+        QTest::newRow("cut, not rounded") << "12.349" << true << "12.34" << 12.34;
+        QTest::newRow("comma kept") << "12,349" << true << "12,34" << 12.34;
+        QTest::newRow("nines") << "9.999" << true << "9.99" << 9.99;
+        QTest::newRow("whole") << "100" << true << "100" << 100.0;
+        QTest::newRow("trailing zero") << "12.30" << true << "12.3" << 12.3;
+        QTest::newRow("below a cent") << "0.009" << true << "0" << 0.0;
+        QTest::newRow("negative toward zero") << "-1.239" << true << "-1.23" << -1.23;
+        QTest::newRow("negative below a cent") << "-0.001" << true << "0" << 0.0;
+        QTest::newRow("not a number") << "abc" << false << "" << -1.0;
+    }
+    void balance() {
+        QFETCH(QString, amount);
+        QFETCH(bool, ok);
+        QFETCH(QString, shown);
+        QFETCH(double, value);
+        const TLiteBalance balance = CutLiteBalance(amount);
+        QCOMPARE(balance.ok, ok);
+        QCOMPARE(balance.amount, shown);
+        QCOMPARE(balance.value, value);
+    }
+
+    void statusText_data() {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("creditsAfter");
+        QTest::newRow("success shows the balance") << 0 << "5 $"
+                                                   << "5 $";
+        QTest::newRow("shared code keeps the balance") << -1 << "Wrong login/password. 5 $"
+                                                       << "5 $";
+        QTest::newRow("other code drops it") << 204 << GetErrorText(204, "Busy") << "";
+    }
+    void statusText() {
+        QFETCH(int, code);
+        QFETCH(QString, text);
+        QFETCH(QString, creditsAfter);
+        QString credits = QStringLiteral("5 $");
+        QCOMPARE(LiteStatusText(code, "Busy", credits), text);
+        QCOMPARE(credits, creditsAfter);
+    }
+
+    void sendAnswer_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("price");
+        QTest::addColumn<bool>("amountShown");
+        QTest::newRow("id and price") << "123;0.42 USD"
+                                      << "123"
+                                      << "0.42 USD" << true;
+        QTest::newRow("price without currency") << "123;0.42"
+                                                << "123"
+                                                << "0.42" << false;
+        QTest::newRow("id only") << "123"
+                                 << "123"
+                                 << "" << false;
+    }
+    void sendAnswer() {
+        QFETCH(QString, text);
+        QFETCH(QString, id);
+        QFETCH(QString, price);
+        QFETCH(bool, amountShown);
+        const TLiteSendAnswer answer = SplitLiteSendAnswer(text);
+        QCOMPARE(answer.id, id);
+        QCOMPARE(answer.price, price);
+        QCOMPARE(LiteCostText(price).endsWith("totaled ."), !amountShown);
+    }
+
+    // Each failure says what happened to the message.
+    void failures_data() {
+        QTest::addColumn<int>("step");
+        QTest::addColumn<bool>("mayHaveGone");
+        QTest::addColumn<QString>("says");
+        using S = TLiteSendStep;
+        QTest::newRow("price") << int(S::Price) << false << "Nothing was sent.";
+        QTest::newRow("send refused") << int(S::Send) << false << "The message was not sent";
+        QTest::newRow("send answer lost") << int(S::Send) << true << "may have been sent";
+        QTest::newRow("records") << int(S::Records) << false << "Do not send the message again.";
+    }
+    void failures() {
+        QFETCH(int, step);
+        QFETCH(bool, mayHaveGone);
+        QFETCH(QString, says);
+        const QString text =
+            LiteSendFailureText(TLiteSendStep(step), 599, {}, "0.42 USD", mayHaveGone);
+        QVERIFY2(text.contains(says), qPrintable(text));
+        QVERIFY2(text.contains("Error:599"), qPrintable(text));
+    }
+
+    void refused_data() {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("service error") << R"({"error":"No money","code":303})" << true;
+        QTest::newRow("engine failure") << "599" << false;
+        QTest::newRow("success") << R"({"result":{"id":1}})" << false;
+        QTest::newRow("garbage") << "<html>" << false;
+    }
+    void refused() {
+        QFETCH(QString, answer);
+        QFETCH(bool, refused);
+        QCOMPARE(ServiceRefused(answer), refused);
+    }
+
+    void firstLines_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<QString>("cut");
+        QTest::newRow("short") << "a\r\nb\r\n" << 2 << "a\r\nb\r\n";
+        QTest::newRow("exactly, no final break") << "a\r\nb" << 2 << "a\r\nb";
+        QTest::newRow("cut with breaks") << "a\r\nb\r\nc\r\nd\r\n" << 1 << "a\r\n... and 3 more";
+        QTest::newRow("cut without final break")
+            << "a\r\nb\r\nc" << 2 << "a\r\nb\r\n... and 1 more";
+        QTest::newRow("empty") << "" << 3 << "";
+    }
+    void firstLines() {
+        QFETCH(QString, text);
+        QFETCH(int, lines);
+        QFETCH(QString, cut);
+        QCOMPARE(FirstLines(text, lines), cut);
+    }
+
+    void textDifference_data() {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("removed");
+        QTest::addColumn<QString>("inserted");
+        QTest::addColumn<int>("caret"); // where position 6 of before goes
+        QTest::newRow("blank inside a line") << "111\n2 22\n333"
+                                             << "111\n222\n333" << 5 << 1 << "" << 5;
+        QTest::newRow("repeated line at the end") << "111\n222\n111"
+                                                  << "111\n222" << 7 << 4 << "" << 6;
+        QTest::newRow("same text") << "111"
+                                   << "111" << 3 << 0 << "" << 6;
+        QTest::newRow("all new") << "abc"
+                                 << "xyz" << 0 << 3 << "xyz" << 6;
+        QTest::newRow("repeated letters") << "aaaa"
+                                          << "aa" << 2 << 2 << "" << 4;
+    }
+    void textDifference() {
+        QFETCH(QString, before);
+        QFETCH(QString, after);
+        QFETCH(int, from);
+        QFETCH(int, removed);
+        QFETCH(QString, inserted);
+        QFETCH(int, caret);
+        const TTextEdit edit = TextDifference(before, after);
+        QCOMPARE(edit.from, from);
+        QCOMPARE(edit.removed, removed);
+        QCOMPARE(edit.inserted, inserted);
+        QString applied = before;
+        applied.replace(edit.from, edit.removed, edit.inserted);
+        QCOMPARE(applied, after);
+        QCOMPARE(edit.Map(6), caret);
+    }
+
+    void oldHistory() {
+        QTemporaryDir dir;
+        TSettingsStore store(dir.filePath("settings.ini"));
+        store.WriteString(kMainSection, "From", "Shop");
+        store.WriteString(kMainSection, "From0", "");
+        store.WriteString(kMainSection, "From7", "Cafe");
+        store.WriteString(kMainSection, "From8", "Kept");
+        store.WriteString(kMainSection, "Fromage", "Kept");
+        QCOMPARE(TakeOldHistoryValues(store, "From"), (QStringList{"Shop", "Cafe"}));
+        for (const char* gone : {"From", "From0", "From7"})
+            QVERIFY(!store.ValueExists(kMainSection, gone));
+        QVERIFY(store.ValueExists(kMainSection, "From8"));
+        QVERIFY(store.ValueExists(kMainSection, "Fromage"));
+    }
+
+    void histories_data() {
+        QTest::addColumn<QString>("current");
+        QTest::addColumn<QStringList>("dropDown");
+        QTest::addColumn<QStringList>("group");
+        QTest::addColumn<QStringList>("saved");
+        QTest::newRow("current first, repeats and blanks skipped")
+            << " 1 " << QStringList{"2", "", "1", "3"} << QStringList{" 4 ", "2", ""}
+            << QStringList{"1", "2", "3", "4"};
+        QTest::newRow("stops after seven")
+            << "1" << QStringList{"2", "3", "4", "5", "6", "7", "8", "9"} << QStringList{"10"}
+            << QStringList{"1", "2", "3", "4", "5", "6", "7"};
+        QTest::newRow("group fills up")
+            << "" << QStringList{} << QStringList{"1", "2", "3", "4", "5", "6", "7", "8"}
+            << QStringList{"", "1", "2", "3", "4", "5", "6"};
+    }
+    void histories() {
+        QFETCH(QString, current);
+        QFETCH(QStringList, dropDown);
+        QFETCH(QStringList, group);
+        QFETCH(QStringList, saved);
+        QCOMPARE(RecipientHistoryToSave(current, dropDown, group), saved);
+        QCOMPARE(RecipientDropDown(saved + saved), saved.mid(saved.first().isEmpty() ? 1 : 0));
+        const QStringList senders{"a", "b", "c", "d", "e", "f", "g", "h", "i", "j"};
+        QCOMPARE(SenderHistoryToSave(" x ", senders), QStringList{"x"} + senders.mid(0, 8));
+    }
+
+    void position_data() {
+        QTest::addColumn<int>("left");
+        QTest::addColumn<int>("top");
+        QTest::addColumn<QPoint>("at");
+        // Screen 1000x800, window 400x300: centred at 300,250.
+        QTest::newRow("stored and fitting") << 10 << 20 << QPoint(10, 20);
+        QTest::newRow("past the right edge") << 700 << 20 << QPoint(300, 20);
+        QTest::newRow("past the bottom") << 10 << 600 << QPoint(10, 250);
+        QTest::newRow("negative") << -5 << -1 << QPoint(300, 250);
+        QTest::newRow("just fits") << 600 << 500 << QPoint(600, 500);
+    }
+    void position() {
+        QFETCH(int, left);
+        QFETCH(int, top);
+        QFETCH(QPoint, at);
+        const QRect screen(0, 0, 1000, 800);
+        QCOMPARE(LiteWindowPosition(screen, QSize(400, 300), left, top), at);
+        QCOMPARE(LiteWindowPosition(screen, QSize(400, 300), std::nullopt, std::nullopt),
+                 QPoint(300, 250));
+    }
+};
+
+QTEST_MAIN(TstLiteRules)
+#include "tst_literules.moc"

@@ -1,0 +1,677 @@
+// The Lite main window and its sending flows against the sandbox, offscreen.
+#include "application.h"
+#include "bookstore.h"
+#include "checkgrid.h"
+#include "checkgridmodel.h"
+#include "endpoints.h"
+#include "hintmemo.h"
+#include "mainpro.h"
+#include "mainwindowfactory.h"
+#include "phonebookwindow.h"
+#include "reportwindow.h"
+#include "sandboxserver.h"
+#include "sentlist.h"
+#include "settings.h"
+#include "settingsdialog.h"
+#include "settingsstore.h"
+#include "testhome.h"
+#include "textfile.h"
+#include "veluralng.h"
+#include "wndmain.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QGroupBox>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QMutex>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSystemTrayIcon>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+const QString kLogin = QStringLiteral("demo@velura.example");
+
+template <typename T> T* Find(QObject* parent, const char* name) {
+    T* child = parent->findChild<T*>(QString::fromLatin1(name));
+    if (child == nullptr)
+        qFatal("no control %s", name);
+    return child;
+}
+
+struct TRequest {
+    QString action;
+    std::map<std::string, std::string, std::less<>> fields;
+    QString Field(const char* name) const {
+        const auto it = fields.find(name);
+        return it == fields.end() ? QString() : QString::fromStdString(it->second);
+    }
+};
+
+// Answers every modal window as it opens: message boxes with `button` (the
+// first of Yes/Ok otherwise), other dialogs rejected. Remembers what it saw.
+class TModalAnswerer : public QObject {
+public:
+    explicit TModalAnswerer(QMessageBox::StandardButton button = QMessageBox::Yes)
+        : m_button(button) {
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (modal == nullptr)
+                return;
+            if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+                boxes << box->text();
+                QAbstractButton* pressed = box->button(m_button);
+                if (pressed == nullptr)
+                    pressed = box->button(QMessageBox::Ok);
+                if (pressed == nullptr)
+                    pressed = box->buttons().value(0);
+                pressed->click();
+            } else if (auto* dialog = qobject_cast<QDialog*>(modal)) {
+                dialogs << dialog->metaObject()->className();
+                if (onDialog)
+                    onDialog(dialog);
+                else
+                    dialog->reject();
+            }
+        });
+        m_timer.start(20);
+    }
+    QStringList boxes;
+    QStringList dialogs;
+    std::function<void(QDialog*)> onDialog;
+
+private:
+    QMessageBox::StandardButton m_button;
+    QTimer m_timer;
+};
+
+// Chooses the interface in the settings dialog: 0 Pro, 1 Lite.
+std::function<void(QDialog*)> ChooseInterface(int lite) {
+    return [lite](QDialog* dialog) {
+        auto* settings = qobject_cast<TwndSettings*>(dialog);
+        if (settings == nullptr) {
+            dialog->reject();
+            return;
+        }
+        const auto radios =
+            settings->findChild<QGroupBox*>("rdgInterface")->findChildren<QRadioButton*>();
+        (lite ? radios.last() : radios.first())->setChecked(true);
+        settings->findChild<QPushButton*>("btOk")->click();
+    };
+}
+
+// Recipients of a sendSmsGroup request: phone -> personal value.
+QMap<QString, QString> Recipients(const TRequest& request) {
+    QMap<QString, QString> out;
+    const QJsonArray rows = QJsonDocument::fromJson(request.Field("phones").toUtf8()).array();
+    for (const QJsonValue& row : rows)
+        out.insert(row.toArray().at(0).toString(), row.toArray().at(1).toString());
+    return out;
+}
+
+} // namespace
+
+class TstWndMain : public QObject {
+    Q_OBJECT
+    TSandboxServer m_server;
+    QMutex m_mutex;
+    QList<TRequest> m_requests;
+
+    QList<TRequest> Requests(const QString& action) {
+        QMutexLocker lock(&m_mutex);
+        QList<TRequest> out;
+        for (const TRequest& r : std::as_const(m_requests))
+            if (r.action == action)
+                out << r;
+        return out;
+    }
+
+    static void SignIn() {
+        TSettings& s = Settings();
+        s.sName = kLogin;
+        s.sPassword = QStringLiteral("demo1234");
+        s.bConfirmed = true;
+        s.iPro = 1;
+        s.bAckBeforeSending = false;
+        s.bAutoOpenReport = false;
+        s.bMinimize2Tray = true;
+    }
+
+    // A shown window whose balance and online books have arrived.
+    static std::unique_ptr<TwndMain> ReadyWindow() {
+        auto window = std::make_unique<TwndMain>();
+        window->show();
+        auto* books = Find<QComboBox>(window.get(), "cbListBooks");
+        [&] {
+            QTRY_VERIFY(window->windowTitle().contains(u'['));
+            QTRY_VERIFY(books->findText("Friends (Online)") >= 0);
+        }();
+        return window;
+    }
+
+    static void Compose(TwndMain* window, TToType mode, const QString& recipients,
+                        const QString& message) {
+        window->ChangeTo(mode);
+        Find<QComboBox>(window, "edFrom")->setEditText("Velura");
+        if (mode == ttOne)
+            Find<QComboBox>(window, "edTo")->setEditText(recipients);
+        else if (mode == ttGroup)
+            Find<TMemo>(window, "edToGroup")->setPlainText(recipients);
+        else {
+            auto* books = Find<QComboBox>(window, "cbListBooks");
+            books->setCurrentIndex(books->findText(recipients));
+        }
+        Find<TMemo>(window, "edMsg")->setPlainText(message);
+    }
+
+    // Presses Send and waits until the flow has ended.
+    static void Send(TwndMain* window) {
+        QTest::mouseClick(Find<QPushButton>(window, "btSend"), Qt::LeftButton);
+        if (window->IsBusy()) {
+            // Nothing to touch while the requests run, the links included.
+            for (const char* name : {"edMsg", "btSend", "lbSettings", "lbPhoneBook", "lbBook"})
+                QVERIFY2(!Find<QWidget>(window, name)->isEnabled(), name);
+            QVERIFY(Find<QWidget>(window, "prbProgress")->isVisible());
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!window->IsBusy(), 10000);
+        QVERIFY(!Find<QWidget>(window, "prbProgress")->isVisible());
+    }
+
+    static int SentOnDisk() {
+        TListSMSID list;
+        list.List_LoadFrom(SentListFilePath(kLogin));
+        return list.List_GetCount();
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        UseScratchHome();
+        TSandboxOptions options;
+        options.seed = true;
+        options.log = [](const QString&) {};
+        options.onAction = [this](const QString& action, const auto& fields) {
+            QMutexLocker lock(&m_mutex);
+            m_requests.append({action, fields});
+        };
+        QString error;
+        QVERIFY2(m_server.Start(options, &error), qPrintable(error));
+        SetServiceDomainForRun(m_server.Domain());
+        Settings().bCheckNewVersion = false;
+        // A local book with two values per number.
+        QVERIFY(EnsureBookFolder(kLogin));
+        QVERIFY(WriteBookLines(
+            BookFilePath(kLogin, "Local"),
+            {"380671112233;Ann;Kyiv;", "380501112244;Bohdan;", "380931112255;Olena;"}));
+        QVERIFY(WriteBookLines(BookFilePath(kLogin, "NoPhones"), {";Ann;", "-;Bohdan;"}));
+    }
+
+    void init() {
+        m_server.ClearFaults();
+        QMutexLocker lock(&m_mutex);
+        m_requests.clear();
+    }
+
+    void firstStartWithoutLoginOpensSettings() {
+        Settings().sName.clear();
+        Settings().sPassword.clear();
+        TModalAnswerer answerer;
+        TwndMain window;
+        window.show();
+        QTRY_COMPARE(answerer.dialogs, QStringList{"TwndSettings"});
+        QCOMPARE(window.windowTitle(), "Velura SMS");
+        QVERIFY(!Find<QLabel>(&window, "lbReport")->isVisible());
+    }
+
+    // The balance in the title and the status line, which blinks while it is
+    // below the user's threshold.
+    void lowBalanceBlinks() {
+        SignIn();
+        Settings().bNotificationBalance = true;
+        Settings().iNotificationBalance = 10;
+        QVERIFY(m_server.SetBalance(kLogin, 9.99));
+        auto window = ReadyWindow();
+        QCOMPARE(window->windowTitle(), "Velura SMS [9.99 $]");
+        auto* status = Find<QLabel>(window.get(), "lbRes");
+        QCOMPARE(status->text(), "9.99 $");
+        const bool bold = status->font().bold();
+        QTRY_VERIFY_WITH_TIMEOUT(status->font().bold() != bold, 2500);
+        QTRY_VERIFY_WITH_TIMEOUT(status->font().bold() == bold, 2500);
+        Settings().bNotificationBalance = false;
+        QVERIFY(m_server.SetBalance(kLogin, 100));
+    }
+
+    // Each recipient mode ends in one request whose recipients and values the
+    // sandbox saw, and in records on disk at once.
+    void send_data() {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("recipients");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QStringList>("expected"); // phone=value; empty for a book campaign
+        QTest::addColumn<int>("records");
+        QTest::newRow("one number") << int(ttOne) << " +380 (67) 111-22-33 "
+                                    << "Hello"
+                                    << "sendSmsGroup" << QStringList{"380671112233="} << 1;
+        QTest::newRow("group, repeats and an invalid line")
+            << int(ttGroup) << "380671112233\n+380501112244\n380671112233\n\n12"
+            << "Hello"
+            << "sendSmsGroup" << QStringList{"380671112233=", "380501112244=", "12="} << 3;
+        QTest::newRow("local book with values")
+            << int(ttBook) << "Local"
+            << "Hi %1% from %2%"
+            << "sendSmsGroup"
+            << QStringList{"380671112233=Ann;Kyiv;", "380501112244=Bohdan;;",
+                           "380931112255=Olena;;"}
+            << 3;
+        QTest::newRow("online book") << int(ttBook) << "Friends (Online)"
+                                     << "Hello"
+                                     << "createCampaign" << QStringList{} << 5;
+    }
+    void send() {
+        QFETCH(int, mode);
+        QFETCH(QString, recipients);
+        QFETCH(QString, message);
+        QFETCH(QString, action);
+        QFETCH(QStringList, expected);
+        QFETCH(int, records);
+        SignIn();
+        QFile::remove(SentListFilePath(kLogin));
+        auto window = ReadyWindow();
+        TModalAnswerer answerer;
+        Compose(window.get(), TToType(mode), recipients, message);
+        // The live check of the group may still ask about repeats first.
+        QTRY_VERIFY(!window->IsCheckingGroup());
+        answerer.boxes.clear();
+        Send(window.get());
+
+        const QList<TRequest> sent = Requests(action);
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(sent.first().Field("sender"), "Velura");
+        QCOMPARE(sent.first().Field("text"), message);
+        if (!expected.isEmpty()) {
+            QStringList got;
+            const auto map = Recipients(sent.first());
+            for (auto it = map.begin(); it != map.end(); ++it)
+                got << it.key() + u'=' + it.value();
+            expected.sort();
+            QCOMPARE(got, expected);
+        }
+        QCOMPARE(Requests("getCampaignDeliveryStatsGroup").size(), 1);
+        QTRY_COMPARE(answerer.boxes.size(), 1);
+        QVERIFY2(answerer.boxes.first().startsWith("Your message has been sent"),
+                 qPrintable(answerer.boxes.first()));
+        // The records are on disk before the window goes.
+        QCOMPARE(SentOnDisk(), records);
+        QVERIFY(Find<QLabel>(window.get(), "lbReport")->isEnabled());
+        QVERIFY(Find<QWidget>(window.get(), "btSend")->isEnabled());
+        if (mode == ttOne)
+            QCOMPARE(Find<QComboBox>(window.get(), "edTo")->itemText(0), "+380671112233");
+    }
+
+    // The group memo is checked while the user types, without blocking.
+    void groupLiveCheck_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("memo");
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("hint");
+        QTest::newRow("repeat removed")
+            << "442032397742\n442032397742"
+            << "442032397742"
+            << "In the list were found and removed duplicates:\r\n442032397742"
+            << "";
+        QTest::newRow("wrong line, empty line counted") << "442032397742\n\n4420323"
+                                                        << "442032397742\n\n4420323"
+                                                        << ""
+                                                        << "Line 3. Wrong number \"4420323\".\r\n";
+        QTest::newRow("punctuation goes") << "+44 (20) 3239-7742"
+                                          << "+442032397742"
+                                          << ""
+                                          << "";
+    }
+    void groupLiveCheck() {
+        QFETCH(QString, typed);
+        QFETCH(QString, memo);
+        QFETCH(QString, box);
+        QFETCH(QString, hint);
+        SignIn();
+        TwndMain window;
+        window.show();
+        window.ChangeTo(ttGroup);
+        TModalAnswerer answerer;
+        auto* group = Find<TMemo>(&window, "edToGroup");
+        group->setPlainText(typed);
+        QTRY_VERIFY(!window.IsCheckingGroup());
+        QCOMPARE(group->toPlainText(), memo);
+        QCOMPARE(answerer.boxes, box.isEmpty() ? QStringList{} : QStringList{box});
+        QCOMPARE(group->toolTip(), hint);
+    }
+
+    void confirmation_data() {
+        QTest::addColumn<bool>("accept");
+        QTest::newRow("accepted") << true;
+        QTest::newRow("refused") << false;
+    }
+    void confirmation() {
+        QFETCH(bool, accept);
+        SignIn();
+        Settings().bAckBeforeSending = true;
+        auto window = ReadyWindow();
+        TModalAnswerer answerer(accept ? QMessageBox::Yes : QMessageBox::No);
+        Compose(window.get(), ttOne, "380671112233", "Hello");
+        const int balanceChecks = Requests("getUserBalance").size();
+        Send(window.get());
+        QCOMPARE(Requests("checkCampaignPriceGroup").size(), 1);
+        QVERIFY(answerer.boxes.value(0).startsWith("Confirm SMS dispatch (worth a total of "));
+        QCOMPARE(Requests("sendSmsGroup").size(), accept ? 1 : 0);
+        // Either way the balance is asked again and the window is usable.
+        QTRY_VERIFY(Requests("getUserBalance").size() > balanceChecks);
+        QVERIFY(Find<QWidget>(window.get(), "edMsg")->isEnabled());
+        Settings().bAckBeforeSending = false;
+    }
+
+    // Checks that stop Send before any request, in their order.
+    void fieldChecks_data() {
+        QTest::addColumn<QString>("sender");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("recipients");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("box");
+        QTest::newRow("no sender") << "" << int(ttOne) << ""
+                                   << ""
+                                   << "The sender field is blank. Please fill the sender field "
+                                      "and try again.";
+        QTest::newRow("no number") << "Velura" << int(ttOne) << ""
+                                   << "Hi"
+                                   << "The recipient field is blank. Please fill the recipient "
+                                      "field and try again.";
+        QTest::newRow("no message") << "Velura" << int(ttGroup) << "380671112233"
+                                    << ""
+                                    << "No text of message. Please enter your message and try "
+                                       "again.";
+        QTest::newRow("no valid number in the book")
+            << "Velura" << int(ttBook) << "NoPhones"
+            << "Hi"
+            << "No valid phone number remains in the recipient list. Nothing was sent.";
+        QTest::newRow("local book gone") << "Velura" << int(ttBook) << "Gone"
+                                         << "Hi"
+                                         << "Failed to load the local list.";
+    }
+    void fieldChecks() {
+        QFETCH(QString, sender);
+        QFETCH(int, mode);
+        QFETCH(QString, recipients);
+        QFETCH(QString, message);
+        QFETCH(QString, box);
+        SignIn();
+        QVERIFY(WriteBookLines(BookFilePath(kLogin, "Gone"), {"380671112233;"}));
+        auto window = ReadyWindow();
+        QFile::remove(BookFilePath(kLogin, "Gone"));
+        TModalAnswerer answerer;
+        Compose(window.get(), TToType(mode), recipients, message);
+        Find<QComboBox>(window.get(), "edFrom")->setEditText(sender);
+        QTRY_VERIFY(!window->IsCheckingGroup());
+        answerer.boxes.clear();
+        Send(window.get());
+        QCOMPARE(answerer.boxes, QStringList{box});
+        QVERIFY(Requests("sendSmsGroup").isEmpty());
+        QVERIFY(Find<QWidget>(window.get(), "btSend")->isEnabled());
+        QVERIFY(!Find<QWidget>(window.get(), "prbProgress")->isVisible());
+    }
+
+    // The send succeeded and only the delivery records failed: the user hears
+    // that it was sent, nothing goes out again, and the records come later.
+    void recordsFailAfterSend() {
+        SignIn();
+        QFile::remove(SentListFilePath(kLogin));
+        auto window = ReadyWindow();
+        TModalAnswerer answerer;
+        TFault fault;
+        fault.kind = TFaultKind::Error;
+        fault.code = 500;
+        m_server.InjectFault("getCampaignDeliveryStatsGroup", fault);
+        Compose(window.get(), ttOne, "380671112233", "Hello");
+        Send(window.get());
+        QTRY_COMPARE(answerer.boxes.size(), 1);
+        QVERIFY2(answerer.boxes.first().startsWith("Your message has been sent. The cost of "
+                                                   "sending totaled "),
+                 qPrintable(answerer.boxes.first()));
+        QVERIFY(answerer.boxes.first().contains("Do not send the message again"));
+        QCOMPARE(Requests("sendSmsGroup").size(), 1);
+        QCOMPARE(SentOnDisk(), 0);
+        // The check timer asks again, and the records arrive.
+        Find<QTimer>(window.get(), "tmCheck")->start(1);
+        QTRY_COMPARE(SentOnDisk(), 1);
+        QCOMPARE(Requests("sendSmsGroup").size(), 1);
+    }
+
+    // A double Ctrl+Enter sends once.
+    void sendsOnce() {
+        SignIn();
+        auto window = ReadyWindow();
+        TModalAnswerer answerer;
+        Compose(window.get(), ttOne, "380671112233", "Hello");
+        QWidget* message = Find<QWidget>(window.get(), "edMsg");
+        message->setFocus();
+        QTest::keyClick(message, Qt::Key_Return, Qt::ControlModifier);
+        QTest::keyClick(message, Qt::Key_Return, Qt::ControlModifier);
+        QTRY_VERIFY_WITH_TIMEOUT(!window->IsBusy(), 10000);
+        QTRY_COMPARE(answerer.boxes.size(), 1);
+        QCOMPARE(Requests("sendSmsGroup").size(), 1);
+        QCOMPARE(Find<TMemo>(window.get(), "edMsg")->toPlainText(), "Hello");
+    }
+
+    void reportAfterSend() {
+        SignIn();
+        Settings().bAutoOpenReport = true;
+        auto window = ReadyWindow();
+        TModalAnswerer answerer;
+        Compose(window.get(), ttOne, "380671112233", "Hello");
+        Send(window.get());
+        QTRY_COMPARE(answerer.dialogs, QStringList{"TwndReport"});
+        QCOMPARE(answerer.boxes.size(), 1); // the cost came first
+        Settings().bAutoOpenReport = false;
+    }
+
+    // Chosen rows of the phone book window decide the recipient mode.
+    void phoneBook_data() {
+        QTest::addColumn<QList<int>>("checked");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("recipients");
+        QTest::newRow("none: the book") << QList<int>{} << int(ttBook) << "Local";
+        QTest::newRow("one: that number") << QList<int>{1} << int(ttOne) << "380501112244";
+        QTest::newRow("several: the group")
+            << QList<int>{0, 2} << int(ttGroup) << "380671112233\n380931112255";
+        QTest::newRow("all: the book") << QList<int>{0, 1, 2} << int(ttBook) << "Local";
+    }
+    void phoneBook() {
+        QFETCH(QList<int>, checked);
+        QFETCH(int, mode);
+        QFETCH(QString, recipients);
+        SignIn();
+        auto window = ReadyWindow();
+        auto* books = Find<QComboBox>(window.get(), "cbListBooks");
+        books->setCurrentIndex(books->findText("Local"));
+        // No current number: the window would check its row beforehand.
+        Find<QComboBox>(window.get(), "edTo")->setEditText({});
+        TModalAnswerer answerer(QMessageBox::No); // no upload of the local books
+        answerer.onDialog = [checked](QDialog* dialog) {
+            auto* book = qobject_cast<TfPhoneBook*>(dialog);
+            if (book == nullptr) {
+                dialog->reject();
+                return;
+            }
+            TCheckGridModel* rows = Find<TCheckGrid>(book, "vstPhoneBook")->gridModel();
+            if (book->IsBusy() || rows->recordCount() == 0)
+                return; // asked again on the next tick
+            if (book->property("testClicked").toBool())
+                return;
+            book->setProperty("testClicked", true);
+            for (const int row : checked)
+                if (row < rows->recordCount())
+                    rows->setChecked(row, true);
+            // Clicked from the event loop: the upload question then gets its answer.
+            QTimer::singleShot(0, Find<QPushButton>(book, "btToSending"), &QPushButton::click);
+        };
+        window->OpenPhoneBook();
+        QCOMPARE(int(window->Mode()), mode);
+        if (mode == ttOne)
+            QCOMPARE(Find<QComboBox>(window.get(), "edTo")->currentText(), recipients);
+        else if (mode == ttGroup)
+            QCOMPARE(Find<TMemo>(window.get(), "edToGroup")->toPlainText(), recipients);
+        else
+            QCOMPARE(books->currentText(), recipients);
+    }
+
+    // F4 settings, F1 About, from any field.
+    void keys_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("dialog");
+        QTest::newRow("F4") << int(Qt::Key_F4) << "TwndSettings";
+        QTest::newRow("F1") << int(Qt::Key_F1) << "TfAbout";
+    }
+    void keys() {
+        QFETCH(int, key);
+        QFETCH(QString, dialog);
+        SignIn();
+        auto window = ReadyWindow();
+        TModalAnswerer answerer;
+        QTest::keyClick(Find<QWidget>(window.get(), "edMsg"), Qt::Key(key));
+        QCOMPARE(answerer.dialogs, QStringList{dialog});
+    }
+
+    // Each account has its own list of sent messages.
+    void accountsKeepTheirLists() {
+        SignIn();
+        {
+            TListSMSID list;
+            list.List_SetText(list.List_Add("77"), "Kept");
+            QVERIFY(list.List_SaveTo(SentListFilePath(kLogin)));
+        }
+        auto window = ReadyWindow();
+        auto* report = Find<QLabel>(window.get(), "lbReport");
+        QVERIFY(report->isEnabled());
+        const auto signInAs = [&](const QString& login, const QString& password) {
+            TModalAnswerer answerer;
+            answerer.onDialog = [&](QDialog* dialog) {
+                Find<QLineEdit>(dialog, "edUname")->setText(login);
+                Find<QLineEdit>(dialog, "edPwd")->setText(password);
+                Find<QPushButton>(dialog, "btOk")->click();
+            };
+            window->OpenSettings();
+        };
+        signInAs("other@velura.example", "secret");
+        QVERIFY(!report->isEnabled());
+        QCOMPARE(SentOnDisk(), 1);
+        signInAs(kLogin, "demo1234");
+        QVERIFY(report->isEnabled());
+    }
+
+    // A language chosen in the settings applies at once.
+    void languageSwitch() {
+        SignIn();
+        auto window = ReadyWindow();
+        {
+            TModalAnswerer answerer;
+            answerer.onDialog = [](QDialog* dialog) {
+                auto* languages = Find<QComboBox>(dialog, "cmbLanguage");
+                const int russian = languages->findText("Russian");
+                languages->setCurrentIndex(russian);
+                Q_EMIT languages->activated(russian);
+                Find<QPushButton>(dialog, "btOk")->click();
+            };
+            window->OpenSettings();
+        }
+        QCOMPARE(Find<QLabel>(window.get(), "lbOne")->text(), QString::fromUtf8("одному"));
+        QCOMPARE(Find<QPushButton>(window.get(), "btSend")->text(), QString::fromUtf8("Отправить"));
+        Settings().sAppLng = "English";
+        SelectLanguage(Settings().sAppLng);
+    }
+
+    void switchLiteProLite() {
+        SignIn();
+        QPointer<TwndMain> lite = new TwndMain;
+        lite->show();
+        SetMainWindow(lite);
+        {
+            TModalAnswerer answerer;
+            answerer.onDialog = ChooseInterface(0);
+            lite->OpenSettings();
+        }
+        QCOMPARE(Settings().iPro, 0u);
+        QPointer<QWidget> pro = MainWindow();
+        QVERIFY(pro && pro->objectName() == "frmMainPro");
+        QVERIFY(pro->isVisible());
+        QTRY_VERIFY(!lite); // closed for real and gone
+        {
+            TModalAnswerer answerer;
+            answerer.onDialog = ChooseInterface(1);
+            static_cast<TfrmMainPro*>(pro.data())->OpenSettings();
+        }
+        QCOMPARE(Settings().iPro, 1u);
+        QWidget* again = MainWindow();
+        QVERIFY(again && again->objectName() == "wndMain" && again->isVisible());
+        delete again;
+        delete pro;
+        // A later start shows the interface now chosen.
+        TSettings saved;
+        saved.LoadSettings();
+        QCOMPARE(saved.iPro, 1u);
+    }
+
+    // "--tray" keeps the window out of sight; without a tray (offscreen) it
+    // waits minimized, never lost.
+    void trayStart_data() {
+        QTest::addColumn<bool>("tray");
+        QTest::newRow("--tray") << true;
+        QTest::newRow("plain") << false;
+    }
+    void trayStart() {
+        QFETCH(bool, tray);
+        SignIn();
+        std::unique_ptr<QWidget> window(CreateMainWindow(1, tray));
+        QCOMPARE(window->objectName(), "wndMain");
+        const bool inSight = window->isVisible() && !window->isMinimized();
+        QCOMPARE(inSight, !tray);
+        if (tray && !QSystemTrayIcon::isSystemTrayAvailable())
+            QVERIFY(window->isMinimized());
+    }
+
+    // Without a tray closing ends the program; the settings and the recipient
+    // history are saved.
+    void closeWithoutTray() {
+        SignIn();
+        Settings().iPause = 17;
+        auto* window = new TwndMain;
+        window->show();
+        QTRY_VERIFY(window->windowTitle().contains(u'['));
+        Find<QComboBox>(window, "edFrom")->setEditText("Shop");
+        Find<QComboBox>(window, "edTo")->setEditText("380671112233");
+        QTimer::singleShot(0, window, [window] { window->close(); });
+        QTimer fault;
+        fault.setSingleShot(true);
+        connect(&fault, &QTimer::timeout, this, [] { QCoreApplication::exit(-1); });
+        fault.start(10000);
+        QCOMPARE(QApplication::exec(), 0);
+        delete window;
+        TSettings saved;
+        saved.LoadSettings();
+        QCOMPARE(saved.iPause, 17);
+        Settings().iPause = 3;
+        TwndMain next;
+        QCOMPARE(Find<QComboBox>(&next, "edFrom")->currentText(), "Shop");
+        QCOMPARE(Find<QComboBox>(&next, "edTo")->itemText(0), "380671112233");
+    }
+};
+
+QTEST_MAIN(TstWndMain)
+#include "tst_wndmain.moc"
