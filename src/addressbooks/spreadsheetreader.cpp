@@ -1,6 +1,7 @@
 #include "spreadsheetreader.h"
 
 #include "phonerules.h"
+#include "textfile.h"
 #include "veluralng.h"
 
 #include <QDir>
@@ -11,6 +12,13 @@
 #include <expat.h>
 #include <freexl.h>
 #include <zip.h>
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <charconv>
@@ -61,7 +69,8 @@ bool IsEncryptedPackage(const QString& path) {
         return false;
     const QString name = QStringLiteral("EncryptedPackage");
     const QByteArray utf16(reinterpret_cast<const char*>(name.utf16()), name.size() * 2);
-    return file.read(4 << 20).contains(utf16);
+    QByteArray head;
+    return ReadUpTo(file, 4 << 20, file.size(), head) && head.contains(utf16);
 }
 
 TReadResult TooLarge(const QString& path) {
@@ -213,8 +222,8 @@ public:
         const auto entry = Open(name);
         if (!entry)
             return false;
-        *bytes = entry->read(kMaxPart + 1);
-        return bytes->size() <= kMaxPart && entry->Done() == entry->Size();
+        return ReadUpTo(*entry, kMaxPart, entry->Size(), *bytes) && bytes->size() <= kMaxPart &&
+               entry->Done() == entry->Size();
     }
 
 private:
@@ -658,76 +667,281 @@ TReadResult TZipReader::ReadOds() {
     return ReadPart<TOdsContent>(QStringLiteral("content.xml"), 0, 100);
 }
 
-TReadResult ReadXls(const QString& path, TSheetSink& sink, const TReadProgress& progress) {
-    const void* handle = nullptr;
-    const int opened = freexl_open(QFile::encodeName(path).constData(), &handle);
-    const auto close = [&handle] {
-        if (handle != nullptr)
-            freexl_close(handle);
-    };
-    if (opened != FREEXL_OK) {
-        close();
-        return IsEncryptedPackage(path) ? Encrypted(path) : Damaged(path);
+// freexl trusts the lengths written inside a workbook: a damaged .xls can make
+// it read past its buffers. It therefore runs in a child process that sends the
+// cells through a pipe; a child that dies leaves a damaged file, never a crashed
+// program. The child touches nothing but freexl, the pipe and _exit, so a lock
+// another thread held at the fork cannot stop it.
+namespace xls {
+
+// Records of the pipe, each a tag byte and its fields in host order.
+enum TTag : char {
+    kInt = 'i',      // u16 col, i32 value
+    kDouble = 'd',   // u16 col, double value
+    kText = 't',     // u16 col, u32 length, UTF-8 bytes
+    kRowEnd = 'r',   // u32 row
+    kSheetEnd = 's', //
+    kProgress = 'p', // u8 percent
+    kDone = 'z',     // u8 TEnd
+};
+enum TEnd : char { kOk, kNotOpened, kObfuscated, kBroken };
+
+class TWriter {
+public:
+    explicit TWriter(int fd) : m_fd(fd) {}
+    template <class T> void Put(T value) {
+        const auto* bytes = reinterpret_cast<const char*>(&value);
+        m_buffer.insert(m_buffer.end(), bytes, bytes + sizeof(T));
+        if (m_buffer.size() >= (1 << 16))
+            Flush();
     }
+    void PutBytes(const char* data, std::uint32_t size) {
+        Put(size);
+        m_buffer.insert(m_buffer.end(), data, data + size);
+        if (m_buffer.size() >= (1 << 16))
+            Flush();
+    }
+    void Flush() {
+        std::size_t done = 0;
+        while (done < m_buffer.size()) {
+            const ssize_t n = ::write(m_fd, m_buffer.data() + done, m_buffer.size() - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                ::_exit(1);
+            done += std::size_t(n);
+        }
+        m_buffer.clear();
+    }
+    [[noreturn]] void Finish(TEnd end) {
+        Put(kDone);
+        Put(end);
+        Flush();
+        ::_exit(0);
+    }
+
+private:
+    int m_fd;
+    std::vector<char> m_buffer;
+};
+
+[[noreturn]] void Child(const char* path, int fd) {
+    TWriter out(fd);
+    const void* handle = nullptr;
+    if (freexl_open(path, &handle) != FREEXL_OK)
+        out.Finish(kNotOpened);
     unsigned int info = 0;
     if (freexl_get_info(handle, FREEXL_BIFF_PASSWORD, &info) == FREEXL_OK &&
-        info == FREEXL_BIFF_OBFUSCATED) {
-        close();
-        return Encrypted(path);
-    }
+        info == FREEXL_BIFF_OBFUSCATED)
+        out.Finish(kObfuscated);
     unsigned int sheets = 0;
-    if (freexl_get_info(handle, FREEXL_BIFF_SHEET_COUNT, &sheets) != FREEXL_OK) {
-        close();
-        return Damaged(path);
-    }
-    TRowFeeder feeder(sink);
+    if (freexl_get_info(handle, FREEXL_BIFF_SHEET_COUNT, &sheets) != FREEXL_OK)
+        out.Finish(kBroken);
     for (unsigned int s = 0; s < sheets; ++s) {
         unsigned int rows = 0;
         unsigned short cols = 0;
         if (freexl_select_active_worksheet(handle, static_cast<unsigned short>(s)) != FREEXL_OK ||
-            freexl_worksheet_dimensions(handle, &rows, &cols) != FREEXL_OK) {
-            close();
-            return Damaged(path);
-        }
+            freexl_worksheet_dimensions(handle, &rows, &cols) != FREEXL_OK)
+            out.Finish(kBroken);
         for (unsigned int r = 0; r < rows; ++r) {
             for (unsigned short c = 0; c < cols; ++c) {
                 FreeXL_CellValue cell;
                 if (freexl_get_cell_value(handle, r, c, &cell) != FREEXL_OK)
                     continue;
-                QString text;
                 switch (cell.type) {
                 case FREEXL_CELL_INT:
-                    text = QString::number(cell.value.int_value);
+                    out.Put(kInt);
+                    out.Put(std::uint16_t(c + 1));
+                    out.Put(std::int32_t(cell.value.int_value));
                     break;
                 case FREEXL_CELL_DOUBLE:
-                    text = FormatSheetNumber(cell.value.double_value);
+                    out.Put(kDouble);
+                    out.Put(std::uint16_t(c + 1));
+                    out.Put(cell.value.double_value);
                     break;
                 case FREEXL_CELL_TEXT:
                 case FREEXL_CELL_SST_TEXT:
                 case FREEXL_CELL_DATE:
                 case FREEXL_CELL_DATETIME:
                 case FREEXL_CELL_TIME:
-                    text = QString::fromUtf8(cell.value.text_value);
+                    if (cell.value.text_value != nullptr) {
+                        out.Put(kText);
+                        out.Put(std::uint16_t(c + 1));
+                        out.PutBytes(cell.value.text_value,
+                                     std::uint32_t(std::strlen(cell.value.text_value)));
+                    }
                     break;
                 default:
                     break;
                 }
-                feeder.Add(c + 1, std::move(text));
             }
-            if (!feeder.EndRow(r + 1)) {
-                close();
-                return TooLarge(path);
-            }
-            if (progress && r % kProgressEvery == 0 &&
-                !progress(int(100 * (s * qint64(rows) + r) / (qint64(sheets) * rows)))) {
-                close();
-                return {TReadStatus::Cancelled, {}};
+            out.Put(kRowEnd);
+            out.Put(std::uint32_t(r + 1));
+            if (r % kProgressEvery == 0) {
+                out.Put(kProgress);
+                out.Put(std::uint8_t(100 * (s * qint64(rows) + r) / (qint64(sheets) * rows)));
+                out.Flush();
             }
         }
-        feeder.EndSheet();
+        out.Put(kSheetEnd);
     }
-    close();
-    return {};
+    out.Finish(kOk);
+}
+
+// Reads the child's records; while it is silent the progress handler is asked
+// now and then, so a read that hangs can still be cancelled.
+class TReader {
+public:
+    TReader(int fd, const TReadProgress& progress) : m_fd(fd), m_progress(progress) {}
+    template <class T> bool Get(T& value) {
+        return Fill(sizeof(T)) && Take(reinterpret_cast<char*>(&value), sizeof(T));
+    }
+    bool GetBytes(std::uint32_t size, QByteArray& bytes) {
+        bytes.resize(qsizetype(size));
+        return Fill(size) && Take(bytes.data(), size);
+    }
+    bool Ask(int percent) {
+        m_percent = percent;
+        m_cancelled = m_cancelled || (m_progress && !m_progress(percent));
+        return !m_cancelled;
+    }
+    bool Cancelled() const { return m_cancelled; }
+
+private:
+    bool Fill(std::size_t size) {
+        while (m_buffer.size() - m_at < size) {
+            if (m_at > 0) {
+                m_buffer.erase(m_buffer.begin(), m_buffer.begin() + qsizetype(m_at));
+                m_at = 0;
+            }
+            pollfd wait{m_fd, POLLIN, 0};
+            const int ready = ::poll(&wait, 1, 250);
+            if (ready < 0 && errno == EINTR)
+                continue;
+            if (ready == 0) {
+                if (!Ask(m_percent))
+                    return false;
+                continue;
+            }
+            const std::size_t had = m_buffer.size();
+            m_buffer.resize(had + (1 << 16));
+            const ssize_t n = ::read(m_fd, m_buffer.data() + had, 1 << 16);
+            m_buffer.resize(had + std::size_t(std::max<ssize_t>(n, 0)));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return false;
+        }
+        return true;
+    }
+    bool Take(char* out, std::size_t size) {
+        std::memcpy(out, m_buffer.data() + m_at, size);
+        m_at += size;
+        return true;
+    }
+
+    int m_fd;
+    const TReadProgress& m_progress;
+    std::vector<char> m_buffer;
+    std::size_t m_at = 0;
+    int m_percent = 0;
+    bool m_cancelled = false;
+};
+
+// Feeds the child's cells to the sink until its last record.
+TReadResult Feed(TReader& in, TSheetSink& sink, const QString& path) {
+    TRowFeeder feeder(sink);
+    for (;;) {
+        char tag = 0;
+        std::uint16_t col = 0;
+        if (!in.Get(tag))
+            break;
+        switch (tag) {
+        case kInt: {
+            std::int32_t value = 0;
+            if (!in.Get(col) || !in.Get(value))
+                break;
+            feeder.Add(col, QString::number(value));
+            continue;
+        }
+        case kDouble: {
+            double value = 0;
+            if (!in.Get(col) || !in.Get(value))
+                break;
+            feeder.Add(col, FormatSheetNumber(value));
+            continue;
+        }
+        case kText: {
+            std::uint32_t size = 0;
+            QByteArray bytes;
+            if (!in.Get(col) || !in.Get(size) || !in.GetBytes(size, bytes))
+                break;
+            feeder.Add(col, QString::fromUtf8(bytes));
+            continue;
+        }
+        case kRowEnd: {
+            std::uint32_t row = 0;
+            if (!in.Get(row))
+                break;
+            if (!feeder.EndRow(row))
+                return TooLarge(path);
+            continue;
+        }
+        case kSheetEnd:
+            feeder.EndSheet();
+            continue;
+        case kProgress: {
+            std::uint8_t percent = 0;
+            if (!in.Get(percent) || !in.Ask(percent))
+                break;
+            continue;
+        }
+        case kDone: {
+            char end = kBroken;
+            if (!in.Get(end))
+                break;
+            if (end == kOk)
+                return {};
+            if (end == kNotOpened && IsEncryptedPackage(path))
+                return Encrypted(path);
+            return end == kObfuscated ? Encrypted(path) : Damaged(path);
+        }
+        default:
+            break;
+        }
+        break;
+    }
+    if (in.Cancelled())
+        return {TReadStatus::Cancelled, {}};
+    // The child died or wrote nonsense: the file made the library fail.
+    return Damaged(path);
+}
+
+} // namespace xls
+
+TReadResult ReadXls(const QString& path, TSheetSink& sink, const TReadProgress& progress) {
+    const QByteArray native = QFile::encodeName(path);
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0)
+        return Failed(QStringLiteral("ErrRead"), QStringLiteral("Cannot read the file %s."), path);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(fds[0]);
+        xls::Child(native.constData(), fds[1]);
+    }
+    ::close(fds[1]);
+    if (child < 0) {
+        ::close(fds[0]);
+        return Failed(QStringLiteral("ErrRead"), QStringLiteral("Cannot read the file %s."), path);
+    }
+    xls::TReader in(fds[0], progress);
+    const TReadResult result = xls::Feed(in, sink, path);
+    // Stopped early (limits, cancel): the child need not finish its work.
+    ::kill(child, SIGKILL);
+    ::close(fds[0]);
+    while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    return result;
 }
 
 // Rows as the phone book window takes them; see ReadRowsFromSpreadsheet.

@@ -61,6 +61,8 @@ QString SecretKey(const TSettingsStore& store) {
 }
 
 template <typename... F> struct TOverload : F... { using F::operator()...; };
+// Spelled out for clang 14, which does not deduce aggregate arguments yet.
+template <typename... F> TOverload(F...) -> TOverload<F...>;
 
 void LoadKey(TSettings& s, const TSettingsStore& store, const TKeyDef& def) {
     static const TSettings defaults;

@@ -21,14 +21,15 @@ bool g_damaged = false;
 QString g_runSettingsFile;
 
 // Only the characters that would break the line format are escaped, so the file
-// stays readable and hand-editable.
+// stays readable and hand-editable: control characters (a NUL would make the
+// file read as damaged) and a blank at either end (lines are trimmed).
 QString Escape(const QString& text, const QString& specials) {
     QString out;
     out.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
         const bool edgeBlank = c == u' ' && (i == 0 || i == text.size() - 1);
-        if (c == u'%' || c == u'\r' || c == u'\n' || specials.contains(c) || edgeBlank)
+        if (c == u'%' || c.unicode() < 0x20 || specials.contains(c) || edgeBlank)
             out += QStringLiteral("%%1").arg(c.unicode(), 2, 16, QChar(u'0')).toUpper();
         else
             out += c;
@@ -54,6 +55,18 @@ QString Unescape(const QString& text) {
         out += text.at(i);
     }
     return out;
+}
+
+// Blanks and control characters at either end, the ones Escape writes as codes;
+// other spaces (a no-break space) are part of the text.
+QString TrimBlanks(const QString& text) {
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && text.at(begin).unicode() <= 0x20)
+        ++begin;
+    while (end > begin && text.at(end - 1).unicode() <= 0x20)
+        --end;
+    return text.sliced(begin, end - begin);
 }
 
 const QString kKeySpecials = QStringLiteral("=[;#");
@@ -116,7 +129,7 @@ void TSettingsStore::Load() {
     }
     TSection* current = nullptr;
     for (const QString& raw : SplitTextLines(DecodeText(bytes))) {
-        const QString line = raw.trimmed();
+        const QString line = TrimBlanks(raw);
         if (line.isEmpty() || line.startsWith(u';') || line.startsWith(u'#'))
             continue;
         if (line.startsWith(u'[') && line.endsWith(u']')) {
@@ -126,7 +139,7 @@ void TSettingsStore::Load() {
         const qsizetype eq = line.indexOf(u'=');
         if (eq <= 0 || current == nullptr)
             continue;
-        current->Set(Unescape(line.left(eq).trimmed()), Unescape(line.mid(eq + 1).trimmed()));
+        current->Set(Unescape(TrimBlanks(line.left(eq))), Unescape(TrimBlanks(line.mid(eq + 1))));
     }
 }
 

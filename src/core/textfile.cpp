@@ -4,6 +4,7 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <array>
 
 #include <cerrno>
@@ -71,6 +72,24 @@ QStringList SplitTextLines(const QString& text) {
     return lines;
 }
 
+bool ReadUpTo(QIODevice& device, qint64 maxBytes, qint64 sizeHint, QByteArray& bytes) {
+    constexpr qint64 kPiece = 1 << 16;
+    bytes.clear();
+    bytes.reserve(qsizetype(std::clamp<qint64>(sizeHint, 0, maxBytes) + 1));
+    while (bytes.size() <= maxBytes) {
+        const qsizetype at = bytes.size();
+        const qint64 want = std::min<qint64>(kPiece, maxBytes + 1 - at);
+        bytes.resize(at + qsizetype(want));
+        const qint64 got = device.read(bytes.data() + at, want);
+        bytes.resize(at + qsizetype(std::max<qint64>(got, 0)));
+        if (got < 0)
+            return false;
+        if (got == 0)
+            break;
+    }
+    return true;
+}
+
 TFileRead ReadRegularFile(const QString& path, qint64 maxBytes, QByteArray& bytes) {
     bytes.clear();
     // Non-blocking, so opening a FIFO without a writer returns at once; the
@@ -92,8 +111,8 @@ TFileRead ReadRegularFile(const QString& path, qint64 maxBytes, QByteArray& byte
         ::close(fd);
         return TFileRead::Failed;
     }
-    QByteArray read = file.read(maxBytes + 1);
-    if (file.error() != QFileDevice::NoError)
+    QByteArray read;
+    if (!ReadUpTo(file, maxBytes, info.st_size, read))
         return TFileRead::Failed;
     if (read.size() > maxBytes)
         return TFileRead::TooLarge;

@@ -12,6 +12,14 @@ QString DecodeText(const QByteArray& bytes);
 // Lines split at CR LF, LF or CR. A final line break adds no empty line.
 QStringList SplitTextLines(const QString& text);
 
+class QIODevice;
+
+// Reads device to its end but at most maxBytes + 1 bytes, so the caller sees
+// that there was more. Memory grows with what is read (sizeHint, when known,
+// is reserved), never with the limit: QIODevice::read(maxBytes + 1) would
+// reserve the whole limit for a file of a few bytes. False on a read error.
+bool ReadUpTo(QIODevice& device, qint64 maxBytes, qint64 sizeHint, QByteArray& bytes);
+
 enum class TFileRead { Ok, Missing, NotRegular, TooLarge, Failed };
 
 // Reads a whole regular file of at most maxBytes. A FIFO, a device or a folder is

@@ -92,6 +92,17 @@ QString PostGetKeys(const QString& login, const QString& password) {
 
 } // namespace
 
+bool ParseKeyAnswer(const QString& answer, QString& publicKey, QString& privateKey, int& status) {
+    bool found = false;
+    const QStringView response = Element(answer, u"RESPONSE", &found);
+    if (!found)
+        return false;
+    publicKey = Element(response, u"PUBLICKEY").toString();
+    privateKey = Element(response, u"PRIVATEKEY").toString();
+    status = Element(response, u"STATUS").trimmed().toInt();
+    return true;
+}
+
 bool GetPublicPrivateKey(const QString& login, const QString& password, QString& publicKey,
                          bool force, int& status, QString& privateKey) {
     TKeyCache& cache = Cache();
@@ -109,14 +120,8 @@ bool GetPublicPrivateKey(const QString& login, const QString& password, QString&
         return false;
 
     status = -2;
-    const QString answer = PostGetKeys(login, password);
-    bool found = false;
-    const QStringView response = Element(answer, u"RESPONSE", &found);
-    if (!found)
+    if (!ParseKeyAnswer(PostGetKeys(login, password), publicKey, privateKey, status))
         return false;
-    publicKey = Element(response, u"PUBLICKEY").toString();
-    privateKey = Element(response, u"PRIVATEKEY").toString();
-    status = Element(response, u"STATUS").trimmed().toInt();
     if (!publicKey.isEmpty() && !privateKey.isEmpty()) {
         cache = {publicKey, privateKey, owner};
         return true;

@@ -18,6 +18,11 @@ inline constexpr int kKeysMissing = -404;
 bool GetPublicPrivateKey(const QString& login, const QString& password, QString& publicKey,
                          bool force, int& status, QString& privateKey);
 
+// Reads the members site's key answer: false when it holds no RESPONSE element;
+// otherwise the keys as sent (empty when missing) and the STATUS number (0 when
+// there is none).
+bool ParseKeyAnswer(const QString& answer, QString& publicKey, QString& privateKey, int& status);
+
 // The keys for a CallAPI3 operation (not forced): false with the key status in code
 // when they cannot be had, true with code 0 otherwise.
 bool KeysForCall(const QString& login, const QString& password, QString& publicKey,

@@ -71,6 +71,18 @@ private Q_SLOTS:
         QVERIFY(result.error.contains(QDir::toNativeSeparators(Fixture(file))));
     }
 
+    // A damaged .xls that makes the library read past its buffers: the read
+    // ends as a damaged file (the sanitizer build catches the overread) and the
+    // program goes on; the workbook reader must never take the process down.
+    void libraryFaultStaysOutside() {
+        TReadResult result;
+        const QStringList rows = ReadRowsFromSpreadsheet(Fixture("overread.xls"), &result);
+        QVERIFY2(rows.isEmpty() == !result.Ok(), qPrintable(result.error));
+        QVERIFY(result.status != TReadStatus::Cancelled);
+        // Still reads the next workbook.
+        QCOMPARE(ReadPhonesFromSpreadsheet(Fixture("book-xlwt.xls"), &result), kPhones);
+    }
+
     // A workbook saved with a password: an OLE file with an encrypted package.
     void encrypted() {
         QTemporaryDir dir;

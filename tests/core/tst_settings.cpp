@@ -109,6 +109,33 @@ private Q_SLOTS:
         QVERIFY(!store.SectionExists("\\Software\\Korvenna\\Velura SMS\\To"));
     }
 
+    // Whatever a value holds comes back once written: control characters would
+    // otherwise mark the file damaged (a NUL) or be trimmed off (edge tabs).
+    void storeKeepsEveryValue_data() {
+        QTest::addColumn<QString>("value");
+        QTest::newRow("NUL inside") << QString("a") + QChar(0) + "b";
+        QTest::newRow("tabs at the edges") << "\tname\t";
+        QTest::newRow("control characters") << "\x1b[1m\x7f\x01";
+        QTest::newRow("no-break spaces at the edges") << QString("\u00a0x\u3000");
+        QTest::newRow("escape look-alike") << "%41%%zz%";
+    }
+    void storeKeepsEveryValue() {
+        QFETCH(QString, value);
+        {
+            TSettingsStore store(IniPath());
+            store.WriteString(kMainSection, "Value", value);
+            store.WriteString(value, value, value);
+            QVERIFY(store.Flush());
+        }
+        const TSettingsStore store(IniPath());
+        // Cleared at once, so a failure here does not hold back later writes.
+        const bool damaged = SettingsFileDamaged();
+        AcceptDamagedSettingsFile(IniPath());
+        QVERIFY(!damaged);
+        QCOMPARE(store.ReadString(kMainSection, "Value", {}), value);
+        QCOMPARE(store.ReadString(value, value, {}), value);
+    }
+
     void storeReadsHandWrittenValues_data() {
         QTest::addColumn<QByteArray>("line");
         QTest::addColumn<qint64>("integer");

@@ -79,6 +79,8 @@ private Q_SLOTS:
         QTest::newRow("folder") << "folder" << int(TFileRead::NotRegular);
         QTest::newRow("device") << "device" << int(TFileRead::NotRegular);
         QTest::newRow("too large") << "large" << int(TFileRead::TooLarge);
+        // A limit far beyond memory must cost nothing for a small file.
+        QTest::newRow("limit beyond memory") << "roomy" << int(TFileRead::Ok);
     }
     void readsRegularFilesOnly() {
         QFETCH(QString, kind);
@@ -87,7 +89,7 @@ private Q_SLOTS:
         const QString file = dir.filePath("file");
         QVERIFY(WriteTextLines(file, {"host.example"}));
         QString path = dir.filePath(kind);
-        if (kind == "file" || kind == "large")
+        if (kind == "file" || kind == "large" || kind == "roomy")
             path = file;
         else if (kind == "link")
             QVERIFY(QFile::link(file, path));
@@ -99,12 +101,12 @@ private Q_SLOTS:
             QVERIFY(QDir().mkpath(path));
         else if (kind == "device")
             path = "/dev/zero";
+        const qint64 limit = kind == "large" ? 4 : kind == "roomy" ? qint64(1) << 42 : 1024;
         QByteArray bytes;
-        QCOMPARE(int(ReadRegularFile(path, kind == "large" ? 4 : 1024, bytes)), expected);
+        QCOMPARE(int(ReadRegularFile(path, limit, bytes)), expected);
         QCOMPARE(bytes.isEmpty(), expected != int(TFileRead::Ok));
         bool ok = false;
-        QCOMPARE(ReadTextLines(path, &ok, kind == "large" ? 4 : 1024).isEmpty(),
-                 expected != int(TFileRead::Ok));
+        QCOMPARE(ReadTextLines(path, &ok, limit).isEmpty(), expected != int(TFileRead::Ok));
         QCOMPARE(ok, expected == int(TFileRead::Ok));
     }
 };

@@ -1,0 +1,12 @@
+// The members site's answer to the key request (GETKEYS).
+
+#include "apikeys.h"
+#include "fuzzsupport.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    QString publicKey;
+    QString privateKey;
+    int status = 0;
+    (void)ParseKeyAnswer(FuzzText(data, size), publicKey, privateKey, status);
+    return 0;
+}

@@ -1,0 +1,54 @@
+// Phone lists as text: a text or CSV file imported into a book or a send list,
+// and the same text pasted or taken from the clipboard into the recipient fields.
+// The first line doubles as a message whose %N% placeholders pick book fields.
+
+#include "bookstore.h"
+#include "clipboardphones.h"
+#include "fuzzsupport.h"
+#include "phonelistio.h"
+#include "phonerules.h"
+#include "textfile.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+
+namespace {
+
+QString g_file;
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    // The clipboard needs a GUI application; the offscreen platform keeps it in
+    // the process.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QGuiApplication app(*argc, *argv);
+    g_file = ScratchPath(QStringLiteral("list.txt"));
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    WriteScratch(g_file, data, size);
+    (void)ReadPhonesFromText(g_file);
+    const QStringList rows = ReadRowsFromText(g_file);
+    (void)CountBookLines(g_file);
+    for (const QString& row : rows) {
+        (void)CleanBookPhone(row);
+        (void)FitColumns(row, 3);
+    }
+
+    const QString text = DecodeText(FuzzBytes(data, size));
+    QGuiApplication::clipboard()->setText(text);
+    const QStringList pasted = ReadPhonesFromClipboard();
+    const QStringList lines = SplitTextLines(text);
+
+    QStringList group = lines;
+    (void)CheckPhoneList(group, false);
+    QStringList single = lines.mid(0, 1);
+    (void)CheckPhoneList(single, true);
+    const QStringList sendList = LiteSendList(lines);
+    QStringList personal;
+    FillListPersonal(sendList, personal, lines.value(0), rows);
+    FillListPersonal(pasted, personal, lines.value(0), lines);
+    return 0;
+}
