@@ -19,6 +19,7 @@
 #include "helpwindow.h"
 #include "linklabel.h"
 #include "loginlink.h"
+#include "maintray.h"
 #include "mainwindowfactory.h"
 #include "members.h"
 #include "money.h"
@@ -267,27 +268,7 @@ void TfrmMainPro::BuildControls() {
 }
 
 void TfrmMainPro::BuildTray() {
-    m_tray = new QSystemTrayIcon(this);
-    m_tray->setObjectName(QStringLiteral("tray"));
-    auto* menu = new QMenu(this);
-    menu->setObjectName(QStringLiteral("pmTray"));
-    auto* open = menu->addAction(QStringLiteral("Open"), this, &TfrmMainPro::RestoreFromTray);
-    open->setObjectName(QStringLiteral("mOpen"));
-    menu->setDefaultAction(open);
-    auto* about = menu->addAction(QStringLiteral("About"), this, [this] {
-        RestoreFromTray();
-        ShowAbout();
-    });
-    about->setObjectName(QStringLiteral("mAbout"));
-    menu->addSeparator();
-    auto* close = menu->addAction(QStringLiteral("Close"), this, &TfrmMainPro::CloseFromTray);
-    close->setObjectName(QStringLiteral("mClose"));
-    m_tray->setContextMenu(menu);
-    connect(m_tray, &QSystemTrayIcon::activated, this,
-            [this](QSystemTrayIcon::ActivationReason reason) {
-                if (reason == QSystemTrayIcon::DoubleClick || reason == QSystemTrayIcon::Trigger)
-                    RestoreFromTray();
-            });
+    m_tray = new TMainTray(this, [this] { ShowAbout(); });
 }
 
 void TfrmMainPro::ShowIcons() {
@@ -450,16 +431,8 @@ void TfrmMainPro::ShowAbout() {
     about.exec();
 }
 
-void TfrmMainPro::RestoreFromTray() {
-    show();
-    setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
-    raise();
-    activateWindow();
-}
-
 void TfrmMainPro::CloseFromTray() {
-    m_closeForReal = true;
-    close();
+    m_tray->CloseForReal();
 }
 
 void TfrmMainPro::SwitchToLite() {
@@ -472,23 +445,9 @@ void TfrmMainPro::SwitchToLite() {
 }
 
 void TfrmMainPro::closeEvent(QCloseEvent* event) {
-    if (m_switchingToLite) {
-        m_tray->hide();
+    if (m_switchingToLite)
         tmCheck->stop();
-        event->accept();
-        return;
-    }
-    // Only a tray gives a way back to a hidden window; without one, closing
-    // ends the program.
-    if (!m_closeForReal && Settings().bMinimize2Tray && m_tray->isVisible()) {
-        event->ignore();
-        hide();
-        return;
-    }
-    m_tray->hide();
-    event->accept();
-    // exit, not quit: quit would first ask every window to close again.
-    QCoreApplication::exit(0);
+    m_tray->WindowClosing(event, m_switchingToLite);
 }
 
 void TfrmMainPro::showEvent(QShowEvent* event) {
@@ -514,9 +473,7 @@ bool TfrmMainPro::event(QEvent* event) {
 }
 
 void TfrmMainPro::changeEvent(QEvent* event) {
-    // Minimized, the window leaves the task bar and waits in the tray.
-    if (event->type() == QEvent::WindowStateChange && isMinimized() && m_tray->isVisible())
-        QTimer::singleShot(0, this, &QWidget::hide);
+    m_tray->WindowChanged(event);
     QMainWindow::changeEvent(event);
 }
 

@@ -8,7 +8,7 @@
 class QLabel;
 class QSplitter;
 class QStackedWidget;
-class QSystemTrayIcon;
+class TMainTray;
 class QTimer;
 class QVBoxLayout;
 class TEmbeddedView;
@@ -69,7 +69,6 @@ private:
     void OpenLoginLink(const QString& key, const QString& def);
     void ShowAbout();
     void SwitchToLite();
-    void RestoreFromTray();
 
     void ClearAccountData();
     void callBalance(bool title, bool status, bool lookup);
@@ -89,7 +88,6 @@ private:
     bool m_ThreadCheckBalanceAndReactionBTitle = false;
     bool m_ThreadCheckBalanceAndReactionBStatus = false;
     int iLastErrrorCode = 0;
-    bool m_closeForReal = false;
     bool m_switchingToLite = false;
     bool m_iconsShown = false;
     bool m_loadAfterFirstPaint = false;
@@ -125,7 +123,7 @@ private:
     QLabel* lbRes = nullptr;
     TLinkLabel* lbWhy = nullptr;
     TLinkLabel* lblGetHelpOnFB = nullptr;
-    QSystemTrayIcon* m_tray = nullptr;
+    TMainTray* m_tray = nullptr;
     QTimer* ttStart = nullptr;
     QTimer* tmCheck = nullptr;
     QTimer* ttOpenSettings = nullptr;

@@ -19,6 +19,7 @@
 #include "hintmemo.h"
 #include "linklabel.h"
 #include "loginlink.h"
+#include "maintray.h"
 #include "mainwindowfactory.h"
 #include "members.h"
 #include "money.h"
@@ -312,27 +313,7 @@ void TwndMain::BuildControls() {
 }
 
 void TwndMain::BuildTray() {
-    m_tray = new QSystemTrayIcon(this);
-    m_tray->setObjectName(QStringLiteral("tray"));
-    auto* menu = new QMenu(this);
-    menu->setObjectName(QStringLiteral("pmTray"));
-    auto* open = menu->addAction(QStringLiteral("Open"), this, &TwndMain::RestoreFromTray);
-    open->setObjectName(QStringLiteral("mOpen"));
-    menu->setDefaultAction(open);
-    auto* about = menu->addAction(QStringLiteral("About"), this, [this] {
-        RestoreFromTray();
-        ShowAbout();
-    });
-    about->setObjectName(QStringLiteral("mAbout"));
-    menu->addSeparator();
-    auto* close = menu->addAction(QStringLiteral("Close"), this, &TwndMain::CloseForReal);
-    close->setObjectName(QStringLiteral("mClose"));
-    m_tray->setContextMenu(menu);
-    connect(m_tray, &QSystemTrayIcon::activated, this,
-            [this](QSystemTrayIcon::ActivationReason reason) {
-                if (reason == QSystemTrayIcon::DoubleClick || reason == QSystemTrayIcon::Trigger)
-                    RestoreFromTray();
-            });
+    m_tray = new TMainTray(this, [this] { ShowAbout(); });
     QIcon icon(QStringLiteral(":/icons/velura-sms.png"));
     if (icon.isNull())
         icon = style()->standardIcon(QStyle::SP_ComputerIcon);
@@ -699,36 +680,14 @@ bool TwndMain::HandleKey(QKeyEvent* event) {
 
 // --- Tray and closing ---------------------------------------------------------
 
-void TwndMain::RestoreFromTray() {
-    show();
-    setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
-    raise();
-    activateWindow();
-}
-
 void TwndMain::CloseForReal() {
-    m_closeForReal = true;
-    close();
+    m_tray->CloseForReal();
 }
 
 void TwndMain::closeEvent(QCloseEvent* event) {
-    if (m_switching) {
-        m_tray->hide();
+    if (m_switching)
         tmCheck->stop();
-        event->accept();
-        return;
-    }
-    // Only a tray gives a way back to a hidden window; without one, closing
-    // ends the program.
-    if (!m_closeForReal && Settings().bMinimize2Tray && m_tray->isVisible()) {
-        event->ignore();
-        hide();
-        return;
-    }
-    m_tray->hide();
-    event->accept();
-    // exit, not quit: quit would first ask every window to close again.
-    QCoreApplication::exit(0);
+    m_tray->WindowClosing(event, m_switching);
 }
 
 void TwndMain::showEvent(QShowEvent* event) {
@@ -744,9 +703,7 @@ void TwndMain::showEvent(QShowEvent* event) {
 }
 
 void TwndMain::changeEvent(QEvent* event) {
-    // Minimized, the window leaves the task bar and waits in the tray.
-    if (event->type() == QEvent::WindowStateChange && isMinimized() && m_tray->isVisible())
-        QTimer::singleShot(0, this, &QWidget::hide);
+    m_tray->WindowChanged(event);
     QMainWindow::changeEvent(event);
 }
 

@@ -10,7 +10,7 @@ class QComboBox;
 class QPushButton;
 struct TLstStatistics2;
 class QLabel;
-class QSystemTrayIcon;
+class TMainTray;
 class QTimer;
 class TBusyBar;
 class THelpIcon;
@@ -45,7 +45,6 @@ public:
     void callGetAddressBookAPI3();
     // Tray "Close" and the "Close [x]" link: ends the program.
     void CloseForReal();
-    void RestoreFromTray();
     bool IsBusy() const { return m_busy; }
     // A group check is waiting or running (tests and the benchmark wait for it).
     bool IsCheckingGroup() const;
@@ -132,7 +131,6 @@ private:
     TResStyle m_resStyle = rsOK;
     int m_widthPhoneCol = -1;
     bool m_busy = false;
-    bool m_closeForReal = false;
     bool m_switching = false;
     bool m_startInTray = false;
     bool m_settingsOpen = false;
@@ -170,7 +168,7 @@ private:
     TLinkLabel* lbSettings = nullptr;
     TLinkLabel* lbPhoneBook = nullptr;
     TLinkLabel* lbExtraClose = nullptr;
-    QSystemTrayIcon* m_tray = nullptr;
+    TMainTray* m_tray = nullptr;
     QTimer* tmCheck = nullptr;
     QTimer* ttClose = nullptr;
     QTimer* ttBlink = nullptr;
