@@ -155,8 +155,10 @@ const TShot kShots[] = {
          if (!view)
              return nullptr;
          Click(view, "btnSend");
-         auto* dialog = view->findChild<TfrmCheckPrice*>();
-         if (dialog &&
+         // The send list is built off the UI thread; the dialog follows it.
+         TfrmCheckPrice* dialog = nullptr;
+         if (WaitFor([&] { return (dialog = view->findChild<TfrmCheckPrice*>()) != nullptr; },
+                     "the price dialog") &&
              WaitFor(
                  [&] { return !dialog->IsBusy() && dialog->findChild<QWidget*>("rdbRoute_UA_1"); },
                  "the price"))
