@@ -473,7 +473,9 @@ bool TfrmMainPro::event(QEvent* event) {
 }
 
 void TfrmMainPro::changeEvent(QEvent* event) {
-    m_tray->WindowChanged(event);
+    // The constructor's title change arrives before the tray exists.
+    if (m_tray)
+        m_tray->WindowChanged(event);
     QMainWindow::changeEvent(event);
 }
 

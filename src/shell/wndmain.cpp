@@ -703,7 +703,9 @@ void TwndMain::showEvent(QShowEvent* event) {
 }
 
 void TwndMain::changeEvent(QEvent* event) {
-    m_tray->WindowChanged(event);
+    // The constructor's title change arrives before the tray exists.
+    if (m_tray)
+        m_tray->WindowChanged(event);
     QMainWindow::changeEvent(event);
 }
 
