@@ -701,7 +701,6 @@ void TfrmMainPro::callTimeZones() {
 }
 
 void TfrmMainPro::respTimeZoneList(const QString& result) {
-    m_timeZonesPending = false;
     TLstTimeZone zones;
     if (ParseTimeZoneList(result, zones).code != 0)
         zones = {};
@@ -723,15 +722,15 @@ void TfrmMainPro::respTimeZoneList(const QString& result) {
         TimeZones.Name << zones.Name.at(i);
         TimeZones.Caption << TimeZoneCaption(zones.Offset.at(i), zones.Name.at(i));
     }
-    if (TimeZones.ID.isEmpty())
-        return;
     int code = 0;
-    CallAPI3GetTimeZone(
-        Settings().sName, Settings().sPassword, this,
-        [this](const QString& answerText) { respTimeZone(answerText); }, code);
+    m_timeZonesPending = !TimeZones.ID.isEmpty() &&
+                         CallAPI3GetTimeZone(
+                             Settings().sName, Settings().sPassword, this,
+                             [this](const QString& answerText) { respTimeZone(answerText); }, code);
 }
 
 void TfrmMainPro::respTimeZone(const QString& result) {
+    m_timeZonesPending = false;
     const TAnswer answer = ParseTimeZone(result);
     if (answer.code != 0) {
         TimeZones.UserZone = QStringLiteral("Error");

@@ -33,6 +33,11 @@ public:
     void GetAccountInfo(bool bNewOrStart);
     static QString GetUserIDFile(const QString& sEmail);
 
+    // Loads the service's zones and the account's zone into TimeZones; one
+    // load at a time, pending until the account's zone has answered.
+    void callTimeZones();
+    bool LoadingTimeZones() const { return m_timeZonesPending; }
+
     // Display caption of a service zone: "(GMT +05:30) Kathmandu".
     static QString TimeZoneCaption(const QString& offsetSeconds, const QString& name);
 
@@ -77,7 +82,6 @@ private:
     void respCountry(const QString& answer);
     void respPriceOfOne(const QString& result);
     void UpdateLeftSms();
-    void callTimeZones();
     void respTimeZoneList(const QString& result);
     void respTimeZone(const QString& result);
     void ShowError(int code, const QString& serviceText = {});

@@ -297,8 +297,11 @@ void TfPhoneBook::ShowCode(int code, const QString& text) {
     }
     QString line =
         FormatLangText(Lang(kMessages, "PhoneBookError", "Error:%d"), {QString::number(code)});
-    if (!text.isEmpty())
-        line += u' ' + text;
+    // A failed transfer or an unreadable answer brings no text of the service:
+    // the program's own text for the code stands in.
+    const QString detail = GetErrorText(code, text);
+    if (!detail.isEmpty())
+        line += u' ' + detail;
     lbHintToPhoneBook->setStyleSheet(QStringLiteral("color: red"));
     lbHintToPhoneBook->setText(line);
     lbMore->show();

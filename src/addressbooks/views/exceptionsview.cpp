@@ -273,14 +273,22 @@ void TfrmExceptions::Remove(const std::vector<int>& chosen) {
     }
     SetBusy(true);
     prbProgress->hide();
+    m_loadError = 0;
+    m_loadErrorText.clear();
     pnlBulk->Begin(
         int(ids->size()),
         [this, ids, phones](int index) {
             const QString id = ids->at(index);
             const auto resp = [this, id](const QString& answer) {
+                const TAnswer result = ParseDelException(answer);
+                // The footer tells why a row stays, before the row is unchecked.
+                if (!result.ok && result.code != 0) {
+                    m_loadError = result.code;
+                    m_loadErrorText = result.text;
+                }
                 const qsizetype record = lstExceptions.ID.indexOf(id);
                 if (record >= 0) {
-                    if (ParseDelException(answer).ok)
+                    if (result.ok)
                         m_rows->removeRecords({int(record)});
                     else
                         vstExceptions->gridModel()->setChecked(int(record), false);
@@ -290,9 +298,12 @@ void TfrmExceptions::Remove(const std::vector<int>& chosen) {
             int code = 0;
             if (!CallAPI3DelPhoneFromExceptions(m_strLogin, m_strPassword, this, resp, {},
                                                 phones->at(index), id, code))
-                resp({});
+                resp(QString::number(code));
         },
-        [this](bool) { SetBusy(false); });
+        [this](bool) {
+            SetBusy(false);
+            lblFooter->setText(FooterText());
+        });
 }
 
 void TfrmExceptions::Search(const QString& text) {

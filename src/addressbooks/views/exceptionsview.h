@@ -55,8 +55,9 @@ private:
     int m_iCountBeforeAdded = -1;
     bool m_loading = false;
     bool m_loaded = false;
-    // The last load's failure, shown in the footer until a load succeeds: an
-    // empty list alone would read as an account without exceptions.
+    // The last load's or removal's failure, shown in the footer until a load
+    // or removal succeeds: an empty list alone would read as an account without
+    // exceptions, a row left in place as a removal that did nothing.
     int m_loadError = 0;
     QString m_loadErrorText;
 

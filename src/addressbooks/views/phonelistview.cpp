@@ -731,12 +731,21 @@ void TfrmPhoneList::RemoveFocused() {
 }
 
 void AddExceptionStep(TBulkRunner* bulk, QObject* context, const QString& login,
-                      const QString& password, const QString& phone, const QString& reason) {
+                      const QString& password, const QString& phone, const QString& reason,
+                      const std::function<void(int code, const QString& text)>& failed) {
     int code = 0;
-    if (!CallAPI3AddPhoneToExceptions(
-            login, password, context, [bulk](const QString&) { bulk->Done(true); }, {}, phone,
-            reason, code))
+    const auto answered = [bulk, failed](const QString& answer) {
+        const TAnswer result = ParseAddException(answer);
+        if (!result.ok && failed)
+            failed(result.code != 0 ? result.code : -1, result.text);
         bulk->Done(true);
+    };
+    if (!CallAPI3AddPhoneToExceptions(login, password, context, answered, {}, phone, reason,
+                                      code)) {
+        if (failed)
+            failed(code, {});
+        bulk->Done(true);
+    }
 }
 
 void TfrmPhoneList::AddCheckedToExceptions() {
@@ -748,11 +757,13 @@ void TfrmPhoneList::AddCheckedToExceptions() {
     // The service has no list form for exceptions: one request per phone.
     SetBusy(true);
     prbProgress->hide();
+    pnlError->Clear();
     pnlBulk->Begin(
         int(m_slPhonesForAdd.size()),
         [this](int index) {
             AddExceptionStep(pnlBulk, this, m_strLogin, m_strPassword, m_slPhonesForAdd.at(index),
-                             m_sReasonForAdd);
+                             m_sReasonForAdd,
+                             [this](int code, const QString& text) { pnlError->Show(code, text); });
         },
         [this](bool) {
             m_slPhonesForAdd.clear();

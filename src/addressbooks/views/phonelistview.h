@@ -51,9 +51,11 @@ private:
 };
 
 // One step of adding phones to the exceptions (the service has no list form for
-// them): the step's answer moves bulk on, whatever it says.
+// them): the step's answer moves bulk on, whatever it says; `failed`, when set,
+// hears a refused or failed step.
 void AddExceptionStep(TBulkRunner* bulk, QObject* context, const QString& login,
-                      const QString& password, const QString& phone, const QString& reason);
+                      const QString& password, const QString& phone, const QString& reason,
+                      const std::function<void(int code, const QString& text)>& failed = {});
 
 // Phones of one book, online (every change is a service request) or local
 // (every change rewrites the book file at once, keeping each row's further
