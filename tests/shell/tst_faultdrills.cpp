@@ -2,41 +2,56 @@
 // the view shows the failure with its code, its busy state ends within a bound,
 // a second try without the fault succeeds and no local file changes.
 #include "addressbookview.h"
+#include "api3_addphonetoexceptions.h"
 #include "api3_createaddressbook.h"
+#include "api3_sendsmsgroup.h"
 #include "apikeys.h"
 #include "bookstore.h"
+#include "booksync.h"
 #include "checkgrid.h"
 #include "checkgridmodel.h"
 #include "checkprice.h"
+#include "decoders.h"
 #include "endpoints.h"
 #include "errortexts.h"
 #include "exceptionsview.h"
 #include "hintmemo.h"
 #include "mainpro.h"
 #include "paths.h"
+#include "phonebookwindow.h"
 #include "phonelistview.h"
+#include "rates.h"
+#include "records.h"
 #include "reportwindow.h"
 #include "sandboxfixture.h"
 #include "sendsms.h"
+#include "sendtypes.h"
 #include "sentlist.h"
 #include "settings.h"
+#include "settingsdialog.h"
 #include "statisticsview.h"
 #include "templatefiles.h"
 #include "testhome.h"
+#include "wndmain.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSpinBox>
 #include <QTest>
 #include <QTimer>
 
+#include <climits>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -54,6 +69,8 @@ constexpr int kFirstDecoderCode = -482;
 constexpr int kLastDecoderCode = -405;
 // Longest any drill may wait: far above the short deadline the test sets.
 constexpr int kBoundMs = 15000;
+// What a view shows that reports a failure without any code.
+constexpr int kNoCodeShown = INT_MIN;
 
 enum class TAction {
     Balance,
@@ -68,6 +85,23 @@ enum class TAction {
     Send,
     Report,
     Keys,
+    SyncBooks,
+    RenameBook,
+    EditPhone,
+    RemovePhones,
+    PhoneToExceptions,
+    RemoveException,
+    DeleteCampaign,
+    BookCampaign,
+    LitePrice,
+    LiteSend,
+    LiteRecords,
+    Rates,
+    ZoneList,
+    Zone,
+    SetZone,
+    SetCurrency,
+    SendTypes,
 };
 
 // What a view shows after a request: the code its error line carries and the text.
@@ -83,7 +117,9 @@ struct TDrill {
     std::function<void()> trigger;
     std::function<bool()> busy;
     std::function<TShown()> shown;
-    std::vector<std::shared_ptr<QObject>> keep;
+    std::vector<std::shared_ptr<void>> keep;
+    // A successful try moves the local books to the service, by design.
+    bool uploadsBooks = false;
 };
 
 template <typename T> T* Find(const QObject* root, const char* name) {
@@ -132,22 +168,72 @@ QLabel* OwnLabel(QWidget* window, const char* name) {
     qFatal("no %s", name);
 }
 
-// Answers every message box that opens while it lives with Yes (or Ok).
+// Answers every message box that opens while it lives with Yes (or Ok) and
+// keeps the text of the last; any other modal dialog goes to `fill`.
 class TBoxAnswerer : public QObject {
 public:
-    TBoxAnswerer() {
-        connect(&m_timer, &QTimer::timeout, this, [] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box)
+    explicit TBoxAnswerer(std::function<void(QDialog*)> fill = {}) : m_fill(std::move(fill)) {
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            QWidget* modal = QApplication::activeModalWidget();
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            if (!box) {
+                if (auto* dialog = qobject_cast<QDialog*>(modal); dialog && m_fill)
+                    m_fill(dialog);
                 return;
+            }
+            last = box->text();
             QAbstractButton* button = box->button(QMessageBox::Yes);
             (button ? button : box->button(QMessageBox::Ok))->click();
         });
         m_timer.start(10);
     }
 
+    QString last;
+
 private:
+    std::function<void(QDialog*)> m_fill;
     QTimer m_timer;
+};
+
+// "<message> (<code>:<text>)" in a message box.
+TShown BoxShown(const QString& text) {
+    static const QRegularExpression withCode(QStringLiteral("\\((-?\\d+):(.*)\\)$"),
+                                             QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpressionMatch match = withCode.match(text);
+    if (!match.hasMatch())
+        return {};
+    return {match.captured(1).toInt(), match.captured(2)};
+}
+
+// The red line of the phone book window: the code travels in the label.
+TShown HintShown(const QWidget* window) {
+    const auto* hint = Find<QLabel>(window, "lbHintToPhoneBook");
+    const int code = AttachedErrorCode(hint);
+    if (code == 0)
+        return {};
+    return {code, hint->text()};
+}
+
+// The "<text> (<code>)" line of the price dialog.
+TShown PriceDialogShown(const QPointer<TfrmCheckPrice>& dialog) {
+    if (!dialog || Find<QWidget>(dialog.data(), "pnlError")->isHidden())
+        return {};
+    static const QRegularExpression withCode(QStringLiteral("^(.*) \\((-?\\d+)\\)$"),
+                                             QRegularExpression::DotMatchesEverythingOption);
+    const auto match = withCode.match(Find<QLabel>(dialog.data(), "lblError")->text());
+    return {match.captured(2).toInt(), match.captured(1)};
+}
+
+const QString kLocalBook = QStringLiteral("Local");
+const QStringList kLocalBookLines = {QStringLiteral("380671240002;Ann;")};
+
+// Writes the local book back when the drill that uploaded it ends.
+struct TLocalBookBack {
+    ~TLocalBookBack() {
+        const QString path = BookFilePath(kLogin, kLocalBook);
+        if (!QFileInfo::exists(path) && !WriteBookLines(path, kLocalBookLines))
+            qFatal("the local book is not back");
+    }
 };
 
 // Digest of every file under the data folder: the drills may write none.
@@ -189,6 +275,34 @@ QString OnlineBookId(const QString& name) {
     return {};
 }
 
+// An online book made on the service for a drill of its own; its id.
+QString MadeOnlineBook(const QString& name) {
+    QObject context;
+    QString id;
+    bool made = false;
+    int code = 0;
+    if (!CallAPI3CreateAddressBook(
+            kLogin, kPassword, &context,
+            [&](const QString& answer) {
+                id = ParseAddressBookID(answer).text;
+                made = true;
+            },
+            name, {}, code) ||
+        !QTest::qWaitFor([&made] { return made; }, kBoundMs) || id.isEmpty())
+        qFatal("no book made");
+    return id;
+}
+
+// Waits for a request started outside any view: the drills set up their
+// state on the service this way.
+void Await(const std::function<bool(QObject*, TRequestHandler)>& start) {
+    QObject context;
+    bool done = false;
+    if (!start(&context, [&done](const QString&) { done = true; }) ||
+        !QTest::qWaitFor([&done] { return done; }, kBoundMs))
+        qFatal("a setup request failed");
+}
+
 // The code a view shows for a fault: the request engine's for a failed transfer,
 // the service's for its error answer; none for an unreadable answer, where each
 // decoder has a code of its own.
@@ -196,6 +310,10 @@ std::optional<int> ExpectedCode(TAction action, TFaultKind kind) {
     // Whatever goes wrong, the key request reports that no usable answer came.
     if (action == TAction::Keys)
         return -2;
+    // The rates view writes "error" in place of the total; the zones load
+    // unseen, and a failure leaves them unknown until the next balance.
+    if (action == TAction::Rates || action == TAction::ZoneList || action == TAction::Zone)
+        return kNoCodeShown;
     switch (kind) {
     case TFaultKind::NotJson:
         return std::nullopt;
@@ -269,13 +387,7 @@ class TstFaultDrills : public QObject {
         // Each try removes a book of its own, made on the service first.
         const auto trigger = [this, v] {
             const QString name = QStringLiteral("Drill %1").arg(++m_books);
-            bool made = false;
-            int code = 0;
-            if (!CallAPI3CreateAddressBook(
-                    kLogin, kPassword, v, [&made](const QString&) { made = true; }, name, {},
-                    code) ||
-                !QTest::qWaitFor([&made] { return made; }, kBoundMs))
-                qFatal("no book made");
+            MadeOnlineBook(name);
             v->Reload();
             if (!QTest::qWaitFor([v] { return !BarShown(v); }, kBoundMs))
                 qFatal("the book list did not load");
@@ -370,33 +482,24 @@ class TstFaultDrills : public QObject {
                 *dialog = OpenPriceDialog(v);
             },
             [dialog] { return !*dialog || (*dialog)->IsBusy(); },
-            [dialog]() -> TShown {
-                if (Find<QWidget>(dialog->data(), "pnlError")->isHidden())
-                    return {};
-                // "<text> (<code>)"
-                static const QRegularExpression withCode(
-                    QStringLiteral("^(.*) \\((-?\\d+)\\)$"),
-                    QRegularExpression::DotMatchesEverythingOption);
-                const auto match = withCode.match(Find<QLabel>(dialog->data(), "lblError")->text());
-                return {match.captured(2).toInt(), match.captured(1)};
-            },
+            [dialog] { return PriceDialogShown(*dialog); },
             {view}};
     }
 
-    TDrill SendDrill() {
+    // Sends to what `recipients` puts in the view; a successful try empties it.
+    TDrill SendDrill(const char* endpoint, const std::function<void(TfrmSendSMS*)>& recipients) {
         auto view = ComposedSendView();
         auto* v = view.get();
         return {
-            "sendSmsGroup",
-            [v] {
+            endpoint,
+            [v, recipients] {
+                recipients(v);
                 TfrmCheckPrice* dialog = OpenPriceDialog(v);
                 if (!dialog || !QTest::qWaitFor([dialog] { return !dialog->IsBusy(); }, kBoundMs))
                     qFatal("no price");
                 QTest::mouseClick(Find<QPushButton>(dialog, "btnSend"), Qt::LeftButton);
                 if (!QTest::qWaitFor([v] { return !v->findChild<TfrmCheckPrice*>(); }, kBoundMs))
                     qFatal("the price dialog stays");
-                // The numbers go when a try succeeds; the next try needs them again.
-                Find<TMemo>(v, "mmManualInput")->setPlainText("380501112233");
             },
             [v] { return BarShown(v); },
             [v] { return WhyShown(Find<QLabel>(v, "lbRes"), Find<QLabel>(v, "lbWhy")); },
@@ -459,6 +562,298 @@ class TstFaultDrills : public QObject {
                 {}};
     }
 
+    // Uploads the local books: a successful try takes them off this computer,
+    // so the drill writes the book back when it ends.
+    TDrill SyncDrill() {
+        const auto dialog = std::make_shared<std::unique_ptr<TfrmBookSynchronization>>();
+        return {"addAddressbook",
+                [dialog] {
+                    *dialog = std::make_unique<TfrmBookSynchronization>(nullptr, kLogin, kPassword);
+                    (*dialog)->show();
+                },
+                [dialog] {
+                    return (*dialog)->isVisible() &&
+                           Find<QWidget>(dialog->get(), "btnClose")->isHidden();
+                },
+                [dialog] { return ErrorLineShown(dialog->get()); },
+                {dialog, std::make_shared<TLocalBookBack>()},
+                true};
+    }
+
+    // The phone book window renames an online book of its own.
+    TDrill RenameBookDrill() {
+        const QString name = QStringLiteral("Drill rename");
+        MadeOnlineBook(name);
+        auto window = std::make_shared<TfPhoneBook>(QStringList{}, name + " (Online)");
+        auto* w = window.get();
+        w->m_strLogin = kLogin;
+        w->m_strPassword = kPassword;
+        w->show();
+        if (!QTest::qWaitFor([w] { return !w->IsBusy() && w->ColumnCount() > 0; }, kBoundMs))
+            qFatal("the phone book did not load");
+        return {"editAddressbook",
+                [this, w] { w->RenameBookTo(QStringLiteral("Renamed %1").arg(++m_books)); },
+                [w] { return w->IsBusy(); },
+                [w] { return HintShown(w); },
+                {window}};
+    }
+
+    // A phone list of an online book, loaded.
+    static std::shared_ptr<TfrmPhoneList> LoadedPhoneList(const QString& book) {
+        auto view = ShownView<TfrmPhoneList>();
+        view->m_strBookID = OnlineBookId(book);
+        view->m_strBookName = book;
+        view->Start();
+        if (!QTest::qWaitFor([v = view.get()] { return !v->busy(); }, kBoundMs))
+            qFatal("the phone list did not load");
+        return view;
+    }
+
+    TDrill EditPhoneDrill() {
+        auto view = LoadedPhoneList("Friends");
+        auto* v = view.get();
+        // A new name for every try, typed into the phone's edit dialog.
+        const auto answerer = std::make_shared<TBoxAnswerer>([this](QDialog* dialog) {
+            if (dialog->objectName() != "frmPhoneEdit")
+                return;
+            Find<QLineEdit>(dialog, "edtName")->setText(QStringLiteral("Drill %1").arg(++m_phones));
+            Find<QPushButton>(dialog, "btnOk")->click();
+        });
+        return {"editPhone",
+                [v] {
+                    Find<TCheckGrid>(v, "vstPhones")->setFocusedRecord(0);
+                    Find<QAction>(v, "mnuChange")->trigger();
+                },
+                [v] { return v->busy(); },
+                [v] { return ErrorLineShown(v); },
+                {view, answerer}};
+    }
+
+    // A button of the phone list for one phone that each try adds first, as
+    // neither a removed phone nor an excepted one can serve twice.
+    TDrill PhoneListDrill(const char* endpoint, const char* button) {
+        auto view = LoadedPhoneList("Friends");
+        auto* v = view.get();
+        const auto answerer = std::make_shared<TBoxAnswerer>();
+        return {
+            endpoint,
+            [this, v, button] {
+                const QString phone = QStringLiteral("38067%1").arg(7100000 + ++m_phones);
+                v->AddPhoneLists({phone}, {});
+                if (!QTest::qWaitFor(
+                        [v, phone] { return !v->busy() && v->lstPhones.Phones.contains(phone); },
+                        kBoundMs))
+                    qFatal("no phone added");
+                TCheckGridModel* model = Find<TCheckGrid>(v, "vstPhones")->gridModel();
+                model->setAllChecked(false, false);
+                model->setChecked(int(v->lstPhones.Phones.indexOf(phone)), true);
+                Find<QPushButton>(v, button)->click();
+            },
+            [v] { return v->busy(); },
+            [v] { return ErrorLineShown(v); },
+            {view, answerer}};
+    }
+
+    // Removes an exception that each try makes first.
+    TDrill RemoveExceptionDrill() {
+        auto view = ShownView<TfrmExceptions>();
+        auto* v = view.get();
+        return {
+            "delPhoneFromExceptions",
+            [this, v] {
+                const QString phone = QStringLiteral("38067%1").arg(7200000 + ++m_phones);
+                Await([&phone](QObject* context, TRequestHandler done) {
+                    int code = 0;
+                    return CallAPI3AddPhoneToExceptions(kLogin, kPassword, context, done, {}, phone,
+                                                        QString(), code);
+                });
+                v->Load(false);
+                if (!QTest::qWaitFor(
+                        [v, phone] { return !v->busy() && v->lstExceptions.Phone.contains(phone); },
+                        kBoundMs))
+                    qFatal("the exception did not load");
+                TCheckGridModel* model = Find<TCheckGrid>(v, "vstExceptions")->gridModel();
+                model->setAllChecked(false, false);
+                model->setChecked(int(v->lstExceptions.Phone.indexOf(phone)), true);
+                Find<QPushButton>(v, "btnRemove")->click();
+            },
+            [v] { return v->busy(); },
+            [v] { return FooterShown(Find<QLabel>(v, "lblFooter")); },
+            {view}};
+    }
+
+    // Removes a campaign that each try sends first.
+    TDrill DeleteCampaignDrill() {
+        auto view = ShownView<TfrmStatistics>();
+        auto* v = view.get();
+        return {"deleteCampaign",
+                [v] {
+                    Await([](QObject* context, TRequestHandler done) {
+                        int code = 0;
+                        return CallAPI3SendSMSGroup(kLogin, kPassword, context, done, "Velura",
+                                                    {"380501112233"}, "Drill", {}, code);
+                    });
+                    Settings().bNeedReloadStatistics = true;
+                    v->Start();
+                    if (!QTest::qWaitFor(
+                            [v] { return !BarShown(v) && v->lstStatistics.Count() > 0; }, kBoundMs))
+                        qFatal("the campaign list did not load");
+                    Find<TCheckGrid>(v, "vstStatistics")->setFocusedRecord(0);
+                    Find<QAction>(v, "mnuRemove")->trigger();
+                },
+                [v] { return BarShown(v); },
+                [v] { return FooterShown(Find<QLabel>(v, "lblFooter")); },
+                {view}};
+    }
+
+    // The Lite window sends one message; `askPrice` puts the price question first.
+    TDrill LiteDrill(const char* endpoint, bool askPrice) {
+        auto window = std::make_shared<TwndMain>();
+        auto* w = window.get();
+        w->show();
+        if (!QTest::qWaitFor([w] { return w->windowTitle().contains(u'['); }, kBoundMs))
+            qFatal("no balance");
+        const auto answerer = std::make_shared<TBoxAnswerer>();
+        return {endpoint,
+                [w, askPrice] {
+                    Settings().bAckBeforeSending = askPrice;
+                    w->ChangeTo(ttOne);
+                    Find<QComboBox>(w, "edFrom")->setEditText("Velura");
+                    Find<QComboBox>(w, "edTo")->setEditText("380671112233");
+                    Find<TMemo>(w, "edMsg")->setPlainText("Drill");
+                    QTest::mouseClick(Find<QPushButton>(w, "btSend"), Qt::LeftButton);
+                },
+                [w] { return w->IsBusy(); },
+                [w] { return WhyShown(Find<QLabel>(w, "lbRes"), Find<QLabel>(w, "lbWhy")); },
+                {window, answerer}};
+    }
+
+    TDrill RatesDrill() {
+        auto view = ShownView<TfrmRates>();
+        auto* v = view.get();
+        v->Start();
+        auto* total = Find<QLabel>(v, "lblTotalCost");
+        if (!QTest::qWaitFor([total] { return total->text().contains("<b>"); }, kBoundMs))
+            qFatal("no first price");
+        return {"getpricebycountrycode",
+                [v] { Find<QPushButton>(v, "btnCalculate")->click(); },
+                [v] { return BarShown(v); },
+                [total]() -> TShown {
+                    if (!total->text().contains("<b>error</b>"))
+                        return {};
+                    return {kNoCodeShown, total->text()};
+                },
+                {view}};
+    }
+
+    // A Pro window whose time zones have loaded.
+    static std::shared_ptr<TfrmMainPro> ProWithZones() {
+        auto window = std::make_shared<TfrmMainPro>();
+        window->show();
+        if (!QTest::qWaitFor(
+                [w = window.get()] {
+                    return !w->LoadingTimeZones() && !TimeZones.ID.isEmpty() &&
+                           TimeZones.ID.contains(TimeZones.UserZone);
+                },
+                kBoundMs))
+            qFatal("no time zones");
+        return window;
+    }
+
+    // The Pro window loads the zones unseen: a failure leaves them unknown.
+    TDrill ZonesDrill(const char* endpoint) {
+        auto window = ProWithZones();
+        auto* w = window.get();
+        return {endpoint,
+                [w] {
+                    TimeZones = {};
+                    w->callTimeZones();
+                },
+                [w] { return w->LoadingTimeZones(); },
+                []() -> TShown {
+                    if (TimeZones.ID.isEmpty() || TimeZones.UserZone == "Error")
+                        return {kNoCodeShown, {}};
+                    return {};
+                },
+                {window}};
+    }
+
+    // A failed change must keep the zone the account had, shown and recorded.
+    TDrill SetZoneDrill() {
+        auto window = ProWithZones();
+        const auto answerer = std::make_shared<TBoxAnswerer>();
+        const auto dialog = std::make_shared<std::unique_ptr<TwndSettings>>();
+        const auto before = std::make_shared<QString>();
+        return {"settimezone",
+                [dialog, answerer, before] {
+                    answerer->last.clear();
+                    *before = TimeZones.UserZone;
+                    *dialog = std::make_unique<TwndSettings>();
+                    (*dialog)->show();
+                    auto* zones = Find<QComboBox>(dialog->get(), "cmbTimeZone");
+                    zones->setCurrentIndex(int(TimeZones.ID.indexOf(*before) + 1) % zones->count());
+                    Find<QPushButton>(dialog->get(), "btOk")->click();
+                },
+                [dialog] { return (*dialog)->isVisible() && BarShown(dialog->get()); },
+                [dialog, answerer, before]() -> TShown {
+                    const TShown shown = BoxShown(answerer->last);
+                    const int kept = int(TimeZones.ID.indexOf(*before));
+                    if (shown.code != 0 &&
+                        (TimeZones.UserZone != *before ||
+                         Find<QComboBox>(dialog->get(), "cmbTimeZone")->currentIndex() != kept))
+                        return {1, "the previous zone is lost"};
+                    return shown;
+                },
+                {window, answerer, dialog}};
+    }
+
+    TDrill SetCurrencyDrill() {
+        auto window = ProWithZones();
+        const auto answerer = std::make_shared<TBoxAnswerer>();
+        auto dialog = std::make_shared<TwndSettings>();
+        auto* d = dialog.get();
+        d->show();
+        const auto before = std::make_shared<QString>();
+        return {"setNewCurrency",
+                [d, answerer, before] {
+                    answerer->last.clear();
+                    *before = CurrencySign;
+                    auto* currencies = Find<QComboBox>(d, "cmbCurrency");
+                    currencies->setCurrentIndex(currencies->currentIndex() == 0 ? 1 : 0);
+                },
+                [d] { return BarShown(d); },
+                [d, answerer, before]() -> TShown {
+                    const TShown shown = BoxShown(answerer->last);
+                    if (shown.code != 0 &&
+                        (CurrencySign != *before ||
+                         Find<QComboBox>(d, "cmbCurrency")->currentData().toString() != *before))
+                        return {1, "the previous currency is lost"};
+                    return shown;
+                },
+                {window, answerer, dialog}};
+    }
+
+    // The price dialog loads the routes again once they are stale.
+    TDrill SendTypesDrill() {
+        const auto catalogue = std::make_shared<TSendTypeListOwner>();
+        auto view = ComposedSendView();
+        auto* v = view.get();
+        const auto dialog = std::make_shared<QPointer<TfrmCheckPrice>>();
+        return {
+            "getSendTypes",
+            [v, dialog] {
+                if (*dialog)
+                    (*dialog)->reject();
+                if (!QTest::qWaitFor([v] { return !v->findChild<TfrmCheckPrice*>(); }, kBoundMs))
+                    qFatal("the price dialog stays");
+                MarkSendTypeListLoaded(QDateTime::currentDateTimeUtc().addDays(-1));
+                *dialog = OpenPriceDialog(v);
+            },
+            [dialog] { return !*dialog || (*dialog)->IsBusy(); },
+            [dialog] { return PriceDialogShown(*dialog); },
+            {view, catalogue}};
+    }
+
     TDrill Open(TAction action) {
         switch (action) {
         case TAction::Balance:
@@ -480,7 +875,56 @@ class TstFaultDrills : public QObject {
         case TAction::PriceCheck:
             return PriceCheckDrill();
         case TAction::Send:
-            return SendDrill();
+            return SendDrill("sendSmsGroup", [](TfrmSendSMS* v) {
+                Find<TMemo>(v, "mmManualInput")->setPlainText("380501112233");
+            });
+        case TAction::BookCampaign:
+            return SendDrill("createCampaign", [](TfrmSendSMS* v) {
+                Find<TMemo>(v, "mmManualInput")->clear();
+                TCheckGridModel* books = Find<TCheckGrid>(v, "vstAddressBooks")->gridModel();
+                books->setAllChecked(false, false);
+                // As a click does, so the book's line joins the recipients.
+                const auto check = [books] {
+                    for (int row = 0; row < books->rowCount(); ++row)
+                        if (books->index(row, 0).data().toString().startsWith("Customers"))
+                            books->setData(books->index(row, 0), Qt::Checked, Qt::CheckStateRole);
+                    return books->checkedCount() == 1;
+                };
+                if (!QTest::qWaitFor(check, kBoundMs))
+                    qFatal("no online book to send to");
+            });
+        case TAction::SyncBooks:
+            return SyncDrill();
+        case TAction::RenameBook:
+            return RenameBookDrill();
+        case TAction::EditPhone:
+            return EditPhoneDrill();
+        case TAction::RemovePhones:
+            return PhoneListDrill("delPhoneFromAddressBookGroup", "btnRemove");
+        case TAction::PhoneToExceptions:
+            return PhoneListDrill("addPhoneToExceptions", "btnAddToExceptions");
+        case TAction::RemoveException:
+            return RemoveExceptionDrill();
+        case TAction::DeleteCampaign:
+            return DeleteCampaignDrill();
+        case TAction::LitePrice:
+            return LiteDrill("checkCampaignPriceGroup", true);
+        case TAction::LiteSend:
+            return LiteDrill("sendSmsGroup", false);
+        case TAction::LiteRecords:
+            return LiteDrill("getCampaignDeliveryStatsGroup", false);
+        case TAction::Rates:
+            return RatesDrill();
+        case TAction::ZoneList:
+            return ZonesDrill("gettimezonelist");
+        case TAction::Zone:
+            return ZonesDrill("gettimezone");
+        case TAction::SetZone:
+            return SetZoneDrill();
+        case TAction::SetCurrency:
+            return SetCurrencyDrill();
+        case TAction::SendTypes:
+            return SendTypesDrill();
         case TAction::Report:
             return ReportDrill();
         case TAction::Keys:
@@ -504,12 +948,15 @@ private Q_SLOTS:
         s.iMaxAnswerMB = 1;
         // Local files the drills must leave alone.
         QVERIFY(EnsureBookFolder(kLogin));
-        QVERIFY(WriteBookLines(BookFilePath(kLogin, "Local"), {"380671240002;Ann;"}));
+        QVERIFY(WriteBookLines(BookFilePath(kLogin, kLocalBook), kLocalBookLines));
         QVERIFY(EnsureTemplateFolder(kLogin));
         QVERIFY(WriteTemplate(TemplateFilePath(kLogin, "Greeting"), "Hello"));
     }
 
-    void init() { m_server.ClearFaults(); }
+    void init() {
+        m_server.ClearFaults();
+        Settings().bAckBeforeSending = false;
+    }
 
     void drill_data() {
         QTest::addColumn<TAction>("action");
@@ -527,6 +974,23 @@ private Q_SLOTS:
             {TAction::Send, "send"},
             {TAction::Report, "delivery report"},
             {TAction::Keys, "key request"},
+            {TAction::SyncBooks, "book upload"},
+            {TAction::RenameBook, "book rename"},
+            {TAction::EditPhone, "phone edit"},
+            {TAction::RemovePhones, "phone removal"},
+            {TAction::PhoneToExceptions, "phone to exceptions"},
+            {TAction::RemoveException, "exception removal"},
+            {TAction::DeleteCampaign, "campaign removal"},
+            {TAction::BookCampaign, "send to a book"},
+            {TAction::LitePrice, "Lite price"},
+            {TAction::LiteSend, "Lite send"},
+            {TAction::LiteRecords, "Lite delivery records"},
+            {TAction::Rates, "rates"},
+            {TAction::ZoneList, "time zone list"},
+            {TAction::Zone, "account time zone"},
+            {TAction::SetZone, "time zone change"},
+            {TAction::SetCurrency, "currency change"},
+            {TAction::SendTypes, "send types"},
         };
         const std::pair<TFaultKind, const char*> kinds[] = {
             {TFaultKind::Http500, "HTTP 500"}, {TFaultKind::Http404, "HTTP 404"},
@@ -562,14 +1026,17 @@ private Q_SLOTS:
                      qPrintable(QString::number(shown.code)));
         const QString serviceText =
             kind == TFaultKind::Error && action != TAction::Keys ? kInjectedText : QString();
-        QVERIFY2(shown.text.contains(GetErrorText(shown.code, serviceText)),
-                 qPrintable(shown.text));
+        if (shown.code != kNoCodeShown)
+            QVERIFY2(shown.text.contains(GetErrorText(shown.code, serviceText)),
+                     qPrintable(shown.text));
+        QCOMPARE(DataDigest(), files);
 
         m_server.ClearFaults();
         drill.trigger();
         QTRY_VERIFY_WITH_TIMEOUT(!drill.busy(), kBoundMs);
         QTRY_COMPARE_WITH_TIMEOUT(drill.shown().code, 0, kBoundMs);
-        QCOMPARE(DataDigest(), files);
+        if (!drill.uploadsBooks)
+            QCOMPARE(DataDigest(), files);
     }
 };
 
