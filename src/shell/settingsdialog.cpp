@@ -8,6 +8,7 @@
 #include "combolist.h"
 #include "decoders.h"
 #include "endpoints.h"
+#include "errortexts.h"
 #include "linklabel.h"
 #include "records.h"
 #include "registrationdialog.h"
@@ -445,8 +446,20 @@ bool TwndSettings::KeysFor(const QString& login, const QString& password, QStrin
 
 void TwndSettings::SetBusy(bool busy) {
     cmbCurrency->setEnabled(!busy);
+    cmbTimeZone->setEnabled(!busy);
     btOk->setEnabled(!busy);
     prbProgress->setVisible(busy);
+}
+
+// "Failed to set ... (<code>:<text>)"; a failed transfer brings no text of the
+// service, so the program's own text for the code stands in.
+void TwndSettings::ChangeFailed(const char* key, const char* text, int code,
+                                const QString& serviceText) {
+    QMessageBox::warning(
+        this, GetWinTitle(),
+        LangString(kMessages, QString::fromLatin1(key), QString::fromLatin1(text)) +
+            QStringLiteral(" (") + QString::number(code) + u':' + GetErrorText(code, serviceText) +
+            u')');
 }
 
 void TwndSettings::callSetCurrency(int index) {
@@ -476,10 +489,7 @@ void TwndSettings::callSetCurrency(int index) {
     }
     SetBusy(false);
     SelectCurrencySign();
-    QMessageBox::warning(this, GetWinTitle(),
-                         LangString(kMessages, QStringLiteral("ErrSetCurrencyErr"),
-                                    QStringLiteral("Failed to set currency.")) +
-                             u'(' + QString::number(code) + u')');
+    ChangeFailed("ErrSetCurrencyErr", "Failed to set currency.", code, {});
 }
 
 void TwndSettings::respSetCurrency(const QString& answer, const QString& previousSign) {
@@ -490,11 +500,8 @@ void TwndSettings::respSetCurrency(const QString& answer, const QString& previou
     // The service kept its currency: show the sign it still has.
     CurrencySign = previousSign;
     SelectCurrencySign();
-    QMessageBox::warning(this, GetWinTitle(),
-                         LangString(kMessages, QStringLiteral("ErrSetCurrencyErr"),
-                                    QStringLiteral("Failed to set currency.")) +
-                             QStringLiteral(" (") + QString::number(result.code) + u':' +
-                             result.text + u')');
+    ChangeFailed("ErrSetCurrencyErr", "Failed to set currency.",
+                 result.code != 0 ? result.code : -1, result.text);
 }
 
 void TwndSettings::Save() {
@@ -574,14 +581,44 @@ void TwndSettings::Save() {
 
     const int zone = cmbTimeZone->currentIndex();
     if (zone >= 0 && zone != m_IItemIndex && zone < TimeZones.ID.size()) {
-        QString publicKey, privateKey;
-        int code = 0;
-        // The answer is not awaited: the zone is read back with the account.
-        if (KeysFor(s.sName, s.sPassword, publicKey, privateKey, code))
-            StartAPI3SetTimeZone(
-                publicKey, privateKey, this, [](const QString&) {}, TimeZones.ID.at(zone), code);
+        callSetTimeZone(zone);
+        return;
     }
     accept();
+}
+
+// The dialog closes once the service has taken the zone; a refused change keeps
+// the account's zone selected and recorded, so nothing claims a zone it lacks.
+void TwndSettings::callSetTimeZone(int zone) {
+    const TSettings& s = Settings();
+    const QString zoneId = TimeZones.ID.at(zone);
+    QString publicKey, privateKey;
+    int code = 0;
+    SetBusy(true);
+    if (KeysFor(s.sName, s.sPassword, publicKey, privateKey, code) &&
+        StartAPI3SetTimeZone(
+            publicKey, privateKey, this,
+            [this, zoneId](const QString& answer) { respSetTimeZone(answer, zoneId); }, zoneId,
+            code))
+        return;
+    SetBusy(false);
+    cmbTimeZone->setCurrentIndex(m_IItemIndex);
+    ChangeFailed("ErrSetTimeZone", "Failed to set time zone.", code, {});
+}
+
+void TwndSettings::respSetTimeZone(const QString& answer, const QString& zoneId) {
+    SetBusy(false);
+    const TAnswer result = ParseSuccessful(answer);
+    if (result.ok && result.text.compare(QStringLiteral("true"), Qt::CaseInsensitive) == 0) {
+        TimeZones.UserZone = zoneId;
+        if (const qsizetype at = TimeZones.ID.indexOf(zoneId); at >= 0)
+            TimeZones.UserOffset = int(TimeZones.Offset.at(at).toLongLong() / 60);
+        accept();
+        return;
+    }
+    cmbTimeZone->setCurrentIndex(m_IItemIndex);
+    ChangeFailed("ErrSetTimeZone", "Failed to set time zone.", result.code != 0 ? result.code : -1,
+                 result.text);
 }
 
 void TwndSettings::CreateAccount() {

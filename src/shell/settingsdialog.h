@@ -38,6 +38,9 @@ private:
     void CreateAccount();
     void callSetCurrency(int index);
     void respSetCurrency(const QString& answer, const QString& previousSign);
+    void callSetTimeZone(int zone);
+    void respSetTimeZone(const QString& answer, const QString& zoneId);
+    void ChangeFailed(const char* key, const char* text, int code, const QString& serviceText);
     void SelectCurrencySign();
     bool KeysFor(const QString& login, const QString& password, QString& publicKey,
                  QString& privateKey, int& code);

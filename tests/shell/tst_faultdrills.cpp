@@ -746,32 +746,40 @@ class TstFaultDrills : public QObject {
                 {view}};
     }
 
-    // A Pro window whose time zones have loaded.
+    // A Pro window whose balance and time zones have loaded, its own.
     static std::shared_ptr<TfrmMainPro> ProWithZones() {
+        TimeZones = {};
         auto window = std::make_shared<TfrmMainPro>();
         window->show();
         if (!QTest::qWaitFor(
                 [w = window.get()] {
-                    return !w->LoadingTimeZones() && !TimeZones.ID.isEmpty() &&
-                           TimeZones.ID.contains(TimeZones.UserZone);
+                    return w->windowTitle().contains(u'[') && !w->LoadingTimeZones() &&
+                           !TimeZones.ID.isEmpty() && TimeZones.ID.contains(TimeZones.UserZone);
                 },
                 kBoundMs))
             qFatal("no time zones");
         return window;
     }
 
-    // The Pro window loads the zones unseen: a failure leaves them unknown.
+    // The Pro window loads the zones unseen: a failure leaves them unknown. The
+    // record is read as the load ends, before a balance answer loads them again.
     TDrill ZonesDrill(const char* endpoint) {
         auto window = ProWithZones();
         auto* w = window.get();
+        const auto unknown = std::make_shared<bool>(false);
         return {endpoint,
                 [w] {
                     TimeZones = {};
                     w->callTimeZones();
                 },
-                [w] { return w->LoadingTimeZones(); },
-                []() -> TShown {
-                    if (TimeZones.ID.isEmpty() || TimeZones.UserZone == "Error")
+                [w, unknown] {
+                    if (w->LoadingTimeZones())
+                        return true;
+                    *unknown = TimeZones.ID.isEmpty() || TimeZones.UserZone == "Error";
+                    return false;
+                },
+                [unknown]() -> TShown {
+                    if (*unknown)
                         return {kNoCodeShown, {}};
                     return {};
                 },

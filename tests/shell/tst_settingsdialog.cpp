@@ -354,8 +354,10 @@ private Q_SLOTS:
         QCOMPARE(zones->currentIndex(), int(TimeZones.ID.indexOf(userZone)));
         zones->setCurrentIndex(0);
         Find<QPushButton>(&dialog, "btOk")->click();
-        QCOMPARE(dialog.result(), int(QDialog::Accepted));
-        QTRY_COMPARE(QueryAccount(this, kDemo, kDemoPassword).zone, "America/New_York");
+        // The dialog closes once the service has taken the zone.
+        QTRY_COMPARE(dialog.result(), int(QDialog::Accepted));
+        QCOMPARE(TimeZones.UserZone, "America/New_York");
+        QCOMPARE(QueryAccount(this, kDemo, kDemoPassword).zone, "America/New_York");
     }
 
     // Keys fetched for a login typed in the dialog serve that login only: the
