@@ -579,6 +579,8 @@ void TfrmStatistics::AddToExceptions(bool focusedOnly) {
     if (m_slPhonesForAdd.isEmpty() || m_strLogin.isEmpty() || m_strPassword.isEmpty())
         return;
     SetDetailsBusy(true);
+    m_addExceptionCode = 0;
+    m_addExceptionText.clear();
     callAddException();
 }
 
@@ -586,17 +588,26 @@ void TfrmStatistics::callAddException() {
     if (m_slPhonesForAdd.isEmpty()) {
         SetDetailsBusy(false);
         Settings().bNeedReloadExceptions = true;
+        UpdateFooter();
+        // The footer tells that a number was not added, which the list does not show.
+        if (m_addExceptionCode != 0)
+            lblFooter->setText(FormatListError(m_addExceptionCode, m_addExceptionText));
         return;
     }
     // Each answer, whatever it says, sends the next number.
-    const auto next = [this](const QString&) {
+    const auto next = [this](const QString& answer) {
+        const TAnswer result = ParseAddException(answer);
+        if (!result.ok && m_addExceptionCode == 0) {
+            m_addExceptionCode = result.code != 0 ? result.code : -1;
+            m_addExceptionText = result.text;
+        }
         m_slPhonesForAdd.removeFirst();
         callAddException();
     };
     int code = 0;
     if (!CallAPI3AddPhoneToExceptions(m_strLogin, m_strPassword, this, next, {},
                                       m_slPhonesForAdd.first(), m_sReasonForAdd, code))
-        next({});
+        next(QString::number(code));
 }
 
 // --- footer ----------------------------------------------------------------------

@@ -89,6 +89,9 @@ private:
     quint64 m_detailsGeneration = 0;
     bool m_listBusy = false;
     bool m_detailsBusy = false;
+    // The first number the service refused for the exceptions in this run.
+    int m_addExceptionCode = 0;
+    QString m_addExceptionText;
 
     QLabel* lblTitle;
     QLabel* lblHeader;

@@ -90,6 +90,7 @@ enum class TAction {
     EditPhone,
     RemovePhones,
     PhoneToExceptions,
+    DetailsToExceptions,
     RemoveException,
     DeleteCampaign,
     BookCampaign,
@@ -706,6 +707,44 @@ class TstFaultDrills : public QObject {
                 {view}};
     }
 
+    // Adds the number of a campaign that each try sends first to the exceptions.
+    TDrill DetailsToExceptionsDrill() {
+        auto view = ShownView<TfrmStatistics>();
+        auto* v = view.get();
+        return {"addPhoneToExceptions",
+                [this, v] {
+                    const QString phone = QStringLiteral("38067%1").arg(7300000 + ++m_phones);
+                    Await([&phone](QObject* context, TRequestHandler done) {
+                        int code = 0;
+                        return CallAPI3SendSMSGroup(kLogin, kPassword, context, done, "Velura",
+                                                    {phone}, "Drill", {}, code);
+                    });
+                    if (v->InDetails())
+                        QTest::mouseClick(Find<QLabel>(v, "lblReturnToList"), Qt::LeftButton);
+                    Settings().bNeedReloadStatistics = true;
+                    v->Start();
+                    if (!QTest::qWaitFor(
+                            [v] { return !BarShown(v) && v->lstStatistics.Count() > 0; }, kBoundMs))
+                        qFatal("the campaign list did not load");
+                    TCheckGrid* grid = Find<TCheckGrid>(v, "vstStatistics");
+                    grid->setFocusedRecord(0);
+                    Q_EMIT grid->doubleClicked(grid->model()->index(0, 0));
+                    if (!QTest::qWaitFor(
+                            [v, phone] {
+                                return !BarShown(v) && v->lstStatistics2.Phone.contains(phone);
+                            },
+                            kBoundMs))
+                        qFatal("the campaign's numbers did not load");
+                    TCheckGridModel* model = Find<TCheckGrid>(v, "vstStatistics2")->gridModel();
+                    model->setAllChecked(false, false);
+                    model->setChecked(int(v->lstStatistics2.Phone.indexOf(phone)), true);
+                    QTest::mouseClick(Find<QLabel>(v, "btnAddToExceptions"), Qt::LeftButton);
+                },
+                [v] { return BarShown(v); },
+                [v] { return FooterShown(Find<QLabel>(v, "lblFooter")); },
+                {view}};
+    }
+
     // The Lite window sends one message; `askPrice` puts the price question first.
     TDrill LiteDrill(const char* endpoint, bool askPrice) {
         auto window = std::make_shared<TwndMain>();
@@ -911,6 +950,8 @@ class TstFaultDrills : public QObject {
             return PhoneListDrill("delPhoneFromAddressBookGroup", "btnRemove");
         case TAction::PhoneToExceptions:
             return PhoneListDrill("addPhoneToExceptions", "btnAddToExceptions");
+        case TAction::DetailsToExceptions:
+            return DetailsToExceptionsDrill();
         case TAction::RemoveException:
             return RemoveExceptionDrill();
         case TAction::DeleteCampaign:
@@ -987,6 +1028,7 @@ private Q_SLOTS:
             {TAction::EditPhone, "phone edit"},
             {TAction::RemovePhones, "phone removal"},
             {TAction::PhoneToExceptions, "phone to exceptions"},
+            {TAction::DetailsToExceptions, "number to exceptions"},
             {TAction::RemoveException, "exception removal"},
             {TAction::DeleteCampaign, "campaign removal"},
             {TAction::BookCampaign, "send to a book"},
