@@ -87,6 +87,7 @@ enum class TAction {
     Keys,
     SyncBooks,
     RenameBook,
+    RenameInView,
     EditPhone,
     RemovePhones,
     PhoneToExceptions,
@@ -599,6 +600,31 @@ class TstFaultDrills : public QObject {
                 {window}};
     }
 
+    // The address book view renames an online book of its own in its edit dialog.
+    TDrill RenameInViewDrill() {
+        const QString id = MadeOnlineBook(QStringLiteral("Drill view rename"));
+        auto view = ShownView<TfrmAddressBook>();
+        auto* v = view.get();
+        const auto answerer = std::make_shared<TBoxAnswerer>([this](QDialog* dialog) {
+            if (dialog->objectName() != "frmAddressBookEdit")
+                return;
+            Find<QLineEdit>(dialog, "edtName")->setText(QStringLiteral("Renamed %1").arg(++m_books));
+            Find<QPushButton>(dialog, "btnOk")->click();
+        });
+        return {"editAddressbook",
+                [v, id] {
+                    v->Reload();
+                    if (!QTest::qWaitFor([v] { return !BarShown(v); }, kBoundMs))
+                        qFatal("the book list did not load");
+                    Find<TCheckGrid>(v, "vstPhoneBooks")
+                        ->setFocusedRecord(int(v->lstPnoneBook.IDs.indexOf(id)));
+                    Find<QAction>(v, "mnuChange")->trigger();
+                },
+                [v] { return BarShown(v); },
+                [v] { return ErrorLineShown(v); },
+                {view, answerer}};
+    }
+
     // A phone list of an online book, loaded.
     static std::shared_ptr<TfrmPhoneList> LoadedPhoneList(const QString& book) {
         auto view = ShownView<TfrmPhoneList>();
@@ -944,6 +970,8 @@ class TstFaultDrills : public QObject {
             return SyncDrill();
         case TAction::RenameBook:
             return RenameBookDrill();
+        case TAction::RenameInView:
+            return RenameInViewDrill();
         case TAction::EditPhone:
             return EditPhoneDrill();
         case TAction::RemovePhones:
@@ -1025,6 +1053,7 @@ private Q_SLOTS:
             {TAction::Keys, "key request"},
             {TAction::SyncBooks, "book upload"},
             {TAction::RenameBook, "book rename"},
+            {TAction::RenameInView, "book rename in the list"},
             {TAction::EditPhone, "phone edit"},
             {TAction::RemovePhones, "phone removal"},
             {TAction::PhoneToExceptions, "phone to exceptions"},
