@@ -86,6 +86,7 @@ enum class TAction {
     Report,
     Keys,
     SyncBooks,
+    UploadOnClose,
     RenameBook,
     RenameInView,
     EditPhone,
@@ -582,6 +583,27 @@ class TstFaultDrills : public QObject {
                 true};
     }
 
+    // Closing the phone book window uploads the local books when asked to.
+    TDrill UploadOnCloseDrill() {
+        const auto window = std::make_shared<std::unique_ptr<TfPhoneBook>>();
+        const auto answerer = std::make_shared<TBoxAnswerer>();
+        return {"addAddressbook",
+                [window] {
+                    *window = std::make_unique<TfPhoneBook>(QStringList{}, QString());
+                    TfPhoneBook* w = window->get();
+                    w->m_strLogin = kLogin;
+                    w->m_strPassword = kPassword;
+                    w->show();
+                    if (!QTest::qWaitFor([w] { return !w->IsBusy(); }, kBoundMs))
+                        qFatal("the phone book did not load");
+                    w->done(QDialog::Accepted);
+                },
+                [window] { return (*window)->IsBusy(); },
+                [window] { return HintShown(window->get()); },
+                {window, answerer, std::make_shared<TLocalBookBack>()},
+                true};
+    }
+
     // The phone book window renames an online book of its own.
     TDrill RenameBookDrill() {
         const QString name = QStringLiteral("Drill rename");
@@ -608,7 +630,8 @@ class TstFaultDrills : public QObject {
         const auto answerer = std::make_shared<TBoxAnswerer>([this](QDialog* dialog) {
             if (dialog->objectName() != "frmAddressBookEdit")
                 return;
-            Find<QLineEdit>(dialog, "edtName")->setText(QStringLiteral("Renamed %1").arg(++m_books));
+            Find<QLineEdit>(dialog, "edtName")
+                ->setText(QStringLiteral("Renamed %1").arg(++m_books));
             Find<QPushButton>(dialog, "btnOk")->click();
         });
         return {"editAddressbook",
@@ -968,6 +991,8 @@ class TstFaultDrills : public QObject {
             });
         case TAction::SyncBooks:
             return SyncDrill();
+        case TAction::UploadOnClose:
+            return UploadOnCloseDrill();
         case TAction::RenameBook:
             return RenameBookDrill();
         case TAction::RenameInView:
@@ -1052,6 +1077,7 @@ private Q_SLOTS:
             {TAction::Report, "delivery report"},
             {TAction::Keys, "key request"},
             {TAction::SyncBooks, "book upload"},
+            {TAction::UploadOnClose, "book upload on closing"},
             {TAction::RenameBook, "book rename"},
             {TAction::RenameInView, "book rename in the list"},
             {TAction::EditPhone, "phone edit"},
