@@ -453,13 +453,10 @@ void TwndSettings::SetBusy(bool busy) {
 
 // "Failed to set ... (<code>:<text>)"; a failed transfer brings no text of the
 // service, so the program's own text for the code stands in.
-void TwndSettings::ChangeFailed(const char* key, const char* text, int code,
-                                const QString& serviceText) {
-    QMessageBox::warning(
-        this, GetWinTitle(),
-        LangString(kMessages, QString::fromLatin1(key), QString::fromLatin1(text)) +
-            QStringLiteral(" (") + QString::number(code) + u':' + GetErrorText(code, serviceText) +
-            u')');
+void TwndSettings::ChangeFailed(const QString& what, int code, const QString& serviceText) {
+    QMessageBox::warning(this, GetWinTitle(),
+                         what + QStringLiteral(" (") + QString::number(code) + u':' +
+                             GetErrorText(code, serviceText) + u')');
 }
 
 void TwndSettings::callSetCurrency(int index) {
@@ -489,7 +486,9 @@ void TwndSettings::callSetCurrency(int index) {
     }
     SetBusy(false);
     SelectCurrencySign();
-    ChangeFailed("ErrSetCurrencyErr", "Failed to set currency.", code, {});
+    ChangeFailed(LangString(kMessages, QStringLiteral("ErrSetCurrencyErr"),
+                            QStringLiteral("Failed to set currency.")),
+                 code, {});
 }
 
 void TwndSettings::respSetCurrency(const QString& answer, const QString& previousSign) {
@@ -500,7 +499,8 @@ void TwndSettings::respSetCurrency(const QString& answer, const QString& previou
     // The service kept its currency: show the sign it still has.
     CurrencySign = previousSign;
     SelectCurrencySign();
-    ChangeFailed("ErrSetCurrencyErr", "Failed to set currency.",
+    ChangeFailed(LangString(kMessages, QStringLiteral("ErrSetCurrencyErr"),
+                            QStringLiteral("Failed to set currency.")),
                  result.code != 0 ? result.code : -1, result.text);
 }
 
@@ -603,7 +603,9 @@ void TwndSettings::callSetTimeZone(int zone) {
         return;
     SetBusy(false);
     cmbTimeZone->setCurrentIndex(m_IItemIndex);
-    ChangeFailed("ErrSetTimeZone", "Failed to set time zone.", code, {});
+    ChangeFailed(LangString(kMessages, QStringLiteral("ErrSetTimeZone"),
+                            QStringLiteral("Failed to set time zone.")),
+                 code, {});
 }
 
 void TwndSettings::respSetTimeZone(const QString& answer, const QString& zoneId) {
@@ -617,8 +619,9 @@ void TwndSettings::respSetTimeZone(const QString& answer, const QString& zoneId)
         return;
     }
     cmbTimeZone->setCurrentIndex(m_IItemIndex);
-    ChangeFailed("ErrSetTimeZone", "Failed to set time zone.", result.code != 0 ? result.code : -1,
-                 result.text);
+    ChangeFailed(LangString(kMessages, QStringLiteral("ErrSetTimeZone"),
+                            QStringLiteral("Failed to set time zone.")),
+                 result.code != 0 ? result.code : -1, result.text);
 }
 
 void TwndSettings::CreateAccount() {

@@ -40,7 +40,7 @@ private:
     void respSetCurrency(const QString& answer, const QString& previousSign);
     void callSetTimeZone(int zone);
     void respSetTimeZone(const QString& answer, const QString& zoneId);
-    void ChangeFailed(const char* key, const char* text, int code, const QString& serviceText);
+    void ChangeFailed(const QString& what, int code, const QString& serviceText);
     void SelectCurrencySign();
     bool KeysFor(const QString& login, const QString& password, QString& publicKey,
                  QString& privateKey, int& code);
