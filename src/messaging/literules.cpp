@@ -113,7 +113,10 @@ QString LiteCostText(const QString& price) {
 
 QString LiteSendFailureText(TLiteSendStep step, int code, const QString& serviceText,
                             const QString& price, bool mayHaveGone) {
-    const QString error = FormatListError(code, serviceText);
+    QString error = FormatListError(code, serviceText);
+    // It sits in parentheses before the sentence's own full stop.
+    if (error.endsWith(u'.'))
+        error.chop(1);
     switch (step) {
     case TLiteSendStep::Price:
         return FormatLangText(Message("LitePriceFailed", "The price could not be checked (%s).\r\n"

@@ -402,6 +402,13 @@ void TwndMain::LoadSentList() {
     m_strListLogin = Settings().sName;
     if (!m_strListLogin.isEmpty())
         m_lsSMSID.List_LoadFrom(SentListFilePath(m_strListLogin));
+    m_recordsDue = m_strListLogin.isEmpty() ? QList<TRecordsDue>{}
+                                            : LoadRecordsDue(RecordsDueFilePath(m_strListLogin));
+}
+
+void TwndMain::SaveRecordsDue() {
+    if (!m_strListLogin.isEmpty())
+        ::SaveRecordsDue(RecordsDueFilePath(m_strListLogin), m_recordsDue);
 }
 
 void TwndMain::SaveSentList() {
@@ -950,8 +957,6 @@ void TwndMain::OpenSettings() {
             LoadSentList();
             m_listPhoneBook.clear();
             m_onlineBooks.clear();
-            m_recordsDue.clear();
-            m_recordsDueText.clear();
             ChangeTo(ttOne);
         }
         // Keys belong to one account on one service.
@@ -1296,32 +1301,29 @@ void TwndMain::respRecords(const QString& result, const QStringList& ids) {
 }
 
 void TwndMain::KeepRecordsDue(const QStringList& ids) {
-    for (const QString& id : ids) {
-        m_recordsDue << id;
-        m_recordsDueText << m_pending.message;
-    }
+    for (const QString& id : ids)
+        m_recordsDue.append({id, m_pending.message});
+    SaveRecordsDue();
 }
 
 void TwndMain::callDueRecords() {
     if (m_fetchingDue || m_busy || m_recordsDue.isEmpty() || !HasAccount())
         return;
     // One campaign at a time: each keeps its own message.
-    const QString id = m_recordsDue.first();
+    const TRecordsDue due = m_recordsDue.first();
     int code = 0;
     m_fetchingDue = CallAPI3GetCampaignDeliveryStatsGroup(
         Settings().sName, Settings().sPassword, this,
-        [this, id](const QString& result) {
+        [this, due](const QString& result) {
             m_fetchingDue = false;
             TLstStatistics2 list;
-            const qsizetype at = m_recordsDue.indexOf(id);
-            if (ParseDeliveryStats(result, list).code != 0 || at < 0)
+            if (ParseDeliveryStats(result, list).code != 0 || !m_recordsDue.removeOne(due))
                 return;
-            AddRecords(list, m_recordsDueText.at(at));
-            m_recordsDue.removeAt(at);
-            m_recordsDueText.removeAt(at);
+            AddRecords(list, due.text);
+            SaveRecordsDue();
             callDueRecords();
         },
-        {id}, code);
+        {due.id}, code);
 }
 
 void TwndMain::AddRecords(const TLstStatistics2& list, const QString& text) {

@@ -88,6 +88,7 @@ private:
     bool EnsureConfirmed();
     void LoadSentList();
     void SaveSentList();
+    void SaveRecordsDue();
     void SwitchToPro();
 
     // The send flow.
@@ -138,8 +139,7 @@ private:
     TPending m_pending;
     // Sent campaigns whose delivery records are still to be fetched, with
     // their messages: fetched again on the check timer and before the report.
-    QStringList m_recordsDue;
-    QStringList m_recordsDueText;
+    QList<TRecordsDue> m_recordsDue;
     bool m_fetchingDue = false;
     quint64 m_groupGeneration = 0;
     bool m_groupCheckRunning = false;

@@ -4,6 +4,10 @@
 #include "paths.h"
 #include "textfile.h"
 
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMutexLocker>
 #include <QSaveFile>
 #include <QtEndian>
@@ -105,6 +109,36 @@ bool IsFinalSentStatus(const QString& status) {
 
 QString SentListFilePath(const QString& login) {
     return GetUserDataDir(login) + QStringLiteral("ID.txt");
+}
+
+QString RecordsDueFilePath(const QString& login) {
+    return GetUserDataDir(login) + QStringLiteral("Due.json");
+}
+
+bool SaveRecordsDue(const QString& path, const QList<TRecordsDue>& due) {
+    if (due.isEmpty())
+        return !QFile::exists(path) || QFile::remove(path);
+    QJsonArray entries;
+    for (const TRecordsDue& entry : due)
+        entries.append(
+            QJsonObject{{QStringLiteral("id"), entry.id}, {QStringLiteral("text"), entry.text}});
+    const QByteArray bytes = QJsonDocument(entries).toJson();
+    QSaveFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+}
+
+QList<TRecordsDue> LoadRecordsDue(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QList<TRecordsDue> due;
+    for (const QJsonValue& value : QJsonDocument::fromJson(file.readAll()).array()) {
+        const QJsonObject entry = value.toObject();
+        const QString id = entry.value(QStringLiteral("id")).toString();
+        if (!id.isEmpty())
+            due.append({id, entry.value(QStringLiteral("text")).toString()});
+    }
+    return due;
 }
 
 int TListSMSID::List_GetCount() const {

@@ -107,3 +107,16 @@ bool IsFinalSentStatus(const QString& status);
 
 // "ID.txt" in the account's data folder.
 QString SentListFilePath(const QString& login);
+
+// A campaign sent whose delivery records did not come, with its message. Kept in
+// "Due.json" beside the sent list, so they are still fetched after a restart.
+struct TRecordsDue {
+    QString id;
+    QString text;
+    bool operator==(const TRecordsDue&) const = default;
+};
+QString RecordsDueFilePath(const QString& login);
+// Replaces the file atomically; an empty list removes it.
+bool SaveRecordsDue(const QString& path, const QList<TRecordsDue>& due);
+// Entries without an id are skipped; no file or an unreadable one gives none.
+QList<TRecordsDue> LoadRecordsDue(const QString& path);

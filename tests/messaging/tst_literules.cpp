@@ -142,10 +142,11 @@ private Q_SLOTS:
         QFETCH(int, step);
         QFETCH(bool, mayHaveGone);
         QFETCH(QString, says);
+        // The engine's text for -2 ends with a full stop of its own.
         const QString text =
-            LiteSendFailureText(TLiteSendStep(step), 599, {}, "0.42 USD", mayHaveGone);
+            LiteSendFailureText(TLiteSendStep(step), -2, {}, "0.42 USD", mayHaveGone);
         QVERIFY2(text.contains(says), qPrintable(text));
-        QVERIFY2(text.contains("Error:599"), qPrintable(text));
+        QVERIFY2(text.contains("(Error:-2 Server error)"), qPrintable(text));
     }
 
     void refused_data() {

@@ -448,9 +448,14 @@ private Q_SLOTS:
         QVERIFY(answerer.boxes.first().contains("Do not send the message again"));
         QCOMPARE(Requests("sendSmsGroup").size(), 1);
         QCOMPARE(SentOnDisk(), 0);
-        // The check timer asks again, and the records arrive.
+        // What is still due outlives a restart; the check timer asks again and
+        // the records arrive.
+        window.reset();
+        QVERIFY(QFile::exists(RecordsDueFilePath(kLogin)));
+        window = ReadyWindow();
         Find<QTimer>(window.get(), "tmCheck")->start(1);
         QTRY_COMPARE(SentOnDisk(), 1);
+        QVERIFY(!QFile::exists(RecordsDueFilePath(kLogin)));
         QCOMPARE(Requests("sendSmsGroup").size(), 1);
     }
 

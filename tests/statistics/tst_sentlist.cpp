@@ -234,6 +234,31 @@ private Q_SLOTS:
         QCOMPARE(list.List_GetCount(), 4);
     }
 
+    // Campaigns whose delivery records are still due: kept as given, the file
+    // gone once none is left, a damaged file read as none.
+    void recordsDue() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("Due.json");
+        const QList<TRecordsDue> due{{"17", "Quote \" and\r\nbreak; \u043f\u0440\u0438"},
+                                     {"18", ""}};
+        QVERIFY(SaveRecordsDue(path, due));
+        QCOMPARE(LoadRecordsDue(path), due);
+        QVERIFY(SaveRecordsDue(path, {}));
+        QVERIFY(!QFile::exists(path));
+        QVERIFY(SaveRecordsDue(path, {}));
+        QCOMPARE(LoadRecordsDue(path), {});
+
+        QFile damaged(path);
+        QVERIFY(damaged.open(QIODevice::WriteOnly));
+        damaged.write(R"([{"id":"5","text":"kept"},{"text":"no id"},7,{"id":"6")");
+        damaged.close();
+        QCOMPARE(LoadRecordsDue(path), {});
+        QVERIFY(damaged.open(QIODevice::WriteOnly));
+        damaged.write(R"([{"id":"5","text":"kept"},{"text":"no id"},7])");
+        damaged.close();
+        QCOMPARE(LoadRecordsDue(path), (QList<TRecordsDue>{{"5", "kept"}}));
+    }
+
     // A save killed at any moment leaves the old list or the new one.
     void killDuringSaveLosesNothing() {
         QTemporaryDir dir;

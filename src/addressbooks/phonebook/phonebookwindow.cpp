@@ -295,13 +295,13 @@ void TfPhoneBook::ShowCode(int code, const QString& text) {
         lbMore->hide();
         return;
     }
-    QString line =
-        FormatLangText(Lang(kMessages, "PhoneBookError", "Error:%d"), {QString::number(code)});
-    // A failed transfer or an unreadable answer brings no text of the service:
-    // the program's own text for the code stands in.
-    const QString detail = GetErrorText(code, text);
-    if (!detail.isEmpty())
-        line += u' ' + detail;
+    // A failed request brings no text of the service: the program's own text for
+    // the code stands in, so "Error:-2" does not stand alone.
+    QString line = FormatListError(code, {});
+    if (!text.isEmpty())
+        line =
+            FormatLangText(Lang(kMessages, "PhoneBookError", "Error:%d"), {QString::number(code)}) +
+            u' ' + text;
     lbHintToPhoneBook->setStyleSheet(QStringLiteral("color: red"));
     lbHintToPhoneBook->setText(line);
     lbMore->show();

@@ -2,6 +2,7 @@
 #include "bookstore.h"
 #include "checkgrid.h"
 #include "endpoints.h"
+#include "errortexts.h"
 #include "phonebookrules.h"
 #include "phonebookwindow.h"
 #include "sandboxfixture.h"
@@ -74,6 +75,8 @@ void Choose(TfPhoneBook& window, const QString& book) {
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(TFaultKind)
 
 class TstPhoneBookWindow : public QObject {
     Q_OBJECT
@@ -251,6 +254,27 @@ private Q_SLOTS:
         window->RenameBookTo("Customers");
         QTRY_VERIFY(!window->IsBusy());
         QCOMPARE(list->currentText(), "Customers (Online)");
+    }
+
+    // A failed book list names its code and a text: the service's own when it
+    // sent one, the program's for a request that got no answer.
+    void errorLine_data() {
+        QTest::addColumn<TFaultKind>("kind");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("HTTP 500") << TFaultKind::Http500 << "Error:500 " + GetErrorText(500, {});
+        QTest::newRow("service error") << TFaultKind::Error << "Error:231 Injected error";
+    }
+    void errorLine() {
+        QFETCH(TFaultKind, kind);
+        QFETCH(QString, shown);
+        TFault fault;
+        fault.kind = kind;
+        fault.code = 231;
+        m_server.InjectFault("getAddressbook", fault);
+        auto window = Window();
+        QTRY_VERIFY(!window->IsBusy());
+        QCOMPARE(Find<QLabel>(window.get(), "lbHintToPhoneBook")->text(), shown);
+        QVERIFY(Find<QLabel>(window.get(), "lbMore")->isVisible());
     }
 
     // Closing uploads the local books; a book whose rows the service refused
