@@ -249,8 +249,10 @@ QByteArray DataDigest() {
     paths.sort();
     for (const QString& path : paths) {
         QFile file(path);
-        if (path.endsWith(QStringLiteral("ID.txt")))
-            continue; // the sent message list, which only the Lite window writes
+        // The sent message list and the delivery records still owed: the Lite
+        // window keeps them for what went out, failed or not.
+        if (path.endsWith(QStringLiteral("ID.txt")) || path.endsWith(QStringLiteral("Due.json")))
+            continue;
         hash.addData(path.toUtf8());
         if (file.open(QIODevice::ReadOnly))
             hash.addData(file.readAll());
