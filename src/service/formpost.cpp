@@ -72,9 +72,17 @@ QString FailureOf(QNetworkReply* reply, bool connectTimedOut, qint64 answerBytes
     if (connectTimedOut)
         return PostFailure::kHttpError;
     switch (reply->error()) {
-    case QNetworkReply::NoError:
+    case QNetworkReply::NoError: {
+        // Qt can finish a reply whose connection closed in the middle of the body as
+        // if it had come whole (the read buffer limit leaves the rest in the socket,
+        // and the close is then taken for the end of an answer of unknown length).
+        // Answers come uncompressed, so the announced length is the bytes to expect.
+        const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (announced.isValid() && answerBytes < announced.toLongLong())
+            return PostFailure::kHttpError;
         // An answer that came whole before the limit could stop it.
         return answerBytes > maxAnswerBytes ? PostFailure::kHttpError : QString();
+    }
     case QNetworkReply::ConnectionRefusedError:
     case QNetworkReply::HostNotFoundError:
     case QNetworkReply::NetworkSessionFailedError:

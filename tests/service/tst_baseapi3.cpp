@@ -148,6 +148,28 @@ private Q_SLOTS:
         QCOMPARE(**bytes, result == QString::fromUtf8(body) ? body : result.toUtf8());
     }
 
+    // A connection closed halfway through the announced body is a failed transfer,
+    // also when the part that came is more than the reply's read buffer holds.
+    void cutAnswer_data() {
+        QTest::addColumn<int>("size");
+        QTest::newRow("small") << 40;
+        QTest::newRow("beyond the read buffer") << (6 << 20);
+    }
+    void cutAnswer() {
+        QFETCH(int, size);
+        Settings().iMaxAnswerMB = 16;
+        TFakeServer server;
+        server.mode = TFakeServer::TMode::Cut;
+        server.answerFor = [size](const TFakeServer::TRequest&) {
+            return TFakeServer::TAnswer{200, QByteArray(size, 'x'), "application/json"};
+        };
+        SetServiceDomainForRun(server.Domain());
+        QObject owner;
+        const auto outcome = StartBalance(&owner);
+        QTRY_VERIFY_WITH_TIMEOUT(outcome->called, 20'000);
+        QCOMPARE(outcome->result, "-401");
+    }
+
     // The connect time-out ends with the connection: a slow answer still arrives.
     void answerAfterConnectTimeout() {
         Settings().iConnectTimeout = 1;

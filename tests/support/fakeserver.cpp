@@ -77,6 +77,9 @@ void TFakeServer::Serve(QTcpSocket* socket) {
         case TMode::Trickle:
             Trickle(socket, request);
             break;
+        case TMode::Cut:
+            Cut(socket, request);
+            break;
         }
     });
 }
@@ -102,6 +105,15 @@ void TFakeServer::Trickle(QTcpSocket* socket, const TRequest& request) {
         socket->write(body.mid((*sent)++, 1));
     });
     timer->start(100);
+}
+
+void TFakeServer::Cut(QTcpSocket* socket, const TRequest& request) {
+    const TAnswer answer = answerFor ? answerFor(request) : TAnswer();
+    socket->write("HTTP/1.1 " + QByteArray::number(answer.status) +
+                  " Status\r\nContent-Type: " + answer.contentType +
+                  "\r\nContent-Length: " + QByteArray::number(answer.body.size()) + "\r\n\r\n" +
+                  answer.body.left(answer.body.size() / 2));
+    QTimer::singleShot(100, socket, [socket] { socket->disconnectFromHost(); });
 }
 
 void TFakeServer::Release(int index) {

@@ -34,6 +34,7 @@ public:
         Answer,  // answer at once
         Hold,    // keep the request until Release
         Trickle, // send the headers, then the body one byte every 100 ms
+        Cut,     // send the headers and half the body, then close the connection
     };
 
     TFakeServer();
@@ -54,6 +55,7 @@ private:
     void Serve(QTcpSocket* socket);
     void Respond(QTcpSocket* socket, const TRequest& request);
     void Trickle(QTcpSocket* socket, const TRequest& request);
+    void Cut(QTcpSocket* socket, const TRequest& request);
 
     QTcpServer* m_server;
     QList<QPair<QPointer<QTcpSocket>, int>> m_held;
