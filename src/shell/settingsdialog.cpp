@@ -587,8 +587,8 @@ void TwndSettings::Save() {
     accept();
 }
 
-// The dialog closes once the service has taken the zone; a refused change keeps
-// the account's zone selected and recorded, so nothing claims a zone it lacks.
+// The dialog closes once the service has answered; a refused change keeps the
+// account's zone selected and recorded, so nothing claims a zone it lacks.
 void TwndSettings::callSetTimeZone(int zone) {
     const TSettings& s = Settings();
     const QString zoneId = TimeZones.ID.at(zone);
@@ -602,10 +602,7 @@ void TwndSettings::callSetTimeZone(int zone) {
             code))
         return;
     SetBusy(false);
-    cmbTimeZone->setCurrentIndex(m_IItemIndex);
-    ChangeFailed(LangString(kMessages, QStringLiteral("ErrSetTimeZone"),
-                            QStringLiteral("Failed to set time zone.")),
-                 code, {});
+    ZoneChangeFailed(code, {});
 }
 
 void TwndSettings::respSetTimeZone(const QString& answer, const QString& zoneId) {
@@ -618,10 +615,17 @@ void TwndSettings::respSetTimeZone(const QString& answer, const QString& zoneId)
         accept();
         return;
     }
+    ZoneChangeFailed(result.code != 0 ? result.code : -1, result.text);
+}
+
+// Everything else is saved by now and the caller must apply it: the dialog closes
+// as saved, with the account's zone as it was.
+void TwndSettings::ZoneChangeFailed(int code, const QString& serviceText) {
     cmbTimeZone->setCurrentIndex(m_IItemIndex);
     ChangeFailed(LangString(kMessages, QStringLiteral("ErrSetTimeZone"),
                             QStringLiteral("Failed to set time zone.")),
-                 result.code != 0 ? result.code : -1, result.text);
+                 code, serviceText);
+    accept();
 }
 
 void TwndSettings::CreateAccount() {

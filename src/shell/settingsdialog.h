@@ -41,6 +41,7 @@ private:
     void callSetTimeZone(int zone);
     void respSetTimeZone(const QString& answer, const QString& zoneId);
     void ChangeFailed(const QString& what, int code, const QString& serviceText);
+    void ZoneChangeFailed(int code, const QString& serviceText);
     void SelectCurrencySign();
     bool KeysFor(const QString& login, const QString& password, QString& publicKey,
                  QString& privateKey, int& code);

@@ -900,6 +900,9 @@ class TstFaultDrills : public QObject {
                         (TimeZones.UserZone != *before ||
                          Find<QComboBox>(dialog->get(), "cmbTimeZone")->currentIndex() != kept))
                         return {1, "the previous zone is lost"};
+                    // The other settings are saved already: the caller must apply them.
+                    if (shown.code != 0 && (*dialog)->result() != QDialog::Accepted)
+                        return {1, "the saved settings are not applied"};
                     return shown;
                 },
                 {window, answerer, dialog}};
