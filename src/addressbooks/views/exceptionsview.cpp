@@ -213,6 +213,13 @@ void TfrmExceptions::respLoad(const QString& answer) {
     const bool failed = !result.ok && ErrorDisplayFor(result.code) == TErrorDisplay::Error;
     m_loadError = failed ? result.code : 0;
     m_loadErrorText = failed ? result.text : QString();
+    // The reloaded list lacks a number the service refused: the footer says why.
+    if (m_loadError == 0 && m_addError != 0) {
+        m_loadError = m_addError;
+        m_loadErrorText = m_addErrorText;
+    }
+    m_addError = 0;
+    m_addErrorText.clear();
     if (result.ok) {
         for (qsizetype i = 0; i < rows.Count(); ++i) {
             rows.ID[i] = Unquoted(rows.ID.at(i));
@@ -247,11 +254,18 @@ void TfrmExceptions::AddPhones(const QString& sPhones, const QString& sNames) {
     // No list form for exceptions: one request per phone, a bar and Cancel.
     SetBusy(true);
     prbProgress->hide();
+    m_addError = 0;
+    m_addErrorText.clear();
     pnlBulk->Begin(
         int(slPhonesForAdd.size()),
         [this](int index) {
             AddExceptionStep(pnlBulk, this, m_strLogin, m_strPassword, slPhonesForAdd.at(index),
-                             slReasonForAdd.at(index));
+                             slReasonForAdd.at(index), [this](int code, const QString& text) {
+                                 if (m_addError == 0) {
+                                     m_addError = code;
+                                     m_addErrorText = text;
+                                 }
+                             });
         },
         [this](bool) {
             slPhonesForAdd.clear();

@@ -60,6 +60,9 @@ private:
     // exceptions, a row left in place as a removal that did nothing.
     int m_loadError = 0;
     QString m_loadErrorText;
+    // The first number the service refused in the last add, told after the reload.
+    int m_addError = 0;
+    QString m_addErrorText;
 
     QLabel* lblTitle;
     QLabel* lblHeader;

@@ -6,6 +6,7 @@
 #include "busybar.h"
 #include "checkgrid.h"
 #include "endpoints.h"
+#include "errortexts.h"
 #include "exceptionsview.h"
 #include "linklabel.h"
 #include "phonelistview.h"
@@ -387,6 +388,19 @@ private Q_SLOTS:
         QCOMPARE(view.lstExceptions.Count(), before + 2);
         QCOMPARE(view.lstExceptions.Comment.at(Row(view.lstExceptions.Phone, "17077098405")),
                  QString("said stop"));
+
+        // A number the service refuses is missing from the list: the footer says why.
+        TFault refused;
+        refused.kind = TFaultKind::Error;
+        refused.code = 231;
+        m_server.InjectFault("addPhoneToExceptions", refused);
+        AnswerBox(&message);
+        view.AddPhones("17077098407", "refused");
+        QTRY_COMPARE(message, QString("Added phones: 0"));
+        QTRY_VERIFY(!view.busy());
+        QCOMPARE(view.findChild<QLabel*>("lblFooter")->text(),
+                 FormatListError(231, "Injected error"));
+        QCOMPARE(view.lstExceptions.Count(), before + 2);
 
         auto* model = view.findChild<TCheckGrid*>("vstExceptions")->gridModel();
         model->setChecked(Row(view.lstExceptions.Phone, "17077098405"), true);
