@@ -678,15 +678,16 @@ TAnswer ParseAddressBooks(const QString& text, TPhoneBookList& books) {
         [&books] { books.Clear(); });
 }
 
+// The cells of a phone list row that both forms of the decoder read.
+constexpr std::array kPhoneListColumns{QLatin1StringView("id"), QLatin1StringView("normalPhone"),
+                                       QLatin1StringView("variables"), QLatin1StringView("status")};
+
 TAnswer ParsePhoneList(const QString& text, QStringList& lines, QList<qint64>& ids,
                        bool withStatus) {
     lines.clear();
     ids.clear();
-    static constexpr std::array kColumns{QLatin1StringView("id"), QLatin1StringView("normalPhone"),
-                                         QLatin1StringView("variables"),
-                                         QLatin1StringView("status")};
     return ReadTableAnswer(
-        text, kPhoneListBand, kPhoneListNoTable, kColumns,
+        text, kPhoneListBand, kPhoneListNoTable, kPhoneListColumns,
         [&](auto value) {
             QString line = value(1) + u';' + value(2);
             if (withStatus)
@@ -704,9 +705,6 @@ TAnswer ParsePhoneList(const QString& text, QStringList& lines, QList<qint64>& i
 
 TAnswer ParsePhoneList(const QByteArray& answer, TPhoneList& rows) {
     rows.Clear();
-    static constexpr std::array kColumns{QLatin1StringView("id"), QLatin1StringView("normalPhone"),
-                                         QLatin1StringView("variables"),
-                                         QLatin1StringView("status")};
     // Statuses and variables repeat: a row keeps the previous row's copy when
     // equal, which spares a million small strings.
     QString status, names;
@@ -716,7 +714,7 @@ TAnswer ParsePhoneList(const QByteArray& answer, TPhoneList& rows) {
         return last;
     };
     return ReadTableAnswer(
-        QByteArrayView(answer), kPhoneListBand, kPhoneListNoTable, kColumns,
+        QByteArrayView(answer), kPhoneListBand, kPhoneListNoTable, kPhoneListColumns,
         [&](auto value) {
             rows.Phones.append(value(1));
             rows.Names.append(share(names, value(2)));

@@ -110,6 +110,8 @@ struct TLstTimeZone : TParallelLists<TLstTimeZone> {
     QStringList Caption; // "(GMT +02:00) Kyiv", made by the main window
     QString UserZone;    // the account's zone ID, or "Error"
     int UserOffset = 0;  // the account's offset in minutes; 0 until known
+    // The account's zone, and its offset when the zone is in the list.
+    void SetUserZone(const QString& id);
     static constexpr auto Columns() {
         using R = TLstTimeZone;
         return std::array{&R::ID, &R::Offset, &R::Name, &R::Caption};

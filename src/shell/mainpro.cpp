@@ -738,10 +738,7 @@ void TfrmMainPro::respTimeZone(const QString& result) {
     }
     if (answer.text.trimmed().isEmpty())
         return;
-    TimeZones.UserZone = answer.text;
-    const qsizetype at = TimeZones.ID.indexOf(answer.text);
-    if (at >= 0)
-        TimeZones.UserOffset = int(TimeZones.Offset.at(at).toLongLong() / 60);
+    TimeZones.SetUserZone(answer.text);
 }
 
 QString TfrmMainPro::TimeZoneCaption(const QString& offsetSeconds, const QString& name) {

@@ -609,9 +609,7 @@ void TwndSettings::respSetTimeZone(const QString& answer, const QString& zoneId)
     SetBusy(false);
     const TAnswer result = ParseSuccessful(answer);
     if (result.ok && result.text.compare(QStringLiteral("true"), Qt::CaseInsensitive) == 0) {
-        TimeZones.UserZone = zoneId;
-        if (const qsizetype at = TimeZones.ID.indexOf(zoneId); at >= 0)
-            TimeZones.UserOffset = int(TimeZones.Offset.at(at).toLongLong() / 60);
+        TimeZones.SetUserZone(zoneId);
         accept();
         return;
     }

@@ -297,11 +297,11 @@ void TfPhoneBook::ShowCode(int code, const QString& text) {
     }
     // A failed request brings no text of the service: the program's own text for
     // the code stands in, so "Error:-2" does not stand alone.
-    QString line = FormatListError(code, {});
-    if (!text.isEmpty())
-        line =
-            FormatLangText(Lang(kMessages, "PhoneBookError", "Error:%d"), {QString::number(code)}) +
-            u' ' + text;
+    const QString line = text.isEmpty()
+                             ? FormatListError(code, {})
+                             : FormatLangText(Lang(kMessages, "PhoneBookError", "Error:%d"),
+                                              {QString::number(code)}) +
+                                   u' ' + text;
     lbHintToPhoneBook->setStyleSheet(QStringLiteral("color: red"));
     lbHintToPhoneBook->setText(line);
     lbMore->show();
