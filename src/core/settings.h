@@ -17,7 +17,8 @@ public:
     bool bSavePassword = true;
     bool bAutoStart = false;
     bool bSavePhones = true;
-    bool bAckBeforeSending = false;
+    // On a new installation the price is asked for before anything is sent.
+    bool bAckBeforeSending = true;
     bool bMinimize2Tray = true;
     bool bAutoOpenReport = false;
     bool bCheckNewVersion = true;

@@ -48,10 +48,31 @@ QString LiteFieldProblemText(TLiteFieldProblem problem) {
 TLiteRecipients PrepareLiteRecipients(const QStringList& lines, const QString& message,
                                       const QStringList& bookRows) {
     TLiteRecipients out;
-    out.phones = LiteSendList(lines);
+    QStringList cleaned = lines;
+    CleanPhoneList(cleaned, false, true);
+    const QStringList unique = LiteSendList(cleaned);
+    out.repeats = cleaned.size() - unique.size();
+    // The same check as the Pro send list.
+    for (const QString& phone : unique)
+        (IsValidPhone(phone) ? out.phones : out.invalid).append(phone);
     if (!out.phones.isEmpty())
         FillListPersonal(out.phones, out.personal, message, bookRows);
     return out;
+}
+
+QString LiteGroupSummary(qsizetype sent, const QStringList& invalid, qsizetype repeats,
+                         int listed) {
+    // "Label: count" lines need no plural forms.
+    QString text =
+        FormatLangText(Message("LiteRecipients", "Recipients: %d"), {QString::number(sent)}) +
+        QStringLiteral("\r\n") +
+        FormatLangText(Message("LiteInvalidLeftOut", "Invalid numbers left out: %d"),
+                       {QString::number(invalid.size())});
+    if (!invalid.isEmpty())
+        text += QStringLiteral("\r\n") + FirstLines(invalid.join(QStringLiteral("\r\n")), listed);
+    return text + QStringLiteral("\r\n") +
+           FormatLangText(Message("LiteRepeatsDropped", "Repeated numbers dropped: %d"),
+                          {QString::number(repeats)});
 }
 
 QStringList BookRowPhones(const QStringList& rows) {
@@ -211,7 +232,14 @@ QStringList TakeOldHistoryValues(TSettingsStore& store, const QString& key) {
 }
 
 QStringList SenderHistoryToSave(const QString& current, const QStringList& dropDown) {
-    return QStringList{current.trimmed()} + dropDown.mid(0, 8);
+    QStringList out{current.trimmed()};
+    for (const QString& entry : dropDown) {
+        if (out.size() > 8)
+            break;
+        if (!entry.isEmpty() && !out.contains(entry))
+            out << entry;
+    }
+    return out;
 }
 
 QStringList RecipientHistoryToSave(const QString& current, const QStringList& dropDown,

@@ -21,14 +21,20 @@ TLiteFieldProblem CheckLiteFields(const QString& sender, bool recipientEmpty,
 // The warning for a problem; empty for None.
 QString LiteFieldProblemText(TLiteFieldProblem problem);
 
-// What one group message goes to: the cleaned numbers, repeats removed, and
-// their personal values from the phone book rows last chosen.
+// What one group message goes to: the cleaned numbers that pass the phone
+// check, repeats removed, and their personal values from the phone book rows
+// last chosen; what was left out: the invalid numbers and the repeats.
 struct TLiteRecipients {
     QStringList phones;
     QStringList personal;
+    QStringList invalid;
+    qsizetype repeats = 0;
 };
 TLiteRecipients PrepareLiteRecipients(const QStringList& lines, const QString& message,
                                       const QStringList& bookRows);
+// What a group send goes to and what it left out, the first `listed` invalid
+// numbers named.
+QString LiteGroupSummary(qsizetype sent, const QStringList& invalid, qsizetype repeats, int listed);
 // The first ";"-separated field of every row.
 QStringList BookRowPhones(const QStringList& rows);
 
@@ -91,7 +97,7 @@ TTextEdit TextDifference(QStringView before, QStringView after);
 QStringList TakeOldHistoryValues(TSettingsStore& store, const QString& key);
 
 // The histories written when the window goes: the trimmed current sender, then
-// at most 8 drop-down entries as they are.
+// at most 8 other drop-down entries, each name once.
 QStringList SenderHistoryToSave(const QString& current, const QStringList& dropDown);
 // The trimmed current number, the non-empty drop-down entries not yet taken,
 // then the trimmed non-empty group lines not yet taken; each loop stops once

@@ -232,13 +232,42 @@ void TwndSettings::BuildControls() {
     edServiceDomain = Named(new QLineEdit(grAdditional), "edServiceDomain");
     edServiceDomain->setPlaceholderText(QStringLiteral("sms.example.com"));
     connect(edServiceDomain, &QLineEdit::textEdited, this, &TwndSettings::UpdateServiceNotice);
+    chbAcknowledgement = Named(new QCheckBox(QStringLiteral("Confirmation request"), grAdditional),
+                               "chbAcknowledgement");
+    chbAutoOpenReport =
+        Named(new QCheckBox(QStringLiteral("Open report after sending"), grAdditional),
+              "chbAutoOpenReport");
     int row = 0;
     for (auto [box, image] :
          {std::pair{chbAutoStart, "imgIAutoStart"}, std::pair{chbNewVersion, "imgINewVersion"},
-          std::pair{chbTray, "imgITray"}}) {
+          std::pair{chbTray, "imgITray"}, std::pair{chbAcknowledgement, "imgIAcknowledgement"},
+          std::pair{chbAutoOpenReport, "imgIAutoOpenReport"}}) {
         more->addWidget(box, row, 0, 1, 2);
         more->addWidget(InfoImage(grAdditional, image), row++, 2);
     }
+    // The Pro interface always shows the price in its own dialog and has no
+    // report window to open: these two are for the Lite one.
+    for (QRadioButton* choice : {rdbPro, rdbLite})
+        connect(choice, &QRadioButton::toggled, this, [this] {
+            chbAcknowledgement->setEnabled(rdbLite->isChecked());
+            chbAutoOpenReport->setEnabled(rdbLite->isChecked());
+        });
+    chbNotification =
+        Named(new QCheckBox(QStringLiteral("Notify if credits less than:"), grAdditional),
+              "chbNotification");
+    edNotification = Named(new QLineEdit(grAdditional), "edNotification");
+    // The store keeps thresholds up to 99999.
+    edNotification->setMaxLength(5);
+    edNotification->setValidator(new QIntValidator(0, 99999, edNotification));
+    edNotification->setMaximumWidth(edNotification->fontMetrics().horizontalAdvance(u'0') * 8);
+    lbNotifCurr = Named(new QLabel(grAdditional), "lbNotifCurr");
+    auto* threshold = new QHBoxLayout;
+    threshold->addWidget(edNotification);
+    threshold->addWidget(lbNotifCurr);
+    threshold->addStretch();
+    more->addWidget(chbNotification, row, 0);
+    more->addLayout(threshold, row, 1);
+    more->addWidget(InfoImage(grAdditional, "imgINotification"), row++, 2);
     const std::tuple<const char*, const char*, QWidget*, const char*> fields[] = {
         {"lbLanguage", "Language:", cmbLanguage, "imgILanguage"},
         {"lbTime", "Status checking (min):", edTime, "imgITime"},
@@ -252,27 +281,12 @@ void TwndSettings::BuildControls() {
         more->addWidget(field, row, 1);
         more->addWidget(InfoImage(grAdditional, image), row++, 2);
     }
-    // Settings the dialog keeps but does not offer: they are loaded and
-    // written back unchanged.
+    // A setting the dialog keeps but does not offer: it is loaded and written
+    // back unchanged.
     chbSavePhones = Named(new QCheckBox(QStringLiteral("Remember last numbers"), grAdditional),
                           "chbSavePhones");
-    chbAcknowledgement = Named(new QCheckBox(QStringLiteral("Confirmation request"), grAdditional),
-                               "chbAcknowledgement");
-    chbAutoOpenReport =
-        Named(new QCheckBox(QStringLiteral("Open report after sending"), grAdditional),
-              "chbAutoOpenReport");
-    chbNotification =
-        Named(new QCheckBox(QStringLiteral("Notify if credits less than:"), grAdditional),
-              "chbNotification");
-    edNotification = Named(new QLineEdit(grAdditional), "edNotification");
-    lbNotifCurr = Named(new QLabel(grAdditional), "lbNotifCurr");
-    for (QWidget* hidden : std::initializer_list<QWidget*>{
-             chbSavePhones, chbAcknowledgement, chbAutoOpenReport, chbNotification, edNotification,
-             lbNotifCurr, InfoImage(grAdditional, "imgISavePhones"),
-             InfoImage(grAdditional, "imgIAcknowledgement"),
-             InfoImage(grAdditional, "imgIAutoOpenReport"),
-             InfoImage(grAdditional, "imgINotification")})
-        hidden->hide();
+    chbSavePhones->hide();
+    InfoImage(grAdditional, "imgISavePhones")->hide();
     grAdditional->hide();
     layout->addWidget(grAdditional);
 
@@ -512,7 +526,7 @@ void TwndSettings::Save() {
     // leaves the settings as they were.
     const std::tuple<QLineEdit*, const char*, int, int> numbers[] = {
         {edTime, "lbTime", 1, 120},
-        {edNotification, "chbNotification", 1, 999999},
+        {edNotification, "chbNotification", 1, 99999},
     };
     for (const auto& [edit, caption, low, high] : numbers) {
         if (WholeNumber(edit, low, high))
@@ -569,7 +583,7 @@ void TwndSettings::Save() {
     s.bAutoOpenReport = chbAutoOpenReport->isChecked();
     s.bCheckNewVersion = chbNewVersion->isChecked();
     s.bNotificationBalance = chbNotification->isChecked();
-    s.iNotificationBalance = *WholeNumber(edNotification, 1, 999999);
+    s.iNotificationBalance = *WholeNumber(edNotification, 1, 99999);
     s.sAppLng = m_strCurLng;
     s.iPause = *WholeNumber(edTime, 1, 120);
     s.iPro = rdbLite->isChecked() ? 1 : 0;

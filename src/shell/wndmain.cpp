@@ -66,6 +66,8 @@ const QString kSection = QStringLiteral("main");
 const QString kSenderSection = QStringLiteral("From");
 const QString kRecipientSection = QStringLiteral("To");
 const QString kOnline = QStringLiteral(" (Online)");
+// Marks an online book in the book drop-down: its id may not be known yet.
+constexpr int kOnlineRole = Qt::UserRole + 1;
 // Entries of a message box's list of numbers; a box must fit on the screen.
 constexpr int kListedLines = 10;
 
@@ -104,6 +106,35 @@ void SetEditKeepingCursor(QLineEdit* edit, const QString& text) {
     const int at = edit->cursorPosition();
     edit->setText(text);
     edit->setCursorPosition(std::min(at, int(text.size())));
+}
+
+// Puts text at the top of a history drop-down, once: the newest comes first.
+void PutFirst(QComboBox* box, const QString& text) {
+    const QSignalBlocker block(box);
+    const int at = box->findText(text);
+    if (at != 0) {
+        if (at > 0)
+            box->removeItem(at);
+        box->insertItem(0, text);
+    }
+    box->setCurrentIndex(0);
+}
+
+// A message with what a group send left out under it.
+QString WithSummary(const QString& text, const QString& summary) {
+    return summary.isEmpty() ? text : text + QStringLiteral("\r\n\r\n") + summary;
+}
+
+// Online books of an answer's "id:name" lines: shown text and id.
+QList<std::pair<QString, QString>> OnlineBookItems(const QStringList& lines) {
+    QList<std::pair<QString, QString>> items;
+    for (const QString& line : lines) {
+        const QString id = line.section(u':', 0, 0).trimmed();
+        const QString name = line.section(u':', 1);
+        if (!name.isEmpty() && !id.isEmpty() && id != u"0")
+            items.append({name + kOnline, id});
+    }
+    return items;
 }
 
 // The result of one check of the group memo, made off the UI thread.
@@ -260,6 +291,7 @@ void TwndMain::BuildControls() {
     connect(edToGroup, &QPlainTextEdit::textChanged, this, &TwndMain::GroupChanged);
     connect(edToGroup, &TMemo::pasteFinished, this, &TwndMain::GroupChanged);
     connect(edMsg, &QPlainTextEdit::textChanged, this, &TwndMain::MessageChanged);
+    connect(cbListBooks, &QComboBox::currentIndexChanged, this, &TwndMain::BookChosen);
     connect(btSend, &QPushButton::clicked, this, &TwndMain::btSendClick);
     connect(lbWhy, &TLinkLabel::clicked, this, [this] {
         ShowErrorHelp(this, lbWhy);
@@ -351,9 +383,10 @@ void TwndMain::LoadHistory() {
 
     const QSignalBlocker blockFrom(edFrom);
     if (!senders.isEmpty()) {
-        for (qsizetype i = 1; i < senders.size(); ++i) {
-            const QString name = FilterSender(senders.at(i).trimmed());
-            if (!name.isEmpty())
+        // Each name once; older versions stored the current one twice.
+        for (const QString& sender : std::as_const(senders)) {
+            const QString name = FilterSender(sender.trimmed());
+            if (!name.isEmpty() && edFrom->findText(name) < 0)
                 edFrom->addItem(name);
         }
         edFrom->setEditText(FilterSender(senders.first()));
@@ -439,7 +472,9 @@ void TwndMain::UpdateLanguage() {
     for (QAction* action : m_tray->contextMenu()->actions())
         if (!action->objectName().isEmpty())
             action->setText(LangString(kSection, action->objectName(), action->text()));
-    edMsg->setToolTip(TooLongHint());
+    // Only a text that is too long carries the hint.
+    if (!edMsg->toolTip().isEmpty())
+        edMsg->setToolTip(TooLongHint());
     m_tray->setToolTip(Lang("messages", "TrayIconHint", "Click here to send SMS message"));
     imgIFrom->setToolTip(Lang("messages", "imgIFromHint",
                               "The field \"From:\" can contain only numbers (max 14)\r\nor roman "
@@ -479,13 +514,18 @@ void TwndMain::ChangeTo(TToType type) {
             edTo->setEditText({});
         else if (edTo->currentText().isEmpty())
             edTo->setCurrentIndex(0);
-    } else if (type == ttBook && cbListBooks->currentIndex() < 0 && cbListBooks->count() > 0) {
+    } else if (type == ttBook && cbListBooks->currentIndex() < 0 && cbListBooks->count() > 0 &&
+               !m_bookMissing) {
+        // The first book only when none was chosen: a chosen one that is gone
+        // is never replaced by another.
         cbListBooks->setCurrentIndex(0);
     }
     edTo->setVisible(type == ttOne);
     edToGroup->setVisible(type == ttGroup);
     cbListBooks->setVisible(type == ttBook);
     UpdateModeLinks();
+    if (m_bookMissing)
+        UpdateBookNotice();
     QWidget* chosen = type == ttOne     ? static_cast<QWidget*>(edTo)
                       : type == ttGroup ? static_cast<QWidget*>(edToGroup)
                                         : static_cast<QWidget*>(cbListBooks);
@@ -631,6 +671,7 @@ void TwndMain::MessageChanged() {
     const TSmsCount count = CalcSmsParts(edMsg->toPlainText());
     lbCnt->setText(count.Display());
     SetTextColor(edMsg, count.overflow);
+    edMsg->setToolTip(count.overflow ? TooLongHint() : QString());
     if (count.overflow && edMsg->isVisible())
         QToolTip::showText(edMsg->mapToGlobal(edMsg->rect().center()), TooLongHint(), edMsg);
     else if (!count.overflow && QToolTip::isVisible() && QToolTip::text() == TooLongHint())
@@ -746,12 +787,34 @@ void TwndMain::SetResStyle(TResStyle style) {
 void TwndMain::ShowStatusText(const QString& text, TResStyle style) {
     SetResStyle(style);
     lbRes->setText(text);
+    m_bookNoticeShown = false;
+}
+
+void TwndMain::ShowIdleStatus() {
+    if (!m_bookMissing || m_toType != ttBook) {
+        ShowStatusText(m_strCredits, rsOK);
+        return;
+    }
+    ShowStatusText(FormatLangText(Lang("messages", "LiteBookGone",
+                                       "The address book \"%s\" is no longer there. Choose the "
+                                       "book to send to."),
+                                  {m_bookName}),
+                   rsError);
+    AttachErrorCode(lbRes, 0);
+    lbWhy->hide();
+    m_bookNoticeShown = true;
+}
+
+void TwndMain::UpdateBookNotice() {
+    // Never over an error or a running send.
+    if (!m_busy && (m_resStyle == rsOK || m_bookNoticeShown))
+        ShowIdleStatus();
 }
 
 void TwndMain::ShowCode(int code, const QString& serviceText) {
     if (code == 0) {
         iLastErrrorCode = 0;
-        ShowStatusText(m_strCredits, rsOK);
+        ShowIdleStatus();
         lbWhy->hide();
         UpdateLinks();
         if (bWaitChekingConfirm) {
@@ -868,9 +931,15 @@ void TwndMain::callGetAddressBookAPI3() {
         return;
     }
     int code = 0;
+    const quint64 generation = ++m_booksGeneration;
     if (!CallAPI3GetAddressBook(
             login, Settings().sPassword, this,
-            [this](const QString& result) { respAddressBook(result); }, QString(), code)) {
+            [this, generation](const QString& result) {
+                // An older answer may come last; it must not bring back older books.
+                if (generation == m_booksGeneration)
+                    respAddressBook(result);
+            },
+            QString(), code)) {
         FillBookList();
         if (!m_busy)
             ShowCode(code);
@@ -894,27 +963,68 @@ void TwndMain::respAddressBook(const QString& result) {
     FillBookList();
 }
 
-void TwndMain::FillBookList(const QString& select) {
-    const QString selectedId = cbListBooks->currentData().toString();
-    const QString selectedName = select.isEmpty() ? cbListBooks->currentText() : select;
+void TwndMain::FillBookList(const std::optional<QStringList>& shown) {
+    const QList<std::pair<QString, QString>> online = OnlineBookItems(m_onlineBooks);
+    const QStringList local =
+        Settings().sName.isEmpty() ? QStringList() : ListLocalBooks(Settings().sName);
     const QSignalBlocker block(cbListBooks);
     cbListBooks->clear();
-    for (const QString& line : std::as_const(m_onlineBooks)) {
-        const QString id = line.section(u':', 0, 0).trimmed();
-        const QString name = line.section(u':', 1);
-        if (name.isEmpty() || id.isEmpty() || id == u"0")
-            continue;
-        cbListBooks->addItem(name + kOnline, id);
-    }
-    if (!Settings().sName.isEmpty())
-        for (const QString& name : ListLocalBooks(Settings().sName))
+    const auto addOnline = [this](const QString& text, const QString& id) {
+        cbListBooks->addItem(text, id);
+        cbListBooks->setItemData(cbListBooks->count() - 1, true, kOnlineRole);
+    };
+    if (!shown) {
+        for (const auto& [text, id] : online)
+            addOnline(text, id);
+        for (const QString& name : local)
             cbListBooks->addItem(name);
+    } else {
+        // The window's books are newer than the last answer: a book uploaded or
+        // renamed there has no id here until the next answer brings it.
+        const auto idOf = [&online](const QString& text) {
+            for (const auto& [name, id] : online)
+                if (name == text)
+                    return id;
+            return QString();
+        };
+        QStringList texts = *shown;
+        // A book uploaded as the window closed, after it listed its books.
+        if (m_bookName.endsWith(kOnline) && !texts.contains(m_bookName))
+            texts.append(m_bookName);
+        for (const QString& text : std::as_const(texts))
+            if (text.endsWith(kOnline) && !local.contains(text))
+                addOnline(text, idOf(text));
+        // A local book that was uploaded has left the book folder.
+        for (const QString& text : std::as_const(texts))
+            if (local.contains(text))
+                cbListBooks->addItem(text);
+    }
     int index = -1;
-    if (select.isEmpty() && !selectedId.isEmpty())
-        index = cbListBooks->findData(selectedId);
-    if (index < 0 && !selectedName.isEmpty())
-        index = cbListBooks->findText(selectedName);
+    if (!m_bookId.isEmpty())
+        index = cbListBooks->findData(m_bookId);
+    else if (!m_bookName.isEmpty())
+        index = cbListBooks->findText(m_bookName);
     cbListBooks->setCurrentIndex(index);
+    if (index >= 0) {
+        m_bookId = cbListBooks->itemData(index).toString();
+        m_bookName = cbListBooks->itemText(index);
+    }
+    const bool missing = index < 0 && !m_bookName.isEmpty();
+    if (missing != m_bookMissing) {
+        m_bookMissing = missing;
+        UpdateBookNotice();
+    }
+}
+
+void TwndMain::BookChosen(int index) {
+    if (index < 0)
+        return;
+    m_bookId = cbListBooks->itemData(index).toString();
+    m_bookName = cbListBooks->itemText(index);
+    if (m_bookMissing) {
+        m_bookMissing = false;
+        UpdateBookNotice();
+    }
 }
 
 // --- Settings, phone book, report -------------------------------------------------
@@ -957,6 +1067,10 @@ void TwndMain::OpenSettings() {
             LoadSentList();
             m_listPhoneBook.clear();
             m_onlineBooks.clear();
+            m_bookId.clear();
+            m_bookName.clear();
+            m_bookMissing = false;
+            FillBookList();
             ChangeTo(ttOne);
         }
         // Keys belong to one account on one service.
@@ -1033,9 +1147,12 @@ void TwndMain::OpenPhoneBook() {
         return;
     }
     m_listPhoneBook = save;
-    FillBookList(name);
-    if (cbListBooks->currentIndex() < 0 && cbListBooks->count() > 0)
-        cbListBooks->setCurrentIndex(0);
+    // The window's choice by its shown name; an answer asked for before it
+    // closed would bring back the books as they were.
+    m_bookId.clear();
+    m_bookName = name;
+    ++m_booksGeneration;
+    FillBookList(books);
     if (send.isEmpty()) {
         ChangeTo(ttBook);
     } else if (send.size() == 1) {
@@ -1051,6 +1168,8 @@ void TwndMain::OpenPhoneBook() {
         ChangeTo(ttGroup);
         GroupChanged();
     }
+    if (m_bookMissing && m_toType == ttBook)
+        ShowIdleStatus();
     edMsg->setFocus();
     callGetAddressBookAPI3();
 }
@@ -1119,25 +1238,26 @@ void TwndMain::btSendClick() {
             edMsg->setFocus();
         return;
     }
+    if (m_toType == ttBook && cbListBooks->currentData(kOnlineRole).toBool() &&
+        cbListBooks->currentData().toString().isEmpty()) {
+        // Uploaded or renamed in the phone book window: its id is on its way.
+        QMessageBox::information(this, GetWinTitle(),
+                                 Lang("messages", "LiteBookNotReady",
+                                      "The list of address books is being updated. Please send "
+                                      "again in a moment."));
+        callGetAddressBookAPI3();
+        return;
+    }
 
     SetBusy(true);
     ShowStatusText(Lang("messages", "lbResMessSending", "Sending..."), rsSending);
     lbWhy->hide();
     repaint();
     const QString sender = edFrom->currentText().trimmed();
-    {
-        const QSignalBlocker block(edFrom);
-        if (edFrom->findText(sender) < 0)
-            edFrom->insertItem(0, sender);
-        edFrom->setEditText(sender);
-    }
+    PutFirst(edFrom, sender);
     const QString number = edTo->currentText().trimmed();
-    if (!number.isEmpty()) {
-        const QSignalBlocker block(edTo);
-        if (edTo->findText(number) < 0)
-            edTo->insertItem(0, number);
-        edTo->setCurrentIndex(edTo->findText(number));
-    }
+    if (!number.isEmpty())
+        PutFirst(edTo, number);
     m_pending = {};
     m_pending.sender = sender;
     m_pending.message = edMsg->toPlainText();
@@ -1197,6 +1317,10 @@ void TwndMain::SendToNumbers(const QStringList& lines, const QStringList& bookRo
         FinishSend();
         return;
     }
+    // A list, not one number: tell what was left out.
+    if (m_toType != ttOne)
+        m_pending.summary = LiteGroupSummary(recipients.phones.size(), recipients.invalid,
+                                             recipients.repeats, kListedLines);
     m_pending.phones = std::move(recipients.phones);
     m_pending.personal = std::move(recipients.personal);
     if (Settings().bAckBeforeSending)
@@ -1226,11 +1350,12 @@ void TwndMain::respPrice(const QString& result) {
         StepFailed(TLiteSendStep::Price, answer.code != 0 ? answer.code : -304, answer.text);
         return;
     }
-    QMessageBox box(
-        QMessageBox::Information, WinTitle(),
-        FormatLangText(Lang("messages", "strPrice2", "Confirm SMS dispatch (worth a total of %s)!"),
-                       QStringList{FormatPrice(answer.text)}),
-        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, this);
+    QMessageBox box(QMessageBox::Information, WinTitle(),
+                    WithSummary(FormatLangText(Lang("messages", "strPrice2",
+                                                    "Confirm SMS dispatch (worth a total of %s)!"),
+                                               QStringList{FormatPrice(answer.text)}),
+                                m_pending.summary),
+                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, this);
     box.setObjectName(QStringLiteral("boxPrice"));
     if (box.exec() != QMessageBox::Yes) {
         m_pending = {};
@@ -1291,11 +1416,11 @@ void TwndMain::respRecords(const QString& result, const QStringList& ids) {
         return;
     }
     AddRecords(list, m_pending.message);
-    const QString price = m_pending.price;
+    const QString text = WithSummary(LiteCostText(m_pending.price), m_pending.summary);
     m_pending = {};
     FinishSend();
     callThreadCheckBalanceAndReaction(true, true);
-    QMessageBox::information(this, GetWinTitle(), LiteCostText(price));
+    QMessageBox::information(this, GetWinTitle(), text);
     if (Settings().bAutoOpenReport)
         OpenReport();
 }
@@ -1343,15 +1468,14 @@ void TwndMain::AddRecords(const TLstStatistics2& list, const QString& text) {
 
 void TwndMain::StepFailed(TLiteSendStep step, int code, const QString& serviceText,
                           bool mayHaveGone) {
-    const QString price = m_pending.price;
-    m_pending = {};
+    const TPending pending = std::exchange(m_pending, {});
     FinishSend();
     ShowCode(code, serviceText);
-    const QString text = LiteSendFailureText(step, code, serviceText, price, mayHaveGone);
+    const QString text = LiteSendFailureText(step, code, serviceText, pending.price, mayHaveGone);
     if (step == TLiteSendStep::Records) {
         // It went out: the balance has changed.
         callThreadCheckBalanceAndReaction(true, false);
-        QMessageBox::information(this, GetWinTitle(), text);
+        QMessageBox::information(this, GetWinTitle(), WithSummary(text, pending.summary));
     } else {
         QMessageBox::warning(this, GetWinTitle(), text);
     }

@@ -6,6 +6,8 @@
 #include <QMainWindow>
 #include <QStringList>
 
+#include <optional>
+
 class QComboBox;
 class QPushButton;
 struct TLstStatistics2;
@@ -81,9 +83,17 @@ private:
     void UpdateBlink(bool low);
     void respBalance(const QString& result);
     void respAddressBook(const QString& result);
-    // Online books of the last answer, then the local books; select: a book's
-    // shown name to choose, else the current choice is kept.
-    void FillBookList(const QString& select = {});
+    // Online books of the last answer, then the local books; or the books the
+    // phone book window showed (`shown`). The chosen book stays selected; one
+    // that is gone leaves none selected and is told, never replaced by another.
+    void FillBookList(const std::optional<QStringList>& shown = std::nullopt);
+    void BookChosen(int index);
+    // The status line when nothing is pending: the balance, or that the chosen
+    // book is gone while sending by the book.
+    void ShowIdleStatus();
+    // Shows or takes back the notice of a gone book, unless the status line
+    // tells something else.
+    void UpdateBookNotice();
     bool EnsureAccount();
     bool EnsureConfirmed();
     void LoadSentList();
@@ -116,12 +126,22 @@ private:
         QString message;
         QString price;
         QStringList campaigns;
+        // What a group send left out, told with the price and the cost.
+        QString summary;
     };
 
     TListSMSID m_lsSMSID;
     QString m_strListLogin; // whose "ID.txt" the list is
     QStringList m_listPhoneBook;
     QStringList m_onlineBooks; // "id:name" lines of the last answer
+    // Only the newest request for the online books fills the list.
+    quint64 m_booksGeneration = 0;
+    // The book chosen for "by the book": by id once known (an online book keeps
+    // it through a rename), else by its shown name.
+    QString m_bookId;
+    QString m_bookName;
+    bool m_bookMissing = false;
+    bool m_bookNoticeShown = false;
     bool m_bUpdateMemoTo = true;
     QString m_strCredits;
     int iLastErrrorCode = 0;

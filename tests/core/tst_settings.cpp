@@ -177,24 +177,30 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("ini");
         QTest::addColumn<int>("pause");
         QTest::addColumn<int>("notify");
-        QTest::newRow("absent") << QByteArray() << 3 << 5;
-        QTest::newRow("in range") << QByteArray("CheckEach=120\nnNotificationBalance=1") << 120
-                                  << 1;
-        QTest::newRow("CheckEach 0") << QByteArray("CheckEach=0") << 3 << 5;
-        QTest::newRow("CheckEach 121") << QByteArray("CheckEach=121") << 3 << 5;
-        QTest::newRow("text 15") << QByteArray("CheckEach=15") << 15 << 5;
-        QTest::newRow("notify 100000") << QByteArray("nNotificationBalance=100000") << 3 << 5;
-        QTest::newRow("notify 0") << QByteArray("nNotificationBalance=0") << 3 << 5;
+        QTest::addColumn<bool>("ask"); // the price before sending
+        QTest::newRow("absent") << QByteArray() << 3 << 5 << true;
+        QTest::newRow("in range") << QByteArray("CheckEach=120\nnNotificationBalance=1") << 120 << 1
+                                  << true;
+        QTest::newRow("CheckEach 0") << QByteArray("CheckEach=0") << 3 << 5 << true;
+        QTest::newRow("CheckEach 121") << QByteArray("CheckEach=121") << 3 << 5 << true;
+        QTest::newRow("text 15") << QByteArray("CheckEach=15") << 15 << 5 << true;
+        QTest::newRow("notify 100000")
+            << QByteArray("nNotificationBalance=100000") << 3 << 5 << true;
+        QTest::newRow("notify 0") << QByteArray("nNotificationBalance=0") << 3 << 5 << true;
+        QTest::newRow("asking turned off stays off")
+            << QByteArray("AckBeforeSending=0") << 3 << 5 << false;
     }
     void defaultsAndClamps() {
         QFETCH(QByteArray, ini);
         QFETCH(int, pause);
         QFETCH(int, notify);
+        QFETCH(bool, ask);
         if (!ini.isEmpty())
             WriteIni("[Velura SMS]\n" + ini + "\n");
         const TSettings s = Loaded();
         QCOMPARE(s.iPause, pause);
         QCOMPARE(s.iNotificationBalance, notify);
+        QCOMPARE(s.bAckBeforeSending, ask);
         QCOMPARE(s.sAppLng, "English");
         QVERIFY(s.bSavePassword && s.bSavePhones && s.bMinimize2Tray && s.bCheckNewVersion);
         QVERIFY(s.bNewUser && !s.bConfirmed && !s.bAutoStart);

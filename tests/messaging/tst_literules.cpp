@@ -34,15 +34,24 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("book");
         QTest::addColumn<QStringList>("phones");
         QTest::addColumn<QStringList>("personal");
+        QTest::addColumn<QStringList>("invalid");
+        QTest::addColumn<int>("repeats");
         QTest::newRow("trimmed, cleaned, repeats gone, no values")
             << QStringList{" +44 20 3239 7742 ", "", "+442032397742", "380671112233"} << "Hi"
-            << QStringList{} << QStringList{"+442032397742", "380671112233"} << QStringList{};
+            << QStringList{} << QStringList{"+442032397742", "380671112233"} << QStringList{}
+            << QStringList{} << 1;
         QTest::newRow("values from the book, own number where none")
             << QStringList{"380671112233", "380501112244"} << "Hi %1% %2%"
             << QStringList{"380671112233;Ann;Kyiv;"} << QStringList{"380671112233", "380501112244"}
-            << QStringList{"Ann;Kyiv;", "380501112244"};
-        QTest::newRow("nothing left")
-            << QStringList{" ", "-"} << "Hi %1%" << QStringList{} << QStringList{} << QStringList{};
+            << QStringList{"Ann;Kyiv;", "380501112244"} << QStringList{} << 0;
+        QTest::newRow("nothing left") << QStringList{" ", "-"} << "Hi %1%" << QStringList{}
+                                      << QStringList{} << QStringList{} << QStringList{} << 0;
+        // The phone check of the Pro send list: short numbers, letters and a
+        // "+" with too few digits are left out and named; values skip them.
+        QTest::newRow("invalid left out, a repeated one counted as a repeat")
+            << QStringList{"12", "380671112233", "12", "0671234", "38067abc1234", "+3806711"}
+            << "Hi %1%" << QStringList{"380671112233;Ann;"} << QStringList{"380671112233"}
+            << QStringList{"Ann;"} << QStringList{"12", "0671234", "38067abc1234", "+3806711"} << 1;
     }
     void recipients() {
         QFETCH(QStringList, lines);
@@ -50,10 +59,35 @@ private Q_SLOTS:
         QFETCH(QStringList, book);
         QFETCH(QStringList, phones);
         QFETCH(QStringList, personal);
+        QFETCH(QStringList, invalid);
+        QFETCH(int, repeats);
         const TLiteRecipients out = PrepareLiteRecipients(lines, message, book);
         QCOMPARE(out.phones, phones);
         QCOMPARE(out.personal, personal);
+        QCOMPARE(out.invalid, invalid);
+        QCOMPARE(out.repeats, repeats);
         QCOMPARE(BookRowPhones({"1;a;", "2", ";b;"}), (QStringList{"1", "2", ""}));
+    }
+
+    // Every count is told, even a zero; a long list of wrong numbers is cut.
+    void groupSummary_data() {
+        QTest::addColumn<QStringList>("invalid");
+        QTest::addColumn<QString>("summary");
+        QTest::newRow("nothing left out") << QStringList{}
+                                          << "Recipients: 3\r\nInvalid numbers left out: "
+                                             "0\r\nRepeated numbers dropped: 1";
+        QTest::newRow("invalid named") << QStringList{"12", "4420323"}
+                                       << "Recipients: 3\r\nInvalid numbers left out: "
+                                          "2\r\n12\r\n4420323\r\nRepeated numbers dropped: 1";
+        QTest::newRow("the first ones named")
+            << QStringList{"1", "2", "3", "4"}
+            << "Recipients: 3\r\nInvalid numbers left out: 4\r\n1\r\n2\r\n... and 2 "
+               "more\r\nRepeated numbers dropped: 1";
+    }
+    void groupSummary() {
+        QFETCH(QStringList, invalid);
+        QFETCH(QString, summary);
+        QCOMPARE(LiteGroupSummary(3, invalid, 1, 2), summary);
     }
 
     void balance_data() {
@@ -253,8 +287,28 @@ private Q_SLOTS:
         QFETCH(QStringList, saved);
         QCOMPARE(RecipientHistoryToSave(current, dropDown, group), saved);
         QCOMPARE(RecipientDropDown(saved + saved), saved.mid(saved.first().isEmpty() ? 1 : 0));
-        const QStringList senders{"a", "b", "c", "d", "e", "f", "g", "h", "i", "j"};
-        QCOMPARE(SenderHistoryToSave(" x ", senders), QStringList{"x"} + senders.mid(0, 8));
+    }
+
+    // Each sender once, the current one first.
+    void senderHistory_data() {
+        QTest::addColumn<QString>("current");
+        QTest::addColumn<QStringList>("dropDown");
+        QTest::addColumn<QStringList>("saved");
+        const QStringList letters{"a", "b", "c", "d", "e", "f", "g", "h", "i", "j"};
+        QTest::newRow("trimmed current, then eight")
+            << " x " << letters << QStringList{"x"} + letters.mid(0, 8);
+        QTest::newRow("current not twice")
+            << "Shop" << QStringList{"Cafe", "Shop", "Bar"} << QStringList{"Shop", "Cafe", "Bar"};
+        QTest::newRow("repeats take no place")
+            << "x" << QStringList{"x", "a", "a"} + letters << QStringList{"x"} + letters.mid(0, 8);
+        QTest::newRow("empty current kept")
+            << "" << QStringList{"a", "", "a"} << QStringList{"", "a"};
+    }
+    void senderHistory() {
+        QFETCH(QString, current);
+        QFETCH(QStringList, dropDown);
+        QFETCH(QStringList, saved);
+        QCOMPARE(SenderHistoryToSave(current, dropDown), saved);
     }
 
     void position_data() {

@@ -151,6 +151,10 @@ private Q_SLOTS:
         Find<QCheckBox>(&dialog, "chbNewVersion")->setChecked(false);
         Find<QGroupBox>(&dialog, "rdgInterface")->findChildren<QRadioButton*>().at(1)->click();
         Find<QLineEdit>(&dialog, "edTime")->setText("17");
+        Find<QCheckBox>(&dialog, "chbAcknowledgement")->setChecked(false);
+        Find<QCheckBox>(&dialog, "chbAutoOpenReport")->setChecked(true);
+        Find<QCheckBox>(&dialog, "chbNotification")->setChecked(true);
+        Find<QLineEdit>(&dialog, "edNotification")->setText("25");
         Find<QPushButton>(&dialog, "btOk")->click();
 
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
@@ -167,9 +171,12 @@ private Q_SLOTS:
             QCOMPARE(s->bCheckNewVersion, false);
             QCOMPARE(s->iPro, 1u);
             QCOMPARE(s->iPause, 17);
-            // The settings the dialog does not show go back unchanged.
+            QCOMPARE(s->bAckBeforeSending, false);
+            QCOMPARE(s->bAutoOpenReport, true);
+            QCOMPARE(s->bNotificationBalance, true);
+            QCOMPARE(s->iNotificationBalance, 25);
+            // The setting the dialog does not show goes back unchanged.
             QCOMPARE(s->bSavePhones, TSettings().bSavePhones);
-            QCOMPARE(s->iNotificationBalance, TSettings().iNotificationBalance);
         }
         QCOMPARE(Settings().sPassword, "pass word");
     }
@@ -222,22 +229,35 @@ private Q_SLOTS:
     }
 
     void wrongNumberKeepsDialogOpen_data() {
-        QTest::addColumn<QString>("period");
-        QTest::newRow("emptied") << "";
-        QTest::newRow("zero") << "0";
-        QTest::newRow("above 120") << "121";
-        QTest::newRow("letters") << "5x";
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("message");
+        const QString period = "\"Status checking (min)\" must be a whole number from 1 to 120.";
+        QTest::newRow("emptied") << "edTime"
+                                 << "" << period;
+        QTest::newRow("zero") << "edTime"
+                              << "0" << period;
+        QTest::newRow("above 120") << "edTime"
+                                   << "121" << period;
+        QTest::newRow("letters") << "edTime"
+                                 << "5x" << period;
+        // The store keeps up to 99999: a larger threshold would come back as 5.
+        QTest::newRow("threshold zero")
+            << "edNotification"
+            << "0"
+            << "\"Notify if credits less than\" must be a whole number from 1 to 99999.";
     }
     void wrongNumberKeepsDialogOpen() {
-        QFETCH(QString, period);
+        QFETCH(QString, field);
+        QFETCH(QString, value);
+        QFETCH(QString, message);
         TwndSettings dialog;
         dialog.show();
         Find<QLineEdit>(&dialog, "edUname")->setText("changed@velura.example");
-        Find<QLineEdit>(&dialog, "edTime")->setText(period);
+        Find<QLineEdit>(&dialog, qPrintable(field))->setText(value);
         TModalWatcher watcher;
         Find<QPushButton>(&dialog, "btOk")->click();
-        QCOMPARE(watcher.texts,
-                 QStringList{"\"Status checking (min)\" must be a whole number from 1 to 120."});
+        QCOMPARE(watcher.texts, QStringList{message});
         QVERIFY(dialog.isVisible());
         // Nothing is stored, not even the fields before the wrong one.
         QCOMPARE(Settings().sName, kDemo);
@@ -263,6 +283,29 @@ private Q_SLOTS:
         QTest::mouseClick(link, Qt::LeftButton);
         QVERIFY(!group->isVisible());
         QCOMPARE(link->text(), "[+] Additional");
+    }
+
+    // Asking for the price, the report after sending and the low-balance
+    // notice are offered under More Options; the first two serve the Lite
+    // interface only.
+    void sendingOptionsShown() {
+        Settings().iPro = 0;
+        TwndSettings dialog;
+        dialog.show();
+        QTest::mouseClick(Find<QLabel>(&dialog, "lbAdditional"), Qt::LeftButton);
+        auto* ask = Find<QCheckBox>(&dialog, "chbAcknowledgement");
+        auto* report = Find<QCheckBox>(&dialog, "chbAutoOpenReport");
+        for (const char* name :
+             {"chbAcknowledgement", "chbAutoOpenReport", "chbNotification", "edNotification",
+              "lbNotifCurr", "imgIAcknowledgement", "imgIAutoOpenReport", "imgINotification"})
+            QVERIFY2(Find<QWidget>(&dialog, name)->isVisible(), name);
+        QVERIFY(!Find<QWidget>(&dialog, "chbSavePhones")->isVisible());
+        QVERIFY(ask->isChecked()); // a new installation asks
+        QCOMPARE(Find<QLineEdit>(&dialog, "edNotification")->text(), "5");
+        QCOMPARE(Find<QLabel>(&dialog, "lbNotifCurr")->text(), "$");
+        QVERIFY(!ask->isEnabled() && !report->isEnabled());
+        Find<QGroupBox>(&dialog, "rdgInterface")->findChildren<QRadioButton*>().at(1)->click();
+        QVERIFY(ask->isEnabled() && report->isEnabled());
     }
 
     void languageListFromFolder() {

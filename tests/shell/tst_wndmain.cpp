@@ -1,8 +1,12 @@
 // The Lite main window and its sending flows against the sandbox, offscreen.
+#include "api3_createaddressbook.h"
+#include "api3_deladdressbook.h"
+#include "api3_editaddressbook.h"
 #include "application.h"
 #include "bookstore.h"
 #include "checkgrid.h"
 #include "checkgridmodel.h"
+#include "decoders.h"
 #include "endpoints.h"
 #include "hintmemo.h"
 #include "mainpro.h"
@@ -70,6 +74,8 @@ public:
                 return;
             if (auto* box = qobject_cast<QMessageBox*>(modal)) {
                 boxes << box->text();
+                if (onBox)
+                    onBox(box);
                 QAbstractButton* pressed = box->button(m_button);
                 if (pressed == nullptr)
                     pressed = box->button(QMessageBox::Ok);
@@ -89,6 +95,7 @@ public:
     QStringList boxes;
     QStringList dialogs;
     std::function<void(QDialog*)> onDialog;
+    std::function<void(QMessageBox*)> onBox; // before its button is pressed
 
 private:
     QMessageBox::StandardButton m_button;
@@ -187,6 +194,61 @@ class TstWndMain : public QObject {
         QVERIFY(!Find<QWidget>(window, "prbProgress")->isVisible());
     }
 
+    // Runs one request of the demo account from the test and gives its answer.
+    QString Await(const std::function<bool(TRequestHandler, int&)>& start) {
+        QString answer;
+        bool done = false;
+        int code = 0;
+        if (!start(
+                [&](const QString& result) {
+                    answer = result;
+                    done = true;
+                },
+                code))
+            return {};
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(done, 10000); }();
+        return answer;
+    }
+    void RenameOnline(const QString& id, const QString& name) {
+        Await([&](TRequestHandler handler, int& code) {
+            return CallAPI3EditAddressBook(kLogin, "demo1234", this, handler, id, name, {}, code);
+        });
+    }
+
+    // Opens the phone book window on `book`, lets `step` act on the loaded
+    // window (once) and closes it with "To sending"; the upload question gets
+    // `upload`.
+    static void PickInPhoneBook(TwndMain* window, const QString& book,
+                                QMessageBox::StandardButton upload,
+                                const std::function<void(TfPhoneBook*)>& step = {}) {
+        auto* books = Find<QComboBox>(window, "cbListBooks");
+        books->setCurrentIndex(books->findText(book));
+        // No current number: the window would check its row beforehand.
+        Find<QComboBox>(window, "edTo")->setEditText({});
+        TModalAnswerer answerer(upload);
+        answerer.onDialog = [step](QDialog* dialog) {
+            auto* picker = qobject_cast<TfPhoneBook*>(dialog);
+            if (picker == nullptr) {
+                dialog->reject();
+                return;
+            }
+            TCheckGridModel* rows = Find<TCheckGrid>(picker, "vstPhoneBook")->gridModel();
+            // Asked again on the next tick until the book and each step are done.
+            if (picker->IsBusy() || rows->recordCount() == 0 ||
+                picker->property("testClosing").toBool())
+                return;
+            if (step && !picker->property("testStepped").toBool()) {
+                picker->setProperty("testStepped", true);
+                step(picker);
+                return;
+            }
+            picker->setProperty("testClosing", true);
+            // Clicked from the event loop: the upload question then gets its answer.
+            QTimer::singleShot(0, Find<QPushButton>(picker, "btToSending"), &QPushButton::click);
+        };
+        window->OpenPhoneBook();
+    }
+
     static int SentOnDisk() {
         TListSMSID list;
         list.List_LoadFrom(SentListFilePath(kLogin));
@@ -207,16 +269,17 @@ private Q_SLOTS:
         QVERIFY2(m_server.Start(options, &error), qPrintable(error));
         SetServiceDomainForRun(m_server.Domain());
         Settings().bCheckNewVersion = false;
-        // A local book with two values per number.
         QVERIFY(EnsureBookFolder(kLogin));
-        QVERIFY(WriteBookLines(
-            BookFilePath(kLogin, "Local"),
-            {"380671112233;Ann;Kyiv;", "380501112244;Bohdan;", "380931112255;Olena;"}));
-        QVERIFY(WriteBookLines(BookFilePath(kLogin, "NoPhones"), {";Ann;", "-;Bohdan;"}));
     }
 
     void init() {
         m_server.ClearFaults();
+        // A local book with two values per number, written again for each
+        // test: an upload moves it away.
+        QVERIFY(WriteBookLines(
+            BookFilePath(kLogin, "Local"),
+            {"380671112233;Ann;Kyiv;", "380501112244;Bohdan;", "380931112255;Olena;"}));
+        QVERIFY(WriteBookLines(BookFilePath(kLogin, "NoPhones"), {";Ann;", "-;Bohdan;"}));
         QMutexLocker lock(&m_mutex);
         m_requests.clear();
     }
@@ -259,23 +322,26 @@ private Q_SLOTS:
         QTest::addColumn<QString>("action");
         QTest::addColumn<QStringList>("expected"); // phone=value; empty for a book campaign
         QTest::addColumn<int>("records");
+        QTest::addColumn<QString>(
+            "summary"); // told after a list; none for one number or a campaign
         QTest::newRow("one number") << int(ttOne) << " +380 (67) 111-22-33 "
                                     << "Hello"
-                                    << "sendSmsGroup" << QStringList{"380671112233="} << 1;
+                                    << "sendSmsGroup" << QStringList{"380671112233="} << 1 << "";
         QTest::newRow("group, repeats and an invalid line")
             << int(ttGroup) << "380671112233\n+380501112244\n380671112233\n\n12"
             << "Hello"
-            << "sendSmsGroup" << QStringList{"380671112233=", "380501112244=", "12="} << 3;
+            << "sendSmsGroup" << QStringList{"380671112233=", "380501112244="} << 2
+            << "Recipients: 2\r\nInvalid numbers left out: 1\r\n12\r\nRepeated numbers dropped: 1";
         QTest::newRow("local book with values")
             << int(ttBook) << "Local"
             << "Hi %1% from %2%"
             << "sendSmsGroup"
             << QStringList{"380671112233=Ann;Kyiv;", "380501112244=Bohdan;;",
                            "380931112255=Olena;;"}
-            << 3;
+            << 3 << "Recipients: 3\r\nInvalid numbers left out: 0\r\nRepeated numbers dropped: 0";
         QTest::newRow("online book") << int(ttBook) << "Friends (Online)"
                                      << "Hello"
-                                     << "createCampaign" << QStringList{} << 5;
+                                     << "createCampaign" << QStringList{} << 5 << "";
     }
     void send() {
         QFETCH(int, mode);
@@ -284,6 +350,7 @@ private Q_SLOTS:
         QFETCH(QString, action);
         QFETCH(QStringList, expected);
         QFETCH(int, records);
+        QFETCH(QString, summary);
         SignIn();
         QFile::remove(SentListFilePath(kLogin));
         auto window = ReadyWindow();
@@ -310,6 +377,8 @@ private Q_SLOTS:
         QTRY_COMPARE(answerer.boxes.size(), 1);
         QVERIFY2(answerer.boxes.first().startsWith("Your message has been sent"),
                  qPrintable(answerer.boxes.first()));
+        QCOMPARE(answerer.boxes.first().contains("Recipients:"), !summary.isEmpty());
+        QVERIFY2(answerer.boxes.first().endsWith(summary), qPrintable(answerer.boxes.first()));
         // The records are on disk before the window goes.
         QCOMPARE(SentOnDisk(), records);
         QVERIFY(Find<QLabel>(window.get(), "lbReport")->isEnabled());
@@ -356,23 +425,74 @@ private Q_SLOTS:
         QCOMPARE(group->toolTip(), hint);
     }
 
+    // With "Confirmation request" on, the price question comes before any send
+    // request reaches the service, and only Yes sends.
     void confirmation_data() {
-        QTest::addColumn<bool>("accept");
-        QTest::newRow("accepted") << true;
-        QTest::newRow("refused") << false;
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("recipients");
+        QTest::addColumn<int>("button");
+        QTest::addColumn<QString>("price");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("summary"); // under the question and the cost
+        QTest::newRow("group, Yes")
+            << int(ttGroup) << "380671112233\n12\n380671112233" << int(QMessageBox::Yes)
+            << "checkCampaignPriceGroup"
+            << "sendSmsGroup"
+            << "Recipients: 1\r\nInvalid numbers left out: 1\r\n12\r\nRepeated numbers dropped: 1";
+        QTest::newRow("one number, No")
+            << int(ttOne) << "380671112233" << int(QMessageBox::No) << "checkCampaignPriceGroup"
+            << "sendSmsGroup"
+            << "";
+        QTest::newRow("group, Cancel")
+            << int(ttGroup) << "380671112233\n380501112244" << int(QMessageBox::Cancel)
+            << "checkCampaignPriceGroup"
+            << "sendSmsGroup"
+            << "Recipients: 2\r\nInvalid numbers left out: 0\r\nRepeated numbers dropped: 0";
+        QTest::newRow("online book, Cancel")
+            << int(ttBook) << "Friends (Online)" << int(QMessageBox::Cancel) << "checkCampaignPrice"
+            << "createCampaign"
+            << "";
+        QTest::newRow("online book, Yes")
+            << int(ttBook) << "Friends (Online)" << int(QMessageBox::Yes) << "checkCampaignPrice"
+            << "createCampaign"
+            << "";
     }
     void confirmation() {
-        QFETCH(bool, accept);
+        QFETCH(int, mode);
+        QFETCH(QString, recipients);
+        QFETCH(int, button);
+        QFETCH(QString, price);
+        QFETCH(QString, action);
+        QFETCH(QString, summary);
         SignIn();
         Settings().bAckBeforeSending = true;
         auto window = ReadyWindow();
-        TModalAnswerer answerer(accept ? QMessageBox::Yes : QMessageBox::No);
-        Compose(window.get(), ttOne, "380671112233", "Hello");
-        const int balanceChecks = Requests("getUserBalance").size();
+        TModalAnswerer answerer{QMessageBox::StandardButton(button)};
+        Compose(window.get(), TToType(mode), recipients, "Hello");
+        QTRY_VERIFY(!window->IsCheckingGroup());
+        answerer.boxes.clear();
+        int sentBeforeQuestion = -1;
+        answerer.onBox = [&](QMessageBox* box) {
+            if (box->text().startsWith("Confirm SMS dispatch (worth a total of "))
+                sentBeforeQuestion =
+                    int(Requests("sendSmsGroup").size() + Requests("createCampaign").size());
+        };
+        const int balanceChecks = int(Requests("getUserBalance").size());
         Send(window.get());
-        QCOMPARE(Requests("checkCampaignPriceGroup").size(), 1);
-        QVERIFY(answerer.boxes.value(0).startsWith("Confirm SMS dispatch (worth a total of "));
-        QCOMPARE(Requests("sendSmsGroup").size(), accept ? 1 : 0);
+        QCOMPARE(Requests(price).size(), 1);
+        QCOMPARE(sentBeforeQuestion, 0);
+        QCOMPARE(answerer.boxes.value(0).contains("Recipients:"), !summary.isEmpty());
+        QVERIFY2(answerer.boxes.value(0).endsWith(summary), qPrintable(answerer.boxes.value(0)));
+        const bool accept = button == QMessageBox::Yes;
+        QCOMPARE(Requests(action).size(), accept ? 1 : 0);
+        if (accept) {
+            QTRY_COMPARE(answerer.boxes.size(), 2);
+            QVERIFY(answerer.boxes.at(1).startsWith("Your message has been sent"));
+            QVERIFY(answerer.boxes.at(1).endsWith(summary));
+        } else {
+            QCOMPARE(Requests("sendSmsGroup").size() + Requests("createCampaign").size(), 0);
+            QCOMPARE(answerer.boxes.size(), 1);
+        }
         // Either way the balance is asked again and the window is usable.
         QTRY_VERIFY(Requests("getUserBalance").size() > balanceChecks);
         QVERIFY(Find<QWidget>(window.get(), "edMsg")->isEnabled());
@@ -504,37 +624,123 @@ private Q_SLOTS:
         QFETCH(QString, recipients);
         SignIn();
         auto window = ReadyWindow();
-        auto* books = Find<QComboBox>(window.get(), "cbListBooks");
-        books->setCurrentIndex(books->findText("Local"));
-        // No current number: the window would check its row beforehand.
-        Find<QComboBox>(window.get(), "edTo")->setEditText({});
-        TModalAnswerer answerer(QMessageBox::No); // no upload of the local books
-        answerer.onDialog = [checked](QDialog* dialog) {
-            auto* book = qobject_cast<TfPhoneBook*>(dialog);
-            if (book == nullptr) {
-                dialog->reject();
-                return;
-            }
+        // No upload of the local books.
+        PickInPhoneBook(window.get(), "Local", QMessageBox::No, [checked](TfPhoneBook* book) {
             TCheckGridModel* rows = Find<TCheckGrid>(book, "vstPhoneBook")->gridModel();
-            if (book->IsBusy() || rows->recordCount() == 0)
-                return; // asked again on the next tick
-            if (book->property("testClicked").toBool())
-                return;
-            book->setProperty("testClicked", true);
             for (const int row : checked)
                 if (row < rows->recordCount())
                     rows->setChecked(row, true);
-            // Clicked from the event loop: the upload question then gets its answer.
-            QTimer::singleShot(0, Find<QPushButton>(book, "btToSending"), &QPushButton::click);
-        };
-        window->OpenPhoneBook();
+        });
         QCOMPARE(int(window->Mode()), mode);
         if (mode == ttOne)
             QCOMPARE(Find<QComboBox>(window.get(), "edTo")->currentText(), recipients);
         else if (mode == ttGroup)
             QCOMPARE(Find<TMemo>(window.get(), "edToGroup")->toPlainText(), recipients);
         else
-            QCOMPARE(books->currentText(), recipients);
+            QCOMPARE(Find<QComboBox>(window.get(), "cbListBooks")->currentText(), recipients);
+    }
+
+    // A book renamed in the phone book window stays the book sent to, under
+    // its new name; the list from before the window would have offered another.
+    void phoneBookRenamed() {
+        SignIn();
+        auto window = ReadyWindow();
+        auto* books = Find<QComboBox>(window.get(), "cbListBooks");
+        const QString customers = books->itemData(books->findText("Customers (Online)")).toString();
+        QVERIFY(!customers.isEmpty());
+        PickInPhoneBook(window.get(), "Customers (Online)", QMessageBox::No,
+                        [](TfPhoneBook* book) { book->RenameBookTo("Clients"); });
+        QCOMPARE(int(window->Mode()), int(ttBook));
+        QCOMPARE(books->currentText(), "Clients (Online)");
+        QTRY_COMPARE(books->currentData().toString(), customers);
+        TModalAnswerer answerer;
+        Compose(window.get(), ttBook, "Clients (Online)", "Hello");
+        Send(window.get());
+        QCOMPARE(Requests("createCampaign").size(), 1);
+        QCOMPARE(Requests("createCampaign").first().Field("list_id"), customers);
+        RenameOnline(customers, "Customers");
+    }
+
+    // The chosen local book uploaded as the window closed is sent to as the
+    // new online book, once its id has come.
+    void phoneBookUploaded() {
+        SignIn();
+        auto window = ReadyWindow();
+        auto* books = Find<QComboBox>(window.get(), "cbListBooks");
+        PickInPhoneBook(window.get(), "Local", QMessageBox::Yes);
+        QCOMPARE(int(window->Mode()), int(ttBook));
+        QCOMPARE(books->currentText(), "Local (Online)");
+        TModalAnswerer answerer;
+        Find<QComboBox>(window.get(), "edFrom")->setEditText("Velura");
+        Find<TMemo>(window.get(), "edMsg")->setPlainText("Hello");
+        // Before its id has come nothing goes out, to this book or another.
+        QVERIFY(books->currentData().toString().isEmpty());
+        Send(window.get());
+        QCOMPARE(answerer.boxes, QStringList{"The list of address books is being updated. "
+                                             "Please send again in a moment."});
+        QVERIFY(Requests("createCampaign").isEmpty());
+        QVERIFY(Requests("sendSmsGroup").isEmpty());
+        QTRY_VERIFY(!books->currentData().toString().isEmpty());
+        QCOMPARE(books->currentText(), "Local (Online)");
+        Send(window.get());
+        QCOMPARE(Requests("createCampaign").size(), 1);
+        QCOMPARE(Requests("createCampaign").first().Field("list_id"),
+                 books->currentData().toString());
+    }
+
+    // The online books refreshed: the chosen book follows a rename; one that
+    // is gone is told in the status line and never replaced by another.
+    void bookRefresh() {
+        SignIn();
+        const QString id = ParseAddressBookID(Await([this](TRequestHandler handler, int& code) {
+                               return CallAPI3CreateAddressBook(kLogin, "demo1234", this, handler,
+                                                                "Temp", {}, code);
+                           })).text;
+        QVERIFY(!id.isEmpty());
+        auto window = ReadyWindow();
+        auto* books = Find<QComboBox>(window.get(), "cbListBooks");
+        auto* status = Find<QLabel>(window.get(), "lbRes");
+        QTRY_VERIFY(books->findData(id) >= 0);
+        Compose(window.get(), ttBook, "Temp (Online)", "Hello");
+        RenameOnline(id, "Temp renamed");
+        window->callGetAddressBookAPI3();
+        QTRY_COMPARE(books->currentText(), "Temp renamed (Online)");
+        QCOMPARE(books->currentData().toString(), id);
+
+        Await([&](TRequestHandler handler, int& code) {
+            return CallAPI3DelAddressBook(kLogin, "demo1234", this, handler, id, code);
+        });
+        window->callGetAddressBookAPI3();
+        QTRY_COMPARE(books->currentIndex(), -1);
+        const QString gone = "The address book \"Temp renamed (Online)\" is no longer there. "
+                             "Choose the book to send to.";
+        QCOMPARE(status->text(), gone);
+        // Going back to "by the book" picks no other book.
+        window->ChangeTo(ttOne);
+        QVERIFY(status->text() != gone);
+        window->ChangeTo(ttBook);
+        QCOMPARE(books->currentIndex(), -1);
+        QCOMPARE(status->text(), gone);
+        TModalAnswerer answerer;
+        Send(window.get());
+        QCOMPARE(answerer.boxes, QStringList{"The recipient field is blank. Please fill the "
+                                             "recipient field and try again."});
+        QVERIFY(Requests("createCampaign").isEmpty());
+        // A book chosen again ends the notice.
+        books->setCurrentIndex(books->findText("Friends (Online)"));
+        QVERIFY(status->text() != gone);
+    }
+
+    // The hint that the text is too long shows only while it is.
+    void messageTooLongHint() {
+        SignIn();
+        TwndMain window;
+        auto* message = Find<TMemo>(&window, "edMsg");
+        QVERIFY(message->toolTip().isEmpty());
+        message->setPlainText(QString(2000, u'a'));
+        QCOMPARE(message->toolTip(), "Text messages is too long!");
+        message->setPlainText("Hello");
+        QVERIFY(message->toolTip().isEmpty());
     }
 
     // F4 settings, F1 About, from any field.
@@ -659,6 +865,8 @@ private Q_SLOTS:
         auto* window = new TwndMain;
         window->show();
         QTRY_VERIFY(window->windowTitle().contains(u'['));
+        // A sender in the drop-down and in the field is kept once.
+        Find<QComboBox>(window, "edFrom")->addItem("Shop");
         Find<QComboBox>(window, "edFrom")->setEditText("Shop");
         Find<QComboBox>(window, "edTo")->setEditText("380671112233");
         QTimer::singleShot(0, window, [window] { window->close(); });
@@ -668,12 +876,25 @@ private Q_SLOTS:
         fault.start(10000);
         QCOMPARE(QApplication::exec(), 0);
         delete window;
+        {
+            const auto store = OpenSettingsStore(IsPortableMode());
+            QStringList stored;
+            QVERIFY(ReadStringList(*store, "From", "From", stored));
+            QCOMPARE(stored.value(0), "Shop");
+            QCOMPARE(stored.count("Shop"), 1);
+        }
         TSettings saved;
         saved.LoadSettings();
         QCOMPARE(saved.iPause, 17);
         Settings().iPause = 3;
         TwndMain next;
-        QCOMPARE(Find<QComboBox>(&next, "edFrom")->currentText(), "Shop");
+        auto* senders = Find<QComboBox>(&next, "edFrom");
+        QCOMPARE(senders->currentText(), "Shop");
+        QStringList names;
+        for (int i = 0; i < senders->count(); ++i)
+            names << senders->itemText(i);
+        QCOMPARE(names.count("Shop"), 1);
+        QCOMPARE(names.removeDuplicates(), 0);
         QCOMPARE(Find<QComboBox>(&next, "edTo")->itemText(0), "380671112233");
     }
 };
