@@ -114,6 +114,23 @@ QString LangString(const QString& section, const QString& key, const QString& de
     return e == s->second.end() ? def : e->second;
 }
 
+QString LangCount(const QString& section, const QString& key, qint64 n, const QString& one,
+                  const QString& many) {
+    const QString language = QFileInfo(LangFileName).completeBaseName();
+    const bool slavic = language.compare(QLatin1String("Russian"), Qt::CaseInsensitive) == 0 ||
+                        language.compare(QLatin1String("Ukrainian"), Qt::CaseInsensitive) == 0;
+    const qint64 last = n % 10;
+    const qint64 lastTwo = n % 100;
+    QString text;
+    if (slavic ? last == 1 && lastTwo != 11 : n == 1)
+        text = LangString(section, key + QStringLiteral(".one"), one);
+    else if (slavic && last >= 2 && last <= 4 && (lastTwo < 12 || lastTwo > 14))
+        text = LangString(section, key + QStringLiteral(".few"), many);
+    else
+        text = LangString(section, key + QStringLiteral(".many"), many);
+    return text.replace(QStringLiteral("%d"), QString::number(n));
+}
+
 QString GetWinTitle() {
     const QString title = QCoreApplication::instance() ? QGuiApplication::applicationDisplayName()
                                                        : QStringLiteral("Velura SMS");

@@ -16,6 +16,14 @@ extern QString LoadedLangFileName;
 // LangFileName has changed since the last load.
 QString LangString(const QString& section, const QString& key, const QString& def);
 
+// A count with its noun in the form the current language gives it: the text of
+// key + ".one", ".few" or ".many" (the defaults are the English forms) with
+// "%d" replaced by n. Russian and Ukrainian take one for 1, 21, 31, ... (not
+// 11), few for 2-4, 22-24, ... (not 12-14) and many for the rest; every other
+// language one for 1 and many for the rest.
+QString LangCount(const QString& section, const QString& key, qint64 n, const QString& one,
+                  const QString& many);
+
 // Caption of every message box: [main] WinTitle, else the application's title.
 QString GetWinTitle();
 

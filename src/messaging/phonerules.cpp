@@ -276,9 +276,8 @@ bool BuildProSendList(const TAddressBookList& books, const QList<bool>& checked,
 }
 
 bool ManualInputKeyAllowed(QChar typed) {
-    constexpr char16_t kBackspace = 0x08, kEnter = 0x0D, kPaste = 0x16;
     return (typed >= u'0' && typed <= u'9') || typed == u'+' || typed == u'-' || typed == u'(' ||
-           typed == u')' || typed == kBackspace || typed == kEnter || typed == kPaste;
+           typed == u')' || typed == u'\r';
 }
 
 QString ManualInputBookLine(const QString& displayName) {

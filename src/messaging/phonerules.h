@@ -71,7 +71,8 @@ bool BuildProSendList(const TAddressBookList& books, const QList<bool>& checked,
                       const QStringList& manualInput, const TBookLinesReader& readBook,
                       TListForSend& out, QString* error);
 
-// The Pro manual input's typing filter (paste is not filtered).
+// The Pro manual input's typing filter: digits, "+", "-", brackets and Enter
+// (CR). Editing keys, shortcuts and pasted text are not filtered.
 bool ManualInputKeyAllowed(QChar typed);
 // The memo line naming a checked book.
 QString ManualInputBookLine(const QString& displayName);

@@ -1,5 +1,6 @@
 #include "textrules.h"
 
+#include "formencoding.h"
 #include "veluralng.h"
 
 #include <algorithm>
@@ -70,11 +71,12 @@ void AppendLatin(QString& out, const char* latin, bool capital) {
 } // namespace
 
 TSmsCount CalcSmsParts(const QString& text) {
-    const int n = int(text.size());
+    const QString sent = MessageWireText(text);
+    const int n = int(sent.size());
     if (n == 0)
         return {};
     const bool unicode =
-        std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() > 127; });
+        std::any_of(sent.cbegin(), sent.cend(), [](QChar c) { return c.unicode() > 127; });
     const TCharset& set = unicode ? kUnicode : kLatin;
     TSmsCount count;
     if (n <= set.single) {

@@ -11,6 +11,8 @@ struct TSmsCount {
     QString Display() const { return QStringLiteral("%1/%2").arg(parts).arg(left); }
 };
 
+// Measures a text as it goes out: an editor's line break (LF) is sent, and
+// billed, as CR LF, two characters.
 TSmsCount CalcSmsParts(const QString& text);
 
 // Captions of the three editors' counters.

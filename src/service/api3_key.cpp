@@ -1,5 +1,7 @@
 #include "api3_key.h"
 
+#include "formencoding.h"
+
 #include <QCryptographicHash>
 
 #include <algorithm>
@@ -21,9 +23,14 @@ TFormLines TAPI3Key::Lines(std::initializer_list<TAPI3Param> params) const {
     // for the line breaks of a message text) while the signature covers the TAB,
     // and the service would refuse the request. It is sent and signed as a blank.
     // A written value is JSON, which has no bare TABs.
-    for (TAPI3Param& param : list)
+    // A message text goes out and is signed with its line breaks as CR LF, the
+    // form the service bills (each break two characters) and the counters show.
+    for (TAPI3Param& param : list) {
         if (param.value.contains(u'\t'))
             param.value.replace(u'\t', u' ');
+        if (param.name == QLatin1String("text"))
+            param.value = MessageWireText(param.value);
+    }
 
     const QString action = GetActionName();
     const QString version = GetApiVersion();

@@ -1,6 +1,7 @@
 #include "formencoding.h"
 
 #include <QCryptographicHash>
+#include <QRegularExpression>
 #include <string_view>
 
 #include <array>
@@ -130,6 +131,13 @@ void AppendEncodedLine(QByteArray& out, QStringView line) {
 QString MD5Sum(const QString& text) {
     return QString::fromLatin1(
         QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Md5).toHex());
+}
+
+QString MessageWireText(const QString& text) {
+    if (!text.contains(u'\n') && !text.contains(u'\r'))
+        return text;
+    static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
+    return QString(text).replace(lineBreak, QStringLiteral("\r\n"));
 }
 
 QString EncodeParamValue(const QString& value) {

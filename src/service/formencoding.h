@@ -10,6 +10,10 @@
 // MD5 of the UTF-8 bytes as 32 lower-case hex digits; every action's "sum".
 QString MD5Sum(const QString& text);
 
+// A message text as the service takes and bills it: every line break (LF, CR
+// or CR LF) as CR LF.
+QString MessageWireText(const QString& text);
+
 // Form encoding of one value: ASCII letters and digits (and U+007F, U+0080)
 // stay, everything else becomes its UTF-8 bytes as %XX.
 QString EncodeParamValue(const QString& value);

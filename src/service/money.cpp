@@ -17,12 +17,15 @@ namespace {
 
 QString Format(const QString& text, bool keepDecimals) {
     const qsizetype blank = text.indexOf(u' ');
-    if (blank < 0)
-        return text;
-    const QString amount = text.left(blank);
-    QString currency = text.mid(blank + 1).trimmed();
+    const QString amount = blank < 0 ? text : text.left(blank);
+    QString currency = blank < 0 ? QString() : text.mid(blank + 1).trimmed();
     currency = LangString(QStringLiteral("Currency"), currency, currency);
-    if (amount.isEmpty() || currency.isEmpty())
+    if (amount.isEmpty())
+        return text;
+    bool ok = false;
+    const double value = ReadServiceNumber(amount, &ok);
+    // Without a currency only a number is money: it is shown alone, no blank after it.
+    if (currency.isEmpty() && !ok)
         return text;
     int decimals = 2;
     if (keepDecimals) {
@@ -33,7 +36,8 @@ QString Format(const QString& text, bool keepDecimals) {
     // Money is shown without thousands grouping, as the service writes it.
     QLocale locale = QLocale::system();
     locale.setNumberOptions(QLocale::OmitGroupSeparator);
-    return locale.toString(ReadServiceNumber(amount), 'f', decimals) + u' ' + currency;
+    const QString shown = locale.toString(value, 'f', decimals);
+    return currency.isEmpty() ? shown : shown + u' ' + currency;
 }
 
 } // namespace

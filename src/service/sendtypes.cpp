@@ -65,9 +65,9 @@ void TSendTypeList::ChooseRoute(qsizetype index) {
     chosen.Selected = true;
 }
 
-QString TSendTypeList::RouteName(const QString& type) const {
+QString TSendTypeList::RouteName(const QString& country, const QString& type) const {
     for (const TSendType& item : m_items) {
-        if (item.Type_ == type)
+        if (item.Country == country && item.Type_ == type)
             return item.Name;
     }
     return {};
@@ -93,8 +93,8 @@ TSendTypeListOwner::~TSendTypeListOwner() {
         SendTypeList = nullptr;
 }
 
-QString RouteNameFor(const QString& type) {
-    return SendTypeList ? SendTypeList->RouteName(type) : QString();
+QString RouteNameFor(const QString& country, const QString& type) {
+    return SendTypeList ? SendTypeList->RouteName(country, type) : QString();
 }
 
 void TOperatorsList::New(const QString& country, const QString& operatorName, double amount,

@@ -51,8 +51,10 @@ public:
     // its country that is offered as a choice (not hidden) is deselected.
     void ChooseRoute(qsizetype index);
 
-    // Name of the first route whose identifier is type; empty when none.
-    QString RouteName(const QString& type) const;
+    // Name of the first route of country whose identifier is type; empty when
+    // none. Identifiers repeat across countries ("2" is a different route in
+    // each), so the country decides.
+    QString RouteName(const QString& country, const QString& type) const;
 
 private:
     QList<TSendType> m_items;
@@ -82,8 +84,8 @@ private:
     TSendTypeList m_list;
 };
 
-// Route name shown for an operator line; empty without a catalogue.
-QString RouteNameFor(const QString& type);
+// Route name shown for an operator line of country; empty without a catalogue.
+QString RouteNameFor(const QString& country, const QString& type);
 
 // One line of a price breakdown.
 struct TOperator {

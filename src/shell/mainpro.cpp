@@ -58,6 +58,7 @@
 #include <cmath>
 #include <memory>
 #include <numeric>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -253,7 +254,9 @@ void TfrmMainPro::BuildControls() {
     ttStart = new QTimer(this);
     ttStart->setSingleShot(true);
     ttStart->setInterval(50);
-    connect(ttStart, &QTimer::timeout, this, [this] { SendSmsByBooks({}, {}); });
+    // As the "Send sms" entry, but books waiting to be checked again after a
+    // change of settings stay preset.
+    connect(ttStart, &QTimer::timeout, this, [this] { OpenView(vSendSms, true); });
     tmCheck = new QTimer(this);
     connect(tmCheck, &QTimer::timeout, this, [this] { GetAccountInfo(false); });
     ttOpenSettings = new QTimer(this);
@@ -393,7 +396,7 @@ void TfrmMainPro::UpdateNavigation() {
         entry->SetMarked(entry == marked);
 }
 
-void TfrmMainPro::SendSmsByBooks(const QString& sBooks, const QString& sNames) {
+void TfrmMainPro::SendSmsByBooks(const QStringList& sBooks, const QStringList& sNames) {
     static_cast<TfrmSendSMS*>(View(vSendSms))->PresetBooks(sBooks, sNames);
     OpenView(vSendSms, true);
 }
@@ -494,8 +497,17 @@ void TfrmMainPro::OpenSettings() {
     m_settingsOpen = false;
     if (confirmed) {
         TSettings& s = Settings();
+        // What is being composed outlives the clearing and rebuilding below.
+        const bool sameAccount = s.sName == oldLogin && ServiceDomain() == oldDomain;
+        auto* send = qobject_cast<TfrmSendSMS*>(m_views[vSendSms].data());
+        const std::optional<TfrmSendSMS::TSendDraft> draft =
+            send ? std::optional(send->Draft()) : std::nullopt;
+        const auto restoreDraft = [&] {
+            if (draft)
+                static_cast<TfrmSendSMS*>(View(vSendSms))->RestoreDraft(*draft, sameAccount);
+        };
         // Keys belong to one account on one service.
-        if (s.sName != oldLogin || ServiceDomain() != oldDomain) {
+        if (!sameAccount) {
             if (HasAccount()) {
                 bWaitChekingConfirm = true;
                 s.bConfirmed = false;
@@ -506,6 +518,7 @@ void TfrmMainPro::OpenSettings() {
             int status = 0;
             if (!GetPublicPrivateKey(s.sName, s.sPassword, publicKey, true, status, privateKey)) {
                 ClearAccountData();
+                restoreDraft();
                 ShowError(status);
                 ttOpenSettings->start();
                 UpdateNavigation();
@@ -530,6 +543,7 @@ void TfrmMainPro::OpenSettings() {
             return;
         }
         GetAccountInfo(true);
+        restoreDraft();
     }
     UpdateNavigation();
 }

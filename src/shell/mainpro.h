@@ -2,6 +2,7 @@
 
 #include <QMainWindow>
 #include <QPointer>
+#include <QStringList>
 
 #include <array>
 
@@ -24,7 +25,8 @@ public:
     explicit TfrmMainPro(QWidget* parent = nullptr);
     ~TfrmMainPro() override;
 
-    void SendSmsByBooks(const QString& sBooks, const QString& sNames);
+    // Online ids ("0" for a local book) and the parallel names.
+    void SendSmsByBooks(const QStringList& sBooks, const QStringList& sNames);
     void SendSmsByTemplate(const QString& sText);
     void SendSmsByPhones(const QString& sPhones);
     void ShowPhoneList(const QString& sBookID, const QString& sBookName);

@@ -97,6 +97,11 @@ const char* const kOpenKeys[] = {
 // A LangString call whose key is a literal.
 const QRegularExpression kDirect(QStringLiteral(
     R"re(LangString\(\s*(?:QStringLiteral\("(?<section>[^"]+)"\)|(?<const>k\w+)),\s*QStringLiteral\("(?<key>[^"]*)"\)\s*,)re"));
+// A LangCount call whose key is a literal: it looks up the key's three forms.
+const QRegularExpression kCount(QStringLiteral(
+    R"re(LangCount\(\s*(?:QStringLiteral\("(?<section>[^"]+)"\)|(?<const>k\w+)),\s*QStringLiteral\("(?<key>[^"]*)"\)\s*,)re"));
+const QStringList kCountForms = {QStringLiteral(".one"), QStringLiteral(".few"),
+                                 QStringLiteral(".many")};
 const QRegularExpression kAnyCall(QStringLiteral(R"re(\bLangString\()re"));
 // const QString kSection = QStringLiteral("...");
 const QRegularExpression
@@ -156,13 +161,14 @@ TScan ScanSources() {
         QHash<QString, QString> constants;
         for (const auto& m : kConstant.globalMatch(text))
             constants.insert(m.captured(u"name"), m.captured(u"value"));
-        const auto add = [&](const QRegularExpressionMatch& m, const QString& section) {
+        const auto add = [&](const QRegularExpressionMatch& m, const QString& section,
+                             const QString& suffix = {}) {
             QString s = m.captured(u"section");
             if (s.isEmpty() && m.hasCaptured(u"const"))
                 s = constants.value(m.captured(u"const"));
             if (s.isEmpty())
                 s = section;
-            scan.uses.append({Id(s, m.captured(u"key")),
+            scan.uses.append({Id(s, m.captured(u"key") + suffix),
                               file + u':' + QString::number(LineOf(text, m.capturedStart()))});
         };
 
@@ -171,6 +177,9 @@ TScan ScanSources() {
             add(m, {});
             direct.insert(m.capturedStart());
         }
+        for (const auto& m : kCount.globalMatch(text))
+            for (const QString& form : kCountForms)
+                add(m, {}, form);
         bool listed = false;
         for (const TKeyShape& shape : kShapes) {
             if (file != QLatin1String(shape.file))

@@ -271,6 +271,42 @@ private Q_SLOTS:
         QCOMPARE(AvailableLanguages(), withEnglish ? QStringList({"deutsch", "English", "Polski"})
                                                    : QStringList({"deutsch", "Polski"}));
     }
+
+    // A count takes its noun's form by the language's rule; a form the file
+    // lacks falls back to the English text.
+    void counts_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("English 1") << "English" << 1 << "1 one";
+        QTest::newRow("English 0") << "English" << 0 << "0 many";
+        QTest::newRow("English 21") << "English" << 21 << "21 many";
+        QTest::newRow("English 3") << "English" << 3 << "3 many";
+        QTest::newRow("Russian 1") << "Russian" << 1 << "1 one";
+        QTest::newRow("Russian 21") << "Russian" << 21 << "21 one";
+        QTest::newRow("Russian 11") << "Russian" << 11 << "11 many";
+        QTest::newRow("Russian 3") << "Russian" << 3 << "3 few";
+        QTest::newRow("Russian 22") << "Russian" << 22 << "22 few";
+        QTest::newRow("Russian 12") << "Russian" << 12 << "12 many";
+        QTest::newRow("Russian 114") << "Russian" << 114 << "114 many";
+        QTest::newRow("Russian 0") << "Russian" << 0 << "0 many";
+        QTest::newRow("Ukrainian 102") << "Ukrainian" << 102 << "102 few";
+        QTest::newRow("Ukrainian without forms") << "ukrainian" << 5 << "5 numbers";
+        QTest::newRow("Ukrainian without forms, 21") << "ukrainian" << 21 << "21 number";
+    }
+    void counts() {
+        QFETCH(QString, language);
+        QFETCH(int, count);
+        QFETCH(QString, text);
+        QTemporaryDir dir;
+        QFile file(dir.filePath(language + ".vlng"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        if (language != "ukrainian")
+            file.write("[S]\nN.one=%d one\nN.few=%d few\nN.many=%d many\n");
+        file.close();
+        LangFileName = file.fileName();
+        QCOMPARE(LangCount("S", "N", count, "%d number", "%d numbers"), text);
+    }
 };
 
 QTEST_MAIN(TstVeluraLng)

@@ -8,6 +8,7 @@
 #include "sendsms.h"
 #include "sendtypes.h"
 #include "settings.h"
+#include "settingsstore.h"
 #include "templatefiles.h"
 #include "testhome.h"
 #include "textfile.h"
@@ -26,12 +27,14 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QTextCursor>
 #include <QTimeEdit>
 #include <QTimeZone>
 #include <QTimer>
 
 #include <memory>
 #include <time.h>
+#include <utility>
 
 namespace {
 
@@ -59,6 +62,25 @@ double LeadingNumber(const QString& text) {
     static const QRegularExpression number(QStringLiteral("(\\d+[.,]\\d+)"));
     const auto match = number.match(text);
     return match.hasMatch() ? QString(match.captured(1)).replace(u',', u'.').toDouble() : -1;
+}
+
+// A key as X11 delivers it: Delete, Backspace, Enter and Ctrl+letter come with
+// control characters as their text.
+void ClickAsX11(QWidget* widget, QKeyCombination key) {
+    const int code = key.key();
+    const bool control = key.keyboardModifiers().testFlag(Qt::ControlModifier);
+    QString text;
+    if (code == Qt::Key_Delete)
+        text = QChar(0x7F);
+    else if (code == Qt::Key_Backspace)
+        text = QChar(0x08);
+    else if (code == Qt::Key_Return)
+        text = QChar(0x0D);
+    else if (code >= Qt::Key_A && code <= Qt::Key_Z)
+        text = control ? QChar(code - Qt::Key_A + 1) : QChar(code).toLower();
+    else
+        text = QChar(code);
+    QTest::sendKeyEvent(QTest::Click, widget, Qt::Key(code), text, key.keyboardModifiers());
 }
 
 } // namespace
@@ -198,6 +220,17 @@ private Q_SLOTS:
         QCOMPARE(Find<QComboBox>(view.get(), "edtSmsFrom")->itemText(0), "Velura");
     }
 
+    // The "Route" column of the breakdown: the route names of each line's own
+    // country (other countries use the same identifiers for other routes).
+    static QStringList RouteColumn(TfrmCheckPrice* dialog) {
+        TCheckGridModel* model = Find<TCheckGrid>(dialog, "vstStatistics")->gridModel();
+        QStringList routes;
+        for (int row = 0; row < model->rowCount(); ++row)
+            routes << model->index(row, 2).data().toString();
+        routes.removeDuplicates();
+        return routes;
+    }
+
     // Choosing a route re-prices with it, and the mailing goes out with it.
     void routeChoice() {
         const auto view = StartedView();
@@ -208,12 +241,14 @@ private Q_SLOTS:
         auto* priority = Find<QRadioButton>(dialog, "rdbRoute_UA_2");
         auto* direct = Find<QRadioButton>(dialog, "rdbRoute_UA_3");
         QVERIFY(Find<QRadioButton>(dialog, "rdbRoute_UA_1")->isChecked());
+        QCOMPARE(RouteColumn(dialog), QStringList{"Standard"});
         QVERIFY(!direct->isEnabled());
         QVERIFY(direct->text().contains("(the sender name is not registered with the operators)"));
         QTest::mouseClick(priority, Qt::LeftButton, {}, QPoint(8, priority->height() / 2));
         QTRY_VERIFY(!dialog->IsBusy());
         QVERIFY(priority->isChecked());
         QVERIFY(!Find<QRadioButton>(dialog, "rdbRoute_UA_1")->isChecked());
+        QCOMPARE(RouteColumn(dialog), QStringList{"Priority"}); // not Kazakhstan's "Economy"
         // Priority costs a quarter more (shown to 3 decimals).
         QVERIFY(qAbs(LeadingNumber(Find<QLabel>(dialog, "lblPriceValue")->text()) -
                      standard * 1.25) < 0.002);
@@ -273,9 +308,32 @@ private Q_SLOTS:
 
     // The second campaign fails: the first stays sent, the user is told which
     // part went out (with its cost) and which did not, nothing else is sent.
+    // "Send the rest" prices and sends exactly what surely did not go out; a
+    // part whose answer was lost may have gone and is never sent again.
+    void failureMidMailing_data() {
+        QTest::addColumn<int>("fault");
+        QTest::addColumn<QStringList>("report"); // after the error line and the cost line
+        QTest::addColumn<QStringList>("restPriced");
+        QTest::addColumn<QStringList>("restSent");
+        QTest::newRow("refused")
+            << int(TFaultKind::Error)
+            << QStringList{"Not sent: Address Book \"Customers [8]\"; 1 number"}
+            << QStringList{"checkCampaignPriceExt", "checkCampaignPriceGroupExt"}
+            << QStringList{"createCampaign", "sendSmsGroup"};
+        QTest::newRow("answer lost")
+            << int(TFaultKind::Cut)
+            << QStringList{"Perhaps sent: Address Book \"Customers [8]\". Look at the statistics "
+                           "before you send it again.",
+                           "Not sent: 1 number"}
+            << QStringList{"checkCampaignPriceGroupExt"} << QStringList{"sendSmsGroup"};
+    }
     void failureMidMailing() {
+        QFETCH(int, fault);
+        QFETCH(QStringList, report);
+        QFETCH(QStringList, restPriced);
+        QFETCH(QStringList, restSent);
         TFault injected;
-        injected.kind = TFaultKind::Error;
+        injected.kind = TFaultKind(fault);
         injected.code = 215;
         injected.skip = 1;
         m_server.InjectFault("createCampaign", injected);
@@ -288,17 +346,49 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(result->isVisible(), 10000);
         QVERIFY(!view->IsSending());
         const QStringList lines = result->text().split(u'\n');
-        QCOMPARE(lines.size(), 3);
-        QVERIFY2(lines[0].startsWith("Error:215 "), qPrintable(lines[0]));
+        QCOMPARE(lines.size(), 2 + report.size());
+        QVERIFY2(lines[0].startsWith("Error:"), qPrintable(lines[0]));
         QVERIFY2(lines[1].startsWith("Sent: Address Book \"Friends [5]\": "), qPrintable(lines[1]));
         QVERIFY(LeadingNumber(lines[1]) > 0);
-        QCOMPARE(lines[2], "Not sent: Address Book \"Customers [8]\"; typed numbers (1)");
+        QCOMPARE(lines.mid(2), report);
         QVERIFY(Find<QWidget>(view.get(), "lbWhy")->isVisible());
         QVERIFY(!view->findChild<QMessageBox*>("msgSent"));
         QTest::qWait(100);
         QCOMPARE(Actions("createCampaign").size(), 1); // the failed one never reached the service
         QVERIFY(Actions("sendSmsGroup").isEmpty());
         QVERIFY(Find<QPushButton>(view.get(), "btnSend")->isEnabled());
+
+        // The rest, priced again and sent; leaving the view keeps the offer.
+        QString firstList;
+        for (const TRequest& r : Requests())
+            if (r.action == "createCampaign")
+                firstList = r.Field("list_id");
+        view->Start();
+        auto* rest = Find<QLabel>(view.get(), "lblSendRest");
+        QVERIFY(rest->isVisible() && result->isVisible());
+        {
+            QMutexLocker lock(&m_mutex);
+            m_requests.clear();
+        }
+        QTest::mouseClick(rest, Qt::LeftButton);
+        TfrmCheckPrice* restDialog = nullptr;
+        QTRY_VERIFY((restDialog = view->findChild<TfrmCheckPrice*>()));
+        QTRY_VERIFY_WITH_TIMEOUT(!restDialog->IsBusy(), 10000);
+        QCOMPARE(Actions("check"), restPriced);
+        QTest::mouseClick(Find<QPushButton>(restDialog, "btnSend"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(view->findChild<QMessageBox*>("msgSent"), 10000);
+        view->findChild<QMessageBox*>("msgSent")->close();
+        QStringList sent;
+        for (const TRequest& r : Requests()) {
+            if (r.action == "createCampaign" || r.action == "sendSmsGroup")
+                sent << r.action;
+            if (r.action == "createCampaign")
+                QVERIFY(r.Field("list_id") != firstList); // Friends went out once
+            if (r.action == "sendSmsGroup")
+                QCOMPARE(QJsonDocument::fromJson(r.Field("phones").toUtf8()).array().size(), 1);
+        }
+        QCOMPARE(sent, restSent);
+        QVERIFY(!rest->isVisible());
     }
 
     // A start time picked in the computer's zone goes out in UTC, whatever
@@ -421,10 +511,121 @@ private Q_SLOTS:
         QCOMPARE(manual->toPlainText(), numbers);
     }
 
+    // A line break typed into the message goes out as CR LF and counts two
+    // characters in the counter, in the typing guard and in the price.
+    void lineBreaksCountTwo() {
+        const auto view = StartedView();
+        Compose(view.get(), "380501112233", {});
+        auto* message = Find<TMemo>(view.get(), "mmMessage");
+        message->clear();
+        message->setFocus();
+        QTest::keyClicks(message, QString(158, u'a'));
+        QTest::keyClick(message, Qt::Key_Return);
+        QTest::keyClick(message, Qt::Key_X);
+        QCOMPARE(Find<QLabel>(view.get(), "lblSmsText")->text(), "SMS text (2/145):");
+        auto* dialog = PricedDialog(view.get());
+        QVERIFY(dialog);
+        QCOMPARE(Find<QLabel>(dialog, "lblCountValue")->text(), "1 x 2");
+        QCOMPARE(Requests().last().Field("text"), QString(158, u'a') + "\r\nx");
+        QTest::mouseClick(Find<QPushButton>(dialog, "btnCancel"), Qt::LeftButton);
+        QTRY_VERIFY(!view->findChild<TfrmCheckPrice*>());
+
+        // 1069 characters and a line break are the longest text: one more
+        // letter overflows, and no letter goes in after that.
+        message->setPlainText(QString(1069, u'a'));
+        message->moveCursor(QTextCursor::End);
+        QTest::keyClick(message, Qt::Key_Return);
+        QVERIFY(Find<QPushButton>(view.get(), "btnSend")->isEnabled());
+        QTest::keyClicks(message, "xy");
+        QCOMPARE(message->toPlainText(), QString(1069, u'a') + "\nx");
+        QCOMPARE(Find<QLabel>(view.get(), "lblSmsText")->text(), "SMS text (8/152):");
+        QVERIFY(!Find<QPushButton>(view.get(), "btnSend")->isEnabled());
+    }
+
+    // The recipient memo takes digits and the editing keys; blanks and
+    // letters are refused as they are typed.
+    void manualInputKeys_data() {
+        QTest::addColumn<QString>("keys"); // a key sequence, one to four keys
+        QTest::addColumn<int>("cursor");   // where the caret starts in "123"
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("clipboard"); // afterwards
+        QTest::newRow("Delete") << "Del" << 0 << "23"
+                                << "kept";
+        QTest::newRow("Backspace") << "Backspace" << 3 << "12"
+                                   << "kept";
+        QTest::newRow("Enter") << "Return, 4" << 3 << "123\n4"
+                               << "kept";
+        QTest::newRow("Ctrl+V") << "Ctrl+V" << 3 << "123kept"
+                                << "kept";
+        QTest::newRow("Ctrl+A, Ctrl+X") << "Ctrl+A, Ctrl+X" << 3 << ""
+                                        << "123";
+        QTest::newRow("Ctrl+Z") << "4, Ctrl+Z" << 3 << "123"
+                                << "kept";
+        QTest::newRow("Ctrl+A, typed") << "Ctrl+A, 9" << 3 << "9"
+                                       << "kept";
+        QTest::newRow("letter and blank refused") << "A, Space, +" << 3 << "123+"
+                                                  << "kept";
+    }
+    void manualInputKeys() {
+        QFETCH(QString, keys);
+        QFETCH(int, cursor);
+        QFETCH(QString, text);
+        QFETCH(QString, clipboard);
+        const auto view = StartedView();
+        auto* memo = Find<TMemo>(view.get(), "mmManualInput");
+        memo->setPlainText("123");
+        QTextCursor caret = memo->textCursor();
+        caret.setPosition(cursor);
+        memo->setTextCursor(caret);
+        memo->setFocus();
+        QApplication::clipboard()->setText("kept");
+        const QKeySequence sequence = QKeySequence::fromString(keys, QKeySequence::PortableText);
+        for (int i = 0; i < sequence.count(); ++i)
+            ClickAsX11(memo, sequence[i]);
+        QCOMPARE(memo->toPlainText(), text);
+        QCOMPARE(QApplication::clipboard()->text(), clipboard);
+    }
+
+    // The sender history holds each name once, the last used first.
+    void senderHistory() {
+        const bool savePhones = std::exchange(Settings().bSavePhones, true);
+        {
+            const auto store = OpenSettingsStore(IsPortableMode());
+            QVERIFY(store);
+            QVERIFY(WriteStringList(*store, "From", "From", true,
+                                    {"Shop", "Info", "Shop", "Velura", "Info"}));
+            store->Flush();
+        }
+        const auto read = [] {
+            const auto store = OpenSettingsStore(IsPortableMode());
+            QStringList history;
+            ReadStringList(*store, "From", "From", history);
+            return history;
+        };
+        {
+            const auto view = StartedView();
+            auto* from = Find<QComboBox>(view.get(), "edtSmsFrom");
+            QCOMPARE(from->currentText(), "Shop");
+            QStringList items;
+            for (int i = 0; i < from->count(); ++i)
+                items << from->itemText(i);
+            QCOMPARE(items, QStringList({"Info", "Velura"}));
+            Compose(view.get(), "380501112233", {}); // sender "Velura"
+            auto* dialog = PricedDialog(view.get());
+            QVERIFY(dialog);
+            QTest::mouseClick(Find<QPushButton>(dialog, "btnSend"), Qt::LeftButton);
+            QTRY_VERIFY_WITH_TIMEOUT(view->findChild<QMessageBox*>("msgSent"), 10000);
+            QCOMPARE(from->itemText(0), "Velura");
+            from->setEditText("Info");
+        }
+        QCOMPARE(read(), QStringList({"Info", "Velura"}));
+        Settings().bSavePhones = savePhones;
+    }
+
     // The main window's entry points preset books, a text and numbers.
     void entryPoints() {
         const auto view = StartedView();
-        view->PresetBooks("0", "Local");
+        view->PresetBooks({"0"}, {"Local"});
         view->PresetText("From a template");
         view->PresetPhones("380501112299\n380501112298");
         view->Start();

@@ -6,6 +6,7 @@
 #include "templatefiles.h"
 #include "templates.h"
 #include "testhome.h"
+#include "textrules.h"
 
 #include <QAction>
 #include <QApplication>
@@ -153,7 +154,7 @@ private Q_SLOTS:
         auto* grid = Find<TCheckGrid>(view.get(), "vstTemplates");
         grid->setFocusedRecord(0);
         Find<QAction>(view.get(), "mnuSendSms")->trigger();
-        QCOMPARE(sent, "Hello World ");
+        QCOMPARE(sent, "Hello\nWorld");
 
         grid->gridModel()->setChecked(0, true);
         QCOMPARE(Find<QLabel>(view.get(), "lblFooter")->text(), "Total 1, checked 1");
@@ -163,6 +164,34 @@ private Q_SLOTS:
         Find<TLinkLabel>(view.get(), "lblRemove")->clicked();
         QVERIFY(view->lstTemplate.IsEmpty());
         QVERIFY(!QFile::exists(TemplateFilePath(kLogin, "Hello")));
+    }
+
+    // "Send sms" hands over the text as the template holds it: the list's
+    // trailing blank would make 160 characters two parts.
+    void sendAsTheTemplateHoldsIt_data() {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("sent");
+        QTest::addColumn<QString>("parts");
+        QTest::newRow("160 characters") << QByteArray(160, 'a') << QString(160, u'a') << "1/0";
+        QTest::newRow("two lines") << QByteArray("Hello\r\nWorld") << "Hello\nWorld"
+                                   << "1/148";
+    }
+    void sendAsTheTemplateHoldsIt() {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, sent);
+        QFETCH(QString, parts);
+        QFile template_(TemplateFilePath(kLogin, "T"));
+        QVERIFY(template_.open(QIODevice::WriteOnly));
+        template_.write(file);
+        template_.close();
+        const auto view = StartedView();
+        QString handed;
+        connect(view.get(), &TfrmTemplateSms::SendByTemplate, this,
+                [&](const QString& text) { handed = text; });
+        Find<TCheckGrid>(view.get(), "vstTemplates")->setFocusedRecord(0);
+        Find<QAction>(view.get(), "mnuSendSms")->trigger();
+        QCOMPARE(handed, sent);
+        QCOMPARE(CalcSmsParts(handed).Display(), parts);
     }
 
     // Renaming through the menu keeps both files, by double-click only the new one.

@@ -22,6 +22,12 @@ private Q_SLOTS:
         QTest::newRow("unicode 470") << cyr.repeated(470) << "8/66" << true;
         QTest::newRow("one accent makes unicode") << QString(159, u'a') + u'é' << "3/41" << false;
         QTest::newRow("line break counts two") << QString("ab\r\ncd") << "1/154" << false;
+        // An editor holds a line break as LF; it goes out as CR LF.
+        QTest::newRow("editor line break counts two") << QString("ab\ncd") << "1/154" << false;
+        QTest::newRow("lone CR counts two") << QString("ab\rcd") << "1/154" << false;
+        QTest::newRow("line break over one part") << QString(159, u'a') + u'\n' << "2/145" << false;
+        QTest::newRow("line break over the limit")
+            << QString(1070, u'a') + u'\n' << "8/152" << true;
     }
     void parts() {
         QFETCH(QString, text);
@@ -46,6 +52,10 @@ private Q_SLOTS:
         QVERIFY(!LiteKeyAllowed(edge, u'x'));
         QVERIFY(!LiteKeyAllowed(edge, u'7'));
         QVERIFY(LiteKeyAllowed(edge, u' '));
+        // A line break takes two of the characters left.
+        const QString broken = QString(1069, u'a') + u'\n';
+        QVERIFY(!LiteKeyAllowed(broken, u'x'));
+        QVERIFY(!ProKeyAllowed(broken + u'x', u'y'));
     }
 
     void translit_data() {

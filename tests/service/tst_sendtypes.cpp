@@ -83,13 +83,16 @@ private Q_SLOTS:
     }
 
     void routeNames() {
-        QCOMPARE(RouteNameFor("1"), QString()); // no catalogue
+        QCOMPARE(RouteNameFor("UA", "1"), QString()); // no catalogue
         {
             TSendTypeListOwner owner;
             QVERIFY(SendTypeList);
             *SendTypeList = TwoCountries();
-            QCOMPARE(RouteNameFor("1"), "C"); // the first route with that identifier
-            QCOMPARE(RouteNameFor("7"), QString());
+            // The same identifier is another route in each country.
+            QCOMPARE(RouteNameFor("UA", "1"), "C");
+            QCOMPARE(RouteNameFor("RU", "1"), "O");
+            QCOMPARE(RouteNameFor("RU", "2"), QString());
+            QCOMPARE(RouteNameFor("KZ", "1"), QString());
         }
         QVERIFY(!SendTypeList);
     }

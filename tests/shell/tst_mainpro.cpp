@@ -1,11 +1,16 @@
 // The Pro main window against the sandbox service, offscreen.
 #include "about.h"
+#include "addressbookview.h"
 #include "application.h"
+#include "bookstore.h"
+#include "checkgrid.h"
 #include "embeddedview.h"
 #include "endpoints.h"
+#include "hintmemo.h"
 #include "mainpro.h"
 #include "records.h"
 #include "sandboxfixture.h"
+#include "sendsms.h"
 #include "settings.h"
 #include "settingsdialog.h"
 #include "startup.h"
@@ -18,6 +23,7 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
@@ -51,6 +57,31 @@ private:
     QTimer m_timer;
 };
 
+// Record of the first row of a check grid whose text starts so, or -1.
+int Record(TCheckGrid* grid, const QString& start) {
+    TCheckGridModel* model = grid->gridModel();
+    for (int row = 0; row < model->rowCount(); ++row)
+        if (model->index(row, 0).data().toString().startsWith(start))
+            return model->recordAt(row);
+    return -1;
+}
+
+void Check(TCheckGrid* grid, const QString& start) {
+    TCheckGridModel* model = grid->gridModel();
+    model->setData(model->index(model->rowOf(Record(grid, start)), 0), Qt::Checked,
+                   Qt::CheckStateRole);
+}
+
+// The checked books of the send view, in its order.
+QStringList CheckedBooks(TfrmSendSMS* view) {
+    TCheckGridModel* model = view->findChild<TCheckGrid*>("vstAddressBooks")->gridModel();
+    QStringList books;
+    for (int row = 0; row < model->rowCount(); ++row)
+        if (model->isChecked(model->recordAt(row)))
+            books << model->index(row, 0).data().toString();
+    return books;
+}
+
 // The window's own label: the views embedded in it may use the same names.
 QLabel* Label(QWidget* window, const char* name) {
     for (QLabel* label : window->findChildren<QLabel*>(QString::fromLatin1(name))) {
@@ -68,6 +99,13 @@ QLabel* Label(QWidget* window, const char* name) {
 class TstMainPro : public QObject {
     Q_OBJECT
     TSandboxServer m_server;
+
+    // The local book "Local" with one number.
+    static void LocalBook() {
+        QVERIFY(EnsureBookFolder("demo@velura.example"));
+        QVERIFY(
+            WriteBookLines(BookFilePath("demo@velura.example", "Local"), {"380671230001;Ann;"}));
+    }
 
     void SignIn(const QString& password = "demo1234") {
         Settings().sName = "demo@velura.example";
@@ -225,6 +263,104 @@ private Q_SLOTS:
         QCOMPARE(books->text(), "Address Book");
         QVERIFY(!oldView);
         QTRY_VERIFY(window.findChild<QWidget*>("frmSendSMS"));
+        SetLanguageFolder({});
+        Settings().sAppLng = "English";
+    }
+
+    // "Send sms" on checked books of the address book view opens the send view
+    // with exactly those books checked.
+    void sendToCheckedBooks() {
+        SignIn();
+        // Without a local book, leaving the view asks nothing about uploading.
+        QFile::remove(BookFilePath("demo@velura.example", "Local"));
+        TfrmMainPro window;
+        window.show();
+        QTRY_VERIFY(window.findChild<TfrmSendSMS*>());
+        window.OpenAddressBookList(true);
+        auto* books = window.findChild<TfrmAddressBook*>();
+        QVERIFY(books);
+        auto* grid = books->findChild<TCheckGrid*>("vstPhoneBooks");
+        QTRY_VERIFY(Record(grid, "Friends") >= 0 && Record(grid, "Customers") >= 0);
+        Check(grid, "Friends");
+        Check(grid, "Customers");
+        QTest::mouseClick(books->findChild<QWidget*>("mnuSendSms"), Qt::LeftButton);
+        auto* send = window.findChild<TfrmSendSMS*>();
+        QCOMPARE(window.findChild<QStackedWidget*>("pnlForFrames")->currentWidget(), send);
+        QTRY_COMPARE(CheckedBooks(send).size(), 2);
+        QCOMPARE(CheckedBooks(send), QStringList({"Friends [5]", "Customers [8]"}));
+        QCOMPARE(send->findChild<TMemo*>("mmManualInput")->toPlainText(),
+                 "Address Book \"Friends [5]\"\nAddress Book \"Customers [8]\"");
+    }
+
+    // Confirming the settings dialog keeps what is being composed in the send
+    // view: sender, message, typed numbers and, for the same account, the
+    // checked books (listed again; a wrong password lists no online book).
+    void compositionSurvivesSettings_data() {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QStringList>("books");
+        QTest::newRow("Cancel") << "cancel" << QStringList{"Local [1]", "Friends [5]"};
+        QTest::newRow("language") << "language" << QStringList{"Local [1]", "Friends [5]"};
+        QTest::newRow("password") << "password" << QStringList{"Local [1]"};
+    }
+    void compositionSurvivesSettings() {
+        QFETCH(QString, change);
+        QFETCH(QStringList, books);
+        SignIn();
+        LocalBook();
+        QTemporaryDir folder;
+        if (change == "language") {
+            QVERIFY(
+                QFile::copy(LanguageFolder() + "/English.vlng", folder.filePath("English.vlng")));
+            QFile partial(folder.filePath("Partial.vlng"));
+            QVERIFY(partial.open(QIODevice::WriteOnly));
+            partial.write("[SendSMS]\nlblTitle=Send-P\n");
+            partial.close();
+            SetLanguageFolder(folder.path());
+        }
+        TfrmMainPro window;
+        window.show();
+        TfrmSendSMS* send = nullptr;
+        QTRY_VERIFY((send = window.findChild<TfrmSendSMS*>()));
+        QTRY_VERIFY(Record(send->findChild<TCheckGrid*>("vstAddressBooks"), "Friends") >= 0);
+        send->findChild<QComboBox*>("edtSmsFrom")->setEditText("Velura");
+        send->findChild<TMemo*>("mmMessage")->setPlainText("Hello\nthere");
+        send->findChild<TMemo*>("mmManualInput")->setPlainText("380501112233");
+        Check(send->findChild<TCheckGrid*>("vstAddressBooks"), "Local");
+        Check(send->findChild<TCheckGrid*>("vstAddressBooks"), "Friends");
+
+        QTimer chooser;
+        connect(&chooser, &QTimer::timeout, this, [&] {
+            auto* dialog = qobject_cast<TwndSettings*>(QApplication::activeModalWidget());
+            if (dialog == nullptr)
+                return;
+            if (change == "language") {
+                auto* languages = dialog->findChild<QComboBox*>("cmbLanguage");
+                const int partial = languages->findText("Partial");
+                languages->setCurrentIndex(partial);
+                Q_EMIT languages->activated(partial);
+            } else if (change == "password") {
+                dialog->findChild<QLineEdit*>("edPwd")->setText("changed");
+            }
+            dialog->findChild<QPushButton*>(change == "cancel" ? "btCancel" : "btOk")->click();
+        });
+        chooser.start(20);
+        window.OpenSettings();
+        chooser.stop();
+
+        auto* frames = window.findChild<QStackedWidget*>("pnlForFrames");
+        QTRY_VERIFY((send = window.findChild<TfrmSendSMS*>()) && frames->currentWidget() == send);
+        if (change == "language")
+            QTRY_COMPARE(send->findChild<QLabel*>("lblTitle")->text(), "Send-P"); // built anew
+        QTRY_COMPARE(CheckedBooks(send), books);
+        QCOMPARE(send->findChild<QComboBox*>("edtSmsFrom")->currentText(), "Velura");
+        QCOMPARE(send->findChild<TMemo*>("mmMessage")->toPlainText(), "Hello\nthere");
+        QStringList numbers = send->findChild<TMemo*>("mmManualInput")->toPlainText().split(u'\n');
+        numbers.sort();
+        QStringList expected{"380501112233"};
+        for (const QString& book : books)
+            expected << "Address Book \"" + book + "\"";
+        expected.sort();
+        QCOMPARE(numbers, expected);
         SetLanguageFolder({});
         Settings().sAppLng = "English";
     }

@@ -25,7 +25,7 @@ private Q_SLOTS:
     void formatMoney_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<double>("amount"); // < 0: the text comes back unchanged
-        QTest::addColumn<QString>("sign");
+        QTest::addColumn<QString>("sign");  // empty: the amount alone, no blank after it
         QTest::newRow("comma") << "12,5 USD" << 12.5 << "$";
         QTest::newRow("point") << "0.021 EUR" << 0.02 << QStringLiteral("\u20AC");
         QTest::newRow("no grouping") << "1234567.5 USD" << 1234567.5 << "$";
@@ -34,7 +34,9 @@ private Q_SLOTS:
         QTest::newRow("amount unreadable") << "abc USD" << 0.0 << "$";
         QTest::newRow("no blank") << "12.5USD" << -1.0 << "";
         QTest::newRow("no amount") << " USD" << -1.0 << "";
-        QTest::newRow("no currency") << "12.5 " << -1.0 << "";
+        QTest::newRow("no currency") << "12.5000 " << 12.5 << "";
+        QTest::newRow("amount alone") << "12,5" << 12.5 << "";
+        QTest::newRow("word alone") << "abc " << -1.0 << "";
     }
     void formatMoney() {
         QFETCH(QString, text);
@@ -42,7 +44,8 @@ private Q_SLOTS:
         QFETCH(QString, sign);
         QLocale locale = QLocale::system();
         locale.setNumberOptions(QLocale::OmitGroupSeparator);
-        const QString expected = amount < 0 ? text : locale.toString(amount, 'f', 2) + u' ' + sign;
+        const QString shown = locale.toString(amount, 'f', 2);
+        const QString expected = amount < 0 ? text : sign.isEmpty() ? shown : shown + u' ' + sign;
         QCOMPARE(FormatMoney(text), expected);
     }
 

@@ -37,6 +37,7 @@
 #include <QRadioButton>
 #include <QSystemTrayIcon>
 #include <QTest>
+#include <QTextCursor>
 #include <QTimer>
 
 #include <functional>
@@ -593,6 +594,31 @@ private Q_SLOTS:
         QTRY_COMPARE(answerer.boxes.size(), 1);
         QCOMPARE(Requests("sendSmsGroup").size(), 1);
         QCOMPARE(Find<TMemo>(window.get(), "edMsg")->toPlainText(), "Hello");
+    }
+
+    // A line break typed into the message counts two characters, in the
+    // counter, in the typing guard and on the wire (CR LF).
+    void messageLineBreaks() {
+        SignIn();
+        auto window = ReadyWindow();
+        TModalAnswerer answerer;
+        Compose(window.get(), ttOne, "380671112233", "");
+        auto* message = Find<TMemo>(window.get(), "edMsg");
+        message->setFocus();
+        QTest::keyClicks(message, QString(158, u'a'));
+        QTest::keyClick(message, Qt::Key_Return);
+        QTest::keyClick(message, Qt::Key_X);
+        QCOMPARE(Find<QLabel>(window.get(), "lbCnt")->text(), "2/145");
+        Send(window.get());
+        QCOMPARE(Requests("sendSmsGroup").last().Field("text"), QString(158, u'a') + "\r\nx");
+
+        // 1069 characters and a line break are the longest text.
+        message->setPlainText(QString(1069, u'a'));
+        message->moveCursor(QTextCursor::End);
+        QTest::keyClick(message, Qt::Key_Return);
+        QTest::keyClick(message, Qt::Key_X);
+        QCOMPARE(message->toPlainText(), QString(1069, u'a') + u'\n');
+        QCOMPARE(Find<QLabel>(window.get(), "lbCnt")->text(), "7/0");
     }
 
     void reportAfterSend() {

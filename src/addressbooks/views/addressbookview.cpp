@@ -446,10 +446,10 @@ void TfrmAddressBook::OpenPhoneList(int record) {
 }
 
 void TfrmAddressBook::SendToChecked() {
-    QString ids, names;
+    QStringList ids, names;
     for (const int record : vstPhoneBooks->gridModel()->checkedRecords()) {
-        ids += lstPnoneBook.IDs.at(record) + QStringLiteral("\r\n");
-        names += lstPnoneBook.Names.at(record) + QStringLiteral("\r\n");
+        ids.append(lstPnoneBook.IDs.at(record));
+        names.append(lstPnoneBook.Names.at(record));
     }
     if (!ids.isEmpty())
         Q_EMIT sendToBooks(ids, names);

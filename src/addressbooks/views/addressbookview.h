@@ -41,8 +41,8 @@ public:
 
 Q_SIGNALS:
     void openPhoneList(const QString& sBookID, const QString& sBookName);
-    // Ids ("0" for a local book) and names, each followed by CR LF.
-    void sendToBooks(const QString& sBooks, const QString& sNames);
+    // Ids ("0" for a local book) and the parallel names, in grid order.
+    void sendToBooks(const QStringList& sBooks, const QStringList& sNames);
     void helpRequested(int code);
 
 protected:

@@ -125,7 +125,7 @@ TfrmCheckPrice::TfrmCheckPrice(const TCheckPriceInput& input, TErrorHelp help, Q
         {{QStringLiteral("Country"), nullptr, [line](int r) { return line(r).Country; }},
          {QStringLiteral("Operator"), nullptr, [line](int r) { return line(r).OperatorName; }},
          {QStringLiteral("Route"), nullptr,
-          [line](int r) { return RouteNameFor(line(r).SendType); }},
+          [line](int r) { return RouteNameFor(line(r).Country, line(r).SendType); }},
          {QStringLiteral("Count"), nullptr,
           [line](int r) { return QString::number(line(r).SmsCount); }, TSortKind::Number},
          {QStringLiteral("Price"), nullptr,

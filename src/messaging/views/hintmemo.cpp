@@ -71,17 +71,18 @@ void TMemo::paintEvent(QPaintEvent* event) {
 }
 
 void TMemo::keyPressEvent(QKeyEvent* event) {
-    const bool control = event->modifiers().testFlag(Qt::ControlModifier);
-    if (control && event->key() == Qt::Key_A) {
+    if (event->matches(QKeySequence::SelectAll)) {
         selectAll();
         return;
     }
+    // What the key types, if anything. Delete and Backspace come with control
+    // characters as their text (Delete as U+007F on X11); a key held with Ctrl
+    // is a shortcut, whatever its text.
+    const bool control = event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier);
     QChar typed;
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
-        typed = control ? QChar(u'\n') : QChar(u'\r'); // Ctrl+Enter is a line feed
-    else if (control && event->key() >= Qt::Key_A && event->key() <= Qt::Key_Z)
-        typed = QChar(char16_t(event->key() - Qt::Key_A + 1));
-    else if (!event->text().isEmpty())
+        typed = control ? QChar(u'\n') : QChar(u'\r');
+    else if (!control && !event->text().isEmpty() && event->text().at(0).isPrint())
         typed = event->text().at(0);
     if (keyAllowed && !typed.isNull() && !keyAllowed(typed)) {
         event->accept();

@@ -18,8 +18,10 @@ public:
     void setTextHint(const QStringList& lines);
     QStringList textHint() const { return m_hint; }
 
-    // Returns false to discard a typed character. Ctrl+letter arrives as its
-    // control character (Ctrl+V as 0x16); Ctrl+A always selects all.
+    // Returns false to discard a typed character: a printable one, or a line
+    // break (Enter as CR, Ctrl+Enter as LF). Editing keys (Delete, Backspace,
+    // the arrows) and shortcuts (cut, copy, paste, undo) never reach it;
+    // Ctrl+A always selects all.
     std::function<bool(QChar typed)> keyAllowed;
 
     // A long paste goes in piece by piece between events; read-only meanwhile.

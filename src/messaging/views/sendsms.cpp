@@ -10,6 +10,7 @@
 #include "errortexts.h"
 #include "hintmemo.h"
 #include "linklabel.h"
+#include "literules.h"
 #include "money.h"
 #include "records.h"
 #include "sendrules.h"
@@ -34,6 +35,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTextBlock>
@@ -216,11 +218,16 @@ TfrmSendSMS::TfrmSendSMS(QWidget* parent) : TEmbeddedView(parent) {
     lbRes->hide();
     lbWhy = Named(new TLinkLabel(QStringLiteral("Why?"), this), "lbWhy");
     lbWhy->hide();
+    lblSendRest = Named(new TLinkLabel(QStringLiteral("Send the rest"), this), "lblSendRest");
+    lblSendRest->setToolTip(QStringLiteral(
+        "Send the books and numbers that did not go out, after checking their price"));
+    lblSendRest->hide();
     bottom->addWidget(btnSend);
     bottom->addWidget(prbProgress);
     bottom->addWidget(lblProgress);
     bottom->addWidget(lbRes, 1);
     bottom->addWidget(lbWhy);
+    bottom->addWidget(lblSendRest);
     bottom->addStretch();
     layout->addLayout(bottom);
 
@@ -255,6 +262,7 @@ TfrmSendSMS::TfrmSendSMS(QWidget* parent) : TEmbeddedView(parent) {
     connect(chbControlNumber, &QCheckBox::toggled, edtControlNumber, &QWidget::setEnabled);
     connect(edtControlNumber, &QLineEdit::textChanged, this, &TfrmSendSMS::ControlNumberChanged);
     connect(btnSend, &QPushButton::clicked, this, &TfrmSendSMS::btnSendClick);
+    connect(lblSendRest, &TLinkLabel::clicked, this, &TfrmSendSMS::SendRest);
     connect(lbWhy, &TLinkLabel::clicked, this, [this] {
         const int code = AttachedErrorCode(lbWhy);
         if (m_showErrorHelp)
@@ -283,11 +291,15 @@ TfrmSendSMS::TfrmSendSMS(QWidget* parent) : TEmbeddedView(parent) {
 
 TfrmSendSMS::~TfrmSendSMS() {
     SaveSenderHistory();
+    // A memo with the focus loses it while the widgets go, after this view is
+    // gone: its signals must not reach it.
+    disconnect(mmManualInput, nullptr, this, nullptr);
+    disconnect(mmMessage, nullptr, this, nullptr);
 }
 
 // --- Entry points ------------------------------------------------------------
 
-void TfrmSendSMS::PresetBooks(const QString& ids, const QString& names) {
+void TfrmSendSMS::PresetBooks(const QStringList& ids, const QStringList& names) {
     m_strBooks = ids;
     m_strNames = names;
 }
@@ -297,7 +309,45 @@ void TfrmSendSMS::PresetText(const QString& text) {
 }
 
 void TfrmSendSMS::PresetPhones(const QString& phones) {
-    m_strPhones = phones;
+    m_strPhones = SplitTextLines(phones);
+}
+
+TfrmSendSMS::TSendDraft TfrmSendSMS::Draft() const {
+    TSendDraft draft;
+    draft.sender = edtSmsFrom->currentText();
+    draft.message = mmMessage->toPlainText();
+    draft.addLink = chbAddLink->isChecked();
+    QSet<QString> bookLines;
+    for (const QString& book : lstAdressBooks.BookList)
+        bookLines.insert(ManualInputBookLine(book));
+    for (const QString& line : mmManualInput->toPlainText().split(u'\n'))
+        if (!line.trimmed().isEmpty() && !bookLines.contains(line))
+            draft.numbers.append(line);
+    for (const int record : vstAddressBooks->gridModel()->checkedRecords()) {
+        draft.bookIds.append(lstAdressBooks.StatusList.at(record));
+        draft.bookNames.append(BookNameFromDisplay(lstAdressBooks.BookList.at(record)));
+    }
+    return draft;
+}
+
+void TfrmSendSMS::RestoreDraft(const TSendDraft& draft, bool sameAccount) {
+    edtSmsFrom->setEditText(draft.sender);
+    mmMessage->setPlainText(draft.message);
+    {
+        const QSignalBlocker block(chbAddLink);
+        chbAddLink->setChecked(draft.addLink);
+    }
+    // The next Start lists the books anew and then appends the numbers.
+    m_strPhones += draft.numbers;
+    if (sameAccount) {
+        PresetBooks(draft.bookIds, draft.bookNames);
+        return;
+    }
+    // The rest of a failed mailing belongs to the account it was sent from.
+    m_rest = {};
+    lbRes->hide();
+    lbWhy->hide();
+    UpdateRestOffer();
 }
 
 // --- Start and ClearList -----------------------------------------------------------
@@ -319,7 +369,8 @@ void TfrmSendSMS::Start() {
     edtSmsLifetime->setCurrentIndex(std::max(lifetime, 0));
 
     chbTranslit->setVisible(TranslitFor(Settings().sAppLng) != TTranslit::None);
-    if (!m_sending) {
+    // A failure report stays while its rest is offered.
+    if (!m_sending && m_rest.TransCount == 0) {
         lbRes->hide();
         lbWhy->hide();
     }
@@ -344,11 +395,10 @@ void TfrmSendSMS::Start() {
         mmMessage->setPlainText(m_strText);
         m_strText.clear();
     }
-    if (!m_strPhones.isEmpty()) {
-        for (const QString& line : m_strPhones.split(u'\n'))
+    for (const QString& line : std::as_const(m_strPhones))
+        if (!line.trimmed().isEmpty())
             mmManualInput->appendPlainText(line.trimmed());
-        m_strPhones.clear();
-    }
+    m_strPhones.clear();
     mmMessage->setReadOnly(false);
     chbTranslit->setEnabled(true);
     chbAddLink->setEnabled(true);
@@ -393,21 +443,26 @@ void TfrmSendSMS::LoadSenderHistory() {
         history.isEmpty())
         return;
     const QSignalBlocker block(edtSmsFrom);
+    const QString current = FilterSender(history.first());
+    // Each name once: an older history may hold one twice.
+    QStringList names;
     for (qsizetype i = 1; i < history.size(); ++i) {
         const QString name = FilterSender(history.at(i).trimmed());
-        if (!name.isEmpty())
-            edtSmsFrom->addItem(name);
+        if (!name.isEmpty() && name != current.trimmed() && !names.contains(name))
+            names.append(name);
     }
-    edtSmsFrom->setEditText(FilterSender(history.first()));
+    edtSmsFrom->addItems(names);
+    edtSmsFrom->setEditText(current);
 }
 
 void TfrmSendSMS::SaveSenderHistory() {
     if (!Settings().bSavePhones)
         return;
+    // The current name first, then the others newest first, each once.
     QStringList history{FilterSender(edtSmsFrom->currentText().trimmed())};
-    for (int i = 0; i < edtSmsFrom->count() && i < kHistoryKept; ++i) {
+    for (int i = 0; i < edtSmsFrom->count() && history.size() <= kHistoryKept; ++i) {
         const QString name = FilterSender(edtSmsFrom->itemText(i).trimmed());
-        if (!name.isEmpty())
+        if (!name.isEmpty() && !history.contains(name))
             history.append(name);
     }
     const auto store = OpenSettingsStore(IsPortableMode());
@@ -417,6 +472,15 @@ void TfrmSendSMS::SaveSenderHistory() {
     store->Flush();
 }
 
+void TfrmSendSMS::MoveSenderToTop(const QString& from) {
+    const QSignalBlocker block(edtSmsFrom);
+    for (int i = edtSmsFrom->count() - 1; i >= 0; --i)
+        if (edtSmsFrom->itemText(i) == from)
+            edtSmsFrom->removeItem(i);
+    edtSmsFrom->insertItem(0, from);
+    edtSmsFrom->setEditText(from);
+}
+
 // --- Address books ---------------------------------------------------------------------
 
 void TfrmSendSMS::ReloadBooks() {
@@ -424,13 +488,11 @@ void TfrmSendSMS::ReloadBooks() {
     vstAddressBooks->gridModel()->setRecordCount(0);
     mmManualInput->clear();
     pcRecipients->setCurrentIndex(0);
-    const QStringList presetIds = m_strBooks.split(u'\n');
-    const QStringList presetNames = m_strNames.split(u'\n');
     for (const QString& name : ListLocalBooks(m_strLogin)) {
         bool preset = false;
-        for (qsizetype i = 0; i < presetIds.size(); ++i)
-            preset = preset || (presetIds.at(i).trimmed() == QLatin1String("0") &&
-                                presetNames.value(i).trimmed() == name);
+        for (qsizetype i = 0; i < m_strBooks.size(); ++i)
+            preset =
+                preset || (m_strBooks.at(i) == QLatin1String("0") && m_strNames.value(i) == name);
         AddBookRow(
             QStringLiteral("%1 [%2]").arg(name).arg(CountBookLines(BookFilePath(m_strLogin, name))),
             QStringLiteral("0"), preset);
@@ -446,14 +508,13 @@ void TfrmSendSMS::respAddressBooks(const QString& answer) {
     QStringList books;
     const TAnswer result = ParseAddressBookList(answer, books, true);
     if (result.ok) {
-        const QStringList presetIds = m_strBooks.split(u'\n');
         for (const QString& line : books) {
             const qsizetype colon = line.indexOf(u':');
             const QString id = line.left(colon);
             const QString display = line.mid(colon + 1);
             if (colon <= 0 || id == QLatin1String("0") || display.trimmed().isEmpty())
                 continue;
-            AddBookRow(display, id, presetIds.contains(id));
+            AddBookRow(display, id, m_strBooks.contains(id));
         }
     }
     m_strBooks.clear();
@@ -645,13 +706,9 @@ void TfrmSendSMS::btnSendClick() {
     edtSmsFrom->setEditText(from);
     lbRes->hide();
     lbWhy->hide();
-    m_strDateTime.clear();
-    m_strBatch.clear();
-    m_strBatchInterval.clear();
-    m_strSmsLifetime.clear();
-    m_strControlNumber.clear();
 
-    QString shownTime;
+    TMailing mailing;
+    mailing.from = from;
     if (rdbSendAtTime->isChecked()) {
         const QDateTime local(edtSendAtTime->date(), edtSendAtTime2->time());
         if (local <= QDateTime::currentDateTime()) {
@@ -662,12 +719,12 @@ void TfrmSendSMS::btnSendClick() {
             edtSendAtTime->setFocus();
             return;
         }
-        shownTime = QLocale::system().toString(local, QLocale::ShortFormat);
-        m_strDateTime = ScheduleToUtc(local);
+        mailing.shownTime = QLocale::system().toString(local, QLocale::ShortFormat);
+        mailing.dateTime = ScheduleToUtc(local);
     }
     if (chbSendByParts->isChecked()) {
-        m_strBatch = edtSmsPerTransaction->text();
-        m_strBatchInterval = edtInterval->text();
+        mailing.batch = edtSmsPerTransaction->text();
+        mailing.batchInterval = edtInterval->text();
     }
     if (chbControlNumber->isChecked() && !edtControlNumber->text().isEmpty()) {
         if (!IsValidPhone(edtControlNumber->text())) {
@@ -676,10 +733,10 @@ void TfrmSendSMS::btnSendClick() {
             edtControlNumber->setFocus();
             return;
         }
-        m_strControlNumber = edtControlNumber->text();
+        mailing.controlNumber = edtControlNumber->text();
     }
-    m_strSmsLifetime = LifetimeValue(edtSmsLifetime->currentIndex());
-    m_strSendMessage = mmMessage->toPlainText();
+    mailing.smsLifetime = LifetimeValue(edtSmsLifetime->currentIndex());
+    mailing.message = mmMessage->toPlainText();
 
     QList<bool> checked;
     TCheckGridModel* model = vstAddressBooks->gridModel();
@@ -706,7 +763,7 @@ void TfrmSendSMS::btnSendClick() {
                                      &built->error);
     });
     connect(worker, &QThread::finished, worker, &QObject::deleteLater);
-    connect(worker, &QThread::finished, this, [this, built, shownTime] {
+    connect(worker, &QThread::finished, this, [this, built, mailing] {
         SetSending(false);
         if (!built->ok) {
             QMessageBox::warning(this, GetWinTitle(),
@@ -717,25 +774,34 @@ void TfrmSendSMS::btnSendClick() {
                                      : built->error);
             return;
         }
+        m_mailing = mailing;
         lstSendList = std::move(built->list);
-        OpenPriceCheck(shownTime);
+        OpenPriceCheck();
     });
     SetSending(true);
     lblProgress->clear();
     worker->start();
 }
 
-void TfrmSendSMS::OpenPriceCheck(const QString& shownTime) {
+void TfrmSendSMS::SendRest() {
+    if (m_sending || m_priceDialog || m_rest.TransCount <= 0)
+        return;
+    m_mailing = m_restMailing;
+    lstSendList = m_rest;
+    OpenPriceCheck();
+}
+
+void TfrmSendSMS::OpenPriceCheck() {
     TCheckPriceInput input;
     input.login = m_strLogin;
     input.password = m_strPassword;
-    input.from = edtSmsFrom->currentText();
-    input.message = m_strSendMessage;
-    input.dateTime = shownTime;
-    input.batch = m_strBatch;
-    input.batchInterval = m_strBatchInterval;
-    input.smsLifetime = m_strSmsLifetime;
-    input.controlNumber = m_strControlNumber;
+    input.from = m_mailing.from;
+    input.message = m_mailing.message;
+    input.dateTime = m_mailing.shownTime;
+    input.batch = m_mailing.batch;
+    input.batchInterval = m_mailing.batchInterval;
+    input.smsLifetime = m_mailing.smsLifetime;
+    input.controlNumber = m_mailing.controlNumber;
     input.sendList = lstSendList;
     m_priceDialog = new TfrmCheckPrice(input, m_showErrorHelp, this);
     m_priceDialog->setAttribute(Qt::WA_DeleteOnClose);
@@ -749,13 +815,12 @@ void TfrmSendSMS::OpenPriceCheck(const QString& shownTime) {
 
 void TfrmSendSMS::PriceConfirmed(const QString& option) {
     FSendOption = option;
-    const QString from = edtSmsFrom->currentText();
-    if (edtSmsFrom->findText(from, Qt::MatchFixedString | Qt::MatchCaseSensitive) < 0) {
-        const QSignalBlocker block(edtSmsFrom);
-        edtSmsFrom->insertItem(0, from);
-        edtSmsFrom->setEditText(from);
-    }
+    MoveSenderToTop(m_mailing.from);
     Settings().bNeedReloadStatistics = true;
+    // What goes out now is either the rest itself or a new mailing.
+    m_rest = {};
+    lbRes->hide();
+    lbWhy->hide();
     m_requests = lstSendList.TransCount;
     m_sentParts.clear();
     SetSending(true);
@@ -766,33 +831,33 @@ void TfrmSendSMS::SendNext() {
     const int done = m_requests - lstSendList.TransCount;
     lblProgress->setText(FormatLangText(Text("Progress", "Sending: request %d of %d"),
                                         {QString::number(done + 1), QString::number(m_requests)}));
-    const QString from = edtSmsFrom->currentText();
+    const TMailing& m = m_mailing;
     int code = 0;
     bool started = false;
     if (!lstSendList.BookList.isEmpty()) {
         started = CallAPI3CreateCampaign(
             m_strLogin, m_strPassword, this,
-            [this](const QString& answer) { respCreateCampaign(answer); }, from,
-            lstSendList.BookList.first(), m_strSendMessage, m_strDateTime, m_strBatch,
-            m_strBatchInterval, m_strSmsLifetime, m_strControlNumber, FSendOption, code);
+            [this](const QString& answer) { respCreateCampaign(answer); }, m.from,
+            lstSendList.BookList.first(), m.message, m.dateTime, m.batch, m.batchInterval,
+            m.smsLifetime, m.controlNumber, FSendOption, code);
     } else if (!lstSendList.PhoneList.isEmpty()) {
         started = CallAPI3SendSMSGroup(
             m_strLogin, m_strPassword, this,
-            [this](const QString& answer) { respSendSmsGroup(answer); }, from,
-            lstSendList.PhoneList, m_strSendMessage, {}, m_strDateTime, m_strBatch,
-            m_strBatchInterval, m_strSmsLifetime, m_strControlNumber, FSendOption, code);
+            [this](const QString& answer) { respSendSmsGroup(answer); }, m.from,
+            lstSendList.PhoneList, m.message, {}, m.dateTime, m.batch, m.batchInterval,
+            m.smsLifetime, m.controlNumber, FSendOption, code);
     } else {
         SetSending(false);
         return;
     }
     if (!started)
-        SendFailed(code, {});
+        SendFailed(code, {}, true); // nothing reached the service
 }
 
 void TfrmSendSMS::respCreateCampaign(const QString& answer) {
     const TAnswer result = ParseCreateCampaign(answer);
     if (!result.ok) {
-        SendFailed(result.code, result.text);
+        SendFailed(result.code, result.text, ServiceRefused(answer));
         return;
     }
     const QString price = result.text.section(u';', 1);
@@ -805,7 +870,7 @@ void TfrmSendSMS::respCreateCampaign(const QString& answer) {
 void TfrmSendSMS::respSendSmsGroup(const QString& answer) {
     const TAnswer result = ParseSendSmsGroup(answer);
     if (!result.ok) {
-        SendFailed(result.code, result.text);
+        SendFailed(result.code, result.text, ServiceRefused(answer));
         return;
     }
     const QString price = result.text.contains(u';') ? result.text.section(u';', 1) : QString();
@@ -840,30 +905,57 @@ void TfrmSendSMS::PartSent(const QString& price) {
     Q_EMIT NeedAccountInfo();
 }
 
-void TfrmSendSMS::SendFailed(int code, const QString& serviceText) {
+void TfrmSendSMS::SendFailed(int code, const QString& serviceText, bool refused) {
     SetSending(false);
     QStringList lines{FormatListError(code, serviceText)};
     // Exactly what went out and what did not: nothing is resent on its own.
     if (!m_sentParts.isEmpty())
         lines.append(FormatLangText(Text("PartsSent", "Sent: %s"),
                                     {m_sentParts.join(QStringLiteral("; "))}));
-    QStringList rest;
-    for (const QString& id : std::as_const(lstSendList.BookList))
-        rest.append(PartName(id));
-    if (!lstSendList.PhoneList.isEmpty())
-        rest.append(PartName({}));
-    if (!m_sentParts.isEmpty() && !rest.isEmpty())
+    // The failed part leads what is left. Without the service's refusal it may
+    // have gone out all the same: it is named, and never sent again from here.
+    TListForSend rest = lstSendList;
+    if (!refused) {
+        QString unknown;
+        if (!rest.BookList.isEmpty()) {
+            unknown = PartName(rest.BookList.takeFirst());
+        } else {
+            unknown = PartName({});
+            rest.PhoneList.clear();
+        }
+        lines.append(FormatLangText(Text("PartUnknown", "Perhaps sent: %s. Look at the statistics "
+                                                        "before you send it again."),
+                                    {unknown}));
+    }
+    QStringList restNames;
+    for (const QString& id : std::as_const(rest.BookList))
+        restNames.append(PartName(id));
+    if (!rest.PhoneList.isEmpty())
+        restNames.append(PartName({}));
+    rest.TransCount = int(rest.BookList.size()) + (rest.PhoneList.isEmpty() ? 0 : 1);
+    rest.TotalCost = 0;
+    rest.Currency.clear();
+    // Part of the mailing is out (or may be): the rest is offered on its own.
+    if ((!m_sentParts.isEmpty() || !refused) && rest.TransCount > 0) {
         lines.append(FormatLangText(Text("PartsNotSent", "Not sent: %s"),
-                                    {rest.join(QStringLiteral("; "))}));
+                                    {restNames.join(QStringLiteral("; "))}));
+        m_rest = rest;
+        m_restMailing = m_mailing;
+    }
     ShowResult(code, lines.join(u'\n'));
-    if (!m_sentParts.isEmpty())
+    UpdateRestOffer();
+    if (!m_sentParts.isEmpty() || !refused)
         Q_EMIT NeedAccountInfo();
+}
+
+void TfrmSendSMS::UpdateRestOffer() {
+    lblSendRest->setVisible(!m_sending && m_rest.TransCount > 0);
 }
 
 QString TfrmSendSMS::PartName(const QString& bookId) const {
     if (bookId.isEmpty())
-        return FormatLangText(Text("TypedNumbers", "typed numbers (%d)"),
-                              {QString::number(lstSendList.PhoneList.size())});
+        return LangCount(kSection, QStringLiteral("Numbers"), lstSendList.PhoneList.size(),
+                         QStringLiteral("%d number"), QStringLiteral("%d numbers"));
     const qsizetype row = lstAdressBooks.StatusList.indexOf(bookId);
     return ManualInputBookLine(row < 0 ? bookId : lstAdressBooks.BookList.at(row));
 }
@@ -877,6 +969,7 @@ void TfrmSendSMS::SetSending(bool sending) {
     prbProgress->setVisible(sending);
     lblProgress->setVisible(sending);
     UpdateSendButton();
+    UpdateRestOffer();
 }
 
 // --- Result line ------------------------------------------------------------------

@@ -37,13 +37,27 @@ public:
     void ClearList(bool bFull) override;
 
     // The main window's entry points; each preset is used by the next Start.
-    // Books to check: online ids ("0" for a local book) and display names, one
-    // per line, parallel.
-    void PresetBooks(const QString& ids, const QString& names);
+    // Books to check: online ids ("0" for a local book) and the parallel names
+    // (a local book is found by its name).
+    void PresetBooks(const QStringList& ids, const QStringList& names);
     // A message text (a template's).
     void PresetText(const QString& text);
     // Numbers, one per line, appended to the typed numbers.
     void PresetPhones(const QString& phones);
+
+    // What the user is composing. The main window keeps it across a change of
+    // settings, which clears the view or builds it anew.
+    struct TSendDraft {
+        QString sender;
+        QString message;
+        bool addLink = false;
+        QStringList numbers;            // typed lines, without the lines naming books
+        QStringList bookIds, bookNames; // the checked books, as PresetBooks takes them
+    };
+    TSendDraft Draft() const;
+    // Puts a draft back; its books only for the same account (they are the
+    // account's), checked again when the next Start lists them.
+    void RestoreDraft(const TSendDraft& draft, bool sameAccount);
 
     // Help for an error code ("Why?" links), given by the main window.
     TErrorHelp m_showErrorHelp;
@@ -78,32 +92,46 @@ private:
     void ControlNumberChanged();
     void AddLinkToggled(bool on);
     void Transliterate();
+    void MoveSenderToTop(const QString& from);
     void btnSendClick();
-    void OpenPriceCheck(const QString& shownTime);
+    void OpenPriceCheck();
+    void SendRest();
+    void UpdateRestOffer();
     void PriceConfirmed(const QString& option);
     void SendNext();
     void respCreateCampaign(const QString& answer);
     void respSendSmsGroup(const QString& answer);
     void PartSent(const QString& price);
-    void SendFailed(int code, const QString& serviceText);
+    // refused: the service answered with an error, so the failed request
+    // surely sent nothing; otherwise its outcome is unknown.
+    void SendFailed(int code, const QString& serviceText, bool refused);
     void SetSending(bool sending);
     void ShowResult(int code, const QString& text);
     QString PartName(const QString& bookId) const;
 
     // Presets of the entry points.
-    QString m_strBooks, m_strNames, m_strText, m_strPhones;
+    QStringList m_strBooks, m_strNames, m_strPhones;
+    QString m_strText;
 
     TAddressBookList lstAdressBooks;
     TListForSend lstSendList;
     QString FSendOption;
     bool bOverflow = false;
-    QString m_strDateTime, m_strBatch, m_strBatchInterval, m_strSmsLifetime, m_strControlNumber,
-        m_strSendMessage;
+    // The values the requests of a mailing carry.
+    struct TMailing {
+        QString from, message, dateTime, batch, batchInterval, smsLifetime, controlNumber;
+        QString shownTime; // the start time as the price dialog shows it
+    };
+    TMailing m_mailing; // of the mailing being priced or sent
     QString m_callGetCampaignDeliveryStatsGroup_strPrice;
     bool m_sending = false;
     int m_requests = 0; // of the mailing going out
     // What went out so far, for the report of a failure mid-way.
     QStringList m_sentParts;
+    // After a failure mid-way: the books and numbers that surely did not go
+    // out, offered by "Send the rest" with the values of their mailing.
+    TListForSend m_rest;
+    TMailing m_restMailing;
     QPointer<TfrmCheckPrice> m_priceDialog;
 
     QLabel* lblTitle;
@@ -140,4 +168,5 @@ private:
     QLabel* lblProgress;
     QLabel* lbRes;
     TLinkLabel* lbWhy;
+    TLinkLabel* lblSendRest;
 };

@@ -378,8 +378,16 @@ void TfrmTemplateSms::RemoveChecked() {
 
 void TfrmTemplateSms::SendTemplate() {
     const int record = vstTemplates->focusedRecord();
-    if (record >= 0)
-        Q_EMIT SendByTemplate(lstTemplate.Text.at(record));
+    if (record < 0)
+        return;
+    // The text as the template holds it, line breaks included: the list's
+    // one-line text ends with a blank that would cost a character.
+    const TTemplateText read =
+        ReadTemplate(TemplateFilePath(m_strLogin, lstTemplate.Name.at(record)));
+    if (read.ok)
+        Q_EMIT SendByTemplate(read.lines.join(u'\n'));
+    else
+        LoadList(); // the file has gone: so does its row
 }
 
 void TfrmTemplateSms::ShowMenu(const QPoint& pos) {

@@ -211,14 +211,14 @@ private Q_SLOTS:
         QVERIFY(Row(rows.Names, "Customers") >= 0);
     }
 
-    // Checked books go out as ids and names, each line ended by CR LF.
+    // Checked books go out as lists of ids and names.
     void sendToCheckedBooks() {
         WriteBook("Mine", {});
         TfrmAddressBook view;
         LoadBooks(view);
-        QString ids, names;
+        QStringList ids, names;
         connect(&view, &TfrmAddressBook::sendToBooks, this,
-                [&](const QString& i, const QString& n) {
+                [&](const QStringList& i, const QStringList& n) {
                     ids = i;
                     names = n;
                 });
@@ -226,8 +226,8 @@ private Q_SLOTS:
         model->setChecked(Row(view.lstPnoneBook.Names, "Mine"), true);
         model->setChecked(Row(view.lstPnoneBook.Names, "Customers"), true);
         view.findChild<TLinkLabel*>("mnuSendSms")->clicked();
-        QCOMPARE(ids, "0\r\n" + OnlineBookId("Customers") + "\r\n");
-        QCOMPARE(names, QString("Mine\r\nCustomers\r\n"));
+        QCOMPARE(ids, QStringList({"0", OnlineBookId("Customers")}));
+        QCOMPARE(names, QStringList({"Mine", "Customers"}));
     }
 
     // A local book: edits keep the row's further columns; bulk add skips
