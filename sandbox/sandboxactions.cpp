@@ -753,6 +753,11 @@ QByteArray TSandboxService::GetTaskInfo(const TFormFields& form, const TAccount&
     const auto ids = ParseIdList(FieldOf(form, "taskIds"));
     if (!ids)
         return Bad("taskIds");
+    // The service answers at most this many messages per request.
+    constexpr size_t kMaxTaskIds = 51;
+    if (ids->size() > kMaxTaskIds)
+        return ErrorAnswer(seBadValue,
+                           QStringLiteral("At most %1 taskIds per request").arg(kMaxTaskIds));
     QJsonArray rows;
     const qint64 now = Now();
     for (const qint64 messageId : *ids) {

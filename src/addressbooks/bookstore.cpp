@@ -9,7 +9,6 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <QStringEncoder>
 
 namespace {
@@ -29,26 +28,28 @@ QString ErrorText(const QString& key, const QString& def, const QString& value) 
 
 QString ReadTextFileWhole(const QString& path, bool* ok, QString* error) {
     *ok = false;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = ErrorText(QStringLiteral("ErrRead"), QStringLiteral("Cannot read the file %s."),
-                           QDir::toNativeSeparators(path));
-        return {};
-    }
-    if (file.size() > kMaxTextFile) {
+    QByteArray bytes;
+    switch (ReadRegularFile(path, kMaxTextFile, bytes)) {
+    case TFileRead::Ok:
+        *ok = true;
+        return DecodeText(bytes);
+    case TFileRead::TooLarge:
         *error =
             ErrorText(QStringLiteral("ErrTooLarge"), QStringLiteral("The file %s is too large."),
                       QDir::toNativeSeparators(path));
         return {};
-    }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        *error = ErrorText(QStringLiteral("ErrRead"), QStringLiteral("Cannot read the file %s."),
-                           QDir::toNativeSeparators(path));
+    case TFileRead::NotRegular:
+        *error =
+            ErrorText(QStringLiteral("ErrNotRegular"), QStringLiteral("%s is not a regular file."),
+                      QDir::toNativeSeparators(path));
         return {};
+    case TFileRead::Missing:
+    case TFileRead::Failed:
+        break;
     }
-    *ok = true;
-    return DecodeText(bytes);
+    *error = ErrorText(QStringLiteral("ErrRead"), QStringLiteral("Cannot read the file %s."),
+                       QDir::toNativeSeparators(path));
+    return {};
 }
 
 QString BookFolder(const QString& login) {
@@ -199,7 +200,7 @@ QString MigrateOldRecipientList(TSettingsStore& store, const QString& login) {
         return {};
     const QString name = NewBookName();
     // This one book keeps the older versions' UTF-16 with byte-order mark.
-    QSaveFile file(BookFilePath(login, name));
+    TSafeSaveFile file(BookFilePath(login, name));
     if (!file.open(QIODevice::WriteOnly))
         return {};
     QStringEncoder utf16(QStringConverter::Utf16LE);

@@ -2,6 +2,7 @@
 
 #include "textfile.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -34,21 +35,63 @@ QString GetAppDataDir() {
     return dir;
 }
 
-QString UserFolderName(const QString& login) {
+namespace {
+
+// The folder name of the older versions: several logins could share it.
+QString OldUserFolderName(const QString& login) {
     QString name = login;
     for (QChar& c : name) {
         if (c == u'@' || c == u'\\' || c == u'/' || c.unicode() < 0x20 || c.unicode() == 0x7F)
             c = u'_';
     }
-    // "", "." and ".." would name the data folder itself or its parent.
     if (name.isEmpty() || name == u"." || name == u"..")
         name.prepend(u'_');
     return name;
 }
 
+// Bytes a folder name may take on the usual Linux file systems.
+constexpr qsizetype kMaxFolderBytes = 255;
+
+} // namespace
+
+QString UserFolderName(const QString& login) {
+    if (login.isEmpty())
+        return QStringLiteral("_");
+    QString name;
+    name.reserve(login.size());
+    for (qsizetype i = 0; i < login.size(); ++i) {
+        const QChar c = login.at(i);
+        // '_' is escaped too, so no name of this kind equals an older one that
+        // holds '_'; a leading '.' would hide the folder or climb out of it.
+        const bool escape = c == u'%' || c == u'_' || c == u'@' || c == u'/' || c == u'\\' ||
+                            c.unicode() < 0x20 || c.unicode() == 0x7F || (i == 0 && c == u'.');
+        if (escape)
+            name += QStringLiteral("%%1").arg(c.unicode(), 2, 16, QLatin1Char('0')).toUpper();
+        else
+            name += c;
+    }
+    if (name.toUtf8().size() <= kMaxFolderBytes)
+        return name;
+    // Too long for a file name: a prefix to recognise it by and a hash of the
+    // whole login to keep names apart.
+    const QString hash = QString::fromLatin1(
+        QCryptographicHash::hash(login.toUtf8(), QCryptographicHash::Sha256).toHex().left(32));
+    QString prefix = name.left(100);
+    while (prefix.toUtf8().size() > kMaxFolderBytes - hash.size() - 1 ||
+           prefix.back().isHighSurrogate())
+        prefix.chop(1);
+    return prefix + u'~' + hash;
+}
+
 QString GetUserDataDir(const QString& login) {
     const QString appDir = GetAppDataDir();
     const QString userDir = appDir + u'/' + UserFolderName(login) + u'/';
+    // Carry the folder of the older name over on first use; should that fail,
+    // the older folder stays as it was.
+    const QString oldDir = appDir + u'/' + OldUserFolderName(login);
+    const QFileInfo old(oldDir);
+    if (oldDir + u'/' != userDir && old.isDir() && !old.isSymLink() && !QFileInfo::exists(userDir))
+        QDir().rename(oldDir, userDir);
     QDir().mkpath(userDir);
 
     // Data of the older layout, when everything lived directly in the data folder.

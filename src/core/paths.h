@@ -17,11 +17,13 @@ QString ResourceDir();
 QString GetAppDataDir();
 
 // The per-account folder inside GetAppDataDir, with a trailing slash; created
-// when missing. Also carries data of the older single-user layout over.
+// when missing. Also carries the folder of the older folder name and data of
+// the older single-user layout over.
 QString GetUserDataDir(const QString& login);
 
-// Folder name used for a login: '@', '\' and '/' become '_', and a name that
-// could still leave the data folder is made safe.
+// Folder name used for a login, one name per login: '%', '_', '@', '/', '\',
+// control characters and a leading '.' are written as %XX; a name too long for
+// the file system keeps a prefix and a hash of the login.
 QString UserFolderName(const QString& login);
 
 // Copies a text file line by line when the target does not exist yet, then

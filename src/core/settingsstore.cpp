@@ -7,7 +7,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <sys/stat.h>
@@ -75,21 +74,6 @@ const QString kSectionSpecials = QStringLiteral("]");
 // Names match without regard to case.
 QString Folded(const QString& name) {
     return name.toCaseFolded();
-}
-
-// QSaveFile writes through a symbolic link to its target. A link to a file in
-// the settings folder is followed; any other link is replaced by a regular file
-// here, so neither another file's content nor its mode is ever changed.
-bool ReplaceOutsideLink(const QString& path) {
-    const QFileInfo link(path);
-    if (!link.isSymLink())
-        return true;
-    const QFileInfo target(link.symLinkTarget());
-    const QString folder = QFileInfo(link.absolutePath()).canonicalFilePath();
-    if (target.exists() && QFileInfo(target.absolutePath()).canonicalFilePath() == folder &&
-        target.isFile() && !target.isSymLink())
-        return true;
-    return QFile::remove(path);
 }
 
 } // namespace
@@ -287,9 +271,7 @@ bool TSettingsStore::Flush() {
         text += u'\n';
     }
     QDir().mkpath(QFileInfo(m_path).absolutePath());
-    if (!ReplaceOutsideLink(m_path))
-        return false;
-    QSaveFile file(m_path);
+    TSafeSaveFile file(m_path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
     // The file may hold the coded password: readable by its owner only.

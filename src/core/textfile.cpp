@@ -1,7 +1,7 @@
 #include "textfile.h"
 
 #include <QFile>
-#include <QSaveFile>
+#include <QFileInfo>
 #include <QStringDecoder>
 
 #include <algorithm>
@@ -132,7 +132,7 @@ QStringList ReadTextLines(const QString& path, bool* ok, qint64 maxBytes) {
 }
 
 bool WriteTextLines(const QString& path, const QStringList& lines) {
-    QSaveFile file(path);
+    TSafeSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
     for (const QString& line : lines) {
@@ -140,4 +140,18 @@ bool WriteTextLines(const QString& path, const QStringList& lines) {
         file.write("\r\n");
     }
     return file.commit();
+}
+
+bool TSafeSaveFile::open(OpenMode mode) {
+    const QFileInfo link(fileName());
+    if (link.isSymLink()) {
+        const QFileInfo target(link.symLinkTarget());
+        const QString folder = QFileInfo(link.absolutePath()).canonicalFilePath();
+        const bool inFolder = target.exists() &&
+                              QFileInfo(target.absolutePath()).canonicalFilePath() == folder &&
+                              target.isFile() && !target.isSymLink();
+        if (!inFolder && !QFile::remove(fileName()))
+            return false;
+    }
+    return QSaveFile::open(mode);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QSaveFile>
 #include <QString>
 #include <QStringList>
 
@@ -33,3 +34,13 @@ QStringList ReadTextLines(const QString& path, bool* ok = nullptr, qint64 maxByt
 
 // Writes UTF-8 without byte-order mark, atomically; lines end with CR LF.
 bool WriteTextLines(const QString& path, const QStringList& lines);
+
+// The atomic writer of every file in the data folder. QSaveFile writes through a
+// symbolic link to its target: a link to a regular file in the same folder is
+// followed; any other link is replaced by a regular file, so no file outside the
+// folder is ever changed.
+class TSafeSaveFile : public QSaveFile {
+public:
+    using QSaveFile::QSaveFile;
+    bool open(OpenMode mode) override;
+};

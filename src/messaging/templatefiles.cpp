@@ -5,7 +5,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringEncoder>
 
 namespace {
@@ -95,7 +94,7 @@ bool WriteTemplate(const QString& path, const QString& text, TTemplateEncoding e
         bytes = QByteArray("\xFE\xFF") + QStringEncoder(QStringConverter::Utf16BE)(body);
         break;
     }
-    QSaveFile file(path);
+    TSafeSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
     file.write(bytes);

@@ -30,8 +30,9 @@ struct TReportRows : TParallelLists<TReportRows> {
     }
 };
 
-// Ids asked for in one "gettaskinfo" request.
-inline constexpr int kTaskIdsPerRequest = 1000;
+// Ids asked for in one "gettaskinfo" request: the service's own report asks
+// for 51 at a time and may refuse more.
+inline constexpr int kTaskIdsPerRequest = 51;
 
 // The Lite interface's delivery report: every message of the sent list, the
 // statuses of those not final refreshed from the service on opening, on

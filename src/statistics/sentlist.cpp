@@ -9,7 +9,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMutexLocker>
-#include <QSaveFile>
 #include <QtEndian>
 
 namespace {
@@ -123,16 +122,18 @@ bool SaveRecordsDue(const QString& path, const QList<TRecordsDue>& due) {
         entries.append(
             QJsonObject{{QStringLiteral("id"), entry.id}, {QStringLiteral("text"), entry.text}});
     const QByteArray bytes = QJsonDocument(entries).toJson();
-    QSaveFile file(path);
+    TSafeSaveFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
 }
 
 QList<TRecordsDue> LoadRecordsDue(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // A few campaigns' ids and texts; a FIFO, a device or a huge file is refused.
+    constexpr qint64 kMaxDueBytes = qint64(64) << 20;
+    QByteArray bytes;
+    if (ReadRegularFile(path, kMaxDueBytes, bytes) != TFileRead::Ok)
         return {};
     QList<TRecordsDue> due;
-    for (const QJsonValue& value : QJsonDocument::fromJson(file.readAll()).array()) {
+    for (const QJsonValue& value : QJsonDocument::fromJson(bytes).array()) {
         const QJsonObject entry = value.toObject();
         const QString id = entry.value(QStringLiteral("id")).toString();
         if (!id.isEmpty())
@@ -314,7 +315,7 @@ bool TListSMSID::List_SaveTo(const QString& strFAddr) const {
             text += QLatin1StringView("\r\n");
         }
     }
-    QSaveFile file(strFAddr);
+    TSafeSaveFile file(strFAddr);
     if (!file.open(QIODevice::WriteOnly))
         return false;
     QByteArray bytes;

@@ -1,6 +1,7 @@
 #include "statisticsrules.h"
 
 #include "decoders.h"
+#include "phonerules.h"
 #include "veluralng.h"
 
 #include <QDate>
@@ -105,6 +106,25 @@ TDeliveryTotals CountDeliveryStatuses(const TLstStatistics2& list) {
     for (const QString& status : list.Status)
         ++totals.count[size_t(kinds.value(status, dkOther))];
     return totals;
+}
+
+bool CampaignStillSending(const QString& statusText) {
+    // Queued, sending, paused, scheduled, awaiting moderation.
+    for (const char* code : {"0", "2", "8", "9", "10"})
+        if (statusText == CampaignStatusText(QString::fromLatin1(code)))
+            return true;
+    return false;
+}
+
+QString RemoveCampaignQuestion(const QString& name, const QString& statusText) {
+    const QString question =
+        CampaignStillSending(statusText)
+            ? Lang("Statistics", "RemoveSendingCampaign",
+                   "The campaign \"%s\" has not finished sending (%s).\r\nRemoving it "
+                   "cancels the messages that have not gone out yet.\r\nRemove it?")
+            : Lang("Statistics", "RemoveCampaign",
+                   "Remove the campaign \"%s\" from the statistics?");
+    return FormatLangText(question, {name, statusText});
 }
 
 QString CampaignListFooter(qint64 campaigns, qint64 sent, qint64 delivered) {

@@ -40,6 +40,13 @@ TDeliveryTotals CountDeliveryStatuses(const TLstStatistics2& list);
 // The status text of a kind, as the decoders write it (empty for dkOther).
 QString DeliveryKindText(TDeliveryKind kind);
 
+// Whether a campaign with this (translated) status still has messages to send:
+// queued, sending, paused, scheduled or awaiting moderation.
+bool CampaignStillSending(const QString& statusText);
+// The question asked before a campaign is removed; it says that removing a
+// campaign still sending cancels what has not gone out.
+QString RemoveCampaignQuestion(const QString& name, const QString& statusText);
+
 // "Total N, sent S, delivered D" of the campaign list.
 QString CampaignListFooter(qint64 campaigns, qint64 sent, qint64 delivered);
 // "Total N, delivered D" of one campaign's numbers.

@@ -424,8 +424,16 @@ void TfrmStatistics::RemoveCampaign() {
     const int record = vstStatistics->focusedRecord();
     if (m_strLogin.isEmpty() || m_strPassword.isEmpty() || record < 0 || m_listBusy)
         return;
-    SetListBusy(true);
     const QString id = lstStatistics.ID.at(record);
+    const QString question =
+        RemoveCampaignQuestion(lstStatistics.Taskname.at(record), lstStatistics.Status.at(record));
+    if (QMessageBox::question(this, GetWinTitle(), question, QMessageBox::Yes | QMessageBox::No,
+                              QMessageBox::No) != QMessageBox::Yes)
+        return;
+    // The list may have been reloaded while the question was open.
+    if (m_listBusy || !lstStatistics.ID.contains(id))
+        return;
+    SetListBusy(true);
     const quint64 generation = m_listGeneration;
     const auto answered = [this, id, generation](const QString& answer) {
         SetListBusy(false);

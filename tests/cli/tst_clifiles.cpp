@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 namespace {
 
 struct TRun {
@@ -29,6 +31,17 @@ QString Fixture(const QString& name) {
 
 const QString kPhones =
     QStringLiteral("380671234567\n+442032397742\n17077098405\n12345678\n87654321\n");
+
+// "fifo.<ext>" becomes a FIFO without a writer, "zero.<ext>" a link to
+// /dev/zero, both in dir; any other name is returned as it is.
+QString SpecialFile(const QTemporaryDir& dir, const QString& name) {
+    const QString path = dir.filePath(name);
+    if (name.startsWith("fifo."))
+        return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0 ? path : QString();
+    if (name.startsWith("zero."))
+        return QFile::link("/dev/zero", path) ? path : QString();
+    return name;
+}
 
 } // namespace
 
@@ -74,22 +87,39 @@ private Q_SLOTS:
         QTest::newRow("not a sheet") << "--list-rows" << Fixture("text-named.xlsx");
         QTest::newRow("missing text") << "--list-rows" << Fixture("missing.txt");
         QTest::newRow("missing sheet") << "--list-phones" << Fixture("missing.ods");
+        // Made at test time: neither blocks nor fills memory.
+        QTest::newRow("fifo as csv") << "--list-phones"
+                                     << "fifo.csv";
+        QTest::newRow("fifo as sheet") << "--list-rows"
+                                       << "fifo.xlsx";
+        QTest::newRow("device as csv") << "--list-rows"
+                                       << "zero.csv";
+        QTest::newRow("device as sheet") << "--list-phones"
+                                         << "zero.ods";
+        QTest::newRow("device") << "--list-rows"
+                                << "/dev/zero";
     }
     void unreadable() {
         QFETCH(QString, option);
         QFETCH(QString, file);
+        QTemporaryDir dir;
+        file = SpecialFile(dir, file);
         const TRun run = Cli({option, file});
         QCOMPARE(run.exitCode, 1);
         QCOMPARE(run.out, QString());
         QVERIFY2(run.err.contains(file), qPrintable(run.err));
     }
 
-    // A list input named with a spreadsheet takes the phones found in it.
+    // A list input named with a spreadsheet takes the phones found in it; a
+    // FIFO or a device of that name is refused at once.
     void listInputFromSpreadsheet() {
-        const TRun run = Cli(
-            {"--host", "127.0.0.1:9", "getUserBalance", "phones=@" + Fixture("truncated.xlsx")});
-        QCOMPARE(run.exitCode, 2);
-        QVERIFY2(run.err.contains("truncated.xlsx"), qPrintable(run.err));
+        QTemporaryDir dir;
+        for (const QString& file : {Fixture("truncated.xlsx"), SpecialFile(dir, "fifo.csv"),
+                                    SpecialFile(dir, "zero.xlsx")}) {
+            const TRun run = Cli({"--host", "127.0.0.1:9", "getUserBalance", "phones=@" + file});
+            QCOMPARE(run.exitCode, 2);
+            QVERIFY2(run.err.contains(file), qPrintable(run.err));
+        }
     }
 };
 

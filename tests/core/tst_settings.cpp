@@ -3,9 +3,11 @@
 #include "settings.h"
 #include "settingsstore.h"
 #include "testhome.h"
+#include "textfile.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -312,20 +314,31 @@ private Q_SLOTS:
         QCOMPARE(Base64DecodeLegacy(input), output);
     }
 
+    // One folder per login: no two logins share one, none leaves the data
+    // folder, a long login still gets one.
     void userFolders_data() {
         QTest::addColumn<QString>("login");
         QTest::addColumn<QString>("folder");
-        QTest::newRow("separators") << "a@b/c\\d"
-                                    << "a_b_c_d";
+        QTest::newRow("at") << "demo@velura.example"
+                            << "demo%40velura.example";
+        QTest::newRow("underscore") << "demo_velura.example"
+                                    << "demo%5Fvelura.example";
+        QTest::newRow("slash") << "demo/velura.example"
+                               << "demo%2Fvelura.example";
+        QTest::newRow("backslash") << "demo\\velura.example"
+                                   << "demo%5Cvelura.example";
+        QTest::newRow("percent") << "demo%40velura.example"
+                                 << "demo%2540velura.example";
         QTest::newRow("parent") << ".."
-                                << "_..";
+                                << "%2E.";
         QTest::newRow("self") << "."
-                              << "_.";
+                              << "%2E";
         QTest::newRow("empty") << ""
                                << "_";
         QTest::newRow("climb") << "../../etc"
-                               << ".._.._etc";
-        QTest::newRow("control") << QString("a\nb") << "a_b";
+                               << "%2E.%2F..%2Fetc";
+        QTest::newRow("control") << QString("a\nb") << "a%0Ab";
+        QTest::newRow("cyrillic") << QString("демо") << QString("демо");
     }
     void userFolders() {
         QFETCH(QString, login);
@@ -334,6 +347,29 @@ private Q_SLOTS:
         const QString dir = GetUserDataDir(login);
         QCOMPARE(dir, GetAppDataDir() + "/" + folder + "/");
         QVERIFY(QDir(dir).exists());
+    }
+
+    void longLoginsGetDistinctFolders() {
+        const QString a = QString(300, u'ж') + "a";
+        const QString b = QString(300, u'ж') + "b";
+        for (const QString& login : {a, b}) {
+            QVERIFY(UserFolderName(login).toUtf8().size() <= 255);
+            QVERIFY(QDir(GetUserDataDir(login)).exists());
+        }
+        QVERIFY(UserFolderName(a) != UserFolderName(b));
+    }
+
+    // The folder of the older name is carried over on first use, once.
+    void oldFolderMovesOver() {
+        const QString appDir = GetAppDataDir();
+        QVERIFY(QDir().mkpath(appDir + "/old_user.example/Book"));
+        QVERIFY(WriteTextLines(appDir + "/old_user.example/ID.txt", {"1"}));
+        const QString dir = GetUserDataDir("old@user.example");
+        QCOMPARE(ReadTextLines(dir + "ID.txt"), QStringList{"1"});
+        QVERIFY(QDir(dir + "Book").exists());
+        QVERIFY(!QFileInfo::exists(appDir + "/old_user.example"));
+        // Another login of the same older name finds it gone: a folder of its own.
+        QVERIFY(!QFileInfo::exists(GetUserDataDir("old_user.example") + "ID.txt"));
     }
 
     void appDataAndOldLayout() {

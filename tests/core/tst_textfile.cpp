@@ -1,5 +1,7 @@
 #include "textfile.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -108,6 +110,47 @@ private Q_SLOTS:
         bool ok = false;
         QCOMPARE(ReadTextLines(path, &ok, limit).isEmpty(), expected != int(TFileRead::Ok));
         QCOMPARE(ok, expected == int(TFileRead::Ok));
+    }
+
+    // Files of the data folder are never written through a link that leaves
+    // it: such a link becomes a regular file and its target stays as it was.
+    void saveKeepsToItsFolder_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("followed");
+        QTest::newRow("plain file") << "file" << true;
+        QTest::newRow("link to a file beside it") << "beside" << true;
+        QTest::newRow("link to a file elsewhere") << "outside" << false;
+        QTest::newRow("link to a link beside it") << "chain" << false;
+        QTest::newRow("dangling link") << "dangling" << false;
+        QTest::newRow("link to a folder") << "folder" << false;
+    }
+    void saveKeepsToItsFolder() {
+        QFETCH(QString, kind);
+        QFETCH(bool, followed);
+        QTemporaryDir dir;
+        QVERIFY(QDir().mkpath(dir.filePath("data")) && QDir().mkpath(dir.filePath("other")));
+        const QString path = dir.filePath("data/ID.txt");
+        const QString target = kind == "beside"   ? dir.filePath("data/real.txt")
+                               : kind == "chain"  ? dir.filePath("data/hop.txt")
+                               : kind == "folder" ? dir.filePath("other")
+                                                  : dir.filePath("other/victim.txt");
+        if (kind != "dangling" && kind != "folder")
+            QVERIFY(WriteTextLines(kind == "chain" ? dir.filePath("other/victim.txt") : target,
+                                   {"untouched"}));
+        if (kind == "chain")
+            QVERIFY(QFile::link(dir.filePath("other/victim.txt"), target));
+        if (kind != "file")
+            QVERIFY(QFile::link(target, path));
+
+        QVERIFY(WriteTextLines(path, {"written"}));
+        QCOMPARE(ReadTextLines(path), QStringList{"written"});
+        QCOMPARE(QFileInfo(path).isSymLink(), followed && kind != "file");
+        if (kind == "beside")
+            QCOMPARE(ReadTextLines(target), QStringList{"written"});
+        if (kind == "outside" || kind == "chain")
+            QCOMPARE(ReadTextLines(dir.filePath("other/victim.txt")), QStringList{"untouched"});
+        if (kind == "folder")
+            QVERIFY(QDir(target).isEmpty());
     }
 };
 

@@ -329,6 +329,9 @@ private Q_SLOTS:
             << 221;
         QTest::newRow("no such messages")
             << "gettaskinfo" << TFields{{"taskIds", ""}} << QStringList{"key", "taskIds"} << 208;
+        QTest::newRow("more than 51 task ids")
+            << "gettaskinfo" << TFields{{"taskIds", QString("1,").repeated(51) + "2"}}
+            << QStringList{"key", "taskIds"} << 203;
         QTest::newRow("no exceptions match")
             << "getException" << TFields{{"phone", "380000000000"}}
             << QStringList{"from", "idAddresBook", "idException", "key", "offset", "phone"} << 256;

@@ -751,6 +751,7 @@ class TstFaultDrills : public QObject {
                             [v] { return !BarShown(v) && v->lstStatistics.Count() > 0; }, kBoundMs))
                         qFatal("the campaign list did not load");
                     Find<TCheckGrid>(v, "vstStatistics")->setFocusedRecord(0);
+                    TBoxAnswerer confirm; // "Remove the campaign …?"
                     Find<QAction>(v, "mnuRemove")->trigger();
                 },
                 [v] { return BarShown(v); },

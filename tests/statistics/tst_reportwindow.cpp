@@ -177,7 +177,8 @@ private Q_SLOTS:
         QCOMPARE(parts.size(), 3);
         QCOMPARE(parts[2].size(), 18);
         QCOMPARE(parts[2].first(), "102");
-        QCOMPARE(TaskInfoBatches(ids.mid(0, 50), kTaskIdsPerRequest).size(), 1);
+        QCOMPARE(TaskInfoBatches(ids.mid(0, 51), kTaskIdsPerRequest).size(), 1);
+        QCOMPARE(TaskInfoBatches(ids.mid(0, 52), kTaskIdsPerRequest).size(), 2);
         QVERIFY(TaskInfoBatches({}, 51).isEmpty());
     }
 
@@ -250,6 +251,14 @@ private Q_SLOTS:
         QVERIFY(!error->isVisible()); // hidden when the refresh starts
         QTRY_VERIFY(!window->IsRefreshing());
         QVERIFY(!error->isVisible());
+
+        // More entries than one request may carry: asked for in several
+        // requests the service accepts (it refuses more than 51 ids at once).
+        for (int id = 1; id < 120; ++id)
+            list.List_SetStatus(list.List_Add(QString::number(987654321 + id)), "SENT");
+        window->callThreadReLoadList();
+        QTRY_VERIFY(!window->IsRefreshing());
+        QVERIFY2(!error->isVisible(), qPrintable(error->text()));
 
         // Without keys: -2, and the key request's code behind the help link.
         window->strPassword = "wrong";

@@ -2,12 +2,17 @@
 #include "money.h"
 #include "sentlist.h"
 #include "testhome.h"
+#include "textfile.h"
 #include "veluralng.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -257,6 +262,31 @@ private Q_SLOTS:
         damaged.write(R"([{"id":"5","text":"kept"},{"text":"no id"},7])");
         damaged.close();
         QCOMPARE(LoadRecordsDue(path), (QList<TRecordsDue>{{"5", "kept"}}));
+
+        // Neither a FIFO (would block the start for ever) nor a device (would
+        // fill memory) is read.
+        QVERIFY(QFile::remove(path));
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        QCOMPARE(LoadRecordsDue(path), {});
+        QCOMPARE(LoadRecordsDue("/dev/zero"), {});
+    }
+
+    // The list and the campaigns owed are written in the data folder only: a
+    // link planted in their place does not carry the write elsewhere.
+    void savesDoNotFollowLinksOut() {
+        QTemporaryDir dir;
+        const QString victim = dir.filePath("victim");
+        for (const QString name : {"ID.txt", "Due.json"}) {
+            QVERIFY(WriteTextLines(victim, {"untouched"}));
+            QVERIFY(QDir().mkpath(dir.filePath("data")));
+            const QString path = dir.filePath("data/" + name);
+            QVERIFY(QFile::link(victim, path));
+            TListSMSID list;
+            list.List_Add("1");
+            QVERIFY(name == "ID.txt" ? list.List_SaveTo(path) : SaveRecordsDue(path, {{"1", "t"}}));
+            QCOMPARE(ReadTextLines(victim), QStringList{"untouched"});
+            QVERIFY(!QFileInfo(path).isSymLink());
+        }
     }
 
     // A save killed at any moment leaves the old list or the new one.

@@ -7,6 +7,7 @@
 #include "deliverycharts.h"
 #include "endpoints.h"
 #include "linklabel.h"
+#include "modalanswerer.h"
 #include "phonelistio.h"
 #include "sandboxfixture.h"
 #include "settings.h"
@@ -210,21 +211,36 @@ private Q_SLOTS:
             QVERIFY2(exceptions.Phone.contains('"' + phone + '"'), qPrintable(phone));
     }
 
-    // Removing a campaign: gone from the view and from the service; a refused
-    // removal keeps the row and says why.
+    // Removing a campaign asks first, naming it, and says that a campaign still
+    // sending loses what has not gone out; No sends nothing. Removed: gone from
+    // the view and from the service; a refused removal keeps the row and says why.
     void removeCampaign() {
         auto view = StartedView();
         auto* grid = Find<TCheckGrid>(view.get(), "vstStatistics");
         const int before = int(view->lstStatistics.Count());
+        auto remove = [&](const QString& taskname, QMessageBox::StandardButton answer) {
+            TModalAnswerer answerer(answer);
+            grid->setFocusedRecord(Row(view.get(), taskname));
+            Find<QAction>(view.get(), "mnuRemove")->trigger();
+            return answerer.boxes;
+        };
+
+        const QStringList declined = remove("Paused", QMessageBox::No);
+        QCOMPARE(declined.size(), 1);
+        QVERIFY(declined[0].contains("\"Paused\""));
+        QVERIFY(declined[0].contains("cancels the messages that have not gone out"));
+        QCOMPARE(view->lstStatistics.Count(), before);
+        QCOMPARE(StartedView()->lstStatistics.Count(), before);
+
+        const QStringList finished = remove("Wrong numbers", QMessageBox::No);
+        QCOMPARE(finished, {"Remove the campaign \"Wrong numbers\" from the statistics?"});
 
         m_server.InjectFault("deleteCampaign", {TFaultKind::Error, 1, 221});
-        grid->setFocusedRecord(Row(view.get(), "Paused"));
-        Find<QAction>(view.get(), "mnuRemove")->trigger();
+        remove("Paused", QMessageBox::Yes);
         QTRY_VERIFY(Find<QLabel>(view.get(), "lblFooter")->text().startsWith("Error:221"));
         QCOMPARE(view->lstStatistics.Count(), before);
 
-        grid->setFocusedRecord(Row(view.get(), "Paused"));
-        Find<QAction>(view.get(), "mnuRemove")->trigger();
+        remove("Paused", QMessageBox::Yes);
         QTRY_COMPARE(view->lstStatistics.Count(), before - 1);
         QCOMPARE(Row(view.get(), "Paused"), -1);
         auto again = StartedView();
