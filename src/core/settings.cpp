@@ -166,6 +166,7 @@ bool TSettings::LoadSettings() {
     const QString langFile = LanguageFilePath(sAppLng);
     LangFileName =
         langFile.isEmpty() ? LanguageFolder() + u'/' + sAppLng + QStringLiteral(".vlng") : langFile;
+    InstallQtTranslations(sAppLng);
     if (sTimeZone.isEmpty())
         sTimeZone = QStringLiteral("GMT") + local_GetCurTimeZone();
     bAutoStart = GetParamAutoStart();

@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
 
 #include <algorithm>
 #include <map>
@@ -194,4 +196,29 @@ void SelectLanguage(QString& lang) {
     // Without any English file the path still names the expected file, so the
     // table keeps whatever it holds and lookups fall back to the built-in texts.
     LangFileName = path.isEmpty() ? LanguageFolder() + QStringLiteral("/English.vlng") : path;
+    InstallQtTranslations(lang);
+}
+
+QString QtLanguageCode(const QString& lang) {
+    const QString upper = lang.toUpper();
+    if (upper == u"RUSSIAN")
+        return QStringLiteral("ru");
+    if (upper == u"UKRAINIAN")
+        return QStringLiteral("uk");
+    return {};
+}
+
+void InstallQtTranslations(const QString& lang) {
+    if (QCoreApplication::instance() == nullptr)
+        return;
+    // One translator for the run, reloaded on each switch; Qt tells every
+    // widget of the change.
+    static QTranslator* translator = nullptr;
+    if (translator == nullptr)
+        translator = new QTranslator(QCoreApplication::instance());
+    QCoreApplication::removeTranslator(translator);
+    const QString code = QtLanguageCode(lang);
+    if (!code.isEmpty() && translator->load(QStringLiteral("qtbase_") + code,
+                                            QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(translator);
 }

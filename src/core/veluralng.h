@@ -50,3 +50,10 @@ QStringList AvailableLanguages();
 // Points LangFileName at the file of lang. An empty lang or one without a file
 // becomes "English", which the caller saves with the other settings.
 void SelectLanguage(QString& lang);
+
+// Code of Qt's own translations for a language name ("ru", "uk"); empty where
+// Qt's English texts stay.
+QString QtLanguageCode(const QString& lang);
+// Loads Qt's texts (standard buttons, file dialogs) for lang; SelectLanguage
+// calls it, so they follow every switch of ours.
+void InstallQtTranslations(const QString& lang);

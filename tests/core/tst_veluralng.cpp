@@ -272,6 +272,28 @@ private Q_SLOTS:
                                                    : QStringList({"deutsch", "Polski"}));
     }
 
+    // Qt's own texts (message box buttons, file dialogs) follow our language,
+    // also when it is switched back.
+    void qtTextsFollowTheLanguage_data() {
+        QTest::addColumn<QString>("lang");
+        QTest::addColumn<QString>("yes");
+        QTest::addColumn<QString>("cancel");
+        QTest::newRow("Russian") << "Russian" << QString("&Да") << QString("Отмена");
+        QTest::newRow("Ukrainian") << "UKRAINIAN" << QString("Т&ак") << QString("Скасувати");
+        QTest::newRow("English again") << "English"
+                                       << "&Yes"
+                                       << "Cancel";
+    }
+    void qtTextsFollowTheLanguage() {
+        QFETCH(QString, lang);
+        QFETCH(QString, yes);
+        QFETCH(QString, cancel);
+        SetLanguageFolder({}); // the shipped files beside the test
+        SelectLanguage(lang);
+        QCOMPARE(QCoreApplication::translate("QPlatformTheme", "&Yes"), yes);
+        QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), cancel);
+    }
+
     // A count takes its noun's form by the language's rule; a form the file
     // lacks falls back to the English text.
     void counts_data() {
