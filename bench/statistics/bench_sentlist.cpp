@@ -42,7 +42,8 @@ int main(int argc, char* argv[]) {
     std::printf("fill:   %8.1f ms\n", Ms([&] {
                     for (int i = 0; i < count; ++i) {
                         const int item = list.List_Add(QString::number(1'000'000 + i));
-                        list.List_SetPhone(item, QStringLiteral("38067%1").arg(i, 7, 10, QChar(u'0')));
+                        list.List_SetPhone(item,
+                                           QStringLiteral("38067%1").arg(i, 7, 10, QChar(u'0')));
                         list.List_SetStatus(item, QStringLiteral("SENT"));
                         list.List_SetSentDate(item, QStringLiteral("2016-05-01 10:00:00"));
                         list.List_SetPrice(item, QStringLiteral("0.021 USD"));
@@ -78,7 +79,7 @@ int main(int argc, char* argv[]) {
                     report = new TwndReport(&list);
                     report->strLogin = options.demoLogin;
                     report->strPassword = options.demoPassword;
-                    report->strListFile = path;
+                    report->saveList = [&list, &path] { list.List_SaveTo(path); };
                     report->show();
                     QCoreApplication::processEvents();
                 }));

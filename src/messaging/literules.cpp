@@ -173,6 +173,53 @@ QString LiteNoNumbersText() {
                    "No valid phone number remains in the recipient list. Nothing was sent.");
 }
 
+QString LiteSentListUnreadText(bool damaged, const QString& path, const QString& aside) {
+    if (aside.isEmpty())
+        return FormatLangText(
+            Message("LiteListNotMoved",
+                    "The list of sent messages \"%s\" could not be read in full, nor set aside, "
+                    "so it is left as it is. Messages sent now are kept in this window until the "
+                    "list can be saved."),
+            {path});
+    if (damaged)
+        return FormatLangText(Message("LiteListDamaged",
+                                      "The list of sent messages \"%s\" is damaged: the entries "
+                                      "that could be read are kept, and the file as it was is set "
+                                      "aside as \"%s\"."),
+                              {path, aside});
+    return FormatLangText(Message("LiteListUnread",
+                                  "The list of sent messages \"%s\" could not be read. It is set "
+                                  "aside as \"%s\", and a new list is started."),
+                          {path, aside});
+}
+
+QString LiteSentListUnsavedText(bool tooLarge, const QString& path) {
+    if (tooLarge)
+        return FormatLangText(
+            Message("LiteListTooLarge",
+                    "The list of sent messages is too large to be saved: the file \"%s\" would "
+                    "be larger than 2 GB, more than the program reads back. The list is kept in "
+                    "this window; clear it in the report window so that it can be saved again."),
+            {path});
+    return FormatLangText(
+        Message("LiteListUnsaved",
+                "The list of sent messages could not be saved to \"%s\". It is kept in this "
+                "window and saved again with the next message, at the next balance check and "
+                "when the window closes."),
+        {path});
+}
+
+QString LiteSentListCloseQuestion() {
+    return Message("LiteListCloseAnyway", "Close anyway? The messages sent since the list was "
+                                          "last saved will be missing from it.");
+}
+
+QString LiteSentListNotice(bool unsaved) {
+    return unsaved ? Message("LiteListNoticeUnsaved", "The list of sent messages is not saved.")
+                   : Message("LiteListNoticeUnread",
+                             "The list of sent messages could not be read in full.");
+}
+
 QString FirstLines(const QString& text, int lines) {
     qsizetype at = -1;
     for (int i = 0; i < lines; ++i) {

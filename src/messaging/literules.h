@@ -76,6 +76,17 @@ bool ServiceRefused(const QString& answer);
 // No number remained after cleaning.
 QString LiteNoNumbersText();
 
+// The list of sent messages and its file. Read only in part or not at all:
+// the file set aside as `aside`, or left where it is (`aside` empty) when it
+// could not be moved; damaged: the entries that could be read are kept.
+QString LiteSentListUnreadText(bool damaged, const QString& path, const QString& aside);
+// Not saved to `path`; tooLarge: the file would be more than the program reads back.
+QString LiteSentListUnsavedText(bool tooLarge, const QString& path);
+// Asked before the window closes while the list is not saved.
+QString LiteSentListCloseQuestion();
+// The status line while the list is not saved, or after it was not read in full.
+QString LiteSentListNotice(bool unsaved);
+
 // At most `lines` lines of a CR LF separated text, then a line telling how
 // many more there are: a message box stays on the screen.
 QString FirstLines(const QString& text, int lines);

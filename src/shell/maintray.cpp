@@ -43,15 +43,19 @@ void TMainTray::CloseForReal() {
     m_window->close();
 }
 
+bool TMainTray::ClosesForReal() const {
+    // Only a tray gives a way back to a hidden window; without one, closing
+    // ends the program.
+    return m_closeForReal || !Settings().bMinimize2Tray || !isVisible();
+}
+
 void TMainTray::WindowClosing(QCloseEvent* event, bool switching) {
     if (switching) {
         hide();
         event->accept();
         return;
     }
-    // Only a tray gives a way back to a hidden window; without one, closing
-    // ends the program.
-    if (!m_closeForReal && Settings().bMinimize2Tray && isVisible()) {
+    if (!ClosesForReal()) {
         event->ignore();
         m_window->hide();
         return;

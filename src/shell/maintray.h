@@ -17,6 +17,10 @@ public:
     void Restore();
     // Tray "Close" and the window's own quit controls: the program ends.
     void CloseForReal();
+    // Whether closing the window now ends the program rather than hiding it.
+    bool ClosesForReal() const;
+    // The window chose to stay after a real close was asked for.
+    void KeepOpen() { m_closeForReal = false; }
     // For the window's closeEvent; a window handing over to the other interface
     // closes while the program goes on.
     void WindowClosing(QCloseEvent* event, bool switching);

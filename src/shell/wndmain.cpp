@@ -58,6 +58,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -137,6 +138,25 @@ QList<std::pair<QString, QString>> OnlineBookItems(const QStringList& lines) {
     return items;
 }
 
+// A file that did not load is set aside before anything is written there.
+TSentListFile WriteSentList(const QString& login, const TListSMSID& list, bool& asidePending) {
+    const QString path = SentListFilePath(login);
+    if (asidePending) {
+        const QFileInfo there(path);
+        asidePending =
+            (there.exists() || there.isSymLink()) && SetSentListFileAside(path).isEmpty();
+        if (asidePending)
+            return TSentListFile::Unwritable;
+    }
+    TSentListFile result = TSentListFile::Ok;
+    list.List_SaveTo(path, &result);
+    return result;
+}
+
+QString UnsavedText(TSentListFile result, const QString& login) {
+    return LiteSentListUnsavedText(result == TSentListFile::TooLarge, SentListFilePath(login));
+}
+
 // The result of one check of the group memo, made off the UI thread.
 struct TGroupCheck {
     QString text;
@@ -156,7 +176,10 @@ TwndMain::TwndMain(bool tray, QWidget* parent) : QMainWindow(parent), m_startInT
     BuildTray();
     bWaitChekingConfirm = true;
     LoadHistory();
-    LoadSentList();
+    // Told once the window's event loop runs: nothing waits in the constructor.
+    if (const QString unread = LoadSentList(); !unread.isEmpty())
+        QTimer::singleShot(0, this,
+                           [this, unread] { QMessageBox::warning(this, GetWinTitle(), unread); });
     UpdateLanguage();
     ChangeTo(ttOne);
     PlaceWindow();
@@ -309,6 +332,8 @@ void TwndMain::BuildControls() {
     tmCheck->setObjectName(QStringLiteral("tmCheck"));
     connect(tmCheck, &QTimer::timeout, this, [this] {
         tmCheck->stop();
+        if (SentListsUnsaved())
+            SaveSentList();
         if (!HasAccount()) {
             UpdateLinks();
             return;
@@ -425,18 +450,52 @@ void TwndMain::SaveOnExit() {
     store->EraseSection(QStringLiteral("Phone"));
     store->WriteInteger(kMainSection, QStringLiteral("WidthPhoneCol"), m_widthPhoneCol);
     store->Flush();
-    SaveSentList();
+    SaveSentList(false);
     m_lsSMSID.List_Clear();
     m_listPhoneBook.clear();
 }
 
-void TwndMain::LoadSentList() {
+QString TwndMain::LoadSentList() {
+    // What the previous account's file does not hold yet waits for the next save.
+    if (m_listUnsaved && !m_strListLogin.isEmpty()) {
+        auto parked = std::make_unique<TListSMSID>();
+        parked->List_Swap(m_lsSMSID);
+        m_parkedLists.push_back({m_strListLogin, std::move(parked), m_listAsidePending});
+    }
     m_lsSMSID.List_Clear();
     m_strListLogin = Settings().sName;
-    if (!m_strListLogin.isEmpty())
-        m_lsSMSID.List_LoadFrom(SentListFilePath(m_strListLogin));
+    m_listUnsaved = false;
+    m_listAsidePending = false;
+    m_listUnread = false;
     m_recordsDue = m_strListLogin.isEmpty() ? QList<TRecordsDue>{}
                                             : LoadRecordsDue(RecordsDueFilePath(m_strListLogin));
+    if (m_strListLogin.isEmpty())
+        return {};
+    // A list of this account not saved earlier in the run is newer than its file.
+    const auto parked =
+        std::find_if(m_parkedLists.begin(), m_parkedLists.end(),
+                     [this](const TParkedList& list) { return list.login == m_strListLogin; });
+    if (parked != m_parkedLists.end()) {
+        m_lsSMSID.List_Swap(*parked->list);
+        m_listAsidePending = parked->asidePending;
+        m_listUnsaved = true;
+        m_parkedLists.erase(parked);
+        return {};
+    }
+    const QString path = SentListFilePath(m_strListLogin);
+    TSentListFile result = TSentListFile::Ok;
+    m_lsSMSID.List_LoadFrom(path, &result);
+    if (result == TSentListFile::Ok || result == TSentListFile::Missing)
+        return {};
+    m_listUnread = true;
+    const QString aside = SetSentListFileAside(path);
+    m_listAsidePending = aside.isEmpty();
+    if (m_lsSMSID.List_GetCount() > 0) {
+        // What could be read is under the usual name again at once.
+        m_listUnsaved = true;
+        SaveSentList(false);
+    }
+    return LiteSentListUnreadText(result == TSentListFile::Damaged, path, aside);
 }
 
 void TwndMain::SaveRecordsDue() {
@@ -444,9 +503,55 @@ void TwndMain::SaveRecordsDue() {
         ::SaveRecordsDue(RecordsDueFilePath(m_strListLogin), m_recordsDue);
 }
 
-void TwndMain::SaveSentList() {
-    if (!m_strListLogin.isEmpty() && m_lsSMSID.List_GetCount() > 0)
-        m_lsSMSID.List_SaveTo(SentListFilePath(m_strListLogin));
+bool TwndMain::SaveSentList(bool tell) {
+    QString problem;
+    if (!m_strListLogin.isEmpty() && (m_listUnsaved || m_lsSMSID.List_GetCount() > 0)) {
+        const TSentListFile result = WriteSentList(m_strListLogin, m_lsSMSID, m_listAsidePending);
+        m_listUnsaved = result != TSentListFile::Ok;
+        if (m_listUnsaved)
+            problem = UnsavedText(result, m_strListLogin);
+    }
+    for (auto parked = m_parkedLists.begin(); parked != m_parkedLists.end();) {
+        const TSentListFile result =
+            WriteSentList(parked->login, *parked->list, parked->asidePending);
+        if (result == TSentListFile::Ok) {
+            parked = m_parkedLists.erase(parked);
+            continue;
+        }
+        if (problem.isEmpty())
+            problem = UnsavedText(result, parked->login);
+        ++parked;
+    }
+    m_listSaveProblem = problem;
+    if (problem.isEmpty())
+        m_listSaveTold.clear();
+    UpdateNotice();
+    // Told once: the saves to come fail alike.
+    if (tell && !problem.isEmpty() && problem != m_listSaveTold) {
+        m_listSaveTold = problem;
+        QMessageBox::warning(this, GetWinTitle(), problem);
+    }
+    return problem.isEmpty();
+}
+
+void TwndMain::SentListChanged() {
+    m_listUnsaved = true;
+    // A list written anew ends the notice that the old file was not read.
+    if (SaveSentList() && std::exchange(m_listUnread, false))
+        UpdateNotice();
+}
+
+bool TwndMain::SentListsUnsaved() const {
+    return m_listUnsaved || !m_parkedLists.empty();
+}
+
+bool TwndMain::SentListSafeToClose() {
+    if (!SentListsUnsaved() || SaveSentList(false))
+        return true;
+    return QMessageBox::warning(
+               this, GetWinTitle(),
+               m_listSaveProblem + QStringLiteral("\r\n\r\n") + LiteSentListCloseQuestion(),
+               QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
 }
 
 void TwndMain::PlaceWindow() {
@@ -525,7 +630,7 @@ void TwndMain::ChangeTo(TToType type) {
     cbListBooks->setVisible(type == ttBook);
     UpdateModeLinks();
     if (m_bookMissing)
-        UpdateBookNotice();
+        UpdateNotice();
     QWidget* chosen = type == ttOne     ? static_cast<QWidget*>(edTo)
                       : type == ttGroup ? static_cast<QWidget*>(edToGroup)
                                         : static_cast<QWidget*>(cbListBooks);
@@ -733,8 +838,13 @@ void TwndMain::CloseForReal() {
 }
 
 void TwndMain::closeEvent(QCloseEvent* event) {
-    if (m_switching)
+    if (m_switching) {
         tmCheck->stop();
+    } else if (m_tray->ClosesForReal() && !SentListSafeToClose()) {
+        m_tray->KeepOpen();
+        event->ignore();
+        return;
+    }
     m_tray->WindowClosing(event, m_switching);
 }
 
@@ -787,27 +897,31 @@ void TwndMain::SetResStyle(TResStyle style) {
 void TwndMain::ShowStatusText(const QString& text, TResStyle style) {
     SetResStyle(style);
     lbRes->setText(text);
-    m_bookNoticeShown = false;
+    m_noticeShown = false;
 }
 
 void TwndMain::ShowIdleStatus() {
-    if (!m_bookMissing || m_toType != ttBook) {
+    QString notice;
+    if (!m_listSaveProblem.isEmpty() || m_listUnread)
+        notice = LiteSentListNotice(!m_listSaveProblem.isEmpty());
+    else if (m_bookMissing && m_toType == ttBook)
+        notice = FormatLangText(Lang("messages", "LiteBookGone",
+                                     "The address book \"%s\" is no longer there. Choose the "
+                                     "book to send to."),
+                                {m_bookName});
+    if (notice.isEmpty()) {
         ShowStatusText(m_strCredits, rsOK);
         return;
     }
-    ShowStatusText(FormatLangText(Lang("messages", "LiteBookGone",
-                                       "The address book \"%s\" is no longer there. Choose the "
-                                       "book to send to."),
-                                  {m_bookName}),
-                   rsError);
+    ShowStatusText(notice, rsError);
     AttachErrorCode(lbRes, 0);
     lbWhy->hide();
-    m_bookNoticeShown = true;
+    m_noticeShown = true;
 }
 
-void TwndMain::UpdateBookNotice() {
+void TwndMain::UpdateNotice() {
     // Never over an error or a running send.
-    if (!m_busy && (m_resStyle == rsOK || m_bookNoticeShown))
+    if (!m_busy && (m_resStyle == rsOK || m_noticeShown))
         ShowIdleStatus();
 }
 
@@ -1012,7 +1126,7 @@ void TwndMain::FillBookList(const std::optional<QStringList>& shown) {
     const bool missing = index < 0 && !m_bookName.isEmpty();
     if (missing != m_bookMissing) {
         m_bookMissing = missing;
-        UpdateBookNotice();
+        UpdateNotice();
     }
 }
 
@@ -1023,7 +1137,7 @@ void TwndMain::BookChosen(int index) {
     m_bookName = cbListBooks->itemText(index);
     if (m_bookMissing) {
         m_bookMissing = false;
-        UpdateBookNotice();
+        UpdateNotice();
     }
 }
 
@@ -1064,7 +1178,8 @@ void TwndMain::OpenSettings() {
             }
             // Each account keeps its own list of sent messages.
             SaveSentList();
-            LoadSentList();
+            if (const QString unread = LoadSentList(); !unread.isEmpty())
+                QMessageBox::warning(this, GetWinTitle(), unread);
             m_listPhoneBook.clear();
             m_onlineBooks.clear();
             m_bookId.clear();
@@ -1094,8 +1209,11 @@ void TwndMain::OpenSettings() {
             EnsureBookFolder(s.sName);
         UpdateLinks();
         if (s.iPro != 1 && HasAccount()) {
-            SwitchToPro();
-            return;
+            if (SwitchToPro())
+                return;
+            // Lite stays, and is what starts next time.
+            s.iPro = 1;
+            s.SaveSettings();
         }
     }
     callThreadCheckBalanceAndReaction(true, true);
@@ -1103,14 +1221,16 @@ void TwndMain::OpenSettings() {
     tmCheck->start(std::max(1, s.iPause) * 60000);
 }
 
-void TwndMain::SwitchToPro() {
-    SaveSentList();
+bool TwndMain::SwitchToPro() {
+    if (!SentListSafeToClose())
+        return false;
     m_switching = true;
     tmCheck->stop();
     SetMainWindow(CreateMainWindow(0, false));
     // A real close a moment later, not to the tray; the program goes on in
     // the Pro window.
     ttClose->start();
+    return true;
 }
 
 void TwndMain::OpenPhoneBook() {
@@ -1188,7 +1308,7 @@ void TwndMain::OpenReport() {
     window.strLanguage = s.sAppLng;
     window.nPause = s.iPause;
     window.m_strUserTimeZone = s.sTimeZone;
-    window.strListFile = SentListFilePath(m_strListLogin);
+    window.saveList = [this] { SentListChanged(); };
     connect(&window, &TwndReport::errorHelpRequested, this,
             [&window](int code) { ShowErrorHelpForCode(&window, code); });
     QApplication::restoreOverrideCursor();
@@ -1462,7 +1582,7 @@ void TwndMain::AddRecords(const TLstStatistics2& list, const QString& text) {
         m_lsSMSID.List_SetText(item, text);
     }
     // Written at once: a crash later must not lose the record of what was sent.
-    SaveSentList();
+    SentListChanged();
     UpdateLinks();
 }
 

@@ -6,7 +6,9 @@
 #include <QMainWindow>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
+#include <vector>
 
 class QComboBox;
 class QPushButton;
@@ -88,18 +90,28 @@ private:
     // that is gone leaves none selected and is told, never replaced by another.
     void FillBookList(const std::optional<QStringList>& shown = std::nullopt);
     void BookChosen(int index);
-    // The status line when nothing is pending: the balance, or that the chosen
+    // The status line when nothing is pending: the balance, or that the list
+    // of sent messages is not saved or was not read in full, or that the chosen
     // book is gone while sending by the book.
     void ShowIdleStatus();
-    // Shows or takes back the notice of a gone book, unless the status line
-    // tells something else.
-    void UpdateBookNotice();
+    // Shows or takes back a notice, unless the status line tells something else.
+    void UpdateNotice();
     bool EnsureAccount();
     bool EnsureConfirmed();
-    void LoadSentList();
-    void SaveSentList();
+    // The list of the account now chosen; what to tell when its file did not
+    // load (set aside, so no save writes over it).
+    QString LoadSentList();
+    // Saves the list, and those of accounts left earlier whose saves failed;
+    // true when none is left unsaved. A failure is told once (with `tell`),
+    // and shown in the status line while it lasts.
+    bool SaveSentList(bool tell = true);
+    void SentListChanged();
+    bool SentListsUnsaved() const;
+    // Before the window goes: saved, or the user chose to close without it.
+    bool SentListSafeToClose();
     void SaveRecordsDue();
-    void SwitchToPro();
+    // False when the user chose to stay because the list is not saved.
+    bool SwitchToPro();
 
     // The send flow.
     void SetBusy(bool busy);
@@ -132,6 +144,20 @@ private:
 
     TListSMSID m_lsSMSID;
     QString m_strListLogin; // whose "ID.txt" the list is
+    // The list holds what its file does not: saved again at every save point.
+    bool m_listUnsaved = false;
+    // Its file did not load and is still in the way: set aside before a save.
+    bool m_listAsidePending = false;
+    bool m_listUnread = false;
+    QString m_listSaveProblem; // shown while it lasts
+    QString m_listSaveTold;    // told in a box already
+    // Lists of accounts left in this run whose saves failed, retried with ours.
+    struct TParkedList {
+        QString login;
+        std::unique_ptr<TListSMSID> list;
+        bool asidePending = false;
+    };
+    std::vector<TParkedList> m_parkedLists;
     QStringList m_listPhoneBook;
     QStringList m_onlineBooks; // "id:name" lines of the last answer
     // Only the newest request for the online books fills the list.
@@ -141,7 +167,7 @@ private:
     QString m_bookId;
     QString m_bookName;
     bool m_bookMissing = false;
-    bool m_bookNoticeShown = false;
+    bool m_noticeShown = false;
     bool m_bUpdateMemoTo = true;
     QString m_strCredits;
     int iLastErrrorCode = 0;

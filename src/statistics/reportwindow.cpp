@@ -263,9 +263,10 @@ void TwndReport::FinishRefresh() {
 }
 
 void TwndReport::SaveList() {
-    if (!m_listChanged || strListFile.isEmpty())
+    if (!m_listChanged || !saveList)
         return;
-    m_listChanged = !m_lsSMSID->List_SaveTo(strListFile);
+    m_listChanged = false;
+    saveList();
 }
 
 void TwndReport::ShowError(int code, const QString& serviceText) {

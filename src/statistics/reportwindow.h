@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <array>
+#include <functional>
 
 class QPushButton;
 class QTimer;
@@ -50,8 +51,9 @@ public:
     int nPause = 3; // minutes between refreshes
     QString m_strUserTimeZone;
     int nCntTimer = 0;
-    // The list is saved here after every change; empty: not saved.
-    QString strListFile;
+    // Saves the list after every change (the opener knows its file and tells
+    // when saving fails); empty: not saved.
+    std::function<void()> saveList;
     int nIdsPerRequest = kTaskIdsPerRequest;
 
     // Refreshes, starts the automatic refresh and runs the window modally.

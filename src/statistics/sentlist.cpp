@@ -4,12 +4,17 @@
 #include "paths.h"
 #include "textfile.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMutexLocker>
 #include <QtEndian>
+
+#include <mutex>
 
 namespace {
 
@@ -28,12 +33,16 @@ void KeepFirst(QHash<QString, int>& index, const QString& key, int item) {
         index.insert(key, item);
 }
 
-bool NeedsEscape(const QString& field) {
-    for (const QChar c : field) {
-        if (c == u';' || c == u'\\' || c == u'\r' || c == u'\n')
-            return true;
+// Characters the escaped form writes as two: the separator, the escape, line
+// breaks and NUL (a line with a NUL reads as damaged).
+qsizetype EscapedCount(QStringView field) {
+    qsizetype count = 0;
+    for (const QChar c : {u';', u'\\', u'\r', u'\n', u'\0'}) {
+        // Most fields hold none: the vectorised search answers that quickly.
+        if (field.contains(c))
+            count += field.count(c);
     }
-    return false;
+    return count;
 }
 
 void AppendEscaped(QString& out, const QString& field) {
@@ -50,6 +59,9 @@ void AppendEscaped(QString& out, const QString& field) {
             break;
         case u'\n':
             out += QLatin1StringView("\\n");
+            break;
+        case 0:
+            out += QLatin1StringView("\\0");
             break;
         default:
             out += c;
@@ -76,11 +88,56 @@ QString Unescaped(QStringView field) {
         case u'n':
             out += u'\n';
             break;
+        case u'0':
+            out += QChar(0);
+            break;
         default:
             out += field[i];
         }
     }
     return out;
+}
+
+// Zeroed blocks (a sparse file, one cut short by a crash) are dropped with the
+// lines they touch before decoding, so a file of zeros is never held as text.
+bool DropZeroedLines(QByteArray& bytes) {
+    if (!bytes.contains('\0'))
+        return false;
+    QByteArray kept;
+    qsizetype start = 0;
+    while (start < bytes.size()) {
+        const qsizetype lineEnd = bytes.indexOf('\n', start);
+        const qsizetype end = lineEnd < 0 ? bytes.size() : lineEnd + 1;
+        const QByteArrayView line(bytes.constData() + start, end - start);
+        if (!line.contains('\0'))
+            kept.append(line);
+        start = end;
+    }
+    bytes = std::move(kept);
+    return true;
+}
+
+bool Finish(TSentListFile* result, TSentListFile outcome) {
+    if (result)
+        *result = outcome;
+    return outcome == TSentListFile::Ok;
+}
+
+// An entry's seven fields as written; the price as List_GetPrice gives it, each
+// distinct price formatted once.
+std::array<const QString*, 7> LineFields(const TListSMSID::TEntry& entry,
+                                         QHash<QString, QString>& prices) {
+    const QString& stored = entry.fields[TListSMSID::Price];
+    auto price = prices.find(stored);
+    if (price == prices.end())
+        price = prices.insert(stored, FormatMoney(stored));
+    return {&entry.id,
+            &entry.fields[TListSMSID::Phone],
+            &entry.fields[TListSMSID::Status],
+            &entry.fields[TListSMSID::SentDate],
+            &entry.fields[TListSMSID::DoneDate],
+            &price.value(),
+            &entry.fields[TListSMSID::Text]};
 }
 
 // The amount before the first blank; "," is the separator when the text has one.
@@ -108,6 +165,19 @@ bool IsFinalSentStatus(const QString& status) {
 
 QString SentListFilePath(const QString& login) {
     return GetUserDataDir(login) + QStringLiteral("ID.txt");
+}
+
+QString SetSentListFileAside(const QString& path) {
+    const QString stem = path + QStringLiteral(".damaged-") +
+                         QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString aside = stem;
+    for (int i = 2; i < 100; ++i) {
+        const QFileInfo taken(aside);
+        if (!taken.exists() && !taken.isSymLink())
+            return QDir().rename(path, aside) ? aside : QString();
+        aside = stem + u'-' + QString::number(i);
+    }
+    return {};
 }
 
 QString RecordsDueFilePath(const QString& login) {
@@ -281,43 +351,45 @@ void TListSMSID::List_SetText(const QString& id, const QString& v) { Set(id, Tex
 void TListSMSID::List_SetPrice(const QString& id, const QString& v) { Set(id, Price, v); }
 // clang-format on
 
-bool TListSMSID::List_SaveTo(const QString& strFAddr) const {
+bool TListSMSID::List_SaveTo(const QString& strFAddr, TSentListFile* result) const {
     QString text;
     {
         QMutexLocker lock(&m_csListLock);
-        // Prices repeat: each distinct one is formatted once.
         QHash<QString, QString> prices;
-        text.reserve(qsizetype(m_lsData.size()) * 96 + 1);
+        // The size first: a list the reader would refuse is not written at all.
+        std::vector<bool> escaped(m_lsData.size());
+        qsizetype chars = 1; // the byte-order mark
+        for (size_t i = 0; i < m_lsData.size(); ++i) {
+            qsizetype extra = 0;
+            for (const QString* field : LineFields(m_lsData[i], prices)) {
+                chars += field->size() + 1;
+                extra += EscapedCount(*field);
+            }
+            escaped[i] = extra > 0;
+            chars += 2 + (escaped[i] ? extra + kEscapedMark.size() + 1 : 0);
+            if (chars * 2 > kMaxFileBytes)
+                break;
+        }
+        if (chars * 2 > kMaxFileBytes)
+            return Finish(result, TSentListFile::TooLarge);
+        text.reserve(chars);
         text += QChar(0xFEFF);
-        for (const TEntry& entry : m_lsData) {
-            auto price = prices.constFind(entry.fields[Price]);
-            if (price == prices.cend())
-                price = prices.insert(entry.fields[Price], FormatMoney(entry.fields[Price]));
-            const std::array<const QString*, 7> fields{&entry.id,
-                                                       &entry.fields[Phone],
-                                                       &entry.fields[Status],
-                                                       &entry.fields[SentDate],
-                                                       &entry.fields[DoneDate],
-                                                       &price.value(),
-                                                       &entry.fields[Text]};
-            bool escape = false;
-            for (const QString* field : fields)
-                escape = escape || NeedsEscape(*field);
-            for (const QString* field : fields) {
-                if (escape)
+        for (size_t i = 0; i < m_lsData.size(); ++i) {
+            for (const QString* field : LineFields(m_lsData[i], prices)) {
+                if (escaped[i])
                     AppendEscaped(text, *field);
                 else
                     text += *field;
                 text += u';';
             }
-            if (escape)
+            if (escaped[i])
                 text += kEscapedMark + u';';
             text += QLatin1StringView("\r\n");
         }
     }
     TSafeSaveFile file(strFAddr);
     if (!file.open(QIODevice::WriteOnly))
-        return false;
+        return Finish(result, TSentListFile::Unwritable);
     QByteArray bytes;
     if constexpr (QSysInfo::ByteOrder == QSysInfo::LittleEndian) {
         bytes =
@@ -326,20 +398,36 @@ bool TListSMSID::List_SaveTo(const QString& strFAddr) const {
         bytes.resize(text.size() * 2);
         qToLittleEndian<char16_t>(text.utf16(), text.size(), bytes.data());
     }
-    return file.write(bytes) == bytes.size() && file.commit();
+    const bool written = file.write(bytes) == bytes.size() && file.commit();
+    return Finish(result, written ? TSentListFile::Ok : TSentListFile::Unwritable);
 }
 
-bool TListSMSID::List_LoadFrom(const QString& strFAddr) {
+bool TListSMSID::List_LoadFrom(const QString& strFAddr, TSentListFile* result) {
     if (strFAddr.isEmpty())
-        return false;
+        return Finish(result, TSentListFile::Missing);
     QByteArray bytes;
-    if (ReadRegularFile(strFAddr, kMaxFileBytes, bytes) != TFileRead::Ok)
-        return false;
+    switch (ReadRegularFile(strFAddr, kMaxFileBytes, bytes)) {
+    case TFileRead::Ok:
+        break;
+    case TFileRead::Missing:
+        return Finish(result, TSentListFile::Missing);
+    case TFileRead::TooLarge:
+        return Finish(result, TSentListFile::TooLarge);
+    case TFileRead::NotRegular:
+    case TFileRead::Failed:
+        return Finish(result, TSentListFile::Unreadable);
+    }
+    bool damaged = false;
     QString text;
     if (bytes.startsWith("\xFF\xFE")) {
+        // An odd last byte is half a character: the file was cut short.
+        damaged = bytes.size() % 2 != 0;
         text.resize((bytes.size() - 2) / 2);
         qFromLittleEndian<char16_t>(bytes.constData() + 2, text.size(), text.data());
     } else {
+        // Big-endian UTF-16 has zero bytes of its own; its NULs are found below.
+        if (!bytes.startsWith("\xFE\xFF"))
+            damaged = DropZeroedLines(bytes);
         text = DecodeText(bytes);
     }
     bytes.clear();
@@ -362,6 +450,11 @@ bool TListSMSID::List_LoadFrom(const QString& strFAddr) {
             line.chop(1);
         if (line.isEmpty())
             continue;
+        // The writer never leaves a NUL in a line: a zeroed block took it.
+        if (line.contains(QChar(0))) {
+            damaged = true;
+            continue;
+        }
         const QList<QStringView> parts = line.split(u';');
         TEntry entry;
         if (parts.size() == 8 && parts[7] == kEscapedMark) {
@@ -384,7 +477,16 @@ bool TListSMSID::List_LoadFrom(const QString& strFAddr) {
         if (m_indexValid)
             KeepFirst(m_index, Folded(m_lsData.back().id), int(m_lsData.size()) - 1);
     }
-    return true;
+    return Finish(result, damaged ? TSentListFile::Damaged : TSentListFile::Ok);
+}
+
+void TListSMSID::List_Swap(TListSMSID& other) {
+    if (&other == this)
+        return;
+    std::scoped_lock lock(m_csListLock, other.m_csListLock);
+    m_lsData.swap(other.m_lsData);
+    ForgetIndex();
+    other.ForgetIndex();
 }
 
 std::vector<TListSMSID::TEntry> TListSMSID::List_GetEntries() const {

@@ -8,6 +8,16 @@
 #include <array>
 #include <vector>
 
+// What became of reading or writing the list's file.
+enum class TSentListFile {
+    Ok,
+    Missing,    // no name, or no file: nothing to load
+    Unreadable, // not a regular file (a folder, a FIFO), or reading failed
+    TooLarge,   // over what the reader takes; on saving: more than it would read back
+    Damaged,    // lines that could not be read were skipped, the others loaded
+    Unwritable,
+};
+
 // The Lite window's record of the messages it sent: one entry per message,
 // keyed by the service's message id, kept in "ID.txt" of the account's folder.
 // Every operation holds the list's lock, so any thread may use it; a sequence of
@@ -62,11 +72,15 @@ public:
     void List_SetText(const QString& strID, const QString& value);
     void List_SetPrice(const QString& strID, const QString& value);
 
-    // Writes every entry, replacing the file atomically; false when it fails.
-    bool List_SaveTo(const QString& strFAddr) const;
-    // Appends the entries of the file; false for no name, no file or a failed
-    // read (entries read so far remain).
-    bool List_LoadFrom(const QString& strFAddr);
+    // Writes every entry, replacing the file atomically; false when it fails,
+    // and when the file would be larger than List_LoadFrom reads (nothing is
+    // written then). `result` tells which.
+    bool List_SaveTo(const QString& strFAddr, TSentListFile* result = nullptr) const;
+    // Appends the entries of the file; false for no name, no file, a failed
+    // read or a damaged file (its readable lines are loaded). `result` tells which.
+    bool List_LoadFrom(const QString& strFAddr, TSentListFile* result = nullptr);
+    // Exchanges the entries of two lists.
+    void List_Swap(TListSMSID& other);
     // Appends the ids of the entries whose status is not final, in list order.
     void List_GetUncheckedID(QStringList& lsRes) const;
 
@@ -107,6 +121,9 @@ bool IsFinalSentStatus(const QString& status);
 
 // "ID.txt" in the account's data folder.
 QString SentListFilePath(const QString& login);
+// Moves a list file that did not load out of the way, to "<path>.damaged-<time>",
+// so that no save writes over it; the new path, or empty when it could not be moved.
+QString SetSentListFileAside(const QString& path);
 
 // A campaign sent whose delivery records did not come, with its message. Kept in
 // "Due.json" beside the sent list, so they are still fetched after a restart.

@@ -183,6 +183,37 @@ private Q_SLOTS:
         QVERIFY2(text.contains("(Error:-2 Server error)"), qPrintable(text));
     }
 
+    // What the user reads about the list of sent messages names the files and
+    // what became of the entries; a "%s" inside a path is no placeholder.
+    void sentListTexts_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("says");
+        const QString path = "/data/a%sb/ID.txt";
+        const QString aside = path + ".damaged-20240501-100000";
+        QTest::newRow("unread, set aside")
+            << LiteSentListUnreadText(false, path, aside)
+            << QStringList{"\"" + path + "\" could not be read", "\"" + aside + "\"",
+                           "a new list is started"};
+        QTest::newRow("damaged, set aside")
+            << LiteSentListUnreadText(true, path, aside)
+            << QStringList{"\"" + path + "\" is damaged", "entries that could be read are kept",
+                           "\"" + aside + "\""};
+        QTest::newRow("not set aside")
+            << LiteSentListUnreadText(true, path, {})
+            << QStringList{"\"" + path + "\"", "left as it is", "kept in this window"};
+        QTest::newRow("not saved")
+            << LiteSentListUnsavedText(false, path)
+            << QStringList{"saved to \"" + path + "\"", "saved again with the next message"};
+        QTest::newRow("too large") << LiteSentListUnsavedText(true, path)
+                                   << QStringList{"\"" + path + "\"", "larger than 2 GB"};
+    }
+    void sentListTexts() {
+        QFETCH(QString, text);
+        QFETCH(QStringList, says);
+        for (const QString& part : says)
+            QVERIFY2(text.contains(part), qPrintable(text + " / " + part));
+    }
+
     void refused_data() {
         QTest::addColumn<QString>("answer");
         QTest::addColumn<bool>("refused");

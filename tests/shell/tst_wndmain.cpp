@@ -8,6 +8,7 @@
 #include "checkgridmodel.h"
 #include "decoders.h"
 #include "endpoints.h"
+#include "filefixture.h"
 #include "hintmemo.h"
 #include "mainpro.h"
 #include "mainwindowfactory.h"
@@ -25,6 +26,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QGroupBox>
 #include <QJsonArray>
@@ -250,10 +252,53 @@ class TstWndMain : public QObject {
         window->OpenPhoneBook();
     }
 
-    static int SentOnDisk() {
+    static int SentOnDisk(const QString& login = kLogin) {
         TListSMSID list;
-        list.List_LoadFrom(SentListFilePath(kLogin));
+        list.List_LoadFrom(SentListFilePath(login));
         return list.List_GetCount();
+    }
+
+    // The demo account's list file and the files set aside from it.
+    static QFileInfoList SentFiles(const QString& pattern) {
+        return QFileInfo(SentListFilePath(kLogin))
+            .dir()
+            .entryInfoList({pattern}, QDir::AllEntries | QDir::System | QDir::Hidden);
+    }
+    static void ClearSentFiles() {
+        for (const char* pattern : {"ID.txt", "ID.txt.damaged-*"})
+            for (const QFileInfo& entry : SentFiles(pattern))
+                if (entry.isDir() ? !QDir(entry.filePath()).removeRecursively()
+                                  : !QFile::remove(entry.filePath()))
+                    qFatal("%s stays", qPrintable(entry.filePath()));
+    }
+    // A folder where the list's file was: no save gets through.
+    static void BlockSentList() {
+        ClearSentFiles();
+        if (!MakeFileFixture(SentListFilePath(kLogin), "folder"))
+            qFatal("no folder in the list's place");
+    }
+
+    // A real close ends the program's event loop: run one for it. 0 when the
+    // window ended it.
+    static int RunUntilClosed(const std::function<void()>& close) {
+        QTimer::singleShot(0, close);
+        QTimer fault;
+        fault.setSingleShot(true);
+        QObject::connect(&fault, &QTimer::timeout, [] { QCoreApplication::exit(-1); });
+        fault.start(10000);
+        return QApplication::exec();
+    }
+
+    // Changes the account in the settings dialog; the boxes shown meanwhile.
+    static QStringList SignInAs(TwndMain* window, const QString& login, const QString& password) {
+        TModalAnswerer answerer;
+        answerer.onDialog = [&](QDialog* dialog) {
+            Find<QLineEdit>(dialog, "edUname")->setText(login);
+            Find<QLineEdit>(dialog, "edPwd")->setText(password);
+            Find<QPushButton>(dialog, "btOk")->click();
+        };
+        window->OpenSettings();
+        return answerer.boxes;
     }
 
 private Q_SLOTS:
@@ -797,20 +842,188 @@ private Q_SLOTS:
         auto window = ReadyWindow();
         auto* report = Find<QLabel>(window.get(), "lbReport");
         QVERIFY(report->isEnabled());
-        const auto signInAs = [&](const QString& login, const QString& password) {
-            TModalAnswerer answerer;
-            answerer.onDialog = [&](QDialog* dialog) {
-                Find<QLineEdit>(dialog, "edUname")->setText(login);
-                Find<QLineEdit>(dialog, "edPwd")->setText(password);
-                Find<QPushButton>(dialog, "btOk")->click();
-            };
-            window->OpenSettings();
-        };
-        signInAs("other@velura.example", "secret");
+        SignInAs(window.get(), "other@velura.example", "secret");
         QVERIFY(!report->isEnabled());
         QCOMPARE(SentOnDisk(), 1);
-        signInAs(kLogin, "demo1234");
+        SignInAs(window.get(), kLogin, "demo1234");
         QVERIFY(report->isEnabled());
+    }
+
+    // A list file that cannot be read, in full or at all, is told once and set
+    // aside as it was; what could be read is kept, and the next send writes a
+    // new file instead of replacing the old records.
+    void sentListNotRead_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QByteArray>("head");
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<int>("kept");
+        QTest::addColumn<QString>("box");
+        const QByteArray two = Utf16Bytes("A1;380671112233;SENT;\r\nB2;380501112244;SENT;\r\n");
+        QTest::newRow("two records, over the reader's limit")
+            << "file" << two << (qint64(1) << 31) + 1 << 0 << "could not be read. It is set aside";
+        QTest::newRow("folder in its place")
+            << "folder" << QByteArray() << qint64(0) << 0 << "could not be read. It is set aside";
+        QTest::newRow("FIFO in its place")
+            << "fifo" << QByteArray() << qint64(0) << 0 << "could not be read. It is set aside";
+        QTest::newRow("zeroed block between records")
+            << "file"
+            << Utf16Bytes("A1;380671112233;SENT;\r\n") + QByteArray(8, '\0') +
+                   Utf16Bytes("44;SENT;\r\nC3;380931112255;SENT;\r\n").mid(2)
+            << qint64(0) << 2 << "is damaged: the entries that could be read are kept";
+        QTest::newRow("1 GB of zeros, sparse") << "file" << QByteArray() << (qint64(1) << 30) << 0
+                                               << "is damaged: the entries that could be read";
+    }
+    void sentListNotRead() {
+        QFETCH(QString, kind);
+        QFETCH(QByteArray, head);
+        QFETCH(qint64, size);
+        QFETCH(int, kept);
+        QFETCH(QString, box);
+        SignIn();
+        ClearSentFiles();
+        const QString path = SentListFilePath(kLogin);
+        QVERIFY(MakeFileFixture(path, kind, head, size));
+        TModalAnswerer answerer;
+        auto window = ReadyWindow();
+        QTRY_COMPARE(answerer.boxes.size(), 1);
+        QVERIFY2(answerer.boxes.first().contains(box), qPrintable(answerer.boxes.first()));
+        const QFileInfoList aside = SentFiles("ID.txt.damaged-*");
+        QCOMPARE(aside.size(), 1);
+        QVERIFY(answerer.boxes.first().contains(aside.first().filePath()));
+        QCOMPARE(aside.first().isDir(), kind == "folder");
+        // What was read is under the usual name again at once.
+        QCOMPARE(SentOnDisk(), kept);
+        QCOMPARE(QFileInfo::exists(path), kept > 0);
+        auto* status = Find<QLabel>(window.get(), "lbRes");
+        const QString notice = "The list of sent messages could not be read in full.";
+        QCOMPARE(status->text(), notice);
+        QCOMPARE(Find<QLabel>(window.get(), "lbReport")->isEnabled(), kept > 0);
+
+        Compose(window.get(), ttOne, "380671112233", "Hello");
+        Send(window.get());
+        QTRY_COMPARE(answerer.boxes.size(), 2);
+        QVERIFY(answerer.boxes.last().startsWith("Your message has been sent"));
+        QCOMPARE(SentOnDisk(), kept + 1);
+        QVERIFY(QFileInfo(path).size() < 4096);
+        QVERIFY(status->text() != notice);
+        // The file as it was stays set aside.
+        const QFileInfo still(aside.first().filePath());
+        QCOMPARE(still.isDir(), kind == "folder");
+        if (kind == "file") {
+            QCOMPARE(still.size(), std::max(size, qint64(head.size())));
+            QFile moved(still.filePath());
+            QVERIFY(moved.open(QIODevice::ReadOnly));
+            QCOMPARE(moved.read(head.size()), head);
+        }
+        window.reset();
+        ClearSentFiles();
+    }
+
+    // A list that cannot be saved is told once and stays in the window; the
+    // balance check and the next send save it again, and closing or switching
+    // to Pro asks first while it is not saved.
+    void sentListNotSaved() {
+        SignIn();
+        ClearSentFiles();
+        {
+            TListSMSID list;
+            list.List_Add("A1");
+            list.List_Add("B2");
+            QVERIFY(list.List_SaveTo(SentListFilePath(kLogin)));
+        }
+        auto window = ReadyWindow();
+        auto* status = Find<QLabel>(window.get(), "lbRes");
+        const QString notice = "The list of sent messages is not saved.";
+        const QString unsaved = "could not be saved to \"" + SentListFilePath(kLogin) + "\"";
+        BlockSentList();
+        {
+            TModalAnswerer answerer;
+            Compose(window.get(), ttOne, "380671112233", "Hello");
+            Send(window.get());
+            QTRY_COMPARE(answerer.boxes.size(), 2);
+            QVERIFY2(answerer.boxes.first().contains(unsaved), qPrintable(answerer.boxes.first()));
+            QVERIFY(answerer.boxes.last().startsWith("Your message has been sent"));
+            QTRY_COMPARE(status->text(), notice);
+            // Told once: the next send fails alike and says only that it went.
+            Send(window.get());
+            QTRY_COMPARE(answerer.boxes.size(), 3);
+            QVERIFY(answerer.boxes.last().startsWith("Your message has been sent"));
+            QTRY_COMPARE(status->text(), notice);
+        }
+        QVERIFY(QFileInfo(SentListFilePath(kLogin)).isDir());
+        // The balance check saves it once it can.
+        ClearSentFiles();
+        Find<QTimer>(window.get(), "tmCheck")->start(1);
+        QTRY_COMPARE(SentOnDisk(), 4);
+        QTRY_VERIFY(status->text() != notice);
+
+        BlockSentList();
+        {
+            TModalAnswerer answerer(QMessageBox::No);
+            answerer.onDialog = ChooseInterface(0);
+            Send(window.get());
+            QTRY_COMPARE(answerer.boxes.size(), 2);
+            QVERIFY(answerer.boxes.first().contains(unsaved));
+            // Neither the switch to Pro nor a close goes without asking.
+            window->OpenSettings();
+            QCOMPARE(answerer.boxes.size(), 3);
+            QVERIFY(answerer.boxes.last().endsWith("Close anyway? The messages sent since the "
+                                                   "list was last saved will be missing from it."));
+            QCOMPARE(Settings().iPro, 1u);
+            QVERIFY(window->isVisible());
+            window->CloseForReal();
+            QCOMPARE(answerer.boxes.size(), 4);
+            QVERIFY(answerer.boxes.last().contains("Close anyway?"));
+            QVERIFY(window->isVisible());
+        }
+        ClearSentFiles();
+        QCOMPARE(RunUntilClosed([&window] { window->CloseForReal(); }), 0);
+        QVERIFY(!window->isVisible());
+        QCOMPARE(SentOnDisk(), 5);
+        window.reset();
+        ClearSentFiles();
+    }
+
+    // An account left while its list cannot be saved keeps that list: saved
+    // by the next save point, or back in the window when the account returns.
+    void sentListNotSavedOnAccountChange() {
+        SignIn();
+        ClearSentFiles();
+        {
+            TListSMSID list;
+            list.List_Add("77");
+            QVERIFY(list.List_SaveTo(SentListFilePath(kLogin)));
+        }
+        auto window = ReadyWindow();
+        auto* report = Find<QLabel>(window.get(), "lbReport");
+        const auto sendOne = [&] {
+            TModalAnswerer answerer;
+            Compose(window.get(), ttOne, "380671112233", "Hello");
+            Send(window.get());
+            QTRY_COMPARE(answerer.boxes.size(), 2);
+            QVERIFY(answerer.boxes.first().contains("could not be saved"));
+        };
+        BlockSentList();
+        sendOne();
+        // Told already: the switch says nothing more about it.
+        QCOMPARE(SignInAs(window.get(), "other@velura.example", "secret"), QStringList{});
+        QVERIFY(!report->isEnabled());
+        SignInAs(window.get(), kLogin, "demo1234");
+        QVERIFY(report->isEnabled());
+        ClearSentFiles();
+        Find<QTimer>(window.get(), "tmCheck")->start(1);
+        QTRY_COMPARE(SentOnDisk(), 2);
+
+        BlockSentList();
+        sendOne();
+        SignInAs(window.get(), "other@velura.example", "secret");
+        ClearSentFiles();
+        Find<QTimer>(window.get(), "tmCheck")->start(1);
+        QTRY_COMPARE(SentOnDisk(), 3);
+        QCOMPARE(SentOnDisk("other@velura.example"), 0);
+        window.reset();
+        SignIn();
+        ClearSentFiles();
     }
 
     // A language chosen in the settings applies at once.
@@ -895,12 +1108,7 @@ private Q_SLOTS:
         Find<QComboBox>(window, "edFrom")->addItem("Shop");
         Find<QComboBox>(window, "edFrom")->setEditText("Shop");
         Find<QComboBox>(window, "edTo")->setEditText("380671112233");
-        QTimer::singleShot(0, window, [window] { window->close(); });
-        QTimer fault;
-        fault.setSingleShot(true);
-        connect(&fault, &QTimer::timeout, this, [] { QCoreApplication::exit(-1); });
-        fault.start(10000);
-        QCOMPARE(QApplication::exec(), 0);
+        QCOMPARE(RunUntilClosed([window] { window->close(); }), 0);
         delete window;
         {
             const auto store = OpenSettingsStore(IsPortableMode());

@@ -87,7 +87,7 @@ class TstReportWindow : public QObject {
         window->strLogin = "demo@velura.example";
         window->strPassword = "demo1234";
         window->m_strUserTimeZone = "GMT+02:00";
-        window->strListFile = m_dir.filePath("ID.txt");
+        window->saveList = [this, &list] { QVERIFY(list.List_SaveTo(m_dir.filePath("ID.txt"))); };
         window->show();
         return window;
     }

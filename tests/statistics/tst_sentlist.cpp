@@ -1,4 +1,5 @@
 // The sent message list and its file.
+#include "filefixture.h"
 #include "money.h"
 #include "sentlist.h"
 #include "testhome.h"
@@ -19,16 +20,6 @@ namespace {
 QByteArray FileBytes(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool WriteUtf16(const QString& path, const QString& text) {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    QByteArray bytes("\xFF\xFE", 2);
-    for (const QChar c : text)
-        bytes.append(char(c.unicode() & 0xFF)).append(char(c.unicode() >> 8));
-    return file.write(bytes) == bytes.size();
 }
 
 void Fill(TListSMSID& list, int count, char version) {
@@ -171,7 +162,8 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString path = dir.filePath("ID.txt");
         const QStringList texts{
-            "plain", "a;b;", "line\r\nbreak\nand\rmore", "C:\\new\\s", "Привіт; світ", "\\E", ""};
+            "plain", "a;b;", "line\r\nbreak\nand\rmore",       "C:\\new\\s", "Привіт; світ",
+            "\\E",   "",     "NUL" + QString(QChar(0)) + "\\0"};
         TListSMSID list;
         for (const QString& text : texts) {
             const int item = list.List_Add("id" + QString::number(list.List_GetCount()));
@@ -215,12 +207,14 @@ private Q_SLOTS:
     void plainFormat() {
         QTemporaryDir dir;
         const QString path = dir.filePath("ID.txt");
-        QVERIFY(WriteUtf16(path, "A1;555;SENT;\r\n"
-                                 "\r\n"
-                                 "B2;380671234567;DELIVERED;2016-05-01 10:00:00;2016-05-01 "
-                                 "10:00:07;0.05 $;Hi \\n there;\r\n"
-                                 "C3;1;SENT;;;;old text; with a semicolon;\r\n"
-                                 "D4;;;;;;;"));
+        QVERIFY(
+            MakeFileFixture(path, "file",
+                            Utf16Bytes("A1;555;SENT;\r\n"
+                                       "\r\n"
+                                       "B2;380671234567;DELIVERED;2016-05-01 10:00:00;2016-05-01 "
+                                       "10:00:07;0.05 $;Hi \\n there;\r\n"
+                                       "C3;1;SENT;;;;old text; with a semicolon;\r\n"
+                                       "D4;;;;;;;")));
         TListSMSID list;
         QVERIFY(list.List_LoadFrom(path));
         QCOMPARE(list.List_GetCount(), 4);
@@ -237,6 +231,129 @@ private Q_SLOTS:
         QVERIFY(!list.List_LoadFrom(""));
         QVERIFY(!list.List_LoadFrom(dir.filePath("none.txt")));
         QCOMPARE(list.List_GetCount(), 4);
+    }
+
+    // A file that cannot be read, in full or at all, says which; the lines
+    // that can be read are loaded. Set aside, it keeps what it was and frees
+    // the name.
+    void loadProblems_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QByteArray>("head");
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<QStringList>("ids");
+        const QByteArray two = Utf16Bytes("A1;555;SENT;\r\nB2;556;SENT;\r\n");
+        const QStringList none;
+        QByteArray bigEndian("\xFE\xFF", 2);
+        for (const QChar c : QStringLiteral("A1;555;SENT;\r\nB2;556;SENT;\r\n"))
+            bigEndian.append(char(c.unicode() >> 8)).append(char(c.unicode() & 0xFF));
+        QTest::newRow("read in full")
+            << "file" << two << qint64(0) << int(TSentListFile::Ok) << QStringList{"A1", "B2"};
+        QTest::newRow("big-endian UTF-16") << "file" << bigEndian << qint64(0)
+                                           << int(TSentListFile::Ok) << QStringList{"A1", "B2"};
+        QTest::newRow("no file") << "none" << QByteArray() << qint64(0)
+                                 << int(TSentListFile::Missing) << none;
+        QTest::newRow("folder in its place")
+            << "folder" << QByteArray() << qint64(0) << int(TSentListFile::Unreadable) << none;
+        QTest::newRow("FIFO in its place")
+            << "fifo" << QByteArray() << qint64(0) << int(TSentListFile::Unreadable) << none;
+        QTest::newRow("two records, over the reader's limit")
+            << "file" << two << (qint64(1) << 31) + 1 << int(TSentListFile::TooLarge) << none;
+        QTest::newRow("zeroed block in UTF-16")
+            << "file"
+            << Utf16Bytes("A1;555;SENT;\r\n") + QByteArray(6, '\0') +
+                   Utf16Bytes("6;SENT;\r\nC3;557;SENT;\r\n").mid(2)
+            << qint64(0) << int(TSentListFile::Damaged) << QStringList{"A1", "C3"};
+        QTest::newRow("zeroed block in 8-bit text")
+            << "file"
+            << QByteArray("A1;555;SENT;\r\n") + QByteArray(5, '\0') + "SENT;\r\nC3;557;SENT;\r\n"
+            << qint64(0) << int(TSentListFile::Damaged) << QStringList{"A1", "C3"};
+        QTest::newRow("zeros only, sparse")
+            << "file" << QByteArray() << (qint64(64) << 20) << int(TSentListFile::Damaged) << none;
+        QTest::newRow("cut off inside a character")
+            << "file" << Utf16Bytes("A1;555;SENT;\r\nB2;55") + "6" << qint64(0)
+            << int(TSentListFile::Damaged) << QStringList{"A1", "B2"};
+    }
+    void loadProblems() {
+        QFETCH(QString, kind);
+        QFETCH(QByteArray, head);
+        QFETCH(qint64, size);
+        QFETCH(int, result);
+        QFETCH(QStringList, ids);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("ID.txt");
+        if (kind != "none")
+            QVERIFY(MakeFileFixture(path, kind, head, size));
+        TListSMSID list;
+        TSentListFile got = TSentListFile::Ok;
+        QCOMPARE(list.List_LoadFrom(path, &got), result == int(TSentListFile::Ok));
+        QCOMPARE(int(got), result);
+        QStringList loaded;
+        for (int i = 0; i < list.List_GetCount(); ++i)
+            loaded << list.List_GetID(i);
+        QCOMPARE(loaded, ids);
+
+        const QString aside = SetSentListFileAside(path);
+        if (kind == "none") {
+            QVERIFY(aside.isEmpty());
+            return;
+        }
+        QVERIFY2(aside.startsWith(path + ".damaged-"), qPrintable(aside));
+        const QFileInfo kept(aside);
+        QVERIFY(!QFileInfo(path).exists());
+        QCOMPARE(kept.isDir(), kind == "folder");
+        if (kind == "file") {
+            QCOMPARE(kept.size(), std::max(size, qint64(head.size())));
+            QFile moved(aside);
+            QVERIFY(moved.open(QIODevice::ReadOnly));
+            QCOMPARE(moved.read(head.size()), head);
+        }
+        // Another one in the same second gets a name of its own.
+        QVERIFY(MakeFileFixture(path, "file", "again"));
+        const QString second = SetSentListFileAside(path);
+        QVERIFY(!second.isEmpty() && second != aside);
+        QCOMPARE(FileBytes(second), "again");
+    }
+
+    // The writer never makes a file its own reader would refuse: nothing is
+    // written and the file there stays as it was.
+    void saveOverReaderLimit_data() {
+        QTest::addColumn<QString>("fill");
+        QTest::addColumn<int>("entries");
+        QTest::newRow("plain fields") << "a" << 11;
+        QTest::newRow("escaping doubles them") << ";" << 6;
+    }
+    void saveOverReaderLimit() {
+        QFETCH(QString, fill);
+        QFETCH(int, entries);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("ID.txt");
+        TListSMSID small;
+        small.List_Add("kept");
+        QVERIFY(small.List_SaveTo(path));
+        const QByteArray before = FileBytes(path);
+        // One shared text in every field: little memory, over 2 GiB written.
+        const QString big = fill.repeated(1 << 24);
+        TListSMSID list;
+        for (int i = 0; i < entries; ++i) {
+            const int item = list.List_Add(big);
+            using TSetter = void (TListSMSID::*)(int, const QString&);
+            for (const TSetter set :
+                 {TSetter(&TListSMSID::List_SetPhone), TSetter(&TListSMSID::List_SetStatus),
+                  TSetter(&TListSMSID::List_SetSentDate), TSetter(&TListSMSID::List_SetDoneDate),
+                  TSetter(&TListSMSID::List_SetText)})
+                (list.*set)(item, big);
+        }
+        TSentListFile got = TSentListFile::Ok;
+        QVERIFY(!list.List_SaveTo(path, &got));
+        QCOMPARE(int(got), int(TSentListFile::TooLarge));
+        QCOMPARE(FileBytes(path), before);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"ID.txt"});
+
+        // A folder in the file's place cannot be written over.
+        QVERIFY(MakeFileFixture(dir.filePath("blocked"), "folder"));
+        QVERIFY(!small.List_SaveTo(dir.filePath("blocked"), &got));
+        QCOMPARE(int(got), int(TSentListFile::Unwritable));
     }
 
     // Campaigns whose delivery records are still due: kept as given, the file
