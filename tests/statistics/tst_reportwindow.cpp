@@ -3,6 +3,7 @@
 #include "endpoints.h"
 #include "errortexts.h"
 #include "linklabel.h"
+#include "modalanswerer.h"
 #include "reportrules.h"
 #include "reportwindow.h"
 #include "sandboxfixture.h"
@@ -28,24 +29,6 @@ template <typename T> T* Find(QWidget* parent, const char* name) {
         qFatal("no control %s", name);
     return child;
 }
-
-// Answers the next message box with `button` and keeps its text.
-class TBoxAnswer : public QObject {
-public:
-    explicit TBoxAnswer(QMessageBox::StandardButton button) {
-        connect(&m_timer, &QTimer::timeout, this, [this, button] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                texts << box->text();
-                box->button(button)->click();
-            }
-        });
-        m_timer.start(20);
-    }
-    QStringList texts;
-
-private:
-    QTimer m_timer;
-};
 
 QString CellText(TCheckGrid* grid, int row, int column) {
     return grid->model()->index(row, column).data().toString();
@@ -297,15 +280,15 @@ private Q_SLOTS:
         auto window = Window(list);
         auto* clear = Find<TLinkLabel>(window.get(), "lbClearList");
         {
-            TBoxAnswer no(QMessageBox::No);
+            TModalAnswerer no(QMessageBox::No);
             QTest::mouseClick(clear, Qt::LeftButton);
-            QCOMPARE(no.texts.size(), 1);
+            QCOMPARE(no.boxes.size(), 1);
         }
         QCOMPARE(list.List_GetCount(), 1);
         {
-            TBoxAnswer yes(QMessageBox::Yes);
+            TModalAnswerer yes(QMessageBox::Yes);
             QTest::mouseClick(clear, Qt::LeftButton);
-            QCOMPARE(yes.texts.size(), 1);
+            QCOMPARE(yes.boxes.size(), 1);
         }
         QCOMPARE(list.List_GetCount(), 0);
         QCOMPARE(Find<TCheckGrid>(window.get(), "gridState")->model()->rowCount(), 1);

@@ -20,6 +20,8 @@ public:
                 return;
             if (auto* box = qobject_cast<QMessageBox*>(modal)) {
                 boxes << box->text();
+                if (onBox)
+                    onBox(box);
                 QAbstractButton* pressed = box->button(m_button);
                 if (pressed == nullptr)
                     pressed = box->button(QMessageBox::Ok);
@@ -39,6 +41,7 @@ public:
     QStringList boxes;
     QStringList dialogs;
     std::function<void(QDialog*)> onDialog;
+    std::function<void(QMessageBox*)> onBox; // before its button is pressed
 
 private:
     QMessageBox::StandardButton m_button;
