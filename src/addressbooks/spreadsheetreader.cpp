@@ -19,6 +19,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -937,7 +938,7 @@ enum TTag : char {
     kProgress = 'p', // u8 percent
     kDone = 'z',     // u8 TEnd
 };
-enum TEnd : char { kOk, kNotOpened, kObfuscated, kBroken };
+enum TEnd : char { kOk, kNotOpened, kObfuscated, kBroken, kNoMemory };
 
 class TWriter {
 public:
@@ -978,11 +979,60 @@ private:
     std::vector<char> m_buffer;
 };
 
-[[noreturn]] void Child(const char* path, int fd) {
+// freexl keeps a cell for every position of each sheet's declared size (256
+// MiB for 65536 rows by 256 columns, in one request), so a file of a few KB
+// could take the machine's memory. The child may map 768 MiB beyond what it
+// inherits, plus room for that largest request: a peak past the 768 MiB then
+// tells that memory ran out, which freexl may report as a success without a
+// workbook.
+constexpr long long kChildMemory = 768LL << 20;
+constexpr long long kLargestRequest = 320LL << 20;
+
+// A size of /proc/self/status in bytes ("VmSize:", "VmPeak:"); -1 when
+// unknown. Plain system calls and code only: the child calls it.
+long long StatusBytes(std::string_view label) {
+    const int fd = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    char text[4096];
+    const ssize_t n = ::read(fd, text, sizeof text);
+    ::close(fd);
+    const std::string_view status(text, size_t(std::max<ssize_t>(n, 0)));
+    std::size_t at = status.find(label);
+    if (at == std::string_view::npos)
+        return -1;
+    at = status.find_first_not_of(" \t", at + label.size());
+    long long kb = 0;
+    const auto parsed = std::from_chars(status.data() + std::min(at, status.size()),
+                                        status.data() + status.size(), kb);
+    return parsed.ec == std::errc() ? kb * 1024 : -1;
+}
+
+// The address space for the child; none under AddressSanitizer, whose shadow
+// memory counts as address space.
+long long ChildAddressSpace() {
+#if defined(__SANITIZE_ADDRESS__)
+    return -1;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    return -1;
+#endif
+#endif
+    const long long inherited = StatusBytes("VmSize:");
+    return inherited < 0 ? -1 : inherited + kChildMemory + kLargestRequest;
+}
+
+[[noreturn]] void Child(const char* path, int fd, long long addressSpace) {
+    if (addressSpace > 0) {
+        const rlimit limit{rlim_t(addressSpace), rlim_t(addressSpace)};
+        ::setrlimit(RLIMIT_AS, &limit);
+    }
     TWriter out(fd);
     const void* handle = nullptr;
-    if (freexl_open(path, &handle) != FREEXL_OK)
-        out.Finish(kNotOpened);
+    if (freexl_open(path, &handle) != FREEXL_OK || handle == nullptr)
+        out.Finish(addressSpace > 0 && StatusBytes("VmPeak:") > addressSpace - kLargestRequest
+                       ? kNoMemory
+                       : kNotOpened);
     unsigned int info = 0;
     if (freexl_get_info(handle, FREEXL_BIFF_PASSWORD, &info) == FREEXL_OK &&
         info == FREEXL_BIFF_OBFUSCATED)
@@ -1164,6 +1214,8 @@ TReadResult Feed(TReader& in, TSheetSink& sink, const QString& path) {
                 return {};
             if (end == kNotOpened && IsEncryptedPackage(path))
                 return Encrypted(path);
+            if (end == kNoMemory)
+                return TooLarge(path);
             return end == kObfuscated ? Encrypted(path) : Damaged(path);
         }
         default:
@@ -1181,13 +1233,14 @@ TReadResult Feed(TReader& in, TSheetSink& sink, const QString& path) {
 
 TReadResult ReadXls(const QString& path, TSheetSink& sink, const TReadProgress& progress) {
     const QByteArray native = QFile::encodeName(path);
+    const long long addressSpace = xls::ChildAddressSpace();
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0)
         return Failed(QStringLiteral("ErrRead"), QStringLiteral("Cannot read the file %s."), path);
     const pid_t child = ::fork();
     if (child == 0) {
         ::close(fds[0]);
-        xls::Child(native.constData(), fds[1]);
+        xls::Child(native.constData(), fds[1], addressSpace);
     }
     ::close(fds[1]);
     if (child < 0) {

@@ -130,6 +130,18 @@ private Q_SLOTS:
         QCOMPARE(ReadPhonesFromSpreadsheet(Fixture("book-xlwt.xls"), &result), kPhones);
     }
 
+    // An .xls of a few KB whose sheets declare the largest size: the library
+    // would keep gigabytes of cells for them.
+    void xlsDeclaredSizes() {
+#if defined(__SANITIZE_ADDRESS__)
+        QSKIP("no address-space limit under AddressSanitizer");
+#endif
+        TReadResult result;
+        QVERIFY(ReadPhonesFromSpreadsheet(Fixture("hostile-sheet-dimensions.xls"), &result)
+                    .isEmpty());
+        QVERIFY2(result.error.contains("is too large"), qPrintable(result.error));
+    }
+
     // A workbook saved with a password: an OLE file with an encrypted package.
     void encrypted() {
         QTemporaryDir dir;
