@@ -15,7 +15,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return rows + "</row></sheetData></worksheet>";
     }();
     TFuzzSink sink;
-    (void)ReadXlsxSheetXml(FuzzBytes(data, size), sheet,
-                           sink);
+    (void)ReadXlsxSheetXml(FuzzBytes(data, size), sheet, sink);
     return 0;
 }

@@ -12,7 +12,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                      QByteArray(30000, 'x') +
                                      "</t></si><si><t> Ann </t></si><si/></sst>";
     TFuzzSink sink;
-    (void)ReadXlsxSheetXml(shared, FuzzBytes(data, size),
-                           sink);
+    (void)ReadXlsxSheetXml(shared, FuzzBytes(data, size), sink);
     return 0;
 }

@@ -137,8 +137,8 @@ private Q_SLOTS:
         QSKIP("no address-space limit under AddressSanitizer");
 #endif
         TReadResult result;
-        QVERIFY(ReadPhonesFromSpreadsheet(Fixture("hostile-sheet-dimensions.xls"), &result)
-                    .isEmpty());
+        QVERIFY(
+            ReadPhonesFromSpreadsheet(Fixture("hostile-sheet-dimensions.xls"), &result).isEmpty());
         QVERIFY2(result.error.contains("is too large"), qPrintable(result.error));
     }
 
