@@ -3,11 +3,12 @@
 //   1: an xlsx whose shared strings and first sheet are the rest of the input,
 //      split at the first NUL byte;
 //   2: an ods whose content.xml is the rest of the input.
-// Forms 1 and 2 are zipped here, uncompressed, so the mutations reach the XML
-// readers instead of breaking the zip's checksums.
+// Forms 1 and 2 are zipped here, uncompressed, so the mutations reach the
+// package's handling as well as the XML readers (which fuzz_xlsx_sheet,
+// fuzz_xlsx_sharedstrings and fuzz_ods_content feed faster, without a zip).
 
 #include "fuzzsupport.h"
-#include "spreadsheetreader.h"
+#include "sheetsink.h"
 
 #include <sanitizer/common_interface_defs.h>
 #include <zip.h>
@@ -94,16 +95,8 @@ QByteArray Zip(const std::vector<TPart>& parts) {
     return out;
 }
 
-class TAllRows : public TSheetSink {
-public:
-    void Row(qint64, const std::vector<TSheetCell>& cells) override { m_cells += cells.size(); }
-
-private:
-    std::size_t m_cells = 0;
-};
-
 void ReadInMemory(const QByteArray& zipped) {
-    TAllRows sink;
+    TFuzzSink sink;
     (void)ReadZippedSpreadsheet(zipped, QStringLiteral("input"), sink,
                                 [](int percent) { return percent >= 0; });
 }
@@ -123,9 +116,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     switch (data[0] % 3) {
     case 0: {
         WriteScratch(g_file, data + 1, size - 1);
-        TReadResult result;
-        (void)ReadRowsFromSpreadsheet(g_file, &result);
-        (void)ReadPhonesFromSpreadsheet(g_file, &result);
+        // The row and phone readers, whose limits are those of a real book, on
+        // what reads as a small one.
+        TFuzzSink sink;
+        if (ReadSpreadsheet(g_file, sink).Ok() && sink.Cells() <= 10'000) {
+            TReadResult result;
+            (void)ReadRowsFromSpreadsheet(g_file, &result);
+            (void)ReadPhonesFromSpreadsheet(g_file, &result);
+        }
         break;
     }
     case 1: {

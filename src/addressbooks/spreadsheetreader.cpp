@@ -4,9 +4,11 @@
 #include "textfile.h"
 #include "veluralng.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QHash>
+#include <QSet>
 #include <QXmlStreamReader>
 
 #include <expat.h>
@@ -17,27 +19,42 @@
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstddef>
+#include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
-#include <type_traits>
 
 namespace {
 
 // Sheet limits of the formats; larger numbers in a file are damage.
 constexpr qint64 kMaxRows = 1048576;
 constexpr int kMaxCols = 16384;
-// Output cells of one read; more would not fit any book.
-constexpr qint64 kMaxCells = 60'000'000;
-// Characters of the rows one read returns (a quarter of a GB as UTF-16).
+// Characters of one cell, the xlsx limit. UTF-8 takes at most three bytes
+// for each, so longer cell text is refused while it streams in.
+constexpr qsizetype kMaxCellChars = 32767;
+constexpr std::size_t kMaxCellBytes = 3 * kMaxCellChars;
+// Characters of the cells of one row.
+constexpr qint64 kMaxRowChars = 1 << 20;
+// Cells of one read (a million rows of twenty); more would not fit any book.
+constexpr qint64 kMaxCells = 20'000'000;
+// Characters of the cells one read takes, and of the rows or phones it
+// returns (a quarter of a GB as UTF-16); each row or phone also costs its
+// list entry and header, about as much as this many characters.
 constexpr qint64 kMaxChars = 120'000'000;
+constexpr qint64 kEntryChars = 24;
+// Characters of an xlsx's shared strings, entries counted the same way.
+constexpr qint64 kMaxSharedChars = 64'000'000;
 constexpr int kProgressEvery = 4096; // rows of an .xls
 
 QString Message(const QString& key, const QString& def, const QString& path) {
@@ -77,38 +94,50 @@ TReadResult TooLarge(const QString& path) {
     return Failed(QStringLiteral("ErrTooLarge"), QStringLiteral("The file %s is too large."), path);
 }
 
-// Collects the cells of one row and hands rows to the sink; counts cells
-// against the read's limit.
+// Collects the cells of one row and hands rows to the sink, checking the
+// read's limits as the cells come, before anything large is built.
 class TRowFeeder {
 public:
     explicit TRowFeeder(TSheetSink& sink) : m_sink(sink) {}
 
-    void Add(int col, QString text) {
+    // False when the cell is too long or makes its row too long.
+    bool Add(int col, QString text) {
+        // Counted untrimmed: blanks cost their trimming too.
+        m_rowChars += text.size();
+        if (text.size() > kMaxCellChars || m_rowChars > kMaxRowChars)
+            return false;
         text = text.trimmed();
         if (text.isEmpty() || col < 1 || col > kMaxCols)
-            return;
+            return true;
         // Cells out of order in a damaged file go after the last one.
         if (!m_cells.empty() && col <= m_cells.back().col)
             col = m_cells.back().col + 1;
         if (col <= kMaxCols)
             m_cells.push_back({col, std::move(text)});
+        return true;
     }
     // Ends the row; false when the read must stop (limits).
     bool EndRow(qint64 row) {
+        m_charCount += m_rowChars;
+        m_rowChars = 0;
         if (m_cells.empty())
-            return true;
+            return m_charCount <= kMaxChars;
         if (row <= m_lastRow)
             row = m_lastRow + 1;
         if (row > kMaxRows)
             return false;
-        m_cellCount += qint64(m_cells.size());
+        // Rows skipped count as cells: the row reader fills them in. The row
+        // as joined has a separator per column.
+        m_cellCount += qint64(m_cells.size()) + (row - m_lastRow - 1);
+        m_charCount += m_cells.back().col;
         m_sink.Row(row, m_cells);
         m_lastRow = row;
         m_cells.clear();
-        return m_cellCount <= kMaxCells && !m_sink.Full();
+        return m_cellCount <= kMaxCells && m_charCount <= kMaxChars && !m_sink.Full();
     }
     void EndSheet() {
         m_cells.clear();
+        m_rowChars = 0;
         m_lastRow = 0;
         m_sink.EndSheet();
     }
@@ -116,8 +145,10 @@ public:
 private:
     TSheetSink& m_sink;
     std::vector<TSheetCell> m_cells;
+    qint64 m_rowChars = 0;
     qint64 m_lastRow = 0;
     qint64 m_cellCount = 0;
+    qint64 m_charCount = 0;
 };
 
 // "_xHHHH_" stands for a character XML cannot carry.
@@ -152,11 +183,44 @@ QString NumberText(std::string_view raw) {
     return ok ? FormatSheetNumber(value) : QString::fromUtf8(raw.data(), qsizetype(raw.size()));
 }
 
+// What reading one zipped workbook may cost, in proportion to its size. Real
+// sheets inflate to under fifty times their zipped size, a zip bomb to a
+// thousand times. Marks (elements and attributes) are what costs expat the
+// time: real sheets carry under four per zipped byte, a bomb of tiny elements
+// a hundred. A file under 10 MB is thus read or refused within seconds; the
+// floors let any small real file through.
+class TBudget {
+public:
+    explicit TBudget(qint64 fileSize) {
+        const qint64 size = std::clamp(fileSize, qint64(0), qint64(1) << 32);
+        m_bytes = std::clamp(size * 100, qint64(16) << 20, qint64(4) << 30);
+        m_marks = std::clamp(size * 4, qint64(12'000'000), qint64(1) << 30);
+    }
+    // False once the read has gone over any of its limits.
+    bool TakeBytes(qint64 n) { return Keep((m_bytes -= n) >= 0); }
+    bool TakeMarks(qint64 n) { return Keep((m_marks -= n) >= 0); }
+    // A part that says it inflates to more than is left is refused unread.
+    bool Fits(qint64 bytes) { return Keep(bytes <= m_bytes); }
+    void Exceed() { m_exceeded = true; }
+    bool Exceeded() const { return m_exceeded; }
+
+private:
+    bool Keep(bool within) {
+        m_exceeded = m_exceeded || !within;
+        return !m_exceeded;
+    }
+
+    qint64 m_bytes;
+    qint64 m_marks;
+    bool m_exceeded = false;
+};
+
 // One entry of an open archive, read as it inflates.
 class TZipEntry : public QIODevice {
 public:
-    TZipEntry(zip_file_t* file, qint64 size) : m_file(file), m_size(size) {
-        open(QIODevice::ReadOnly);
+    TZipEntry(zip_file_t* file, qint64 size, TBudget& budget)
+        : m_file(file), m_size(size), m_budget(budget) {
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
     }
     ~TZipEntry() override { zip_fclose(m_file); }
     bool isSequential() const override { return true; }
@@ -166,8 +230,11 @@ public:
 protected:
     qint64 readData(char* data, qint64 maxSize) override {
         const zip_int64_t n = zip_fread(m_file, data, zip_uint64_t(maxSize));
-        if (n > 0)
+        if (n > 0) {
             m_done += n;
+            if (!m_budget.TakeBytes(n))
+                return -1;
+        }
         return n;
     }
     qint64 writeData(const char*, qint64) override { return -1; }
@@ -176,15 +243,17 @@ private:
     zip_file_t* m_file;
     qint64 m_size;
     qint64 m_done = 0;
+    TBudget& m_budget;
 };
 
-// A zip archive from a file or from memory (which must outlive it).
+// A zip archive from a file or from memory (which must outlive it). Every
+// entry read counts against the budget.
 class TZipArchive {
 public:
-    explicit TZipArchive(const QString& path) {
+    TZipArchive(const QString& path, TBudget& budget) : m_budget(budget) {
         m_zip = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, nullptr);
     }
-    explicit TZipArchive(const QByteArray& bytes) {
+    TZipArchive(const QByteArray& bytes, TBudget& budget) : m_budget(budget) {
         zip_source_t* source =
             zip_source_buffer_create(bytes.constData(), zip_uint64_t(bytes.size()), 0, nullptr);
         if (source == nullptr)
@@ -201,33 +270,44 @@ public:
     TZipArchive& operator=(const TZipArchive&) = delete;
 
     bool IsOpen() const { return m_zip != nullptr; }
+    TBudget& Budget() const { return m_budget; }
     bool Has(const QString& name) const {
         return zip_name_locate(m_zip, name.toUtf8().constData(), 0) >= 0;
     }
+    // Nothing for a missing or unreadable entry, or one over the budget.
     std::unique_ptr<TZipEntry> Open(const QString& name) const {
         const QByteArray utf8 = name.toUtf8();
         zip_stat_t stat;
         zip_stat_init(&stat);
         if (zip_stat(m_zip, utf8.constData(), 0, &stat) != 0)
             return nullptr;
+        const qint64 size =
+            (stat.valid & ZIP_STAT_SIZE)
+                ? qint64(std::min<zip_uint64_t>(stat.size, std::numeric_limits<qint64>::max()))
+                : 0;
+        if (!m_budget.Fits(size))
+            return nullptr;
         zip_file_t* file = zip_fopen(m_zip, utf8.constData(), 0);
         if (file == nullptr)
             return nullptr;
-        const qint64 size = (stat.valid & ZIP_STAT_SIZE) ? qint64(stat.size) : 0;
-        return std::make_unique<TZipEntry>(file, size);
+        return std::make_unique<TZipEntry>(file, size, m_budget);
     }
-    // A small part whole; parts larger than any real one are damage.
+    // A small part whole; one larger than any real one goes over the budget.
     bool ReadAll(const QString& name, QByteArray* bytes) const {
-        constexpr qint64 kMaxPart = 64 << 20;
+        constexpr qint64 kMaxPart = 16 << 20;
         const auto entry = Open(name);
-        if (!entry)
+        if (!entry || !ReadUpTo(*entry, kMaxPart, entry->Size(), *bytes))
             return false;
-        return ReadUpTo(*entry, kMaxPart, entry->Size(), *bytes) && bytes->size() <= kMaxPart &&
-               entry->Done() == entry->Size();
+        if (bytes->size() > kMaxPart) {
+            m_budget.Exceed();
+            return false;
+        }
+        return entry->Done() == entry->Size();
     }
 
 private:
     zip_t* m_zip = nullptr;
+    TBudget& m_budget;
 };
 
 // Joins a relation target to the folder of the part that names it.
@@ -245,37 +325,66 @@ QString RelsOf(const QString& part) {
 }
 
 struct TRelation {
+    QString id;
     QString type;
     QString target;
 };
 
-QHash<QString, TRelation> ReadRelations(const TZipArchive& zip, const QString& part) {
-    QHash<QString, TRelation> relations;
+// The relations of a part in their order; a part without any has none. False
+// when they cannot be read: a workbook whose sheets cannot be found is damaged,
+// not empty.
+bool ReadRelations(const TZipArchive& zip, const QString& part, QList<TRelation>* relations) {
+    const QString rels = RelsOf(part);
+    if (!zip.Has(rels))
+        return true;
     QByteArray bytes;
-    if (!zip.ReadAll(RelsOf(part), &bytes))
-        return relations;
+    if (!zip.ReadAll(rels, &bytes))
+        return false;
     QXmlStreamReader xml(bytes);
     while (!xml.atEnd()) {
         if (xml.readNext() != QXmlStreamReader::StartElement || xml.name() != u"Relationship")
             continue;
         const auto a = xml.attributes();
-        relations.insert(a.value(QLatin1String("Id")).toString(),
-                         {a.value(QLatin1String("Type")).toString(),
-                          ResolvePart(part, a.value(QLatin1String("Target")).toString())});
+        relations->append({a.value(QLatin1String("Id")).toString(),
+                           a.value(QLatin1String("Type")).toString(),
+                           ResolvePart(part, a.value(QLatin1String("Target")).toString())});
     }
-    return relations;
+    return !xml.hasError();
 }
 
-// Streams one zip entry through expat (QXmlStreamReader takes several times as
-// long on a sheet of a million rows). Handlers see local names, the prefix
-// dropped, whatever prefix the producer chose.
+QString FirstTarget(const QList<TRelation>& relations, QLatin1String typeEnd) {
+    for (const TRelation& r : relations)
+        if (r.type.endsWith(typeEnd))
+            return r.target;
+    return {};
+}
+
+enum class TParse { Ok, Damaged, TooLarge, Cancelled };
+
+TReadResult ResultOf(TParse parse, const QString& name) {
+    switch (parse) {
+    case TParse::Ok:
+        return {};
+    case TParse::Cancelled:
+        return {TReadStatus::Cancelled, {}};
+    case TParse::TooLarge:
+        return TooLarge(name);
+    case TParse::Damaged:
+        break;
+    }
+    return Damaged(name);
+}
+
+// Handlers see local names, the prefix dropped, whatever prefix the producer
+// chose.
 class TSaxHandler {
 public:
     virtual ~TSaxHandler() = default;
     virtual void Start(std::string_view name, const char** attributes) = 0;
     virtual void End(std::string_view name) = 0;
     virtual void Text(std::string_view text) = 0;
-    bool stop = false; // set by a handler: the rest is not parsed
+    // Set by a handler to end the parse so; the rest is not read.
+    TParse stop = TParse::Ok;
 };
 
 std::string_view LocalName(const char* name) {
@@ -290,54 +399,145 @@ std::string_view AttributeOf(const char** attributes, std::string_view local) {
     return {};
 }
 
+// The leading number of an attribute, saturated; 0 without one.
 qint64 ToInt(std::string_view text) {
     qint64 value = 0;
-    std::from_chars(text.data(), text.data() + text.size(), value);
+    if (std::from_chars(text.data(), text.data() + text.size(), value).ec ==
+        std::errc::result_out_of_range)
+        return text.starts_with('-') ? std::numeric_limits<qint64>::min()
+                                     : std::numeric_limits<qint64>::max();
     return value;
 }
 
-enum class TParse { Ok, Damaged, Stopped };
+// Text of a cell as it streams in; false once it is longer than a cell can be.
+bool AppendCellText(std::string& to, std::string_view text) {
+    if (text.size() > kMaxCellBytes - to.size())
+        return false;
+    to.append(text);
+    return true;
+}
 
-// afterChunk runs after each block of input; false stops the parse.
-TParse ParseEntry(TZipEntry& entry, TSaxHandler& handler, const std::function<bool()>& afterChunk) {
-    const std::unique_ptr<XML_ParserStruct, void (*)(XML_Parser)> parser(XML_ParserCreate(nullptr),
-                                                                         XML_ParserFree);
+// Expat's own memory, capped per thread: a tag, name or comment of many
+// megabytes (kept whole, and scanned again for every block that follows) or
+// nesting without end stops the parse instead of growing the process.
+constexpr std::size_t kMaxXmlMemory = 8 << 20;
+thread_local std::size_t t_xmlMemory = 0;
+
+struct alignas(std::max_align_t) TXmlBlock {
+    std::size_t size;
+};
+
+void* XmlMalloc(std::size_t size) {
+    if (size > kMaxXmlMemory - t_xmlMemory)
+        return nullptr;
+    auto* block = static_cast<TXmlBlock*>(std::malloc(sizeof(TXmlBlock) + size));
+    if (block == nullptr)
+        return nullptr;
+    block->size = size;
+    t_xmlMemory += size;
+    return block + 1;
+}
+
+void XmlFree(void* data) {
+    if (data == nullptr)
+        return;
+    TXmlBlock* block = static_cast<TXmlBlock*>(data) - 1;
+    t_xmlMemory -= block->size;
+    std::free(block);
+}
+
+void* XmlRealloc(void* data, std::size_t size) {
+    if (data == nullptr)
+        return XmlMalloc(size);
+    TXmlBlock* block = static_cast<TXmlBlock*>(data) - 1;
+    const std::size_t old = block->size;
+    if (size > old && size - old > kMaxXmlMemory - t_xmlMemory)
+        return nullptr;
+    auto* moved = static_cast<TXmlBlock*>(std::realloc(block, sizeof(TXmlBlock) + size));
+    if (moved == nullptr)
+        return nullptr;
+    moved->size = size;
+    t_xmlMemory = t_xmlMemory - old + size;
+    return moved + 1;
+}
+
+// Streams XML through expat (QXmlStreamReader takes several times as long on
+// a sheet of a million rows). Every element and attribute counts against the
+// budget. A document type is refused: no workbook part has one, and its
+// entities could multiply the text. afterChunk runs after each block of
+// input; false cancels.
+TParse ParseXml(QIODevice& input, TSaxHandler& handler, TBudget& budget,
+                const std::function<bool()>& afterChunk) {
+    static const XML_Memory_Handling_Suite memory{XmlMalloc, XmlRealloc, XmlFree};
+    const std::unique_ptr<XML_ParserStruct, void (*)(XML_Parser)> parser(
+        XML_ParserCreate_MM(nullptr, &memory, nullptr), XML_ParserFree);
     if (!parser)
-        return TParse::Damaged;
-    XML_SetUserData(parser.get(), &handler);
+        return TParse::TooLarge;
+    struct TContext {
+        XML_Parser parser;
+        TSaxHandler& handler;
+        TBudget& budget;
+        // Ends the parse; expat may still call back for what it has read.
+        void Stop(TParse why) {
+            if (handler.stop == TParse::Ok)
+                handler.stop = why;
+            XML_StopParser(parser, XML_FALSE);
+        }
+    } context{parser.get(), handler, budget};
+    XML_SetUserData(parser.get(), &context);
     XML_SetElementHandler(
         parser.get(),
         [](void* data, const char* name, const char** attributes) {
-            auto* h = static_cast<TSaxHandler*>(data);
-            if (!h->stop)
-                h->Start(LocalName(name), attributes);
+            auto* c = static_cast<TContext*>(data);
+            if (c->handler.stop != TParse::Ok)
+                return;
+            qint64 marks = 1;
+            for (const char** a = attributes; *a != nullptr; a += 2)
+                ++marks;
+            if (!c->budget.TakeMarks(marks))
+                return c->Stop(TParse::TooLarge);
+            c->handler.Start(LocalName(name), attributes);
+            if (c->handler.stop != TParse::Ok)
+                c->Stop(c->handler.stop);
         },
         [](void* data, const char* name) {
-            auto* h = static_cast<TSaxHandler*>(data);
-            if (!h->stop)
-                h->End(LocalName(name));
+            auto* c = static_cast<TContext*>(data);
+            if (c->handler.stop != TParse::Ok)
+                return;
+            c->handler.End(LocalName(name));
+            if (c->handler.stop != TParse::Ok)
+                c->Stop(c->handler.stop);
         });
     XML_SetCharacterDataHandler(parser.get(), [](void* data, const char* text, int length) {
-        auto* h = static_cast<TSaxHandler*>(data);
-        if (!h->stop)
-            h->Text(std::string_view(text, size_t(length)));
+        auto* c = static_cast<TContext*>(data);
+        if (c->handler.stop != TParse::Ok)
+            return;
+        c->handler.Text(std::string_view(text, size_t(length)));
+        if (c->handler.stop != TParse::Ok)
+            c->Stop(c->handler.stop);
     });
+    XML_SetStartDoctypeDeclHandler(parser.get(),
+                                   [](void* data, const char*, const char*, const char*, int) {
+                                       static_cast<TContext*>(data)->Stop(TParse::Damaged);
+                                   });
     constexpr int kChunk = 1 << 16;
     for (;;) {
         void* buffer = XML_GetBuffer(parser.get(), kChunk);
         if (buffer == nullptr)
+            return TParse::TooLarge; // expat's memory cap
+        const qint64 n = input.read(static_cast<char*>(buffer), kChunk);
+        const bool parsed =
+            n >= 0 && XML_ParseBuffer(parser.get(), int(n), n == 0) == XML_STATUS_OK;
+        if (handler.stop != TParse::Ok)
+            return handler.stop;
+        if (budget.Exceeded() || (n >= 0 && XML_GetErrorCode(parser.get()) == XML_ERROR_NO_MEMORY))
+            return TParse::TooLarge;
+        if (!parsed)
             return TParse::Damaged;
-        const qint64 n = entry.read(static_cast<char*>(buffer), kChunk);
-        if (n < 0)
-            return TParse::Damaged;
-        if (XML_ParseBuffer(parser.get(), int(n), n == 0) != XML_STATUS_OK)
-            return TParse::Damaged;
-        if (handler.stop)
-            return TParse::Stopped;
         if (n == 0)
             return TParse::Ok;
         if (afterChunk && !afterChunk())
-            return TParse::Stopped;
+            return TParse::Cancelled;
     }
 }
 
@@ -345,47 +545,41 @@ TParse ParseEntry(TZipEntry& entry, TSaxHandler& handler, const std::function<bo
 class TSharedStrings : public TSaxHandler {
 public:
     explicit TSharedStrings(QStringList& strings) : m_strings(strings) {}
-    void Start(std::string_view name, const char** attributes) override {
+    void Start(std::string_view name, const char**) override {
         if (name == "si") {
             m_text.clear();
         } else if (name == "rPh") {
             ++m_phonetic;
         } else if (name == "t") {
             m_capture = m_phonetic == 0;
-        } else if (name == "sst") {
-            const qint64 unique = ToInt(AttributeOf(attributes, "uniqueCount"));
-            m_strings.reserve(qsizetype(std::clamp<qint64>(unique, 0, 1 << 22)));
         }
     }
     void End(std::string_view name) override {
-        if (name == "t")
+        if (name == "t") {
             m_capture = false;
-        else if (name == "rPh")
+        } else if (name == "rPh") {
             --m_phonetic;
-        else if (name == "si")
-            m_strings.append(DecodeOoxmlEscapes(QString::fromUtf8(m_text)));
+        } else if (name == "si") {
+            QString text = DecodeOoxmlEscapes(QString::fromUtf8(m_text));
+            m_chars += text.size() + kEntryChars;
+            if (m_chars > kMaxSharedChars)
+                stop = TParse::TooLarge;
+            else
+                m_strings.append(std::move(text));
+        }
     }
     void Text(std::string_view text) override {
-        if (m_capture)
-            m_text.append(text);
+        if (m_capture && !AppendCellText(m_text, text))
+            stop = TParse::TooLarge;
     }
 
 private:
     QStringList& m_strings;
     std::string m_text;
+    qint64 m_chars = 0;
     int m_phonetic = 0;
     bool m_capture = false;
 };
-
-bool ReadSharedStrings(const TZipArchive& zip, const QString& part, QStringList* strings) {
-    if (!zip.Has(part))
-        return true; // no shared strings: every text is inline
-    const auto file = zip.Open(part);
-    if (!file)
-        return false;
-    TSharedStrings handler(*strings);
-    return ParseEntry(*file, handler, {}) == TParse::Ok;
-}
 
 // Column number of a reference such as "AB12"; 0 when it has no letters.
 int ColumnOfRef(std::string_view ref) {
@@ -401,18 +595,27 @@ int ColumnOfRef(std::string_view ref) {
     return col;
 }
 
+// The index of a shared string: digits only, within the table.
+std::optional<qsizetype> SharedIndex(std::string_view text, qsizetype count) {
+    qsizetype index = 0;
+    const char* end = text.data() + text.size();
+    const auto parsed = std::from_chars(text.data(), end, index);
+    if (text.empty() || parsed.ec != std::errc() || parsed.ptr != end || index < 0 ||
+        index >= count)
+        return std::nullopt;
+    return index;
+}
+
 // Cells of a worksheet part: <row r> of <c r t> holding <v> or <is>.
 class TXlsxSheet : public TSaxHandler {
 public:
     TXlsxSheet(TRowFeeder& feeder, const QStringList& shared)
         : m_feeder(feeder), m_shared(shared) {}
-    bool tooLarge = false;
-    qint64 rowsSeen = 0;
 
     void Start(std::string_view name, const char** attributes) override {
         if (name == "row") {
             const qint64 r = ToInt(AttributeOf(attributes, "r"));
-            m_row = r > 0 ? r : m_row + 1;
+            m_row = std::min(r > 0 ? r : m_row + 1, kMaxRows + 1);
             m_col = 0;
         } else if (name == "c") {
             const int c = ColumnOfRef(AttributeOf(attributes, "r"));
@@ -443,33 +646,40 @@ public:
         } else if (name == "c") {
             m_inCell = false;
             if (m_hasValue)
-                m_feeder.Add(m_col, CellText());
+                AddCell();
         } else if (name == "row") {
-            ++rowsSeen;
             if (!m_feeder.EndRow(m_row))
-                tooLarge = stop = true;
+                stop = TParse::TooLarge;
         }
     }
     void Text(std::string_view text) override {
-        if (m_capture)
-            m_value.append(text);
+        if (m_capture && !AppendCellText(m_value, text))
+            stop = TParse::TooLarge;
     }
 
 private:
-    QString CellText() const {
+    void AddCell() {
+        QString text;
         if (m_type == "s") {
-            const qint64 index = ToInt(m_value);
-            return index >= 0 && index < m_shared.size() && !m_value.empty()
-                       ? m_shared.at(qsizetype(index))
-                       : QString();
+            // A cell naming a string the table lacks: reading it as another
+            // string, or as none, would change the book unnoticed.
+            const auto index = SharedIndex(m_value, m_shared.size());
+            if (!index) {
+                stop = TParse::Damaged;
+                return;
+            }
+            text = m_shared.at(*index);
+        } else if (m_type == "b") {
+            text = m_value == "1" ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+        } else if (m_type == "str" || m_type == "inlineStr") {
+            text = DecodeOoxmlEscapes(QString::fromUtf8(m_value));
+        } else if (m_type.empty() || m_type == "n") {
+            text = NumberText(m_value);
+        } else {
+            text = QString::fromUtf8(m_value); // errors, ISO dates
         }
-        if (m_type == "b")
-            return m_value == "1" ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
-        if (m_type == "str" || m_type == "inlineStr")
-            return DecodeOoxmlEscapes(QString::fromUtf8(m_value));
-        if (m_type.empty() || m_type == "n")
-            return NumberText(m_value);
-        return QString::fromUtf8(m_value); // errors, ISO dates
+        if (!m_feeder.Add(m_col, std::move(text)))
+            stop = TParse::TooLarge;
     }
 
     TRowFeeder& m_feeder;
@@ -490,8 +700,6 @@ private:
 class TOdsContent : public TSaxHandler {
 public:
     explicit TOdsContent(TRowFeeder& feeder) : m_feeder(feeder) {}
-    bool tooLarge = false;
-    qint64 rowsSeen = 0;
 
     void Start(std::string_view name, const char** attributes) override {
         if (m_annotation > 0) {
@@ -517,14 +725,14 @@ public:
         } else if (name == "annotation") {
             m_annotation = 1;
         } else if (name == "p" && m_paragraphs++ > 0) {
-            m_text += '\n';
+            AddText("\n");
         } else if (name == "s") {
-            const qint64 count = ToInt(AttributeOf(attributes, "c"));
-            m_text.append(size_t(std::clamp<qint64>(count, 1, 1024)), ' ');
+            const qint64 count = std::clamp<qint64>(ToInt(AttributeOf(attributes, "c")), 1, 1024);
+            AddText(std::string(size_t(count), ' '));
         } else if (name == "tab") {
-            m_text += '\t';
+            AddText("\t");
         } else if (name == "line-break") {
-            m_text += '\n';
+            AddText("\n");
         }
     }
     void End(std::string_view name) override {
@@ -533,18 +741,21 @@ public:
         } else if (name == "table-cell" || name == "covered-table-cell") {
             m_inCell = false;
             const QString text =
-                m_float && !m_value.empty() ? NumberText(m_value) : QString::fromUtf8(m_text);
-            if (!text.trimmed().isEmpty())
+                (m_float && !m_value.empty() ? NumberText(m_value) : QString::fromUtf8(m_text))
+                    .trimmed();
+            if (!text.isEmpty())
                 for (int k = 1; k <= m_colRepeat && m_col + k <= kMaxCols; ++k)
                     m_cells.emplace_back(m_col + k, text);
             m_col = std::min(m_col + m_colRepeat, kMaxCols);
         } else if (name == "table-row") {
-            ++rowsSeen;
             for (qint64 k = 0; k < m_rowRepeat && !m_cells.empty(); ++k) {
                 for (const auto& [c, text] : m_cells)
-                    m_feeder.Add(c, text);
+                    if (!m_feeder.Add(c, text)) {
+                        stop = TParse::TooLarge;
+                        return;
+                    }
                 if (!m_feeder.EndRow(m_row + k)) {
-                    tooLarge = stop = true;
+                    stop = TParse::TooLarge;
                     return;
                 }
             }
@@ -555,10 +766,15 @@ public:
     }
     void Text(std::string_view text) override {
         if (m_inCell && m_annotation == 0)
-            m_text.append(text);
+            AddText(text);
     }
 
 private:
+    void AddText(std::string_view text) {
+        if (!AppendCellText(m_text, text))
+            stop = TParse::TooLarge;
+    }
+
     TRowFeeder& m_feeder;
     std::vector<std::pair<int, QString>> m_cells; // of the current row, to repeat it
     qint64 m_row = 0;
@@ -573,6 +789,28 @@ private:
     std::string m_text;
 };
 
+// The readers of the parts, whether they come from a zip or straight from memory.
+TParse ReadSharedStrings(QIODevice& input, TBudget& budget, QStringList* strings,
+                         const std::function<bool()>& afterChunk) {
+    TSharedStrings handler(*strings);
+    return ParseXml(input, handler, budget, afterChunk);
+}
+
+TParse ReadXlsxSheet(QIODevice& input, TBudget& budget, TRowFeeder& feeder,
+                     const QStringList& shared, const std::function<bool()>& afterChunk) {
+    TXlsxSheet handler(feeder, shared);
+    const TParse parse = ParseXml(input, handler, budget, afterChunk);
+    if (parse == TParse::Ok)
+        feeder.EndSheet();
+    return parse;
+}
+
+TParse ReadOdsContent(QIODevice& input, TBudget& budget, TRowFeeder& feeder,
+                      const std::function<bool()>& afterChunk) {
+    TOdsContent handler(feeder);
+    return ParseXml(input, handler, budget, afterChunk);
+}
+
 class TZipReader {
 public:
     TZipReader(const TZipArchive& zip, const QString& name, TSheetSink& sink,
@@ -583,88 +821,104 @@ public:
     TReadResult ReadOds();
 
 private:
-    // Streams one part; the share done goes from `from` to `to`.
-    template <class Handler> TReadResult ReadPart(const QString& part, int from, int to);
+    // Streams one part through reader; the share done goes from `from` to `to`.
+    template <class Reader> TParse Stream(const QString& part, int from, int to, Reader reader);
+    // A part that could not be read: over the limits or damaged.
+    TReadResult Broken() const {
+        return ResultOf(m_zip.Budget().Exceeded() ? TParse::TooLarge : TParse::Damaged, m_name);
+    }
 
     const TZipArchive& m_zip;
     QString m_name;
     TRowFeeder m_feeder;
     const TReadProgress& m_progress;
-    QStringList m_shared;
 };
 
-template <class Handler> TReadResult TZipReader::ReadPart(const QString& part, int from, int to) {
+template <class Reader>
+TParse TZipReader::Stream(const QString& part, int from, int to, Reader reader) {
     const auto file = m_zip.Open(part);
     if (!file)
-        return Damaged(m_name);
-    Handler handler = [this] {
-        if constexpr (std::is_same_v<Handler, TXlsxSheet>)
-            return Handler(m_feeder, m_shared);
-        else
-            return Handler(m_feeder);
-    }();
-    bool cancelled = false;
+        return m_zip.Budget().Exceeded() ? TParse::TooLarge : TParse::Damaged;
     const auto report = [&] {
         const qint64 size = file->Size();
         if (!m_progress || size <= 0)
             return true;
         const qint64 done = std::min(file->Done(), size);
-        cancelled = !m_progress(from + int((to - from) * done / size));
-        return !cancelled;
+        return m_progress(from + int((to - from) * done / size));
     };
-    const TParse parse = ParseEntry(*file, handler, report);
-    if (cancelled)
-        return {TReadStatus::Cancelled, {}};
-    if (handler.tooLarge)
-        return TooLarge(m_name);
-    if (parse != TParse::Ok)
-        return Damaged(m_name);
-    return {};
+    return reader(*file, m_zip.Budget(), report);
 }
 
 TReadResult TZipReader::ReadXlsx() {
     // The package's own relations name the workbook part.
-    const auto root = ReadRelations(m_zip, QString());
-    QString workbook = QStringLiteral("xl/workbook.xml");
-    for (const TRelation& r : root)
-        if (r.type.endsWith(QLatin1String("/officeDocument")))
-            workbook = r.target;
+    QList<TRelation> root;
+    if (!ReadRelations(m_zip, QString(), &root))
+        return Broken();
+    QString workbook = FirstTarget(root, QLatin1String("/officeDocument"));
+    if (workbook.isEmpty())
+        workbook = QStringLiteral("xl/workbook.xml");
     QByteArray bytes;
-    if (!m_zip.ReadAll(workbook, &bytes))
-        return Damaged(m_name);
-    const auto relations = ReadRelations(m_zip, workbook);
+    QList<TRelation> relations;
+    if (!m_zip.ReadAll(workbook, &bytes) || !ReadRelations(m_zip, workbook, &relations))
+        return Broken();
+    QStringList shared;
+    const QString sharedPart = FirstTarget(relations, QLatin1String("/sharedStrings"));
+    // Without shared strings every text is inline.
+    if (!sharedPart.isEmpty() && m_zip.Has(sharedPart)) {
+        const TParse parse =
+            Stream(sharedPart, 0, 0, [&](QIODevice& in, TBudget& budget, const auto& report) {
+                return ReadSharedStrings(in, budget, &shared, report);
+            });
+        if (parse != TParse::Ok)
+            return ResultOf(parse, m_name);
+    }
+    QHash<QString, TRelation> byId;
     for (const TRelation& r : relations)
-        if (r.type.endsWith(QLatin1String("/sharedStrings")) &&
-            !ReadSharedStrings(m_zip, r.target, &m_shared))
-            return Damaged(m_name);
+        if (!byId.contains(r.id))
+            byId.insert(r.id, r);
+    // Each sheet once, however often the workbook lists it.
     QStringList sheets;
+    QSet<QString> listed;
     QXmlStreamReader xml(bytes);
     while (!xml.atEnd()) {
         if (xml.readNext() != QXmlStreamReader::StartElement || xml.name() != u"sheet")
             continue;
-        for (const QXmlStreamAttribute& a : xml.attributes()) {
-            if (a.name() != u"id" || a.prefix().isEmpty())
-                continue;
-            const TRelation r = relations.value(a.value().toString());
-            // Chart sheets hold no cells.
-            if (r.type.endsWith(QLatin1String("/worksheet")))
-                sheets << r.target;
+        const QXmlStreamAttributes attributes = xml.attributes();
+        const auto id =
+            std::find_if(attributes.cbegin(), attributes.cend(), [](const QXmlStreamAttribute& a) {
+                return a.name() == u"id" && !a.prefix().isEmpty();
+            });
+        const auto relation =
+            id != attributes.cend() ? byId.constFind(id->value().toString()) : byId.cend();
+        if (relation == byId.cend())
+            return Damaged(m_name);
+        // Chart sheets hold no cells.
+        if (relation->type.endsWith(QLatin1String("/worksheet")) &&
+            !listed.contains(relation->target)) {
+            listed.insert(relation->target);
+            sheets << relation->target;
         }
     }
     if (xml.hasError())
         return Damaged(m_name);
     for (qsizetype i = 0; i < sheets.size(); ++i) {
-        const TReadResult result = ReadPart<TXlsxSheet>(sheets.at(i), int(100 * i / sheets.size()),
-                                                        int(100 * (i + 1) / sheets.size()));
-        if (!result.Ok())
-            return result;
-        m_feeder.EndSheet();
+        const TParse parse =
+            Stream(sheets.at(i), int(100 * i / sheets.size()), int(100 * (i + 1) / sheets.size()),
+                   [&](QIODevice& in, TBudget& budget, const auto& report) {
+                       return ReadXlsxSheet(in, budget, m_feeder, shared, report);
+                   });
+        if (parse != TParse::Ok)
+            return ResultOf(parse, m_name);
     }
     return {};
 }
 
 TReadResult TZipReader::ReadOds() {
-    return ReadPart<TOdsContent>(QStringLiteral("content.xml"), 0, 100);
+    return ResultOf(Stream(QStringLiteral("content.xml"), 0, 100,
+                           [&](QIODevice& in, TBudget& budget, const auto& report) {
+                               return ReadOdsContent(in, budget, m_feeder, report);
+                           }),
+                    m_name);
 }
 
 // freexl trusts the lengths written inside a workbook: a damaged .xls can make
@@ -684,7 +938,7 @@ enum TTag : char {
     kProgress = 'p', // u8 percent
     kDone = 'z',     // u8 TEnd
 };
-enum TEnd : char { kOk, kNotOpened, kObfuscated, kBroken };
+enum TEnd : char { kOk, kNotOpened, kObfuscated, kBroken, kNoMemory };
 
 class TWriter {
 public:
@@ -725,11 +979,60 @@ private:
     std::vector<char> m_buffer;
 };
 
-[[noreturn]] void Child(const char* path, int fd) {
+// freexl keeps a cell for every position of each sheet's declared size (256
+// MiB for 65536 rows by 256 columns, in one request), so a file of a few KB
+// could take the machine's memory. The child may map 768 MiB beyond what it
+// inherits, plus room for that largest request: a peak past the 768 MiB then
+// tells that memory ran out, which freexl may report as a success without a
+// workbook.
+constexpr long long kChildMemory = 768LL << 20;
+constexpr long long kLargestRequest = 320LL << 20;
+
+// A size of /proc/self/status in bytes ("VmSize:", "VmPeak:"); -1 when
+// unknown. Plain system calls and code only: the child calls it.
+long long StatusBytes(std::string_view label) {
+    const int fd = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    char text[4096];
+    const ssize_t n = ::read(fd, text, sizeof text);
+    ::close(fd);
+    const std::string_view status(text, size_t(std::max<ssize_t>(n, 0)));
+    std::size_t at = status.find(label);
+    if (at == std::string_view::npos)
+        return -1;
+    at = status.find_first_not_of(" \t", at + label.size());
+    long long kb = 0;
+    const auto parsed = std::from_chars(status.data() + std::min(at, status.size()),
+                                        status.data() + status.size(), kb);
+    return parsed.ec == std::errc() ? kb * 1024 : -1;
+}
+
+// The address space for the child; none under AddressSanitizer, whose shadow
+// memory counts as address space.
+long long ChildAddressSpace() {
+#if defined(__SANITIZE_ADDRESS__)
+    return -1;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    return -1;
+#endif
+#endif
+    const long long inherited = StatusBytes("VmSize:");
+    return inherited < 0 ? -1 : inherited + kChildMemory + kLargestRequest;
+}
+
+[[noreturn]] void Child(const char* path, int fd, long long addressSpace) {
+    if (addressSpace > 0) {
+        const rlimit limit{rlim_t(addressSpace), rlim_t(addressSpace)};
+        ::setrlimit(RLIMIT_AS, &limit);
+    }
     TWriter out(fd);
     const void* handle = nullptr;
-    if (freexl_open(path, &handle) != FREEXL_OK)
-        out.Finish(kNotOpened);
+    if (freexl_open(path, &handle) != FREEXL_OK || handle == nullptr)
+        out.Finish(addressSpace > 0 && StatusBytes("VmPeak:") > addressSpace - kLargestRequest
+                       ? kNoMemory
+                       : kNotOpened);
     unsigned int info = 0;
     if (freexl_get_info(handle, FREEXL_BIFF_PASSWORD, &info) == FREEXL_OK &&
         info == FREEXL_BIFF_OBFUSCATED)
@@ -861,22 +1164,29 @@ TReadResult Feed(TReader& in, TSheetSink& sink, const QString& path) {
             std::int32_t value = 0;
             if (!in.Get(col) || !in.Get(value))
                 break;
-            feeder.Add(col, QString::number(value));
+            if (!feeder.Add(col, QString::number(value)))
+                return TooLarge(path);
             continue;
         }
         case kDouble: {
             double value = 0;
             if (!in.Get(col) || !in.Get(value))
                 break;
-            feeder.Add(col, FormatSheetNumber(value));
+            if (!feeder.Add(col, FormatSheetNumber(value)))
+                return TooLarge(path);
             continue;
         }
         case kText: {
             std::uint32_t size = 0;
             QByteArray bytes;
-            if (!in.Get(col) || !in.Get(size) || !in.GetBytes(size, bytes))
+            if (!in.Get(col) || !in.Get(size))
                 break;
-            feeder.Add(col, QString::fromUtf8(bytes));
+            if (size > kMaxCellBytes)
+                return TooLarge(path);
+            if (!in.GetBytes(size, bytes))
+                break;
+            if (!feeder.Add(col, QString::fromUtf8(bytes)))
+                return TooLarge(path);
             continue;
         }
         case kRowEnd: {
@@ -904,6 +1214,8 @@ TReadResult Feed(TReader& in, TSheetSink& sink, const QString& path) {
                 return {};
             if (end == kNotOpened && IsEncryptedPackage(path))
                 return Encrypted(path);
+            if (end == kNoMemory)
+                return TooLarge(path);
             return end == kObfuscated ? Encrypted(path) : Damaged(path);
         }
         default:
@@ -921,13 +1233,14 @@ TReadResult Feed(TReader& in, TSheetSink& sink, const QString& path) {
 
 TReadResult ReadXls(const QString& path, TSheetSink& sink, const TReadProgress& progress) {
     const QByteArray native = QFile::encodeName(path);
+    const long long addressSpace = xls::ChildAddressSpace();
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0)
         return Failed(QStringLiteral("ErrRead"), QStringLiteral("Cannot read the file %s."), path);
     const pid_t child = ::fork();
     if (child == 0) {
         ::close(fds[0]);
-        xls::Child(native.constData(), fds[1]);
+        xls::Child(native.constData(), fds[1], addressSpace);
     }
     ::close(fds[1]);
     if (child < 0) {
@@ -968,10 +1281,10 @@ public:
         for (QChar& c : text)
             if (c == u'\t' || c == u',')
                 c = u';';
-        rows.append(text);
+        m_chars += text.size();
+        rows.append(std::move(text));
         m_fields.push_back(fields);
         m_maxCol = std::max(m_maxCol, fields);
-        m_chars += text.size() + m_maxCol;
     }
 
     void EndSheet() override {
@@ -982,25 +1295,32 @@ public:
             const int pad = m_maxCol - std::max(fields, 1);
             if (pad > 0)
                 rows[i] += QString(pad, u';');
-            if (!rows.at(i).isEmpty())
+            if (!rows.at(i).isEmpty()) {
+                m_doneChars += rows.at(i).size() + kEntryChars;
                 rows[kept++] = std::move(rows[i]);
+            }
         }
         rows.resize(kept);
         m_sheetStart = rows.size();
         m_fields.clear();
         m_maxCol = 0;
         m_lastRow = 0;
+        m_chars = 0;
     }
 
-    // Padding a sheet costs its rows times its width.
-    bool Full() const override { return qint64(m_fields.size()) * m_maxCol + m_chars > kMaxChars; }
+    // The sheets read, and this one as padded: its rows times its width at most.
+    bool Full() const override {
+        return m_doneChars + qint64(m_fields.size()) * (m_maxCol + kEntryChars) + m_chars >
+               kMaxChars;
+    }
 
 private:
     qsizetype m_sheetStart = 0;
     std::vector<int> m_fields;
     int m_maxCol = 0;
     qint64 m_lastRow = 0;
-    qint64 m_chars = 0;
+    qint64 m_chars = 0;     // of this sheet's rows before padding
+    qint64 m_doneChars = 0; // of the rows kept from earlier sheets
 };
 
 class TPhonesSink : public TSheetSink {
@@ -1008,9 +1328,15 @@ public:
     QStringList phones;
     void Row(qint64, const std::vector<TSheetCell>& cells) override {
         for (const TSheetCell& cell : cells)
-            if (IsValidPhone(cell.text))
+            if (IsValidPhone(cell.text)) {
                 phones.append(cell.text);
+                m_chars += cell.text.size() + kEntryChars;
+            }
     }
+    bool Full() const override { return m_chars > kMaxChars; }
+
+private:
+    qint64 m_chars = 0;
 };
 
 } // namespace
@@ -1040,7 +1366,36 @@ static TReadResult ReadZipped(const TZipArchive& zip, const QString& name, TShee
 
 TReadResult ReadZippedSpreadsheet(const QByteArray& bytes, const QString& name, TSheetSink& sink,
                                   const TReadProgress& progress) {
-    return ReadZipped(TZipArchive(bytes), name, sink, progress);
+    TBudget budget(bytes.size());
+    return ReadZipped(TZipArchive(bytes, budget), name, sink, progress);
+}
+
+TReadResult ReadXlsxSheetXml(const QByteArray& sharedStrings, const QByteArray& sheet,
+                             TSheetSink& sink) {
+    TBudget budget(sharedStrings.size() + sheet.size());
+    QStringList shared;
+    QBuffer in;
+    in.setData(sharedStrings);
+    in.open(QIODevice::ReadOnly);
+    TParse parse =
+        sharedStrings.isEmpty() ? TParse::Ok : ReadSharedStrings(in, budget, &shared, {});
+    if (parse == TParse::Ok) {
+        in.close();
+        in.setData(sheet);
+        in.open(QIODevice::ReadOnly);
+        TRowFeeder feeder(sink);
+        parse = ReadXlsxSheet(in, budget, feeder, shared, {});
+    }
+    return ResultOf(parse, QString());
+}
+
+TReadResult ReadOdsContentXml(const QByteArray& content, TSheetSink& sink) {
+    TBudget budget(content.size());
+    QBuffer in;
+    in.setData(content);
+    in.open(QIODevice::ReadOnly);
+    TRowFeeder feeder(sink);
+    return ResultOf(ReadOdsContent(in, budget, feeder, {}), QString());
 }
 
 TReadResult ReadSpreadsheet(const QString& path, TSheetSink& sink, const TReadProgress& progress) {
@@ -1049,8 +1404,9 @@ TReadResult ReadSpreadsheet(const QString& path, TSheetSink& sink, const TReadPr
         return Failed(QStringLiteral("ErrRead"), QStringLiteral("Cannot read the file %s."), path);
     const QByteArray magic = file.peek(8);
     if (magic.startsWith("PK\x03\x04")) {
+        TBudget budget(file.size());
         file.close();
-        return ReadZipped(TZipArchive(path), path, sink, progress);
+        return ReadZipped(TZipArchive(path, budget), path, sink, progress);
     }
     if (magic.startsWith("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1")) {
         file.close();

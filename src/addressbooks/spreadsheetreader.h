@@ -43,6 +43,13 @@ TReadResult ReadSpreadsheet(const QString& path, TSheetSink& sink,
 TReadResult ReadZippedSpreadsheet(const QByteArray& bytes, const QString& name, TSheetSink& sink,
                                   const TReadProgress& progress = {});
 
+// The XML readers of the zipped formats on parts already unzipped, as the
+// fuzz targets feed them: an xlsx sheet with its shared strings (empty: none)
+// or the content.xml of an ods. Messages name no file.
+TReadResult ReadXlsxSheetXml(const QByteArray& sharedStrings, const QByteArray& sheet,
+                             TSheetSink& sink);
+TReadResult ReadOdsContentXml(const QByteArray& content, TSheetSink& sink);
+
 // Rows as the phone book window takes them: each row of a sheet's used range
 // (counted from A1) as its cells joined by ";", tabs and commas also ";";
 // empty results left out.

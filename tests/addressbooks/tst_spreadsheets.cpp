@@ -60,6 +60,33 @@ private Q_SLOTS:
                                  << "Cannot read";
         QTest::newRow("fixtures folder") << ""
                                          << "Cannot read";
+        // Hostile workbooks of a few KB: the limits hold while the cells
+        // stream in, not after a row or the book was built.
+        const char* tooLarge = "is too large";
+        for (const char* size : {"1m", "64k", "30000"}) {
+            QTest::addRow("shared string of %s in 16384 cells", size)
+                << QString("hostile-shared-string-%1.xlsx").arg(size) << tooLarge;
+            QTest::addRow("cell of %s over 16384 columns", size)
+                << QString("hostile-repeated-cell-%1.ods").arg(size) << tooLarge;
+        }
+        QTest::newRow("rows of 900000 characters to the sheet's end")
+            << "hostile-repeated-long-rows.ods" << tooLarge;
+        QTest::newRow("a digit in every cell of a sheet")
+            << "hostile-repeated-digit.ods" << tooLarge;
+        QTest::newRow("a million empty rows in each of 25 sheets")
+            << "hostile-empty-rows-sheets.ods" << tooLarge;
+        QTest::newRow("zip bomb of empty rows") << "hostile-empty-rows-bomb.xlsx" << tooLarge;
+        QTest::newRow("zip bomb with a false size")
+            << "hostile-empty-rows-bomb-false-size.xlsx" << tooLarge;
+        QTest::newRow("start tag of 12 MiB") << "hostile-long-tag.xlsx" << tooLarge;
+        // Damage that must not pass for a smaller book.
+        const char* damaged = "is damaged";
+        for (const char* index : {"letters", "20-digits", "past-end"})
+            QTest::addRow("shared string index: %s", index)
+                << QString("hostile-shared-index-%1.xlsx").arg(index) << damaged;
+        QTest::newRow("workbook relations not XML") << "hostile-broken-relations.xlsx" << damaged;
+        QTest::newRow("sheet without relation") << "hostile-sheet-without-relation.xlsx" << damaged;
+        QTest::newRow("document type with an entity") << "hostile-doctype.xlsx" << damaged;
     }
     void failures() {
         QFETCH(QString, file);
@@ -69,6 +96,26 @@ private Q_SLOTS:
         QCOMPARE(int(result.status), int(TReadStatus::Failed));
         QVERIFY2(result.error.contains(message), qPrintable(result.error));
         QVERIFY(result.error.contains(QDir::toNativeSeparators(Fixture(file))));
+        TReadResult phones;
+        QVERIFY(ReadPhonesFromSpreadsheet(Fixture(file), &phones).isEmpty());
+        QCOMPARE(phones.error, result.error);
+    }
+
+    // A workbook listing its one sheet a thousand or 100000 times, under two
+    // ids: the sheet is read once.
+    void sheetListedOften_data() {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("1000 times") << "hostile-sheet-listed-1000.xlsx";
+        QTest::newRow("100000 times") << "hostile-sheet-listed-100000.xlsx";
+    }
+    void sheetListedOften() {
+        QFETCH(QString, file);
+        TReadResult result;
+        QCOMPARE(ReadRowsFromSpreadsheet(Fixture(file), &result),
+                 (QStringList{"380671234567;Ann", "442032397742;"}));
+        QVERIFY2(result.Ok(), qPrintable(result.error));
+        QCOMPARE(ReadPhonesFromSpreadsheet(Fixture(file)),
+                 (QStringList{"380671234567", "442032397742"}));
     }
 
     // A damaged .xls that makes the library read past its buffers: the read
@@ -81,6 +128,18 @@ private Q_SLOTS:
         QVERIFY(result.status != TReadStatus::Cancelled);
         // Still reads the next workbook.
         QCOMPARE(ReadPhonesFromSpreadsheet(Fixture("book-xlwt.xls"), &result), kPhones);
+    }
+
+    // An .xls of a few KB whose sheets declare the largest size: the library
+    // would keep gigabytes of cells for them.
+    void xlsDeclaredSizes() {
+#if defined(__SANITIZE_ADDRESS__)
+        QSKIP("no address-space limit under AddressSanitizer");
+#endif
+        TReadResult result;
+        QVERIFY(
+            ReadPhonesFromSpreadsheet(Fixture("hostile-sheet-dimensions.xls"), &result).isEmpty());
+        QVERIFY2(result.error.contains("is too large"), qPrintable(result.error));
     }
 
     // A workbook saved with a password: an OLE file with an encrypted package.
@@ -142,6 +201,33 @@ private Q_SLOTS:
         QVERIFY(ReadZippedSpreadsheet(bytes, "memory", sink).Ok());
         QCOMPARE(sink.rows, 6);
         QCOMPARE(sink.sheets, 2);
+    }
+
+    // The XML readers on parts straight from memory, as the fuzz targets use
+    // them.
+    void xmlParts() {
+        struct TCells : TSheetSink {
+            QStringList cells;
+            void Row(qint64 row, const std::vector<TSheetCell>& rowCells) override {
+                for (const TSheetCell& cell : rowCells)
+                    cells << QString("%1/%2:%3").arg(row).arg(cell.col).arg(cell.text);
+            }
+        } sink;
+        const QByteArray shared = "<sst><si><t> 380671234567 </t></si><si><r><t>A</t></r>"
+                                  "<r><t>nn</t></r></si></sst>";
+        QVERIFY(ReadXlsxSheetXml(shared,
+                                 "<worksheet><sheetData><row r=\"2\"><c r=\"B2\" t=\"s\"><v>0</v>"
+                                 "</c><c t=\"s\"><v>1</v></c></row></sheetData></worksheet>",
+                                 sink)
+                    .Ok());
+        QVERIFY(ReadOdsContentXml("<table><table-row><table-cell/><table-cell><p>x</p>"
+                                  "</table-cell></table-row></table>",
+                                  sink)
+                    .Ok());
+        QCOMPARE(sink.cells, (QStringList{"2/2:380671234567", "2/3:Ann", "1/2:x"}));
+        const TReadResult result =
+            ReadXlsxSheetXml(shared, "<worksheet><c t=\"s\"><v>2</v></c></worksheet>", sink);
+        QVERIFY2(result.error.contains("is damaged"), qPrintable(result.error));
     }
 
     void numbers_data() {
