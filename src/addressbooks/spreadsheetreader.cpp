@@ -1399,9 +1399,16 @@ TReadResult ReadOdsContentXml(const QByteArray& content, TSheetSink& sink) {
 }
 
 TReadResult ReadSpreadsheet(const QString& path, TSheetSink& sink, const TReadProgress& progress) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    switch (OpenRegularFile(path, file)) {
+    case TFileRead::Ok:
+        break;
+    case TFileRead::NotRegular:
+        return Failed(QStringLiteral("ErrNotRegular"), QStringLiteral("%s is not a regular file."),
+                      path);
+    default:
         return Failed(QStringLiteral("ErrRead"), QStringLiteral("Cannot read the file %s."), path);
+    }
     const QByteArray magic = file.peek(8);
     if (magic.startsWith("PK\x03\x04")) {
         TBudget budget(file.size());

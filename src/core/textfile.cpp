@@ -90,8 +90,7 @@ bool ReadUpTo(QIODevice& device, qint64 maxBytes, qint64 sizeHint, QByteArray& b
     return true;
 }
 
-TFileRead ReadRegularFile(const QString& path, qint64 maxBytes, QByteArray& bytes) {
-    bytes.clear();
+TFileRead OpenRegularFile(const QString& path, QFile& file) {
     // Non-blocking, so opening a FIFO without a writer returns at once; the
     // type is then checked on the open descriptor, not on the name.
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -102,17 +101,23 @@ TFileRead ReadRegularFile(const QString& path, qint64 maxBytes, QByteArray& byte
         ::close(fd);
         return TFileRead::NotRegular;
     }
-    if (info.st_size > maxBytes) {
-        ::close(fd);
-        return TFileRead::TooLarge;
-    }
-    QFile file;
     if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
         return TFileRead::Failed;
     }
+    return TFileRead::Ok;
+}
+
+TFileRead ReadRegularFile(const QString& path, qint64 maxBytes, QByteArray& bytes) {
+    bytes.clear();
+    QFile file;
+    if (const TFileRead opened = OpenRegularFile(path, file); opened != TFileRead::Ok)
+        return opened;
+    const qint64 size = file.size();
+    if (size > maxBytes)
+        return TFileRead::TooLarge;
     QByteArray read;
-    if (!ReadUpTo(file, maxBytes, info.st_size, read))
+    if (!ReadUpTo(file, maxBytes, size, read))
         return TFileRead::Failed;
     if (read.size() > maxBytes)
         return TFileRead::TooLarge;

@@ -23,6 +23,12 @@ bool ReadUpTo(QIODevice& device, qint64 maxBytes, qint64 sizeHint, QByteArray& b
 
 enum class TFileRead { Ok, Missing, NotRegular, TooLarge, Failed };
 
+class QFile;
+
+// Opens a regular file for reading into file (closed). A FIFO, a device or a
+// folder is never opened for reading (that could block for ever): NotRegular.
+TFileRead OpenRegularFile(const QString& path, QFile& file);
+
 // Reads a whole regular file of at most maxBytes. A FIFO, a device or a folder is
 // never opened for reading (that could block for ever) and gives NotRegular.
 TFileRead ReadRegularFile(const QString& path, qint64 maxBytes, QByteArray& bytes);

@@ -5,6 +5,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 namespace {
 
 QString Fixture(const QString& name) {
@@ -59,7 +61,7 @@ private Q_SLOTS:
         QTest::newRow("missing") << "missing.xlsx"
                                  << "Cannot read";
         QTest::newRow("fixtures folder") << ""
-                                         << "Cannot read";
+                                         << "is not a regular file";
         // Hostile workbooks of a few KB: the limits hold while the cells
         // stream in, not after a row or the book was built.
         const char* tooLarge = "is too large";
@@ -99,6 +101,21 @@ private Q_SLOTS:
         TReadResult phones;
         QVERIFY(ReadPhonesFromSpreadsheet(Fixture(file), &phones).isEmpty());
         QCOMPARE(phones.error, result.error);
+    }
+
+    // A FIFO would block the open for ever, a device fill memory: neither is read.
+    void onlyRegularFiles() {
+        QTemporaryDir dir;
+        const QString fifo = dir.filePath("fifo.xlsx");
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        const QString zero = dir.filePath("zero.ods");
+        QVERIFY(QFile::link("/dev/zero", zero));
+        for (const QString& path : {fifo, zero}) {
+            TReadResult result;
+            QVERIFY(ReadRowsFromSpreadsheet(path, &result).isEmpty());
+            QVERIFY2(result.error.contains("is not a regular file"), qPrintable(result.error));
+            QVERIFY(ReadPhonesFromSpreadsheet(path, &result).isEmpty());
+        }
     }
 
     // A workbook listing its one sheet a thousand or 100000 times, under two
