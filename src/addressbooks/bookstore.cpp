@@ -14,10 +14,6 @@
 
 namespace {
 
-// Far above any real list (a million rows is some 40 MB); refuses a stray huge
-// file before it is held in memory.
-constexpr qint64 kMaxTextFile = qint64(256) << 20;
-
 const QString kTxt = QStringLiteral(".txt");
 const QString kOldListSection = QStringLiteral("Phone");
 
@@ -35,7 +31,7 @@ QString ReadTextFileWhole(const QString& path, bool* ok, QString* error) {
                            QDir::toNativeSeparators(path));
         return {};
     }
-    if (file.size() > kMaxTextFile) {
+    if (file.size() > kMaxTextFileBytes) {
         *error =
             ErrorText(QStringLiteral("ErrTooLarge"), QStringLiteral("The file %s is too large."),
                       QDir::toNativeSeparators(path));

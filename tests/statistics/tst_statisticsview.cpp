@@ -251,6 +251,23 @@ private Q_SLOTS:
         QVERIFY(!Settings().bNeedReloadStatistics);
     }
 
+    // A failed list is told in the view's error line with its help link, the
+    // service's own message first even for a code the program also uses (3);
+    // the next load clears it.
+    void listError() {
+        m_server.InjectFault("getCampaignList", {TFaultKind::Error, 1, 3});
+        auto view = StartedView();
+        auto* line = Find<QWidget>(view.get(), "pnlError");
+        QVERIFY(!line->isHidden());
+        QCOMPARE(Find<QLabel>(view.get(), "lbHintToPhoneBook")->text(), "Error:3 Injected error");
+        QVERIFY(!Find<QLabel>(view.get(), "lbWhy")->isHidden());
+        QSignalSpy loaded(view.get(), &TfrmStatistics::listLoaded);
+        Settings().bNeedReloadStatistics = true;
+        view->Start();
+        QVERIFY(loaded.wait(20000));
+        QVERIFY(line->isHidden());
+    }
+
     // Coming back within the refresh period shows the list without a request;
     // the countdown of "Update".
     void noReloadAndCountdown() {
