@@ -50,8 +50,11 @@ public:
             QWidget* modal = QApplication::activeModalWidget();
             if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
                 dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(file);
-                // QFileDialog's own accept() asks about an existing file, where it asks.
-                static_cast<QDialog*>(dialog)->accept();
+                // Queued: QFileDialog's own accept() may ask about an existing file,
+                // and this timer answers only outside its own slot.
+                QMetaObject::invokeMethod(
+                    dialog, [dialog] { static_cast<QDialog*>(dialog)->accept(); },
+                    Qt::QueuedConnection);
                 return;
             }
             if (auto* box = qobject_cast<QMessageBox*>(modal)) {
