@@ -13,10 +13,6 @@
 
 namespace {
 
-// Far above any real list (a million rows is some 40 MB); refuses a stray huge
-// file before it is held in memory.
-constexpr qint64 kMaxTextFile = qint64(256) << 20;
-
 const QString kTxt = QStringLiteral(".txt");
 const QString kOldListSection = QStringLiteral("Phone");
 
@@ -29,7 +25,7 @@ QString ErrorText(const QString& key, const QString& def, const QString& value) 
 QString ReadTextFileWhole(const QString& path, bool* ok, QString* error) {
     *ok = false;
     QByteArray bytes;
-    switch (ReadRegularFile(path, kMaxTextFile, bytes)) {
+    switch (ReadRegularFile(path, kMaxTextFileBytes, bytes)) {
     case TFileRead::Ok:
         *ok = true;
         return DecodeText(bytes);

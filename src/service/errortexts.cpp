@@ -15,9 +15,10 @@ QString FillCode(QString pattern, int code) {
     return pattern.replace(QStringLiteral("%d"), QString::number(code));
 }
 
-// The program's own codes: the request engine's, the key request's and the
-// decoders'. Where the service refused a request with an unreadable code or
-// none, its own message comes first and the text stands in when it sent none.
+// The program's own codes: the request engine's, the key request's, the
+// decoders' and the local files'. Where the service refused a request with an
+// unreadable code or none, its own message comes first and the text stands in
+// when it sent none; a file error's own message (which file, why) likewise.
 struct TOwnText {
     int code;
     const char* text;
@@ -110,6 +111,8 @@ constexpr TOwnText kOwnTexts[] = {
     {-479, "The answer holds no list."},
     {-480, "The answer holds no result."},
     {-481, "The answer could not be read."},
+    // Local files.
+    {-490, "A file on this computer could not be read or written.", true},
 };
 
 const TOwnText* OwnText(int code) {
@@ -122,9 +125,11 @@ const TOwnText* OwnText(int code) {
 
 // The language's text of a code, else the built-in one; a service code falls
 // back to the service's message, and a code nothing names to a plain notice.
+// The program's own text never replaces a message the service sent with a code
+// that happens to be one of the program's (the key request's 3, say).
 QString CodeText(int code, const QString& serviceText) {
     const TOwnText* own = OwnText(code);
-    if (own && own->serviceFirst && !serviceText.isEmpty())
+    if (own && (own->serviceFirst || code > 0) && !serviceText.isEmpty())
         return serviceText;
     const QString text = LangString(QStringLiteral("ErrorCodes"), QString::number(code),
                                     own ? QString::fromLatin1(own->text) : serviceText);
@@ -145,13 +150,18 @@ struct TTopicBand {
     const char* topic;
 };
 
-// Codes whose topic their magnitude does not tell: the shared texts and the
-// key request.
+// Codes whose topic their magnitude does not tell: the shared texts, the key
+// request and the local files (a service code 490 is not a file error).
 constexpr TTopicBand kExactTopics[] = {
-    {-1, -1, "sms_error.html#3"},   {-2, -2, "sms_error.html#3"},
-    {-3, -3, "error_balance.html"}, {-4, -4, "sms_code.html"},
-    {1, 3, "sms_error.html#3"},     {-404, -404, "sms_error.html#3"},
-    {500, 500, "sms_error.html#1"}, {599, 599, "sms_error.html#1"},
+    {-1, -1, "sms_error.html#3"},
+    {-2, -2, "sms_error.html#3"},
+    {-3, -3, "error_balance.html"},
+    {-4, -4, "sms_code.html"},
+    {1, 3, "sms_error.html#3"},
+    {-404, -404, "sms_error.html#3"},
+    {500, 500, "sms_error.html#1"},
+    {599, 599, "sms_error.html#1"},
+    {kFileErrorCode, kFileErrorCode, "sms_error.html#14"},
 };
 
 // By absolute code. The program's own bands (401-482) follow its decoders:

@@ -335,12 +335,20 @@ TEmbeddedView* TfrmMainPro::View(TView view) {
         created = phones;
         break;
     }
-    case vExceptions:
-        created = new TfrmExceptions(pnlForFrames);
+    case vExceptions: {
+        auto* exceptions = new TfrmExceptions(pnlForFrames);
+        connect(exceptions, &TfrmExceptions::helpRequested, this,
+                [this](int code) { ShowErrorHelpForCode(this, code); });
+        created = exceptions;
         break;
-    case vStatistics:
-        created = new TfrmStatistics(pnlForFrames);
+    }
+    case vStatistics: {
+        auto* statistics = new TfrmStatistics(pnlForFrames);
+        connect(statistics, &TfrmStatistics::helpRequested, this,
+                [this](int code) { ShowErrorHelpForCode(this, code); });
+        created = statistics;
         break;
+    }
     case vCount:
         break;
     }

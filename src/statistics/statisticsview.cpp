@@ -14,6 +14,7 @@
 #include "settings.h"
 #include "statisticsexport.h"
 #include "statisticsrules.h"
+#include "statusline.h"
 #include "translateform.h"
 #include "veluralng.h"
 
@@ -193,8 +194,16 @@ TfrmStatistics::TfrmStatistics(QWidget* parent)
     detailsLayout->addWidget(pnlBottom2);
     pgMain->addWidget(detailsPage);
 
+    pnlError = new TStatusLine(this);
+    connect(pnlError, &TStatusLine::helpRequested, this, &TfrmStatistics::helpRequested);
+    layout->addWidget(pnlError);
     lblFooter = Named(new QLabel(this), "lblFooter");
     layout->addWidget(lblFooter);
+    m_listState = std::make_unique<TBusyState>(
+        prbProgress, QList<QWidget*>{lblTitle, lblHeader, vstStatistics, pnlTopMain, pnlBottom});
+    m_detailsState = std::make_unique<TBusyState>(
+        prbProgress, QList<QWidget*>{lblTitle, lblHeader, vstStatistics2, edtSearch,
+                                     lblReturnToList, pnlTop, pnlBottom2});
 
     pmStatistics = Named(new QMenu(this), "pmStatistics");
     mnuRemove =
@@ -357,21 +366,14 @@ void TfrmStatistics::ClearList(bool) {
 
 void TfrmStatistics::SetListBusy(bool busy) {
     m_listBusy = busy;
-    for (QWidget* w : {static_cast<QWidget*>(lblTitle), static_cast<QWidget*>(lblHeader),
-                       static_cast<QWidget*>(vstStatistics), pnlTopMain, pnlBottom})
-        w->setEnabled(!busy);
-    prbProgress->setVisible(m_listBusy || m_detailsBusy);
+    m_listState->Set(busy);
     if (busy)
         lblUpdate->setEnabled(false);
 }
 
 void TfrmStatistics::SetDetailsBusy(bool busy) {
     m_detailsBusy = busy;
-    for (QWidget* w : {static_cast<QWidget*>(lblTitle), static_cast<QWidget*>(lblHeader),
-                       static_cast<QWidget*>(vstStatistics2), static_cast<QWidget*>(edtSearch),
-                       static_cast<QWidget*>(lblReturnToList), pnlTop, pnlBottom2})
-        w->setEnabled(!busy);
-    prbProgress->setVisible(m_listBusy || m_detailsBusy);
+    m_detailsState->Set(busy);
     if (!busy)
         btnAddToExceptions->setEnabled(vstStatistics2->gridModel()->checkedCount() > 0);
 }
@@ -407,8 +409,7 @@ void TfrmStatistics::respCampaignList(const QString& answer, quint64 generation)
     tmUpdate->start();
     UpdateListChart();
     UpdateFooter();
-    if (!result.ok && ErrorDisplayFor(result.code) == TErrorDisplay::Error)
-        lblFooter->setText(FormatListError(result.code, result.text));
+    pnlError->ShowCode(result.ok ? 0 : result.code, result.text);
     Q_EMIT listLoaded();
 }
 
@@ -440,11 +441,9 @@ void TfrmStatistics::RemoveCampaign() {
         const TAnswer result = ParseDeleteCampaign(answer);
         if (generation != m_listGeneration)
             return;
-        if (!result.ok) {
-            if (ErrorDisplayFor(result.code) == TErrorDisplay::Error)
-                lblFooter->setText(FormatListError(result.code, result.text));
+        pnlError->ShowCode(result.ok ? 0 : result.code, result.text);
+        if (!result.ok)
             return;
-        }
         // The row is found again by its id: the list may have been re-sorted.
         const int row = int(lstStatistics.ID.indexOf(id));
         if (row >= 0)
@@ -541,10 +540,8 @@ void TfrmStatistics::respDeliveryStats(const QByteArray& answer, quint64 generat
                     return;
                 self->chtDelivery->ShowDelivery(decoded->totals, decoded->overTime);
                 self->ShowDeliveryStats(decoded->list, decoded->delivered);
-                if (!decoded->result.ok &&
-                    ErrorDisplayFor(decoded->result.code) == TErrorDisplay::Error)
-                    self->lblFooter->setText(
-                        FormatListError(decoded->result.code, decoded->result.text));
+                self->pnlError->ShowCode(decoded->result.ok ? 0 : decoded->result.code,
+                                         decoded->result.text);
             },
             Qt::QueuedConnection);
     });
@@ -597,16 +594,15 @@ void TfrmStatistics::callAddException() {
         SetDetailsBusy(false);
         Settings().bNeedReloadExceptions = true;
         UpdateFooter();
-        // The footer tells that a number was not added, which the list does not show.
-        if (m_addExceptionCode != 0)
-            lblFooter->setText(FormatListError(m_addExceptionCode, m_addExceptionText));
+        // A number that was not added: the list does not show it, the line does.
+        pnlError->ShowCode(m_addExceptionCode, m_addExceptionText);
         return;
     }
     // Each answer, whatever it says, sends the next number.
     const auto next = [this](const QString& answer) {
         const TAnswer result = ParseAddException(answer);
         if (!result.ok && m_addExceptionCode == 0) {
-            m_addExceptionCode = result.code != 0 ? result.code : -1;
+            m_addExceptionCode = result.code != 0 ? result.code : kNewIdMissingCode;
             m_addExceptionText = result.text;
         }
         m_slPhonesForAdd.removeFirst();

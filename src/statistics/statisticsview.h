@@ -6,6 +6,8 @@
 
 #include <QStringList>
 
+#include <memory>
+
 class QAction;
 class QLabel;
 class QLineEdit;
@@ -14,9 +16,11 @@ class QStackedWidget;
 class QTableWidget;
 class QTimer;
 class TBusyBar;
+class TBusyState;
 class TCheckGrid;
 class TDeliveryCharts;
 class TLinkLabel;
+class TStatusLine;
 struct TStatisticsTable;
 enum class TListKind;
 
@@ -54,6 +58,7 @@ Q_SIGNALS:
     void listLoaded();
     void detailsLoaded();
     void exportFinished(bool ok);
+    void helpRequested(int code);
 
 private:
     void Translate();
@@ -116,6 +121,7 @@ private:
     QWidget* pnlBottom2;
     TLinkLabel* btnAddToExceptions;
     TLinkLabel* lblSave2;
+    TStatusLine* pnlError;
     QLabel* lblFooter;
     QMenu* pmStatistics;
     QAction* mnuRemove;
@@ -123,4 +129,6 @@ private:
     QAction* mnuAddToExceptions;
     QTimer* tmUpdate;
     QTimer* tmUpdate2;
+    std::unique_ptr<TBusyState> m_listState;
+    std::unique_ptr<TBusyState> m_detailsState;
 };

@@ -7,3 +7,11 @@ TBusyBar::TBusyBar(QWidget* parent) : QProgressBar(parent) {
     setMaximumHeight(8);
     hide();
 }
+
+void TBusyBar::Hold(const void* holder, bool busy) {
+    if (busy)
+        m_holders.insert(holder);
+    else
+        m_holders.remove(holder);
+    setVisible(!m_holders.isEmpty());
+}

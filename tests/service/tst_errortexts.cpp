@@ -66,6 +66,17 @@ private Q_SLOTS:
                                       << "Bad sender 12";
         QTest::newRow("other percent kept") << true << 12 << "100% sure"
                                             << "100% sure";
+        // The key request's 3 is the program's; the service's 3 brings its own words.
+        QTest::newRow("service code that is a program code") << false << 3 << "Sender not allowed"
+                                                             << "Sender not allowed";
+        QTest::newRow("program code 3 without a service text") << false << 3 << ""
+                                                               << "Wrong login or password.";
+        QTest::newRow("file error names the file")
+            << false << kFileErrorCode << "Cannot read the file /b/x.txt."
+            << "Cannot read the file /b/x.txt.";
+        QTest::newRow("file error without details")
+            << false << kFileErrorCode << ""
+            << "A file on this computer could not be read or written.";
     }
     void errorText() {
         QFETCH(bool, translated);
@@ -87,6 +98,8 @@ private Q_SLOTS:
                                     << "Fault -413: No books (-413)";
         QTest::newRow("shared text") << false << -1 << ""
                                      << "Error:-1 Wrong login/password.";
+        QTest::newRow("service code that is a program code") << false << 500 << "Maintenance"
+                                                             << "Error:500 Maintenance";
     }
     void listError() {
         QFETCH(bool, translated);
@@ -165,6 +178,8 @@ private Q_SLOTS:
             {3, "sms_error.html#3"},
             {-404, "sms_error.html#3"},
             {-402, "sms_error.html#1"},
+            {kFileErrorCode, "sms_error.html#14"},
+            {-kFileErrorCode, ""},
             {INT_MIN, ""},
         };
         for (const auto& [code, topic] : rows)
@@ -194,6 +209,7 @@ private Q_SLOTS:
             {"change", {-460, -461, -462, -463, -464, -465, -466}},
             {"new id", {-467, -468, -469, -470, -471, -472, -473}},
             {"common", {-474, -475, -477, -478, -479, -480, -481}},
+            {"files", {kFileErrorCode}},
         };
         for (const auto& [producer, codes] : producers)
             for (const int code : codes)

@@ -71,7 +71,8 @@ private Q_SLOTS:
         QCOMPARE(m_notices.size(), 1);
         QCOMPARE(m_notices[0].text, "The help file is not found.");
 
-        WriteFile(help.filePath("English/sms_error.html"), "<p><a name=\"4\"></a>Books</p>");
+        WriteFile(help.filePath("English/sms_error.html"),
+                  "<p><a name=\"4\"></a>Books</p><p><a name=\"14\"></a>Files</p>");
         WriteFile(help.filePath("English/index.html"), "<p>Start</p>");
         m_notices.clear();
         ShowErrorHelp(nullptr, &why);
@@ -79,6 +80,11 @@ private Q_SLOTS:
         const QUrl shown = THelpWindow::Instance()->Browser()->source();
         QCOMPARE(QFileInfo(shown.toLocalFile()).fileName(), "sms_error.html");
         QCOMPARE(shown.fragment(), "4");
+
+        // A book file that cannot be read has a topic of its own, not the sign-in one.
+        AttachErrorCode(&why, kFileErrorCode);
+        ShowErrorHelp(nullptr, &why);
+        QCOMPARE(THelpWindow::Instance()->Browser()->source().fragment(), "14");
 
         // Engine failures open the connection topic.
         ShowErrorHelpForCode(nullptr, 599);

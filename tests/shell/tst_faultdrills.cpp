@@ -137,22 +137,12 @@ bool BarShown(const QWidget* view) {
     return bar != nullptr && !bar->isHidden();
 }
 
-// The book views' red line: the code travels in the label's tag.
+// The views' red line: the code travels with the label.
 TShown ErrorLineShown(const QWidget* view) {
     if (Find<QWidget>(view, "pnlError")->isHidden())
         return {};
     const auto* label = Find<QLabel>(view, "lbHintToPhoneBook");
-    return {label->property("tag").toInt(), label->text()};
-}
-
-// "Error:<code> <text>" in a footer.
-TShown FooterShown(const QLabel* footer) {
-    static const QRegularExpression error(QStringLiteral("^Error:(-?\\d+) (.*)$"),
-                                          QRegularExpression::DotMatchesEverythingOption);
-    const QRegularExpressionMatch match = error.match(footer->text());
-    if (!match.hasMatch())
-        return {};
-    return {match.captured(1).toInt(), match.captured(2)};
+    return {AttachedErrorCode(label), label->text()};
 }
 
 // A status line with a "Why?" link that carries the code.
@@ -368,8 +358,6 @@ class TstFaultDrills : public QObject {
     TDrill AddPhoneDrill() {
         auto view = ShownView<TfrmPhoneList>();
         auto* v = view.get();
-        // The count of added phones comes in a message box.
-        const auto answerer = std::make_shared<TBoxAnswerer>();
         v->m_strBookID = OnlineBookId("Friends");
         v->m_strBookName = "Friends";
         v->Start();
@@ -382,7 +370,7 @@ class TstFaultDrills : public QObject {
                 },
                 [v] { return v->busy(); },
                 [v] { return ErrorLineShown(v); },
-                {view, answerer}};
+                {view}};
     }
 
     TDrill DeleteBookDrill() {
@@ -413,7 +401,7 @@ class TstFaultDrills : public QObject {
         return {"getException",
                 [v] { v->Load(false); },
                 [v] { return v->busy(); },
-                [v] { return FooterShown(Find<QLabel>(v, "lblFooter")); },
+                [v] { return ErrorLineShown(v); },
                 {view}};
     }
 
@@ -426,7 +414,7 @@ class TstFaultDrills : public QObject {
                     v->Start();
                 },
                 [v] { return BarShown(v); },
-                [v] { return FooterShown(Find<QLabel>(v, "lblFooter")); },
+                [v] { return ErrorLineShown(v); },
                 {view}};
     }
 
@@ -447,7 +435,7 @@ class TstFaultDrills : public QObject {
                     Q_EMIT grid->doubleClicked(grid->model()->index(0, 0));
                 },
                 [v] { return BarShown(v); },
-                [v] { return FooterShown(Find<QLabel>(v, "lblFooter")); },
+                [v] { return ErrorLineShown(v); },
                 {view}};
     }
 
@@ -730,7 +718,7 @@ class TstFaultDrills : public QObject {
                 Find<QPushButton>(v, "btnRemove")->click();
             },
             [v] { return v->busy(); },
-            [v] { return FooterShown(Find<QLabel>(v, "lblFooter")); },
+            [v] { return ErrorLineShown(v); },
             {view}};
     }
 
@@ -755,7 +743,7 @@ class TstFaultDrills : public QObject {
                     Find<QAction>(v, "mnuRemove")->trigger();
                 },
                 [v] { return BarShown(v); },
-                [v] { return FooterShown(Find<QLabel>(v, "lblFooter")); },
+                [v] { return ErrorLineShown(v); },
                 {view}};
     }
 
@@ -793,7 +781,7 @@ class TstFaultDrills : public QObject {
                     QTest::mouseClick(Find<QLabel>(v, "btnAddToExceptions"), Qt::LeftButton);
                 },
                 [v] { return BarShown(v); },
-                [v] { return FooterShown(Find<QLabel>(v, "lblFooter")); },
+                [v] { return ErrorLineShown(v); },
                 {view}};
     }
 

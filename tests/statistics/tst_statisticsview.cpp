@@ -237,7 +237,8 @@ private Q_SLOTS:
 
         m_server.InjectFault("deleteCampaign", {TFaultKind::Error, 1, 221});
         remove("Paused", QMessageBox::Yes);
-        QTRY_VERIFY(Find<QLabel>(view.get(), "lblFooter")->text().startsWith("Error:221"));
+        QTRY_VERIFY(!Find<QWidget>(view.get(), "pnlError")->isHidden());
+        QVERIFY(Find<QLabel>(view.get(), "lbHintToPhoneBook")->text().startsWith("Error:221"));
         QCOMPARE(view->lstStatistics.Count(), before);
 
         remove("Paused", QMessageBox::Yes);
@@ -265,6 +266,23 @@ private Q_SLOTS:
         QCOMPARE(view->lstStatistics.Count(), count);
         QCOMPARE(loaded.count(), 1);
         QVERIFY(!Settings().bNeedReloadStatistics);
+    }
+
+    // A failed list is told in the view's error line with its help link, the
+    // service's own message first even for a code the program also uses (3);
+    // the next load clears it.
+    void listError() {
+        m_server.InjectFault("getCampaignList", {TFaultKind::Error, 1, 3});
+        auto view = StartedView();
+        auto* line = Find<QWidget>(view.get(), "pnlError");
+        QVERIFY(!line->isHidden());
+        QCOMPARE(Find<QLabel>(view.get(), "lbHintToPhoneBook")->text(), "Error:3 Injected error");
+        QVERIFY(!Find<QLabel>(view.get(), "lbWhy")->isHidden());
+        QSignalSpy loaded(view.get(), &TfrmStatistics::listLoaded);
+        Settings().bNeedReloadStatistics = true;
+        view->Start();
+        QVERIFY(loaded.wait(20000));
+        QVERIFY(line->isHidden());
     }
 
     // Coming back within the refresh period shows the list without a request;

@@ -9,6 +9,7 @@
 #include "api3_getaddressbook.h"
 #include "api3_getphonefromaddressbook.h"
 #include "bookstore.h"
+#include "bookviewkit.h"
 #include "busybar.h"
 #include "checkgrid.h"
 #include "decoders.h"
@@ -19,6 +20,7 @@
 #include "phonerules.h"
 #include "renamebook.h"
 #include "spreadsheetwriter.h"
+#include "statusline.h"
 #include "translateform.h"
 #include "veluralng.h"
 
@@ -125,15 +127,8 @@ TfPhoneBook::TfPhoneBook(const QStringList& inPhones, const QString& firstBook, 
     links->addWidget(lbSend);
     layout->addLayout(links);
 
-    auto* hint = new QHBoxLayout;
-    lbHintToPhoneBook = Named(
-        new TLinkLabel(QStringLiteral("Check desirable recipients and press \"To sending\""), this),
-        "lbHintToPhoneBook");
-    lbMore = Named(new TLinkLabel(QStringLiteral("More..."), this), "lbMore");
-    lbMore->hide();
-    hint->addWidget(lbHintToPhoneBook, 1);
-    hint->addWidget(lbMore);
-    layout->addLayout(hint);
+    pnlError = new TStatusLine(this, QStringLiteral("lbMore"));
+    layout->addWidget(pnlError);
 
     auto* buttons = new QHBoxLayout;
     btLoad = Named(new QPushButton(QStringLiteral("Import"), this), "btLoad");
@@ -194,17 +189,16 @@ TfPhoneBook::TfPhoneBook(const QStringList& inPhones, const QString& firstBook, 
     connect(btSave, &QPushButton::clicked, this, [this] {
         const QStringList filters = QtFileFilter(PhoneListFilter()).split(QStringLiteral(";;"));
         QString chosen = filters.value(0);
-        const QString path = QFileDialog::getSaveFileName(this, GetWinTitle(), QString(),
-                                                          filters.join(";;"), &chosen);
+        // ExportTo asks about an existing file once, for the name that gets written
+        // (the chosen kind may add its extension).
+        const QString path =
+            QFileDialog::getSaveFileName(this, GetWinTitle(), QString(), filters.join(";;"),
+                                         &chosen, QFileDialog::DontConfirmOverwrite);
         if (!path.isEmpty())
             ExportTo(path, int(filters.indexOf(chosen)) + 1);
     });
     connect(btToSending, &QPushButton::clicked, this, &QDialog::accept);
-    for (TLinkLabel* line : {lbHintToPhoneBook, lbMore})
-        connect(line, &TLinkLabel::clicked, this, [this] {
-            if (m_code != 0)
-                Q_EMIT errorHelpRequested(m_code);
-        });
+    connect(pnlError, &TStatusLine::helpRequested, this, &TfPhoneBook::errorHelpRequested);
     connect(vstPhoneBook->horizontalHeader(), &QHeaderView::customContextMenuRequested, this,
             [this](const QPoint& pos) {
                 const int column = vstPhoneBook->horizontalHeader()->logicalIndexAt(pos);
@@ -230,9 +224,13 @@ TfPhoneBook::TfPhoneBook(const QStringList& inPhones, const QString& firstBook, 
     connect(vstPhoneBook, &TCheckGrid::editClosed, this, &TfPhoneBook::EditClosed);
     connect(model, &TCheckGridModel::countsChanged, this, &TfPhoneBook::UpdBtnSend);
 
+    m_busyState = std::make_unique<TBusyState>(
+        prbProgress, QList<QWidget*>{cbList, lbAddBook, lbRenameBook, lbDelBook, lbAddPhone, lbDel,
+                                     vstPhoneBook, btLoad, btSave, btToSending});
     TranslateForm(this, kSection);
+    pnlError->SetHint(
+        Lang(kSection, "lbHintToPhoneBook", "Check desirable recipients and press \"To sending\""));
     ClearGrid();
-    ShowCode(0);
 }
 
 TfPhoneBook::~TfPhoneBook() {
@@ -270,41 +268,21 @@ void TfPhoneBook::SetBusy(bool busy) {
     if (busy == m_busy)
         return;
     m_busy = busy;
-    for (QWidget* w :
-         std::initializer_list<QWidget*>{cbList, lbAddBook, lbRenameBook, lbDelBook, lbAddPhone,
-                                         lbDel, vstPhoneBook, btLoad, btSave, btToSending})
-        w->setEnabled(!busy);
-    prbProgress->setVisible(busy);
+    m_busyState->Set(busy);
     if (busy)
         QApplication::setOverrideCursor(Qt::BusyCursor);
     else
         QApplication::restoreOverrideCursor();
-    if (!busy && vstPhoneBook->isVisible())
+    UpdateEditing();
+    if (!busy && vstPhoneBook->isEnabled() && vstPhoneBook->isVisible())
         vstPhoneBook->setFocus();
 }
 
-void TfPhoneBook::ShowCode(int code, const QString& text) {
-    if (code == kNothingToReport)
+void TfPhoneBook::UpdateEditing() {
+    if (m_busy)
         return;
-    m_code = code;
-    AttachErrorCode(lbHintToPhoneBook, code);
-    if (code == 0) {
-        lbHintToPhoneBook->setStyleSheet(QStringLiteral("color: grey"));
-        lbHintToPhoneBook->setText(Lang(kSection, "lbHintToPhoneBook",
-                                        "Check desirable recipients and press \"To sending\""));
-        lbMore->hide();
-        return;
-    }
-    // A failed request brings no text of the service: the program's own text for
-    // the code stands in, so "Error:-2" does not stand alone.
-    const QString line = text.isEmpty()
-                             ? FormatListError(code, {})
-                             : FormatLangText(Lang(kMessages, "PhoneBookError", "Error:%d"),
-                                              {QString::number(code)}) +
-                                   u' ' + text;
-    lbHintToPhoneBook->setStyleSheet(QStringLiteral("color: red"));
-    lbHintToPhoneBook->setText(line);
-    lbMore->show();
+    for (QWidget* w : std::initializer_list<QWidget*>{lbAddPhone, lbDel, vstPhoneBook, btLoad})
+        w->setEnabled(!m_unreadable);
 }
 
 // --- Book list ----------------------------------------------------------------
@@ -328,7 +306,7 @@ void TfPhoneBook::FillBookList() {
                     cbList->addItem(books.Names[i] + kOnline, books.IDs[i]);
             }
         } else {
-            ShowCode(decoded.code, decoded.text);
+            pnlError->ShowCode(decoded.code, decoded.text);
         }
         for (const QString& name : ListLocalBooks(m_strLogin))
             cbList->addItem(name, QStringLiteral("0"));
@@ -344,7 +322,7 @@ void TfPhoneBook::FillBookList() {
     };
     if (!CallAPI3GetAddressBook(m_strLogin, m_strPassword, this, answer, QString(), code)) {
         answer(QString());
-        ShowCode(code);
+        pnlError->ShowCode(code);
     }
 }
 
@@ -379,7 +357,7 @@ void TfPhoneBook::RenameBookTo(const QString& newName) {
             SetBusy(false);
             const TAnswer decoded = ParseSuccessful(result);
             if (!decoded.ok || decoded.text != QLatin1StringView("true")) {
-                ShowCode(decoded.code != 0 ? decoded.code : -1, decoded.text);
+                pnlError->ShowCode(decoded.code != 0 ? decoded.code : kRefusedNoCode, decoded.text);
                 return;
             }
             const int item = cbList->findText(listText);
@@ -388,12 +366,12 @@ void TfPhoneBook::RenameBookTo(const QString& newName) {
                 cbList->setCurrentIndex(item);
                 m_strPreviousBookName = cbList->currentText();
             }
-            ShowCode(0);
+            pnlError->ShowCode(0);
         };
         if (!CallAPI3EditAddressBook(m_strLogin, m_strPassword, this, answer, CurrentId(), newName,
                                      QString(), code)) {
             SetBusy(false);
-            ShowCode(code);
+            pnlError->ShowCode(code);
         }
         return;
     }
@@ -439,11 +417,11 @@ void TfPhoneBook::DeleteCurrentBook() {
     auto answer = [this](const QString& result) {
         SetBusy(false);
         const TAnswer decoded = ParseSuccessful(result);
-        if (!decoded.ok) {
-            ShowCode(decoded.code, decoded.text);
+        if (!decoded.ok || decoded.text != QLatin1StringView("true")) {
+            pnlError->ShowCode(decoded.code != 0 ? decoded.code : kRefusedNoCode, decoded.text);
             return;
         }
-        ShowCode(0);
+        pnlError->ShowCode(0);
         m_strPreviousBookName.clear();
         cbList->setCurrentIndex(-1);
         ClearGrid();
@@ -451,14 +429,15 @@ void TfPhoneBook::DeleteCurrentBook() {
     };
     if (!CallAPI3DelAddressBook(m_strLogin, m_strPassword, this, answer, CurrentId(), code)) {
         SetBusy(false);
-        ShowCode(code);
+        pnlError->ShowCode(code);
     }
 }
 
 // --- The shown book -----------------------------------------------------------
 
 void TfPhoneBook::SaveShownLocalBook() {
-    if (!m_previousWasLocal || m_strPreviousBookName.isEmpty() ||
+    // A book that did not load is never written: the grid does not hold its rows.
+    if (!m_previousWasLocal || m_unreadable || m_strPreviousBookName.isEmpty() ||
         cbList->findText(m_strPreviousBookName) < 0)
         return;
     const QString path = BookFilePath(m_strLogin, m_strPreviousBookName);
@@ -477,6 +456,8 @@ void TfPhoneBook::LoadChosenBook(bool force) {
         SaveShownLocalBook();
     m_strPreviousBookName = cbList->currentText();
     m_previousWasLocal = !IsOnline(index);
+    m_unreadable = false;
+    UpdateEditing();
     m_lsPhoneBook.clear();
     m_lsPhoneBookIds.clear();
     ClearGrid();
@@ -489,10 +470,10 @@ void TfPhoneBook::LoadChosenBook(bool force) {
             QList<qint64> ids;
             const TAnswer decoded = ParsePhoneList(result, lines, ids, false);
             if (!decoded.ok) {
-                ShowCode(decoded.code, decoded.text);
+                pnlError->ShowCode(decoded.code, decoded.text);
                 return;
             }
-            ShowCode(0);
+            pnlError->ShowCode(0);
             m_lsPhoneBook = lines;
             m_lsPhoneBookIds.clear();
             m_lsPhoneBookIds.reserve(ids.size());
@@ -503,7 +484,7 @@ void TfPhoneBook::LoadChosenBook(bool force) {
         if (!CallAPI3GetPhoneFromAddressBook(m_strLogin, m_strPassword, this, answer, CurrentId(),
                                              QString(), code)) {
             SetBusy(false);
-            ShowCode(code);
+            pnlError->ShowCode(code);
         }
         return;
     }
@@ -517,10 +498,13 @@ void TfPhoneBook::LoadChosenBook(bool force) {
     QString error;
     m_lsPhoneBook = ReadRowsFromText(path, &ok, &error);
     QApplication::restoreOverrideCursor();
-    if (!ok)
-        QMessageBox::warning(this, GetWinTitle(), error);
     m_lsPhoneBookIds = QStringList(m_lsPhoneBook.size(), QStringLiteral("0"));
     BuildGrid();
+    if (!ok) {
+        m_unreadable = true;
+        UpdateEditing();
+        pnlError->ShowCode(kFileErrorCode, error);
+    }
 }
 
 void TfPhoneBook::ClearGrid() {
@@ -605,6 +589,8 @@ void TfPhoneBook::UpdBtnSend() {
 // --- Rows -----------------------------------------------------------------------
 
 void TfPhoneBook::AddPhone() {
+    if (m_unreadable)
+        return;
     if (cbList->currentIndex() < 0) {
         QMessageBox::information(
             this, GetWinTitle(),
@@ -683,15 +669,15 @@ void TfPhoneBook::SendRowEdit(int record) {
             SetBusy(false);
             const TAnswer decoded = ParseSuccessful(result);
             if (decoded.ok && decoded.text == QLatin1StringView("true"))
-                ShowCode(0);
+                pnlError->ShowCode(0);
             else
-                ShowCode(decoded.code != 0 ? decoded.code : -1, decoded.text);
+                pnlError->ShowCode(decoded.code != 0 ? decoded.code : kRefusedNoCode, decoded.text);
             LoadChosenBook(true);
         };
         if (!CallAPI3EditPhoneFromAddressBook(m_strLogin, m_strPassword, this, answer, id, phone,
                                               RowVariables(record), code)) {
             SetBusy(false);
-            ShowCode(code);
+            pnlError->ShowCode(code);
         }
         return;
     }
@@ -704,17 +690,17 @@ void TfPhoneBook::SendRowEdit(int record) {
         if (decoded.ok && !decoded.text.isEmpty()) {
             if (row >= 0)
                 m_ids[row] = decoded.text;
-            ShowCode(0);
+            pnlError->ShowCode(0);
             return;
         }
         if (row >= 0)
             RemoveRecords({row});
-        ShowCode(decoded.code != 0 ? decoded.code : -1, decoded.text);
+        pnlError->ShowCode(decoded.code != 0 ? decoded.code : kNewIdMissingCode, decoded.text);
     };
     if (!CallAPI3AddPhoneToAddressBook(m_strLogin, m_strPassword, this, answer, CurrentId(), phone,
                                        RowVariables(record), code)) {
         SetBusy(false);
-        ShowCode(code);
+        pnlError->ShowCode(code);
     }
 }
 
@@ -743,6 +729,8 @@ void TfPhoneBook::RemoveRecords(const std::vector<int>& records) {
 }
 
 void TfPhoneBook::DeleteRows() {
+    if (m_unreadable)
+        return;
     if (cbList->currentIndex() < 0) {
         QMessageBox::information(
             this, GetWinTitle(),
@@ -777,17 +765,17 @@ void TfPhoneBook::DeleteRows() {
     auto answer = [this](const QString& result) {
         SetBusy(false);
         const TAnswer decoded = ParseSuccessful(result);
-        if (!decoded.ok) {
-            ShowCode(decoded.code, decoded.text);
+        if (!decoded.ok || decoded.text != QLatin1StringView("true")) {
+            pnlError->ShowCode(decoded.code != 0 ? decoded.code : kRefusedNoCode, decoded.text);
             return;
         }
-        ShowCode(0);
+        pnlError->ShowCode(0);
         LoadChosenBook(true);
     };
     if (!CallAPI3DelPhoneFromAddressBookGroup(m_strLogin, m_strPassword, this, answer, CurrentId(),
                                               ids, code)) {
         SetBusy(false);
-        ShowCode(code);
+        pnlError->ShowCode(code);
     }
 }
 
@@ -808,6 +796,8 @@ void TfPhoneBook::DeleteColumn(int column) {
 // --- Import and export ----------------------------------------------------------
 
 void TfPhoneBook::ImportFrom(const QString& path, int filterIndex) {
+    if (m_unreadable)
+        return;
     SetBusy(true);
     TImportJob* job =
         TImportJob::Start(this, path, ChooseImportKind(path, filterIndex), TImportWhat::Rows);
@@ -830,7 +820,7 @@ void TfPhoneBook::ImportFinished(const TImportResult& result) {
         const bool sent = UploadRows(CurrentId(), result.items, [this](const QString& answer) {
             SetBusy(false);
             const TAnswer decoded = ParsePhoneID(answer);
-            ShowCode(decoded.ok ? 0 : decoded.code, decoded.text);
+            pnlError->ShowCode(decoded.ok ? 0 : decoded.code, decoded.text);
             LoadChosenBook(true);
         });
         if (!sent)
@@ -901,7 +891,7 @@ bool TfPhoneBook::UploadRows(const QString& bookId, const QStringList& rows,
     int code = 0;
     if (!CallAPI3AddPhoneToAddressBook(m_strLogin, m_strPassword, this, std::move(answer), bookId,
                                        phones, variables, code)) {
-        ShowCode(code);
+        pnlError->ShowCode(code);
         return false;
     }
     return true;
@@ -943,14 +933,14 @@ void TfPhoneBook::done(int result) {
     m_strPreviousBookName.clear();
     cbList->setCurrentIndex(-1);
     ClearGrid();
-    const bool hasLocal = cbList->findData(QStringLiteral("0")) >= 0;
-    if (!m_strLogin.isEmpty() && !m_strPassword.isEmpty() && hasLocal &&
-        QMessageBox::question(
-            this, GetWinTitle(),
-            Lang(kMessages, "toSyncBook",
-                 "Do you want to upload this address book to your online Velura SMS account? If "
-                 "you decide not to upload the address book it will be saved on your computer."),
-            QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes) {
+    QStringList local;
+    for (int i = 0; i < cbList->count(); ++i)
+        if (cbList->itemData(i).toString() == u'0')
+            local.append(cbList->itemText(i));
+    m_toUpload.clear();
+    if (!m_strLogin.isEmpty() && !m_strPassword.isEmpty())
+        m_toUpload = AskUploadLocalBooks(this, m_strLogin, local);
+    if (!m_toUpload.isEmpty()) {
         m_created.clear();
         m_uploadBooks.clear();
         SetBusy(true);
@@ -963,7 +953,9 @@ void TfPhoneBook::done(int result) {
 void TfPhoneBook::CreateStep() {
     int item = -1;
     for (int i = 0; i < cbList->count(); ++i) {
-        if (cbList->itemData(i).toString() == u'0' && !m_created.contains(cbList->itemText(i))) {
+        const QString text = cbList->itemText(i);
+        if (cbList->itemData(i).toString() == u'0' && m_toUpload.contains(text) &&
+            !m_created.contains(text)) {
             item = i;
             break;
         }
@@ -978,7 +970,7 @@ void TfPhoneBook::CreateStep() {
     auto answer = [this, name](const QString& result) {
         const TAnswer decoded = ParseAddressBookID(result);
         if (!decoded.ok || decoded.text.isEmpty()) {
-            ShowCode(decoded.code != 0 ? decoded.code : -1, decoded.text);
+            pnlError->ShowCode(decoded.code != 0 ? decoded.code : kNewIdMissingCode, decoded.text);
             SetBusy(false);
             m_created.clear();
             m_uploadBooks.clear();
@@ -992,12 +984,12 @@ void TfPhoneBook::CreateStep() {
         }
         if (m_snapshot.bookName == name)
             m_snapshot.bookName = name + kOnline;
-        ShowCode(0);
+        pnlError->ShowCode(0);
         CreateStep();
     };
     if (!CallAPI3CreateAddressBook(m_strLogin, m_strPassword, this, answer, name, QString(),
                                    code)) {
-        ShowCode(code);
+        pnlError->ShowCode(code);
         SetBusy(false);
         m_created.clear();
         m_uploadBooks.clear();
@@ -1014,7 +1006,8 @@ void TfPhoneBook::RowStep() {
         QString error;
         const QStringList rows = ReadBookLines(path, &ok, &error);
         if (!ok) {
-            m_uploadErrors.append(QStringLiteral("%1 (%2)").arg(name, error));
+            m_uploadErrors.append(
+                QStringLiteral("%1 (%2:%3)").arg(name, QString::number(kFileErrorCode), error));
             continue;
         }
         if (rows.isEmpty()) {
@@ -1024,21 +1017,20 @@ void TfPhoneBook::RowStep() {
         const bool sent = UploadRows(id, rows, [this, name, path](const QString& result) {
             const TAnswer decoded = ParsePhoneID(result);
             if (decoded.ok) {
-                ShowCode(0);
+                pnlError->ShowCode(0);
                 MoveBookAway(path);
             } else {
                 m_uploadErrors.append(QStringLiteral("%1 (%2:%3)")
                                           .arg(name, QString::number(decoded.code),
-                                               decoded.text.isEmpty()
-                                                   ? GetErrorText(decoded.code, QString())
-                                                   : decoded.text));
-                ShowCode(decoded.code, decoded.text);
+                                               GetErrorText(decoded.code, decoded.text)));
+                pnlError->ShowCode(decoded.code, decoded.text);
             }
             RowStep();
         });
         if (sent)
             return;
-        m_uploadErrors.append(QStringLiteral("%1 (%2)").arg(name, QString::number(m_code)));
+        m_uploadErrors.append(
+            QStringLiteral("%1 (%2)").arg(name, QString::number(pnlError->code())));
     }
     SetBusy(false);
     FinishClose();

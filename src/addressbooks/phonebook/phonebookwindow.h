@@ -7,14 +7,17 @@
 
 #include <deque>
 #include <functional>
+#include <memory>
 
 class QAction;
 class QComboBox;
 class QLabel;
 class QPushButton;
 class TBusyBar;
+class TBusyState;
 class TCheckGrid;
 class TLinkLabel;
+class TStatusLine;
 struct TCheckGridEdit;
 struct TImportResult;
 
@@ -23,6 +26,8 @@ struct TImportResult;
 // chosen book's rows with a column per field, import and export, new and
 // renamed books, and "To sending", which hands the checked rows back through
 // GetPhoneBook. On closing it offers to upload the local books to the account.
+// A local book whose file could not be read is shown empty with the error and
+// cannot be edited: its file is never written over.
 class TfPhoneBook : public QDialog {
     Q_OBJECT
 public:
@@ -74,7 +79,8 @@ private:
     QStringList GridRows() const;
     void UpdBtnSend();
     void SetBusy(bool busy);
-    void ShowCode(int code, const QString& text = {});
+    // Editing stays off for a book that did not load.
+    void UpdateEditing();
     void CellEdited(TCheckGridEdit& edit);
     void EditClosed(int record, int column);
     void SendRowEdit(int record);
@@ -93,19 +99,20 @@ private:
     QStringList m_lsPhoneBookIds;
     QString m_strPreviousBookName;
     bool m_previousWasLocal = false;
+    bool m_unreadable = false; // the shown local book's file could not be read
     // One list per grid column, record r in entry r; a deque keeps each list
     // where the grid's columns point while columns come and go.
     std::deque<QStringList> m_cols;
     QStringList m_ids; // the phone's online id, "0" when none
     bool m_busy = false;
     bool m_filled = false;
-    int m_code = 0;
 
     // Closing and the upload of local books.
     bool m_closing = false;
     int m_firstResult = Rejected;
     bool m_snapshotTaken = false;
     TPhoneBookResult m_snapshot;
+    QStringList m_toUpload;                       // local books the user chose to upload
     QStringList m_created;                        // names sent for creation
     QList<QPair<QString, QString>> m_uploadBooks; // created books: name, id
     QStringList m_uploadErrors;
@@ -121,8 +128,7 @@ private:
     QPushButton* btSave;
     QPushButton* btToSending;
     QLabel* lbSend;
-    TLinkLabel* lbHintToPhoneBook;
-    TLinkLabel* lbMore;
+    TStatusLine* pnlError;
     QLabel* imgTab;
     TBusyBar* prbProgress;
     QAction* acAddPhone;
@@ -130,4 +136,5 @@ private:
     QAction* acEdit;
     QAction* acAddCol;
     QAction* acDelCol;
+    std::unique_ptr<TBusyState> m_busyState;
 };

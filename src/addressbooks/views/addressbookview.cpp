@@ -13,6 +13,7 @@
 #include "errortexts.h"
 #include "linklabel.h"
 #include "settings.h"
+#include "statusline.h"
 #include "translateform.h"
 #include "veluralng.h"
 
@@ -106,8 +107,8 @@ TfrmAddressBook::TfrmAddressBook(QWidget* parent) : TEmbeddedView(parent) {
     prbProgress = Named(new TBusyBar(this), "prbProgress");
     prbProgress->hide();
     layout->addWidget(prbProgress);
-    pnlError = Named(new TErrorLine(this), "pnlError");
-    connect(pnlError, &TErrorLine::helpRequested, this, &TfrmAddressBook::helpRequested);
+    pnlError = new TStatusLine(this);
+    connect(pnlError, &TStatusLine::helpRequested, this, &TfrmAddressBook::helpRequested);
     layout->addWidget(pnlError);
 
     pnlBottom = Named(new QWidget(this), "pnlBottom");
@@ -123,6 +124,8 @@ TfrmAddressBook::TfrmAddressBook(QWidget* parent) : TEmbeddedView(parent) {
     bottom->addStretch();
     bottom->addWidget(lblFooter);
     layout->addWidget(pnlBottom);
+    m_busy = std::make_unique<TBusyState>(
+        prbProgress, QList<QWidget*>{pnlTop, vstPhoneBooks, pnlBottom, pnlError});
 
     pmBooks = Named(new QMenu(this), "pmBooks");
     mnuAdd = Named(pmBooks->addAction(QStringLiteral("Add address book")), "mnuAdd");
@@ -189,7 +192,7 @@ void TfrmAddressBook::Start() {
     }
     // A change made elsewhere (a phone list, an upload) shows its counts here too.
     TSettings& settings = Settings();
-    if (m_loaded && !prbProgress->isVisible() && lstPnoneBook.Count() > 0 &&
+    if (m_loaded && !m_busy->busy() && lstPnoneBook.Count() > 0 &&
         m_countdown->elapsedMs() < settings.iPause * 60000 && !settings.bSynhronizedDone &&
         !settings.bNeedReloadBooks)
         return;
@@ -204,15 +207,11 @@ void TfrmAddressBook::ClearList(bool) {
 }
 
 void TfrmAddressBook::SetBusy(bool busy) {
-    prbProgress->setVisible(busy);
-    pnlTop->setEnabled(!busy);
-    vstPhoneBooks->setEnabled(!busy);
-    pnlBottom->setEnabled(!busy);
-    pnlError->setEnabled(!busy);
+    m_busy->Set(busy);
 }
 
 void TfrmAddressBook::Reload() {
-    if (prbProgress->isVisible())
+    if (m_busy->busy())
         return;
     m_countdown->Stop();
     m_rows->clear();
@@ -226,7 +225,7 @@ void TfrmAddressBook::Reload() {
     AddLocalBooks();
     if (!started) {
         respList({});
-        pnlError->Show(code, GetErrorText(code, {}));
+        pnlError->ShowCode(code);
     }
 }
 
@@ -245,10 +244,7 @@ void TfrmAddressBook::respList(const QString& answer) {
     TPhoneBookList online;
     const TAnswer result = ParseAddressBooks(answer, online);
     m_rows->appendRows(online);
-    if (result.code == 0)
-        pnlError->Clear();
-    else if (result.code != 208)
-        pnlError->Show(result.code, result.text);
+    pnlError->ShowCode(result.code, result.text);
     SetBusy(false);
     m_countdown->Restart();
 }
@@ -291,7 +287,7 @@ void TfrmAddressBook::AddBook() {
 }
 
 void TfrmAddressBook::ChangeBook(int record) {
-    if (record < 0 || prbProgress->isVisible())
+    if (record < 0 || m_busy->busy())
         return;
     const bool online = lstPnoneBook.IDs.at(record) != kLocalId;
     const QString oldName = lstPnoneBook.Names.at(record);
@@ -321,7 +317,7 @@ void TfrmAddressBook::ChangeBook(int record) {
                 [this](const QString& answer) { respEdit(answer); }, lstPnoneBook.IDs.at(record),
                 name, description, code)) {
             respEdit({});
-            pnlError->Show(code, GetErrorText(code, {}));
+            pnlError->ShowCode(code);
         }
         return;
     }
@@ -347,7 +343,8 @@ void TfrmAddressBook::respEdit(const QString& answer) {
                             m_ThreadThreadEditAddressBook_strNewDesc);
         }
     } else {
-        pnlError->Show(result.code, result.text);
+        // "false" without a code: the service refused the change.
+        pnlError->ShowCode(result.code != 0 ? result.code : kRefusedNoCode, result.text);
     }
     SetBusy(false);
     Settings().bNeedReloadBooks = true;
@@ -355,7 +352,7 @@ void TfrmAddressBook::respEdit(const QString& answer) {
 
 void TfrmAddressBook::RemoveChecked(bool ask) {
     TCheckGridModel* model = vstPhoneBooks->gridModel();
-    if (model->checkedCount() == 0 || prbProgress->isVisible())
+    if (model->checkedCount() == 0 || m_busy->busy())
         return;
     if (ask && QMessageBox::question(this, GetWinTitle(),
                                      L("msgDelBook", "Are you sure you want to delete the checked "
@@ -402,8 +399,8 @@ void TfrmAddressBook::callDeleteNext() {
                     respDelete(int(lstPnoneBook.IDs.indexOf(id)), answer);
                 },
                 id, code)) {
-            pnlError->Show(code, GetErrorText(code, {}));
             respDelete(record, {});
+            pnlError->ShowCode(code);
         }
         return;
     }
@@ -413,13 +410,13 @@ void TfrmAddressBook::callDeleteNext() {
 void TfrmAddressBook::respDelete(int record, const QString& answer) {
     const TAnswer result = ParseSuccessful(answer);
     if (record >= 0) {
-        if (result.code == 0 && !result.text.isEmpty()) {
+        // "false" leaves the book on the service: its row stays.
+        if (result.code == 0 && result.text == QLatin1StringView("true")) {
             m_rows->removeRecords({record});
             pnlError->Clear();
         } else {
             vstPhoneBooks->gridModel()->setChecked(record, false);
-            if (result.code != 0)
-                pnlError->Show(result.code, result.text);
+            pnlError->ShowCode(result.code != 0 ? result.code : kRefusedNoCode, result.text);
         }
     }
     Settings().bNeedReloadBooks = true;
@@ -428,7 +425,7 @@ void TfrmAddressBook::respDelete(int record, const QString& answer) {
 
 void TfrmAddressBook::RemoveFocused() {
     const int record = vstPhoneBooks->focusedRecord();
-    if (record < 0 || prbProgress->isVisible())
+    if (record < 0 || m_busy->busy())
         return;
     if (lstPnoneBook.IDs.at(record) == kLocalId) {
         RemoveLocal({record});
@@ -456,16 +453,14 @@ void TfrmAddressBook::SendToChecked() {
 }
 
 void TfrmAddressBook::CheckSynchr() {
-    if (!lstPnoneBook.IDs.contains(kLocalId))
+    QStringList local;
+    for (qsizetype i = 0; i < lstPnoneBook.Count(); ++i)
+        if (lstPnoneBook.IDs.at(i) == kLocalId)
+            local.append(lstPnoneBook.Names.at(i));
+    const QStringList upload = AskUploadLocalBooks(this, m_strLogin, local);
+    if (upload.isEmpty())
         return;
-    if (QMessageBox::question(this, GetWinTitle(),
-                              M("toSyncBook",
-                                "Do you want to upload this address book to your online Velura "
-                                "SMS account? If you decide not to upload the address book it "
-                                "will be saved on your computer."),
-                              QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
-        return;
-    TfrmBookSynchronization dialog(this, m_strLogin, m_strPassword);
+    TfrmBookSynchronization dialog(this, m_strLogin, m_strPassword, upload);
     connect(&dialog, &TfrmBookSynchronization::helpRequested, this,
             &TfrmAddressBook::helpRequested);
     dialog.exec();

@@ -15,9 +15,10 @@ class QPlainTextEdit;
 class QLineEdit;
 class QPushButton;
 class TBusyBar;
+class TBusyState;
 class TCheckGrid;
-class TErrorLine;
 class TLinkLabel;
+class TStatusLine;
 class TUpdateCountdown;
 template <class Record> class TCheckGridRecord;
 
@@ -32,7 +33,8 @@ public:
 
     void Start() override;
     void ClearList(bool all) override;
-    // Offers to upload the local books, and does it on Yes.
+    // Offers to upload the local books (No by default, "don't ask again" kept
+    // per book), and uploads the books asked about on Yes.
     void CheckSynchr();
     // Reloads from the service and the book folder.
     void Reload();
@@ -79,7 +81,7 @@ private:
     TLinkLabel* lblUpdate;
     TCheckGrid* vstPhoneBooks;
     TBusyBar* prbProgress;
-    TErrorLine* pnlError;
+    TStatusLine* pnlError;
     QLabel* lblFooter;
     QWidget* pnlTop;
     QWidget* pnlBottom;
@@ -90,6 +92,7 @@ private:
     QAction* mnuEditPhoneList;
     QAction* mnuSendSmsItem;
     TUpdateCountdown* m_countdown;
+    std::unique_ptr<TBusyState> m_busy;
 };
 
 // Asks for a book's name and, for an online book, its description.

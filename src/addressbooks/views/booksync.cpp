@@ -4,11 +4,11 @@
 #include "api3_createaddressbook.h"
 #include "api3_getaddressbook.h"
 #include "bookstore.h"
-#include "bookviewkit.h"
 #include "busybar.h"
 #include "decoders.h"
 #include "errortexts.h"
 #include "settings.h"
+#include "statusline.h"
 #include "translateform.h"
 #include "veluralng.h"
 
@@ -25,12 +25,11 @@
 
 namespace {
 const QString kSection = QStringLiteral("BookSynchronization");
-constexpr int kNewIdMissing = -471; // an upload answer without a phone id: still done
 } // namespace
 
 TfrmBookSynchronization::TfrmBookSynchronization(QWidget* parent, const QString& login,
-                                                 const QString& password)
-    : QDialog(parent), m_strLogin(login), m_strPassword(password) {
+                                                 const QString& password, const QStringList& books)
+    : QDialog(parent), m_strLogin(login), m_strPassword(password), m_books(books) {
     setObjectName(QStringLiteral("frmBookSynchronization"));
     setWindowTitle(QStringLiteral("Synchronization"));
     auto* layout = new QVBoxLayout(this);
@@ -44,9 +43,8 @@ TfrmBookSynchronization::TfrmBookSynchronization(QWidget* parent, const QString&
     inner->addWidget(lblBook);
     inner->addWidget(prbProgress);
     layout->addWidget(group);
-    pnlError = new TErrorLine(this);
-    pnlError->setObjectName(QStringLiteral("pnlError"));
-    connect(pnlError, &TErrorLine::helpRequested, this, &TfrmBookSynchronization::helpRequested);
+    pnlError = new TStatusLine(this);
+    connect(pnlError, &TStatusLine::helpRequested, this, &TfrmBookSynchronization::helpRequested);
     layout->addWidget(pnlError);
     auto* buttons = new QHBoxLayout;
     btnClose = new QPushButton(QStringLiteral("Close"), this);
@@ -96,6 +94,8 @@ void TfrmBookSynchronization::reject() {
 
 void TfrmBookSynchronization::Begin() {
     for (const QString& name : ListLocalBooks(m_strLogin)) {
+        if (!m_books.isEmpty() && !m_books.contains(name))
+            continue;
         const QString path = BookFilePath(m_strLogin, name);
         if (!path.isEmpty() && QFileInfo::exists(path))
             slPnoneBook.append(path);
@@ -111,7 +111,7 @@ void TfrmBookSynchronization::Begin() {
     if (!CallAPI3GetAddressBook(
             m_strLogin, m_strPassword, this,
             [this](const QString& answer) { respOnlineList(answer); }, {}, code))
-        Fail(code, GetErrorText(code, {}));
+        Fail(code, {});
 }
 
 void TfrmBookSynchronization::respOnlineList(const QString& answer) {
@@ -124,6 +124,24 @@ void TfrmBookSynchronization::respOnlineList(const QString& answer) {
 }
 
 void TfrmBookSynchronization::ProcessFirst() {
+    lblBook->setText(QFileInfo(slPnoneBook.first()).completeBaseName());
+    // Read first: a book that cannot be read gets no empty online twin.
+    bool ok = true;
+    QString error;
+    const QStringList lines = ReadBookLines(slPnoneBook.first(), &ok, &error);
+    if (!ok) {
+        Fail(kFileErrorCode, error);
+        return;
+    }
+    m_phones.clear();
+    m_names.clear();
+    m_phones.reserve(lines.size());
+    m_names.reserve(lines.size());
+    for (const QString& line : lines) {
+        const QStringList fields = line.split(u';');
+        m_phones.append(fields.value(0));
+        m_names.append(fields.value(1));
+    }
     QString name = QFileInfo(slPnoneBook.first()).completeBaseName();
     for (const QString& line : slOnlineBook) {
         const qsizetype colon = line.indexOf(u':');
@@ -131,52 +149,37 @@ void TfrmBookSynchronization::ProcessFirst() {
             name += NewBookName();
     }
     m_strName = name;
-    lblBook->setText(QFileInfo(slPnoneBook.first()).completeBaseName());
     int code = 0;
     if (!CallAPI3CreateAddressBook(
             m_strLogin, m_strPassword, this, [this](const QString& answer) { respCreate(answer); },
             m_strName, {}, code))
-        Fail(code, GetErrorText(code, {}));
+        Fail(code, {});
 }
 
 void TfrmBookSynchronization::respCreate(const QString& answer) {
     const TAnswer result = ParseAddressBookID(answer);
     if (result.code != 0 || result.text.isEmpty()) {
-        Fail(result.code != 0 ? result.code : kNewIdMissing, result.text);
+        Fail(result.code != 0 ? result.code : kNewIdMissingCode, result.text);
         return;
     }
     m_strID = result.text;
     // The online book now exists under this name; a retry must not reuse it.
     slOnlineBook.append(m_strID + u':' + m_strName);
-    bool ok = true;
-    QString error;
-    const QStringList lines = ReadBookLines(slPnoneBook.first(), &ok, &error);
-    if (!ok) {
-        Fail(-1, error);
-        return;
-    }
-    QStringList phones, names;
-    phones.reserve(lines.size());
-    names.reserve(lines.size());
-    for (const QString& line : lines) {
-        const QStringList fields = line.split(u';');
-        phones.append(fields.value(0));
-        names.append(fields.value(1));
-    }
-    if (phones.isEmpty()) {
+    if (m_phones.isEmpty()) {
         FinishBook();
         return;
     }
     int code = 0;
     if (!CallAPI3AddPhoneToAddressBook(
             m_strLogin, m_strPassword, this, [this](const QString& upload) { respUpload(upload); },
-            m_strID, phones, names, code))
-        Fail(code, GetErrorText(code, {}));
+            m_strID, m_phones, m_names, code))
+        Fail(code, {});
 }
 
 void TfrmBookSynchronization::respUpload(const QString& answer) {
+    // An answer without the phone id (-471) still took the phones.
     const TAnswer result = ParsePhoneID(answer);
-    if (!(result.code == 0 && !result.text.isEmpty()) && result.code != kNewIdMissing) {
+    if (result.code != 0 && result.code != kNewIdMissingCode) {
         Fail(result.code, result.text);
         return;
     }
@@ -205,8 +208,7 @@ void TfrmBookSynchronization::Fail(int code, const QString& serviceText) {
                                                "stays on this computer."))
                          .arg(QFileInfo(slPnoneBook.first()).completeBaseName()));
     lblBook->setWordWrap(true);
-    pnlError->Show(code == 0 ? -1 : code,
-                   serviceText.isEmpty() ? GetErrorText(code, {}) : serviceText);
+    pnlError->ShowCode(code, serviceText);
     btnClose->show();
     btnClose->setFocus();
     Settings().bNeedReloadBooks = true;

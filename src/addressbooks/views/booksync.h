@@ -6,17 +6,20 @@
 class QLabel;
 class QProgressBar;
 class QPushButton;
-class TErrorLine;
+class TStatusLine;
 
-// Uploads every local book of the account: creates an online book for it,
-// sends its phones and names, and deletes the file only once the service has
-// confirmed them. A failing step stops the upload, says which book failed and
-// why, and lets the user close the dialog; the books not finished keep their
-// files, the finished ones stay uploaded.
+// Uploads the local books of the account: reads a book, creates an online book
+// for it, sends its phones and names, and deletes the file only once the
+// service has confirmed them. A failing step stops the upload, says which book
+// failed and why, and lets the user close the dialog; the books not finished
+// keep their files, the finished ones stay uploaded. A book that cannot be read
+// stops the upload before anything is created for it.
 class TfrmBookSynchronization : public QDialog {
     Q_OBJECT
 public:
-    TfrmBookSynchronization(QWidget* parent, const QString& login, const QString& password);
+    // `books`: the names of the books to upload; empty: every local book.
+    TfrmBookSynchronization(QWidget* parent, const QString& login, const QString& password,
+                            const QStringList& books = {});
     // True when every local book was uploaded.
     static bool Run(QWidget* parent, const QString& login, const QString& password);
 
@@ -41,15 +44,19 @@ private:
 
     QString m_strLogin;
     QString m_strPassword;
+    QStringList m_books;
     QStringList slPnoneBook;
     QStringList slOnlineBook;
     QString m_strName;
     QString m_strID;
+    // Phones and names of the book being uploaded, read before its creation.
+    QStringList m_phones;
+    QStringList m_names;
     bool m_started = false;
     bool m_running = false;
 
     QLabel* lblBook;
     QProgressBar* prbProgress;
-    TErrorLine* pnlError;
+    TStatusLine* pnlError;
     QPushButton* btnClose;
 };

@@ -1,11 +1,11 @@
 #include "bookviewkit.h"
 
-#include "decoders.h"
-#include "errortexts.h"
 #include "linklabel.h"
+#include "settingsstore.h"
 #include "veluralng.h"
 
-#include <QHBoxLayout>
+#include <QCheckBox>
+#include <QMessageBox>
 #include <QSet>
 #include <QTimer>
 
@@ -13,6 +13,23 @@ namespace {
 constexpr int kMaxDigits = 14;
 constexpr int kIntervalMs = 1000;
 constexpr int kLockMs = 10000;
+
+// Books whose upload question the user turned off: "login/name" per entry (a
+// book name holds no "/").
+const QString kNoUploadSection = QStringLiteral("NoUploadQuestion");
+const QString kNoUploadPrefix = QStringLiteral("Book");
+
+QString BookEntry(const QString& login, const QString& name) {
+    return login + u'/' + name;
+}
+
+// Read around each use: the question waits for the user meanwhile.
+QStringList QuietBooks() {
+    const auto store = OpenSettingsStore(IsPortableMode());
+    QStringList quiet;
+    ReadStringList(*store, kNoUploadSection, kNoUploadPrefix, quiet);
+    return quiet;
+}
 } // namespace
 
 QString SearchDigits(const QString& text) {
@@ -73,53 +90,50 @@ QStringList TextLines(const QString& text) {
     return lines;
 }
 
-QString ErrorLineText(int code, const QString& serviceText) {
-    // A failure of the request itself (no answer, a server error, an unreadable
-    // answer) brings no text of the service: the program's own text for the code
-    // stands in, so the failure is not silent.
-    if (serviceText.isEmpty())
-        return ErrorDisplayFor(code) == TErrorDisplay::Error ? FormatListError(code, {})
-                                                             : QString();
-    return LangString(QStringLiteral("messages"), QStringLiteral("PhoneBookError"),
-                      QStringLiteral("Error:%d"))
-               .replace(QStringLiteral("%d"), QString::number(code)) +
-           u' ' + LangString(QStringLiteral("ErrorCodes"), QString::number(code), serviceText);
+QString AddedPhonesText(qsizetype count) {
+    return LangString(QStringLiteral("PhoneList"), QStringLiteral("AddedPhones"),
+                      QStringLiteral("Added phones:")) +
+           u' ' + QString::number(count);
 }
 
-TErrorLine::TErrorLine(QWidget* parent) : QWidget(parent) {
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    lbHintToPhoneBook = new QLabel(this);
-    lbHintToPhoneBook->setObjectName(QStringLiteral("lbHintToPhoneBook"));
-    lbHintToPhoneBook->setStyleSheet(QStringLiteral("color: red"));
-    lbHintToPhoneBook->setWordWrap(true);
-    lbWhy = new TLinkLabel(QStringLiteral("More..."), this);
-    lbWhy->setObjectName(QStringLiteral("lbWhy"));
-    layout->addWidget(lbHintToPhoneBook, 1);
-    layout->addWidget(lbWhy);
-    connect(lbWhy, &TLinkLabel::clicked, this, [this] {
-        if (m_code != 0)
-            Q_EMIT helpRequested(m_code);
-    });
-    hide();
-}
-
-void TErrorLine::Show(int code, const QString& serviceText) {
-    if (code == 0) {
-        m_code = 0;
-        lbHintToPhoneBook->setProperty("tag", 0);
-        lbWhy->setProperty("tag", 0);
-        hide();
-        return;
+QStringList AskUploadLocalBooks(QWidget* parent, const QString& login, const QStringList& books) {
+    const QStringList quiet = QuietBooks();
+    const QSet<QString> skipped(quiet.cbegin(), quiet.cend());
+    QStringList asked;
+    for (const QString& name : books)
+        if (!skipped.contains(BookEntry(login, name)))
+            asked.append(name);
+    if (asked.isEmpty())
+        return {};
+    QMessageBox box(QMessageBox::Question, GetWinTitle(),
+                    LangString(QStringLiteral("messages"), QStringLiteral("toSyncBook"),
+                               QStringLiteral("Do you want to upload this address book to your "
+                                              "online Velura SMS account? If you decide not to "
+                                              "upload the address book it will be saved on your "
+                                              "computer.")),
+                    QMessageBox::Yes | QMessageBox::No, parent);
+    box.setDefaultButton(QMessageBox::No);
+    box.setEscapeButton(QMessageBox::No);
+    box.setInformativeText(asked.join(u'\n'));
+    auto* again = new QCheckBox(
+        asked.size() == 1
+            ? LangString(QStringLiteral("messages"), QStringLiteral("DontAskUploadBook"),
+                         QStringLiteral("Don't ask again for this book"))
+            : LangString(QStringLiteral("messages"), QStringLiteral("DontAskUploadBooks"),
+                         QStringLiteral("Don't ask again for these books")),
+        &box);
+    again->setObjectName(QStringLiteral("chbDontAskAgain"));
+    box.setCheckBox(again);
+    const bool upload = box.exec() == QMessageBox::Yes;
+    if (again->isChecked()) {
+        QStringList entries = QuietBooks();
+        for (const QString& name : std::as_const(asked))
+            if (!entries.contains(BookEntry(login, name)))
+                entries.append(BookEntry(login, name));
+        const auto store = OpenSettingsStore(IsPortableMode());
+        WriteStringList(*store, kNoUploadSection, kNoUploadPrefix, true, entries);
     }
-    const QString text = ErrorLineText(code, serviceText);
-    if (text.isEmpty())
-        return;
-    m_code = code;
-    lbHintToPhoneBook->setText(text);
-    lbHintToPhoneBook->setProperty("tag", code);
-    lbWhy->setProperty("tag", code);
-    show();
+    return upload ? asked : QStringList();
 }
 
 TUpdateCountdown::TUpdateCountdown(TLinkLabel* label, QObject* parent)

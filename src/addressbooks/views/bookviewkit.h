@@ -1,12 +1,11 @@
 #pragma once
 
-#include <QLabel>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
-#include <functional>
-
 class QTimer;
+class QWidget;
 class TLinkLabel;
 
 // Rules and small parts the address book, phone list and exceptions views share.
@@ -24,28 +23,14 @@ void DropKnownPhones(const QStringList& known, QStringList& phones, QStringList&
 // Lines of a multi-line text (CR LF, LF or CR); a last empty line is dropped.
 QStringList TextLines(const QString& text);
 
-// "Error:<code> <text>" of the error lines; without a text of the service, the
-// program's own text for the code; empty for a code that is never shown.
-QString ErrorLineText(int code, const QString& serviceText);
+// "Added phones: <count>", told in a view's status line.
+QString AddedPhonesText(qsizetype count);
 
-// The red error line with its "More..." link, the code in both tags.
-class TErrorLine : public QWidget {
-    Q_OBJECT
-public:
-    explicit TErrorLine(QWidget* parent);
-    // Code 0 hides the line; a code that is never shown leaves it as it is.
-    void Show(int code, const QString& serviceText);
-    void Clear() { Show(0, {}); }
-    int code() const { return m_code; }
-
-Q_SIGNALS:
-    void helpRequested(int code);
-
-private:
-    QLabel* lbHintToPhoneBook;
-    TLinkLabel* lbWhy;
-    int m_code = 0;
-};
+// Asks whether to upload the account's local books, naming them; No is the
+// default. The books the user asked not to be asked about again are left out
+// of the question, and that choice is kept per book in the settings store.
+// Returns the books to upload: empty when the answer was No or nothing was asked.
+QStringList AskUploadLocalBooks(QWidget* parent, const QString& login, const QStringList& books);
 
 // The "Update" link's ten-second lock after a load: counts "Update(9)" down to
 // "Update(0)" with the link disabled, then enables the plain caption.

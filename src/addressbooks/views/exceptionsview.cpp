@@ -12,6 +12,7 @@
 #include "linklabel.h"
 #include "phonelistview.h"
 #include "settings.h"
+#include "statusline.h"
 #include "translateform.h"
 #include "veluralng.h"
 
@@ -22,7 +23,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -104,6 +104,9 @@ TfrmExceptions::TfrmExceptions(QWidget* parent) : TEmbeddedView(parent) {
     layout->addWidget(prbProgress);
     pnlBulk = Named(new TBulkRunner(this), "pnlBulk");
     layout->addWidget(pnlBulk);
+    pnlError = new TStatusLine(this);
+    connect(pnlError, &TStatusLine::helpRequested, this, &TfrmExceptions::helpRequested);
+    layout->addWidget(pnlError);
 
     pnlBottom = Named(new QWidget(this), "pnlBottom");
     auto* bottom = new QHBoxLayout(pnlBottom);
@@ -115,6 +118,8 @@ TfrmExceptions::TfrmExceptions(QWidget* parent) : TEmbeddedView(parent) {
     bottom->addStretch();
     bottom->addWidget(lblFooter);
     layout->addWidget(pnlBottom);
+    m_busy = std::make_unique<TBusyState>(prbProgress,
+                                          QList<QWidget*>{pnlTop, vstExceptions, pnlBottom});
 
     pmExceptions = Named(new QMenu(this), "pmExceptions");
     mnuAdd = Named(pmExceptions->addAction(QStringLiteral("Add phone")), "mnuAdd");
@@ -184,10 +189,7 @@ void TfrmExceptions::ClearList(bool) {
 }
 
 void TfrmExceptions::SetBusy(bool busy) {
-    prbProgress->setVisible(busy);
-    pnlTop->setEnabled(!busy);
-    vstExceptions->setEnabled(!busy);
-    pnlBottom->setEnabled(!busy);
+    m_busy->Set(busy);
 }
 
 void TfrmExceptions::Load(bool addedMessageDue) {
@@ -210,16 +212,6 @@ void TfrmExceptions::respLoad(const QString& answer) {
     m_loading = false;
     TLstExceptions rows;
     const TAnswer result = ParseExceptionList(answer, rows);
-    const bool failed = !result.ok && ErrorDisplayFor(result.code) == TErrorDisplay::Error;
-    m_loadError = failed ? result.code : 0;
-    m_loadErrorText = failed ? result.text : QString();
-    // The reloaded list lacks a number the service refused: the footer says why.
-    if (m_loadError == 0 && m_addError != 0) {
-        m_loadError = m_addError;
-        m_loadErrorText = m_addErrorText;
-    }
-    m_addError = 0;
-    m_addErrorText.clear();
     if (result.ok) {
         for (qsizetype i = 0; i < rows.Count(); ++i) {
             rows.ID[i] = Unquoted(rows.ID.at(i));
@@ -234,12 +226,19 @@ void TfrmExceptions::respLoad(const QString& answer) {
     Settings().bNeedReloadExceptions = false;
     SetBusy(false);
     m_countdown->Restart();
-    if (m_iCountBeforeAdded >= 0) {
-        QMessageBox::information(this, GetWinTitle(),
-                                 L("PhoneList", "AddedPhones", "Added phones:") + u' ' +
-                                     QString::number(lstExceptions.Count() - m_iCountBeforeAdded));
-        m_iCountBeforeAdded = -1;
-    }
+    // A failed load first; then a number the service refused, which the
+    // reloaded list lacks; then how many were added.
+    if (!result.ok && result.code != 0)
+        pnlError->ShowCode(result.code, result.text);
+    else if (m_addError != 0)
+        pnlError->ShowCode(m_addError, m_addErrorText);
+    else if (m_iCountBeforeAdded >= 0)
+        pnlError->ShowNotice(AddedPhonesText(lstExceptions.Count() - m_iCountBeforeAdded));
+    else
+        pnlError->Clear();
+    m_iCountBeforeAdded = -1;
+    m_addError = 0;
+    m_addErrorText.clear();
     Q_EMIT loaded();
 }
 
@@ -287,19 +286,17 @@ void TfrmExceptions::Remove(const std::vector<int>& chosen) {
     }
     SetBusy(true);
     prbProgress->hide();
-    m_loadError = 0;
-    m_loadErrorText.clear();
+    pnlError->Clear();
     pnlBulk->Begin(
         int(ids->size()),
         [this, ids, phones](int index) {
             const QString id = ids->at(index);
             const auto resp = [this, id](const QString& answer) {
                 const TAnswer result = ParseDelException(answer);
-                // The footer tells why a row stays, before the row is unchecked.
-                if (!result.ok && result.code != 0) {
-                    m_loadError = result.code;
-                    m_loadErrorText = result.text;
-                }
+                // Why a row stays is told before the row is unchecked.
+                if (!result.ok)
+                    pnlError->ShowCode(result.code != 0 ? result.code : kRefusedNoCode,
+                                       result.text);
                 const qsizetype record = lstExceptions.ID.indexOf(id);
                 if (record >= 0) {
                     if (result.ok)
@@ -333,8 +330,6 @@ void TfrmExceptions::Search(const QString& text) {
 QString TfrmExceptions::FooterText() const {
     const int checked = vstExceptions->gridModel()->checkedCount();
     btnRemove->setEnabled(checked > 0);
-    if (m_loadError != 0)
-        return FormatListError(m_loadError, m_loadErrorText);
     QString text =
         L("messages", "lblTotal", "Total") + u' ' + QString::number(lstExceptions.Count());
     if (checked > 0)

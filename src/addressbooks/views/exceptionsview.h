@@ -12,8 +12,10 @@ class QMenu;
 class QPushButton;
 class TBulkRunner;
 class TBusyBar;
+class TBusyState;
 class TCheckGrid;
 class TLinkLabel;
+class TStatusLine;
 class TUpdateCountdown;
 template <class Record> class TCheckGridRecord;
 
@@ -38,6 +40,7 @@ public:
 
 Q_SIGNALS:
     void loaded();
+    void helpRequested(int code);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -55,11 +58,6 @@ private:
     int m_iCountBeforeAdded = -1;
     bool m_loading = false;
     bool m_loaded = false;
-    // The last load's or removal's failure, shown in the footer until a load
-    // or removal succeeds: an empty list alone would read as an account without
-    // exceptions, a row left in place as a removal that did nothing.
-    int m_loadError = 0;
-    QString m_loadErrorText;
     // The first number the service refused in the last add, told after the reload.
     int m_addError = 0;
     QString m_addErrorText;
@@ -72,6 +70,10 @@ private:
     TCheckGrid* vstExceptions;
     TBusyBar* prbProgress;
     TBulkRunner* pnlBulk;
+    // A failed load or removal stays told here until one succeeds: an empty
+    // list alone would read as an account without exceptions, a row left in
+    // place as a removal that did nothing.
+    TStatusLine* pnlError;
     QWidget* pnlTop;
     QWidget* pnlBottom;
     QPushButton* btnRemove;
@@ -80,4 +82,5 @@ private:
     QAction* mnuAdd;
     QAction* mnuRemove;
     TUpdateCountdown* m_countdown;
+    std::unique_ptr<TBusyState> m_busy;
 };

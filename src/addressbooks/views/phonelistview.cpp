@@ -19,6 +19,7 @@
 #include "phonelistio.h"
 #include "phonerules.h"
 #include "settings.h"
+#include "statusline.h"
 #include "translateform.h"
 #include "veluralng.h"
 
@@ -43,7 +44,6 @@ namespace {
 
 const QString kSection = QStringLiteral("PhoneList");
 const QString kZero = QStringLiteral("0");
-constexpr int kNewIdMissing = -471;
 
 QString L(const char* section, const char* key, const char* def) {
     return LangString(QString::fromLatin1(section), QString::fromLatin1(key),
@@ -82,7 +82,7 @@ TLoaded DecodeLocal(const QString& path) {
     TLoaded out;
     bool ok = true;
     *out.raw = ReadBookLines(path, &ok, &out.text);
-    out.code = ok ? 0 : -1;
+    out.code = ok ? 0 : kFileErrorCode;
     out.rows->Reserve(out.raw->size());
     for (const QString& line : std::as_const(*out.raw)) {
         const QStringList fields = line.split(u';');
@@ -200,8 +200,8 @@ TfrmPhoneList::TfrmPhoneList(QWidget* parent) : TEmbeddedView(parent) {
     layout->addWidget(prbProgress);
     pnlBulk = Named(new TBulkRunner(this), "pnlBulk");
     layout->addWidget(pnlBulk);
-    pnlError = Named(new TErrorLine(this), "pnlError");
-    connect(pnlError, &TErrorLine::helpRequested, this, &TfrmPhoneList::helpRequested);
+    pnlError = new TStatusLine(this);
+    connect(pnlError, &TStatusLine::helpRequested, this, &TfrmPhoneList::helpRequested);
     layout->addWidget(pnlError);
 
     pnlBottom = Named(new QWidget(this), "pnlBottom");
@@ -221,6 +221,8 @@ TfrmPhoneList::TfrmPhoneList(QWidget* parent) : TEmbeddedView(parent) {
     bottom->addStretch();
     bottom->addWidget(lblFooter);
     layout->addWidget(pnlBottom);
+    m_busy =
+        std::make_unique<TBusyState>(prbProgress, QList<QWidget*>{pnlTop, vstPhones, pnlBottom});
 
     pmEditPhone = Named(new QMenu(this), "pmEditPhone");
     mnuAdd = Named(pmEditPhone->addAction(QStringLiteral("Add phone")), "mnuAdd");
@@ -316,10 +318,11 @@ void TfrmPhoneList::ClearList(bool) {
 }
 
 void TfrmPhoneList::SetBusy(bool busy) {
-    prbProgress->setVisible(busy);
-    pnlTop->setEnabled(!busy);
-    vstPhones->setEnabled(!busy);
-    pnlBottom->setEnabled(!busy);
+    m_busy->Set(busy);
+    if (!busy && m_unreadable) {
+        vstPhones->setEnabled(false);
+        lblByOnePhone->setEnabled(false);
+    }
 }
 
 void TfrmPhoneList::Load(bool addedMessageDue) {
@@ -330,6 +333,7 @@ void TfrmPhoneList::Load(bool addedMessageDue) {
     FreeOnPool(m_rawLines);
     m_exceptions = 0;
     m_loading = true;
+    m_unreadable = false;
     SetBusy(true);
     if (!Online()) {
         // Read off the UI thread: a book may hold a million lines.
@@ -350,8 +354,8 @@ void TfrmPhoneList::Load(bool addedMessageDue) {
             TBytesHandler{
                 [this, generation](const QByteArray& answer) { respLoad(answer, generation); }},
             m_strBookID, {}, code)) {
-        ShowLoaded(std::make_shared<TPhoneList>(), std::make_shared<QStringList>(), 0, code,
-                   GetErrorText(code, {}), generation);
+        ShowLoaded(std::make_shared<TPhoneList>(), std::make_shared<QStringList>(), 0, code, {},
+                   generation);
     }
 }
 
@@ -379,46 +383,45 @@ void TfrmPhoneList::ShowLoaded(std::shared_ptr<TPhoneList> rows, std::shared_ptr
     std::swap(m_rawLines, *raw);
     m_exceptions = exceptions;
     m_rows->replace(*rows);
+    m_unreadable = !Online() && code != 0;
     // 224: an online book without phones.
-    if (code == 224 || code == 0)
-        pnlError->Clear();
-    else
-        pnlError->Show(code, text);
+    pnlError->ShowCode(code == 224 ? 0 : code, text);
     SetBusy(false);
-    if (m_iCountBeforeAdded >= 0) {
+    // A failed reload keeps its error: the count would not be the growth.
+    if (m_iCountBeforeAdded >= 0 && pnlError->code() == 0)
         ShowAdded(lstPhones.Count() - m_iCountBeforeAdded);
-        m_iCountBeforeAdded = -1;
-    }
+    m_iCountBeforeAdded = -1;
     Q_EMIT loaded();
 }
 
 void TfrmPhoneList::ShowAdded(qsizetype count) {
-    QMessageBox::information(this, GetWinTitle(),
-                             L("PhoneList", "AddedPhones", "Added phones:") + u' ' +
-                                 QString::number(count));
+    // Told in the status line: a box after every typed number would stop the typing.
+    pnlError->ShowNotice(AddedPhonesText(count));
 }
 
 void TfrmPhoneList::RecountExceptions() {
     m_exceptions = CountExceptions(lstPhones);
 }
 
-void TfrmPhoneList::SaveLocal() {
-    if (Online())
-        return;
+bool TfrmPhoneList::SaveLocal() {
+    // A book that did not load is never written: its rows here are not its rows.
+    if (Online() || m_unreadable)
+        return false;
     QStringList lines;
     lines.reserve(lstPhones.Count());
     for (qsizetype i = 0; i < lstPhones.Count(); ++i)
         lines.append(
             MergeBookRow(m_rawLines.value(i), lstPhones.Phones.at(i), lstPhones.Names.at(i)));
     if (!WriteBookLines(BookFilePath(m_strLogin, m_strBookName), lines)) {
-        QMessageBox::warning(
-            this, GetWinTitle(),
+        pnlError->ShowCode(
+            kFileErrorCode,
             L("PhoneBook", "ErrWriteFile", "Cannot write the file %s.")
                 .replace(QStringLiteral("%s"), BookFilePath(m_strLogin, m_strBookName)));
-        return;
+        return false;
     }
     m_rawLines = lines;
     Settings().bNeedReloadBooks = true;
+    return true;
 }
 
 void TfrmPhoneList::RemoveRecords(const std::vector<int>& records) {
@@ -521,8 +524,7 @@ void TfrmPhoneList::callAddOne(int record) {
                 pnlError->Clear();
             } else {
                 RemoveRecords({record});
-                if (result.code != 0)
-                    pnlError->Show(result.code, result.text);
+                pnlError->ShowCode(result.code != 0 ? result.code : kNewIdMissingCode, result.text);
             }
         }
         Settings().bNeedReloadBooks = true;
@@ -531,7 +533,7 @@ void TfrmPhoneList::callAddOne(int record) {
     if (!CallAPI3AddPhoneToAddressBook(m_strLogin, m_strPassword, this, resp, m_strBookID, phone,
                                        QString(), code)) {
         resp({});
-        pnlError->Show(code, GetErrorText(code, {}));
+        pnlError->ShowCode(code);
     }
 }
 
@@ -551,14 +553,14 @@ void TfrmPhoneList::callEdit(int record, const QString& phone, const QString& na
             }
             pnlError->Clear();
         } else {
-            pnlError->Show(result.code, result.text);
+            pnlError->ShowCode(result.code != 0 ? result.code : kRefusedNoCode, result.text);
         }
         SetBusy(false);
     };
     if (!CallAPI3EditPhoneFromAddressBook(m_strLogin, m_strPassword, this, resp, id, phone, name,
                                           code)) {
         resp({});
-        pnlError->Show(code, GetErrorText(code, {}));
+        pnlError->ShowCode(code);
     }
 }
 
@@ -594,7 +596,7 @@ void TfrmPhoneList::AddPhones(const QString& sPhones, const QString& sNames) {
 }
 
 void TfrmPhoneList::AddPhoneLists(QStringList phones, QStringList names) {
-    if (phones.isEmpty() || busy())
+    if (phones.isEmpty() || busy() || m_unreadable)
         return;
     DropKnownPhones(lstPhones.Phones, phones, names);
     if (!Online()) {
@@ -606,8 +608,8 @@ void TfrmPhoneList::AddPhoneLists(QStringList phones, QStringList names) {
         m_rawLines.resize(lstPhones.Count() + phones.size());
         m_rows->appendRows(added);
         m_iCountBeforeAdded = -1;
-        SaveLocal();
-        ShowAdded(phones.size());
+        if (SaveLocal())
+            ShowAdded(phones.size());
         return;
     }
     if (phones.isEmpty()) {
@@ -627,20 +629,20 @@ void TfrmPhoneList::AddPhoneLists(QStringList phones, QStringList names) {
             const QStringList chunkNames = names.mid(qsizetype(index) * s_iChunk, s_iChunk);
             int code = 0;
             const auto resp = [this, added](const QString& answer) {
+                // An answer without the phone id (-471) still took the phones.
                 const TAnswer result = ParsePhoneID(answer);
-                const bool ok =
-                    (result.code == 0 && !result.text.isEmpty()) || result.code == kNewIdMissing;
+                const bool ok = result.code == 0 || result.code == kNewIdMissingCode;
                 if (ok) {
                     ++*added;
                     pnlError->Clear();
-                } else if (result.code != 0) {
-                    pnlError->Show(result.code, result.text);
+                } else {
+                    pnlError->ShowCode(result.code, result.text);
                 }
                 pnlBulk->Done(ok);
             };
             if (!CallAPI3AddPhoneToAddressBook(m_strLogin, m_strPassword, this, resp, m_strBookID,
                                                chunkPhones, chunkNames, code)) {
-                pnlError->Show(code, GetErrorText(code, {}));
+                pnlError->ShowCode(code);
                 pnlBulk->Done(false);
             }
         },
@@ -683,8 +685,9 @@ void TfrmPhoneList::RemoveChecked(bool ask) {
             const QStringList chunk = ids.mid(qsizetype(index) * s_iChunk, s_iChunk);
             int code = 0;
             const auto resp = [this, chunk](const QString& answer) {
+                // "false" leaves the phones on the service: their rows stay.
                 const TAnswer result = ParseSuccessful(answer);
-                const bool ok = result.code == 0 && !result.text.isEmpty();
+                const bool ok = result.code == 0 && result.text == QLatin1StringView("true");
                 if (ok) {
                     // Only the phones of this request are gone from the service.
                     const QSet<QString> gone(chunk.cbegin(), chunk.cend());
@@ -695,13 +698,14 @@ void TfrmPhoneList::RemoveChecked(bool ask) {
                     RemoveRecords(records);
                     pnlError->Clear();
                 } else {
-                    pnlError->Show(result.code, result.text);
+                    pnlError->ShowCode(result.code != 0 ? result.code : kRefusedNoCode,
+                                       result.text);
                 }
                 pnlBulk->Done(ok);
             };
             if (!CallAPI3DelPhoneFromAddressBookGroup(m_strLogin, m_strPassword, this, resp,
                                                       m_strBookID, chunk, code)) {
-                pnlError->Show(code, GetErrorText(code, {}));
+                pnlError->ShowCode(code);
                 pnlBulk->Done(false);
             }
         },
@@ -737,7 +741,7 @@ void AddExceptionStep(TBulkRunner* bulk, QObject* context, const QString& login,
     const auto answered = [bulk, failed](const QString& answer) {
         const TAnswer result = ParseAddException(answer);
         if (!result.ok && failed)
-            failed(result.code != 0 ? result.code : -1, result.text);
+            failed(result.code != 0 ? result.code : kNewIdMissingCode, result.text);
         bulk->Done(true);
     };
     if (!CallAPI3AddPhoneToExceptions(login, password, context, answered, {}, phone, reason,
@@ -762,8 +766,9 @@ void TfrmPhoneList::AddCheckedToExceptions() {
         int(m_slPhonesForAdd.size()),
         [this](int index) {
             AddExceptionStep(pnlBulk, this, m_strLogin, m_strPassword, m_slPhonesForAdd.at(index),
-                             m_sReasonForAdd,
-                             [this](int code, const QString& text) { pnlError->Show(code, text); });
+                             m_sReasonForAdd, [this](int code, const QString& text) {
+                                 pnlError->ShowCode(code, text);
+                             });
         },
         [this](bool) {
             m_slPhonesForAdd.clear();
@@ -807,7 +812,7 @@ QString TfrmPhoneList::FooterText() const {
 }
 
 void TfrmPhoneList::OpenAddPhones() {
-    if (busy())
+    if (busy() || m_unreadable)
         return;
     TfrmAddPhones dialog(
         this, 0, [this](const QString& phones, const QString& names) { AddPhones(phones, names); });

@@ -17,10 +17,11 @@ class QMenu;
 class QProgressBar;
 class QPushButton;
 class TBusyBar;
+class TBusyState;
 class TCheckGrid;
-class TErrorLine;
 class TImportJob;
 class TLinkLabel;
+class TStatusLine;
 struct TCheckGridEdit;
 template <class Record> class TCheckGridRecord;
 
@@ -59,7 +60,8 @@ void AddExceptionStep(TBulkRunner* bulk, QObject* context, const QString& login,
 
 // Phones of one book, online (every change is a service request) or local
 // (every change rewrites the book file at once, keeping each row's further
-// columns).
+// columns). A local book that could not be read is shown empty with the error
+// and cannot be edited, so its file is never written over.
 class TfrmPhoneList : public TEmbeddedView {
     Q_OBJECT
     Q_PROPERTY(QString m_strBookID MEMBER m_strBookID)
@@ -101,7 +103,8 @@ private:
     void respLoad(const QByteArray& answer, int generation);
     void ShowLoaded(std::shared_ptr<TPhoneList> rows, std::shared_ptr<QStringList> raw,
                     int exceptions, int code, const QString& text, int generation);
-    void SaveLocal();
+    // False when nothing was written (the book did not load, or the write failed).
+    bool SaveLocal();
     void RemoveRecords(const std::vector<int>& records);
     void AppendRow(const QString& phone, const QString& name);
     void CellEdited(TCheckGridEdit& edit);
@@ -125,6 +128,7 @@ private:
     int m_generation = 0;
     int m_exceptions = 0;
     bool m_loading = false;
+    bool m_unreadable = false; // the local book's file could not be read
     bool m_requestRunning = false;
     QStringList m_slPhonesForAdd;
     QString m_sReasonForAdd;
@@ -137,7 +141,7 @@ private:
     TCheckGrid* vstPhones;
     TBusyBar* prbProgress;
     TBulkRunner* pnlBulk;
-    TErrorLine* pnlError;
+    TStatusLine* pnlError;
     QWidget* pnlTop;
     QWidget* pnlBottom;
     QPushButton* btnRemove;
@@ -149,6 +153,7 @@ private:
     QAction* mnuChange;
     QAction* mnuRemove;
     QAction* mnuReturnToList;
+    std::unique_ptr<TBusyState> m_busy;
 };
 
 // Phone and name of one row.

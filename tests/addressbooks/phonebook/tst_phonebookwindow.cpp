@@ -13,10 +13,15 @@
 #include "veluralng.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -34,13 +39,29 @@ template <typename T> T* Find(QWidget* parent, const char* name) {
     return child;
 }
 
-// Answers every message box: Yes where it asks, else OK; keeps the texts.
+// Answers every message box: Yes where it asks, else OK; keeps the texts and
+// the buttons a box offered as default. `tick` ticks a box's check box first;
+// a file dialog gets `file` and is accepted.
 class TBoxAnswer : public QObject {
 public:
-    explicit TBoxAnswer(QMessageBox::StandardButton ask = QMessageBox::Yes) {
-        connect(&m_timer, &QTimer::timeout, this, [this, ask] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+    explicit TBoxAnswer(QMessageBox::StandardButton ask = QMessageBox::Yes, bool tick = false,
+                        const QString& file = {}) {
+        connect(&m_timer, &QTimer::timeout, this, [this, ask, tick, file] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+                dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(file);
+                // Queued: QFileDialog's own accept() may ask about an existing file,
+                // and this timer answers only outside its own slot.
+                QMetaObject::invokeMethod(
+                    dialog, [dialog] { static_cast<QDialog*>(dialog)->accept(); },
+                    Qt::QueuedConnection);
+                return;
+            }
+            if (auto* box = qobject_cast<QMessageBox*>(modal)) {
                 texts << box->text();
+                defaults << box->standardButton(box->defaultButton());
+                if (tick && box->checkBox())
+                    box->checkBox()->setChecked(true);
                 QAbstractButton* button = box->button(ask);
                 (button ? button : box->button(QMessageBox::Ok))->click();
             }
@@ -48,10 +69,34 @@ public:
         m_timer.start(20);
     }
     QStringList texts;
+    QList<QMessageBox::StandardButton> defaults;
 
 private:
     QTimer m_timer;
 };
+
+// What a write would change: size, time and first bytes.
+QString Fingerprint(const QString& path) {
+    const QFileInfo info(path);
+    QFile file(path);
+    const QByteArray head = file.open(QIODevice::ReadOnly) ? file.read(64) : QByteArray();
+    return QString::number(info.size()) + u' ' + info.lastModified().toString(Qt::ISODateWithMs) +
+           u' ' + QString::fromLatin1(head);
+}
+
+// A book the window cannot read: over the size limit (a sparse file), or
+// without read permission. False when this user can read it all the same.
+bool MakeUnreadable(const QString& path, bool tooLarge) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write("380671112233;Ann;\r\n") < 0)
+        return false;
+    if (tooLarge)
+        return file.resize(kMaxTextFileBytes + 1);
+    file.close();
+    QFile::setPermissions(path, {});
+    QFile probe(path);
+    return !probe.open(QIODevice::ReadOnly);
+}
 
 QStringList Items(const QComboBox* box) {
     QStringList items;
@@ -260,21 +305,97 @@ private Q_SLOTS:
     // sent one, the program's for a request that got no answer.
     void errorLine_data() {
         QTest::addColumn<TFaultKind>("kind");
+        QTest::addColumn<int>("code");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("HTTP 500") << TFaultKind::Http500 << "Error:500 " + GetErrorText(500, {});
-        QTest::newRow("service error") << TFaultKind::Error << "Error:231 Injected error";
+        QTest::newRow("HTTP 500") << TFaultKind::Http500 << 500
+                                  << "Error:500 " + GetErrorText(500, {});
+        QTest::newRow("service error") << TFaultKind::Error << 231 << "Error:231 Injected error";
+        // 3 is also the program's "wrong login": the service's words still come first.
+        QTest::newRow("service code 3") << TFaultKind::Error << 3 << "Error:3 Injected error";
     }
     void errorLine() {
         QFETCH(TFaultKind, kind);
+        QFETCH(int, code);
         QFETCH(QString, shown);
         TFault fault;
         fault.kind = kind;
-        fault.code = 231;
+        fault.code = code;
         m_server.InjectFault("getAddressbook", fault);
         auto window = Window();
         QTRY_VERIFY(!window->IsBusy());
         QCOMPARE(Find<QLabel>(window.get(), "lbHintToPhoneBook")->text(), shown);
         QVERIFY(Find<QLabel>(window.get(), "lbMore")->isVisible());
+    }
+
+    // A local book that could not be read is shown with its file error and
+    // cannot be edited; neither leaving it nor closing writes its file.
+    void unreadableBook_data() {
+        QTest::addColumn<bool>("tooLarge");
+        QTest::newRow("over the size limit") << true;
+        QTest::newRow("no read permission") << false;
+    }
+    void unreadableBook() {
+        QFETCH(bool, tooLarge);
+        QVERIFY(WriteBookLines(Book("Other"), {"380501112244;Bob;"}));
+        const QString path = Book("Broken");
+        if (!MakeUnreadable(path, tooLarge)) {
+            QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+            QSKIP("this user reads any file");
+        }
+        const QString before = Fingerprint(path);
+        auto window = Window({}, "Broken");
+        QTRY_VERIFY(!window->IsBusy());
+        const auto* hint = Find<QLabel>(window.get(), "lbHintToPhoneBook");
+        QVERIFY2(hint->text().startsWith("Error:-490 "), qPrintable(hint->text()));
+        QCOMPARE(AttachedErrorCode(hint), kFileErrorCode);
+        QVERIFY(!Find<TCheckGrid>(window.get(), "vstPhoneBook")->isEnabled());
+        window->AddPhone();
+        window->ImportFrom(Book("Other"), 1);
+        QVERIFY(!window->IsBusy());
+        QCOMPARE(Find<QLabel>(window.get(), "lbSend")->text(), "0/0");
+        Choose(*window, "Other");
+        QVERIFY(Find<TCheckGrid>(window.get(), "vstPhoneBook")->isEnabled());
+        Choose(*window, "Broken");
+        {
+            TBoxAnswer no(QMessageBox::No);
+            window->reject();
+        }
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+        QCOMPARE(Fingerprint(path), before);
+    }
+
+    // Export asks once about a file that exists (the file dialog does not ask too).
+    void exportAsksOnce() {
+        QVERIFY(WriteBookLines(Book("Exp"), {"380671112233;Ann;"}));
+        const QString target = m_dir.filePath("taken.txt");
+        QVERIFY(WriteTextLines(target, {"old"}));
+        auto window = Window({}, "Exp");
+        QTRY_VERIFY(!window->IsBusy());
+        {
+            TBoxAnswer yes(QMessageBox::Yes, false, target);
+            Find<QPushButton>(window.get(), "btSave")->click();
+            QCOMPARE(yes.texts.size(), 1);
+        }
+        QCOMPARE(ReadTextLines(target).value(0), "380671112233;Ann;");
+    }
+
+    // The upload question at closing defaults to No; "don't ask again" keeps a
+    // book from being asked about, and the book stays on this computer.
+    void uploadQuestion() {
+        QVERIFY(WriteBookLines(Book("Keep"), {"380671119999;Kate;"}));
+        for (int round = 0; round < 2; ++round) {
+            auto window = Window();
+            QTRY_VERIFY(!window->IsBusy());
+            TBoxAnswer no(QMessageBox::No, true);
+            window->reject();
+            QTRY_VERIFY(!window->isVisible());
+            if (round == 0) {
+                QCOMPARE(no.defaults, QList<QMessageBox::StandardButton>{QMessageBox::No});
+            } else {
+                QVERIFY(no.texts.isEmpty());
+            }
+        }
+        QVERIFY(QFile::exists(Book("Keep")));
     }
 
     // Closing uploads the local books; a book whose rows the service refused

@@ -18,9 +18,11 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -79,8 +81,65 @@ void AnswerBookDialog(const QString& name, const QString& description = {}) {
         [](QWidget* modal) { return qobject_cast<TfrmAddressBookEdit*>(modal) != nullptr; });
 }
 
+// Answers every message box that opens while it lives with `button` (Ok where
+// it has none), ticking its check box when asked; keeps what the boxes showed.
+class TBoxWatch : public QObject {
+public:
+    explicit TBoxWatch(QMessageBox::StandardButton button = QMessageBox::Ok, bool tick = false) {
+        connect(&m_timer, &QTimer::timeout, this, [this, button, tick] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box == nullptr)
+                return;
+            texts << box->text();
+            details << box->informativeText();
+            defaults << box->standardButton(box->defaultButton());
+            if (tick && box->checkBox())
+                box->checkBox()->setChecked(true);
+            QAbstractButton* answer = box->button(button);
+            (answer ? answer : box->button(QMessageBox::Ok))->click();
+        });
+        m_timer.start(10);
+    }
+    QStringList texts;
+    QStringList details;
+    QList<QMessageBox::StandardButton> defaults;
+
+private:
+    QTimer m_timer;
+};
+
 bool Busy(QWidget* view) {
     return !view->findChild<TBusyBar*>(QStringLiteral("prbProgress"))->isHidden();
+}
+
+// The text of a view's status line; empty while it is hidden.
+QString Status(QWidget* view) {
+    if (view->findChild<QWidget*>(QStringLiteral("pnlError"))->isHidden())
+        return {};
+    return view->findChild<QLabel*>(QStringLiteral("lbHintToPhoneBook"))->text();
+}
+
+// What a write would change: size, time and first bytes.
+QString Fingerprint(const QString& path) {
+    const QFileInfo info(path);
+    QFile file(path);
+    const QByteArray head = file.open(QIODevice::ReadOnly) ? file.read(64) : QByteArray();
+    return QString::number(info.size()) + u' ' + info.lastModified().toString(Qt::ISODateWithMs) +
+           u' ' + QString::fromLatin1(head);
+}
+
+// A book the views cannot read: over the size limit (a sparse file), or
+// without read permission. False when this user can read it all the same.
+bool MakeUnreadable(const QString& path, bool tooLarge) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write("380671112233;Ann;\r\n") < 0)
+        return false;
+    if (tooLarge)
+        return file.resize(kMaxTextFileBytes + 1);
+    file.close();
+    QFile::setPermissions(path, {});
+    QFile probe(path);
+    return !probe.open(QIODevice::ReadOnly);
 }
 
 void WriteBook(const QString& name, const QStringList& lines) {
@@ -252,10 +311,13 @@ private Q_SLOTS:
         QCOMPARE(ReadBookLines(BookFilePath(kLogin, "Local")).value(0),
                  QString("380671112233;Anna;Kyiv;"));
 
-        QString message;
-        AnswerBox(&message);
-        view.AddPhones("380671112233\n380501234567\n380501234568", "Dup\nNew\n");
-        QCOMPARE(message, QString("Added phones: 2"));
+        {
+            // The count is told in the status line, not in a box per number.
+            TBoxWatch boxes;
+            view.AddPhones("380671112233\n380501234567\n380501234568", "Dup\nNew\n");
+            QCOMPARE(Status(&view), QString("Added phones: 2"));
+            QVERIFY(boxes.texts.isEmpty());
+        }
         const QStringList lines = ReadBookLines(BookFilePath(kLogin, "Local"));
         QCOMPARE(lines.size(), 4);
         QCOMPARE(lines.value(2), QString("380501234567;New;"));
@@ -270,6 +332,83 @@ private Q_SLOTS:
         AnswerBox(nullptr, QMessageBox::Yes);
         view.findChild<QPushButton*>("btnRemove")->click();
         QCOMPARE(ReadBookLines(BookFilePath(kLogin, "Local")).size(), 2);
+    }
+
+    // A local book that could not be read shows its file error, takes no edit
+    // and is never written.
+    void unreadableLocalPhoneList_data() {
+        QTest::addColumn<bool>("tooLarge");
+        QTest::newRow("over the size limit") << true;
+        QTest::newRow("no read permission") << false;
+    }
+    void unreadableLocalPhoneList() {
+        QFETCH(bool, tooLarge);
+        QVERIFY(EnsureBookFolder(kLogin));
+        const QString path = BookFilePath(kLogin, "Broken");
+        if (!MakeUnreadable(path, tooLarge)) {
+            QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+            QSKIP("this user reads any file");
+        }
+        const QString before = Fingerprint(path);
+        TfrmPhoneList view;
+        Prepare(view);
+        view.m_strBookID = "0";
+        view.m_strBookName = "Broken";
+        view.Start();
+        QTRY_VERIFY(!view.busy());
+        QVERIFY2(Status(&view).startsWith("Error:-490 "), qPrintable(Status(&view)));
+        QCOMPARE(AttachedErrorCode(view.findChild<QLabel*>("lbWhy")), kFileErrorCode);
+        QVERIFY(!view.findChild<TCheckGrid*>("vstPhones")->isEnabled());
+        QVERIFY(!view.findChild<TLinkLabel*>("lblByOnePhone")->isEnabled());
+        QVERIFY(view.findChild<TLinkLabel*>("lblReturnToList")->isEnabled());
+        view.AddPhones("380501234567", "New");
+        QCOMPARE(view.lstPhones.Count(), 0);
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+        QCOMPARE(Fingerprint(path), before);
+    }
+
+    // The service's own message comes first, also for a code that the program
+    // uses for one of its own texts (3: wrong login or password).
+    void serviceMessageFirst() {
+        TFault fault;
+        fault.kind = TFaultKind::Error;
+        fault.code = 3;
+        m_server.InjectFault("getAddressbook", fault);
+        TfrmAddressBook view;
+        LoadBooks(view);
+        QCOMPARE(Status(&view), QString("Error:3 Injected error"));
+        QCOMPARE(AttachedErrorCode(view.findChild<QLabel*>("lbWhy")), 3);
+        QVERIFY(!view.findChild<QLabel*>("lbWhy")->isHidden());
+    }
+
+    // Leaving the books asks about uploading the local ones: No by default,
+    // naming them; "don't ask again" is kept per book, and a new book is still
+    // asked about, alone.
+    void uploadQuestion() {
+        WriteBook("Quiet", {"380671250001;Ann;"});
+        TfrmAddressBook view;
+        LoadBooks(view);
+        {
+            TBoxWatch no(QMessageBox::No, true);
+            view.CheckSynchr();
+            QCOMPARE(no.defaults, QList<QMessageBox::StandardButton>{QMessageBox::No});
+            QCOMPARE(no.details, QStringList{"Quiet"});
+        }
+        {
+            TBoxWatch none;
+            view.CheckSynchr();
+            QVERIFY(none.texts.isEmpty());
+        }
+        WriteBook("Fresh", {"380671250002;Bob;"});
+        view.Reload();
+        QTRY_VERIFY(!Busy(&view));
+        {
+            TBoxWatch no(QMessageBox::No);
+            view.CheckSynchr();
+            QCOMPARE(no.details, QStringList{"Fresh"});
+        }
+        QVERIFY(QFile::exists(BookFilePath(kLogin, "Quiet")));
+        QVERIFY(QFile::exists(BookFilePath(kLogin, "Fresh")));
     }
 
     // The add-phones dialog: typed (filtered as typed), from an xlsx and from
@@ -325,11 +464,13 @@ private Q_SLOTS:
         QStringList phones{view.lstPhones.Phones.first()};
         for (int i = 0; i < 10; ++i)
             phones.append(QString("38067900%1").arg(1000 + i));
-        QString message;
-        AnswerBox(&message);
-        view.AddPhoneLists(phones, {});
-        QTRY_COMPARE(message, QString("Added phones: 10"));
-        QTRY_VERIFY(!view.busy());
+        {
+            TBoxWatch boxes;
+            view.AddPhoneLists(phones, {});
+            QTRY_COMPARE(Status(&view), QString("Added phones: 10"));
+            QTRY_VERIFY(!view.busy());
+            QVERIFY(boxes.texts.isEmpty());
+        }
         QCOMPARE(view.lstPhones.Count(), before + 10);
 
         auto* model = view.findChild<TCheckGrid*>("vstPhones")->gridModel();
@@ -380,26 +521,23 @@ private Q_SLOTS:
         view.AddPhones("380991234599", "again");
         QVERIFY(!view.busy());
 
-        QString message;
-        AnswerBox(&message);
+        TBoxWatch boxes;
         view.AddPhones("17077098405\n17077098406", "said \"stop\"");
-        QTRY_COMPARE(message, QString("Added phones: 2"));
+        QTRY_COMPARE(Status(&view), QString("Added phones: 2"));
         QTRY_VERIFY(!view.busy());
         QCOMPARE(view.lstExceptions.Count(), before + 2);
         QCOMPARE(view.lstExceptions.Comment.at(Row(view.lstExceptions.Phone, "17077098405")),
                  QString("said stop"));
 
-        // A number the service refuses is missing from the list: the footer says why.
+        // A number the service refuses is missing from the list: the status line says why.
         TFault refused;
         refused.kind = TFaultKind::Error;
         refused.code = 231;
         m_server.InjectFault("addPhoneToExceptions", refused);
-        AnswerBox(&message);
         view.AddPhones("17077098407", "refused");
-        QTRY_COMPARE(message, QString("Added phones: 0"));
+        QTRY_COMPARE(Status(&view), FormatListError(231, "Injected error"));
         QTRY_VERIFY(!view.busy());
-        QCOMPARE(view.findChild<QLabel*>("lblFooter")->text(),
-                 FormatListError(231, "Injected error"));
+        QVERIFY(boxes.texts.isEmpty());
         QCOMPARE(view.lstExceptions.Count(), before + 2);
 
         auto* model = view.findChild<TCheckGrid*>("vstExceptions")->gridModel();
@@ -468,6 +606,27 @@ private Q_SLOTS:
                 });
         QVERIFY(!TfrmBookSynchronization::Run(nullptr, kLogin, kPassword));
         QVERIFY(QFile::exists(BookFilePath(kLogin, "Kept")));
+
+        // A book that cannot be read stops with its file error before an online
+        // book is made for it, and keeps its file.
+        m_server.ClearFaults();
+        ClearBookFolder();
+        const QString path = BookFilePath(kLogin, "Huge");
+        QVERIFY(MakeUnreadable(path, true));
+        const QString before = Fingerprint(path);
+        OnModal(
+            [&shown](QWidget* modal) {
+                shown = modal->findChild<QLabel*>("lbHintToPhoneBook")->text();
+                modal->findChild<QPushButton*>("btnClose")->click();
+            },
+            [](QWidget* modal) {
+                auto* close = modal->findChild<QPushButton*>("btnClose");
+                return close != nullptr && !close->isHidden();
+            });
+        QVERIFY(!TfrmBookSynchronization::Run(nullptr, kLogin, kPassword));
+        QVERIFY2(shown.startsWith("Error:-490 "), qPrintable(shown));
+        QCOMPARE(Fingerprint(path), before);
+        QCOMPARE(OnlineBookId("Huge"), QString());
     }
 };
 
