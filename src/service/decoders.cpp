@@ -187,11 +187,13 @@ std::optional<double> StrictNumberOf(const TJsonValue& value) {
 
 enum class TSign { Any, NotNegative };
 
-// A number field the answer stands on: finite, and not negative where only an
-// amount or a count makes sense. An object, an array, "NaN" or "inf" there is
-// no number, and fails the answer instead of reading as 0.
+// A number field the answer stands on: finite, within what any sum or count
+// can be (so totals of many answers stay finite), and not negative where only
+// an amount or a count makes sense. An object, an array, "NaN" or "inf" there
+// is no number, and fails the answer instead of reading as 0.
 std::optional<double> Checked(std::optional<double> number, TSign sign) {
-    if (number && sign == TSign::NotNegative && *number < 0)
+    constexpr double kLimit = 1.0e15;
+    if (!number || std::abs(*number) > kLimit || (sign == TSign::NotNegative && *number < 0))
         return std::nullopt;
     return number;
 }

@@ -275,6 +275,7 @@ private Q_SLOTS:
         bad("price infinite", "CampaignPrice", "{'result':{'price':'inf'}}", -440);
         bad("price negative", "CampaignPrice", "{'result':{'price':-0.5}}", -440);
         bad("price an object", "CampaignPrice", "{'result':{'price':{'v':1}}}", -440);
+        bad("price beyond any sum", "CampaignPrice", "{'result':{'price':2e15}}", -440);
         bad("balance an object", "Balance",
             "{'result':{'balance_currency':{'v':1},'currency':'USD'}}", -407);
         bad("balance an array", "Balance", "{'result':{'balance_currency':[1],'currency':'USD'}}",
