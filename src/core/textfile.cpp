@@ -191,6 +191,11 @@ bool WriteTextLines(const QString& path, const QStringList& lines) {
     TSafeSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
+    // NULs in the text (an imported file had them) could make it read as
+    // UTF-16 again: with a mark it reads as it was written.
+    if (std::any_of(lines.cbegin(), lines.cend(),
+                    [](const QString& line) { return line.contains(QChar(0)); }))
+        file.write("\xEF\xBB\xBF");
     for (const QString& line : lines) {
         file.write(line.toUtf8());
         file.write("\r\n");

@@ -36,7 +36,8 @@ TFileRead ReadRegularFile(const QString& path, qint64 maxBytes, QByteArray& byte
 // unreadable, too large or not a regular file.
 QStringList ReadTextLines(const QString& path, bool* ok = nullptr, qint64 maxBytes = 64 << 20);
 
-// Writes UTF-8 without byte-order mark, atomically; lines end with CR LF.
+// Writes UTF-8 without byte-order mark (with one when the text holds NULs),
+// atomically; lines end with CR LF.
 bool WriteTextLines(const QString& path, const QStringList& lines);
 
 // The atomic writer of every file in the data folder. QSaveFile writes through a

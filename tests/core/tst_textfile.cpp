@@ -83,6 +83,10 @@ private Q_SLOTS:
         bool ok = false;
         QCOMPARE(ReadTextLines(path, &ok), lines);
         QVERIFY(ok);
+        // NULs in every other character still read back as written.
+        const QStringList nuls{QStringLiteral("1\0002\0003\0004\0005\0006\000"), "x"};
+        QVERIFY(WriteTextLines(path, nuls));
+        QCOMPARE(ReadTextLines(path, &ok), nuls);
         ReadTextLines(path, &ok, 4);
         QVERIFY(!ok);
         ReadTextLines(dir.filePath("missing"), &ok);
