@@ -8,6 +8,7 @@
 #include "fuzzsupport.h"
 #include "sendtypes.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -44,15 +45,25 @@ void CheckJsonRoundTrip(const QByteArray& bytes) {
     }
 }
 
-// Each decoder with fresh outputs; the results only matter to the sanitizers.
+// A decoded answer that a view would take for a sum of money must hold one.
+void RequireAmount(bool ok, const QString& amount, bool mayBeNegative, const char* decoder) {
+    const std::optional<double> value = ServiceNumber(amount);
+    if (ok && (!value || (!mayBeNegative && *value < 0))) {
+        std::fprintf(stderr, "%s: success with the amount \"%s\"\n", decoder, qPrintable(amount));
+        std::abort();
+    }
+}
+
+// Each decoder with fresh outputs; besides the sanitizers, the amounts of a
+// success are checked.
 const std::function<void(const QString&, const QByteArray&)> kDecoders[] = {
     [](const QString& a, const QByteArray&) {
         QString b, c;
-        (void)ParseBalance(a, b, c);
+        RequireAmount(ParseBalance(a, b, c).ok, b, true, "balance");
     },
     [](const QString& a, const QByteArray&) {
         QString b, c;
-        (void)ParsePriceByCountry(a, b, c);
+        RequireAmount(ParsePriceByCountry(a, b, c).ok, b, false, "price by country");
     },
     [](const QString& a, const QByteArray&) {
         TSendTypeList list;
@@ -67,6 +78,14 @@ const std::function<void(const QString&, const QByteArray&)> kDecoders[] = {
         TOperatorsList list;
         (void)ParseCampaignPriceExt(a, list);
         (void)ParseCampaignPriceExt(a, list);
+        bool sane = std::isfinite(list.Price) && list.Price >= 0 && list.SmsCount >= 0;
+        for (qsizetype i = 0; i < list.Count(); ++i)
+            sane = sane && std::isfinite(list.GetItem(i).Amount) && list.GetItem(i).Amount >= 0;
+        if (!sane) {
+            std::fprintf(stderr, "price check: totals %g, %lld\n", list.Price,
+                         static_cast<long long>(list.SmsCount));
+            std::abort();
+        }
     },
     [](const QString& a, const QByteArray&) { (void)ParseSendSmsGroup(a); },
     [](const QString& a, const QByteArray&) { (void)ParseCreateCampaign(a); },

@@ -2,6 +2,7 @@
 
 #include "api3_actions.h"
 #include "api3_key.h"
+#include "clioutput.h"
 #include "records.h"
 #include "sendtypes.h"
 
@@ -11,12 +12,13 @@ namespace {
 
 using TStart = decltype(TCliAction::start);
 
-// A value printed in a row: its tabs and line breaks would split the row.
+// A value printed in a row: its tabs and line breaks would split the row, its
+// other control characters reach the terminal.
 QString Cell(QString value) {
-    return value.replace(QStringLiteral("\r\n"), QStringLiteral(" "))
-        .replace(u'\r', u' ')
-        .replace(u'\n', u' ')
-        .replace(u'\t', u' ');
+    return EscapeControls(value.replace(QStringLiteral("\r\n"), QStringLiteral(" "))
+                              .replace(u'\r', u' ')
+                              .replace(u'\n', u' ')
+                              .replace(u'\t', u' '));
 }
 
 QString Row(const QStringList& values) {

@@ -1,6 +1,7 @@
 #include "clifiles.h"
 
 #include "bookstore.h"
+#include "clioutput.h"
 #include "phonelistio.h"
 #include "spreadsheetreader.h"
 
@@ -17,12 +18,12 @@ constexpr int kTextFilter = 1;
 
 int PrintLines(const QStringList& lines, bool ok, const QString& error) {
     if (!ok) {
-        std::fprintf(stderr, "velura-sms-cli: %s\n", error.toUtf8().constData());
+        PrintLine(stderr, QStringLiteral("velura-sms-cli: ") + error);
         return kExitError;
     }
     QByteArray out;
     for (const QString& line : lines) {
-        out += line.toUtf8();
+        out += EscapeControls(line).toUtf8();
         out += '\n';
         if (out.size() > (1 << 20)) {
             std::fwrite(out.constData(), 1, size_t(out.size()), stdout);

@@ -9,9 +9,10 @@ namespace {
 constexpr qint64 kMaxFileInput = qint64(2) << 30;
 
 // The value of NAME=@FILE: the one place such a file is read. A phone list in a
-// CSV or spreadsheet file gives its phones, one per line; any other file is read
-// as it is, without a UTF-8 byte-order mark. Only regular files are read: a FIFO
-// or a device would wait for a writer or never end.
+// CSV or spreadsheet file gives its phones, one per line; any other file gives
+// its text as UTF-8, decoded as the phone books decode theirs (UTF-16 without
+// byte-order mark included). Only regular files are read: a FIFO or a device
+// would wait for a writer or never end.
 bool ReadFileInput(const QString& path, QByteArray* value, QString* error) {
     if (IsPhoneListFile(path)) {
         QStringList phones;
@@ -36,8 +37,7 @@ bool ReadFileInput(const QString& path, QByteArray* value, QString* error) {
         *error = QStringLiteral("%1: cannot be read").arg(path);
         return false;
     }
-    if (value->startsWith("\xEF\xBB\xBF"))
-        value->remove(0, 3);
+    *value = TextAsUtf8(*value);
     return true;
 }
 

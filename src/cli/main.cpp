@@ -5,6 +5,7 @@
 #include "api3_key.h"
 #include "cliactions.h"
 #include "clifiles.h"
+#include "clioutput.h"
 #include "endpoints.h"
 #include "errortexts.h"
 #include "formpost.h"
@@ -15,20 +16,13 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 
-#include <cstdio>
-
 namespace {
 
 constexpr int kExitError = 1;
 constexpr int kExitNotSent = 2;
 
-void Print(FILE* stream, const QString& text) {
-    const QByteArray bytes = text.toUtf8();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
-}
-
 int NotSent(const QString& message) {
-    Print(stderr, QStringLiteral("velura-sms-cli: %1\n").arg(message));
+    PrintLine(stderr, QStringLiteral("velura-sms-cli: ") + message);
     return kExitNotSent;
 }
 
@@ -36,18 +30,20 @@ void PrintError(int code, const QString& serviceText, const QString& fallback) {
     QString message = GetErrorText(code, serviceText);
     if (message.isEmpty())
         message = fallback;
-    Print(stderr, QStringLiteral("code %1: %2\n").arg(code).arg(message));
+    PrintLine(stderr, QStringLiteral("code %1: %2").arg(code).arg(message));
 }
 
 QString ActionsHelp() {
     QString help = QStringLiteral(
-        "\nNAME=VALUE gives an input of the action; VALUE \"@FILE\" reads it from a UTF-8 file;\n"
-        "a .csv, .xls, .xlsx or .ods FILE gives the phones found in it, one per line.\n"
+        "\nNAME=VALUE gives an input of the action; VALUE \"@FILE\" reads it from a text file\n"
+        "(UTF-8, UTF-16 or Windows-1251); a .csv, .xls, .xlsx or .ods FILE gives the phones\n"
+        "found in it, one per line.\n"
         "List inputs (phones, personal, idPhones, taskIds, the id of "
         "getCampaignDeliveryStatsGroup)\ntake one item per line; \"text\" takes the whole "
         "value with its line breaks as CR LF.\nAn input not given is sent empty. The password "
         "comes from VELURA_PASSWORD, else the\nstored one. Rows are printed tab-separated; tabs "
-        "and line breaks inside a value as blanks.\n\nActions and their inputs:\n");
+        "and line breaks inside a value as blanks.\nControl characters of answers and files are "
+        "printed as \\xNN.\n\nActions and their inputs:\n");
     for (const QString& name : CliActionNames())
         help += QStringLiteral("  %1 %2\n").arg(name, FindCliAction(name)->inputs.join(u' '));
     return help;
@@ -118,10 +114,11 @@ int main(int argc, char* argv[]) {
     const auto handler = [action, printRaw](const QString& answer) {
         const TCliOutput out = action->decode(answer);
         if (printRaw) {
-            Print(stdout, answer);
+            Print(stdout, EscapeControls(answer, TControls::KeepLineBreaks));
         } else if (out.answer.code == 0) {
             if (!out.answer.text.isEmpty())
-                Print(stdout, out.answer.text + u'\n');
+                PrintLine(stdout, out.answer.text);
+            // Rows come escaped, their tabs the separators.
             for (const QString& row : out.rows)
                 Print(stdout, row + u'\n');
         }

@@ -38,20 +38,76 @@ QString DecodeCp1251(const QByteArray& bytes) {
     return out;
 }
 
+// What a text file's first bytes tell of its encoding; Undecided leaves UTF-8
+// or Windows-1251 to the whole file.
+enum class TEncoding { Utf8Bom, Utf16LE, Utf16BE, Undecided };
+
+struct TEncodingGuess {
+    TEncoding encoding = TEncoding::Undecided;
+    qsizetype mark = 0; // bytes of the byte-order mark
+};
+
+// UTF-16 without a byte-order mark, as some editors and spreadsheet exports
+// write it: digits, separators, line breaks and Latin letters have a NUL high
+// byte, other characters almost never a NUL low byte, while no 8-bit text holds
+// NULs at all. Counted over the first few KB.
+TEncoding Utf16ByNuls(QByteArrayView bytes) {
+    constexpr qsizetype kSample = 4096;
+    const qsizetype pairs = std::min(bytes.size(), kSample) / 2;
+    qsizetype evenNuls = 0, oddNuls = 0;
+    for (qsizetype i = 0; i < pairs; ++i) {
+        evenNuls += bytes[2 * i] == 0 ? 1 : 0;
+        oddNuls += bytes[2 * i + 1] == 0 ? 1 : 0;
+    }
+    // At least one character in eight with a NUL high byte, and few NUL low
+    // bytes: a binary file has NULs on both sides.
+    const auto mostly = [pairs](qsizetype high, qsizetype low) {
+        return high > 0 && high * 8 >= pairs && low * 8 <= high;
+    };
+    if (mostly(oddNuls, evenNuls))
+        return TEncoding::Utf16LE;
+    if (mostly(evenNuls, oddNuls))
+        return TEncoding::Utf16BE;
+    return TEncoding::Undecided;
+}
+
+TEncodingGuess GuessEncoding(QByteArrayView bytes) {
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        return {TEncoding::Utf8Bom, 3};
+    if (bytes.startsWith("\xFF\xFE"))
+        return {TEncoding::Utf16LE, 2};
+    if (bytes.startsWith("\xFE\xFF"))
+        return {TEncoding::Utf16BE, 2};
+    return {Utf16ByNuls(bytes), 0};
+}
+
 } // namespace
 
 QString DecodeText(const QByteArray& bytes) {
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        return QString::fromUtf8(bytes.constData() + 3, bytes.size() - 3);
-    if (bytes.startsWith("\xFF\xFE"))
-        return QStringDecoder(QStringConverter::Utf16LE)(bytes.mid(2));
-    if (bytes.startsWith("\xFE\xFF"))
-        return QStringDecoder(QStringConverter::Utf16BE)(bytes.mid(2));
+    const TEncodingGuess guess = GuessEncoding(bytes);
+    const QByteArrayView text = QByteArrayView(bytes).sliced(guess.mark);
+    switch (guess.encoding) {
+    case TEncoding::Utf8Bom:
+        return QString::fromUtf8(text);
+    case TEncoding::Utf16LE:
+        return QStringDecoder(QStringConverter::Utf16LE)(text);
+    case TEncoding::Utf16BE:
+        return QStringDecoder(QStringConverter::Utf16BE)(text);
+    case TEncoding::Undecided:
+        break;
+    }
     QStringDecoder utf8(QStringConverter::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8(bytes);
+    QString decoded = utf8(bytes);
     if (!utf8.hasError())
-        return text;
+        return decoded;
     return DecodeCp1251(bytes);
+}
+
+QByteArray TextAsUtf8(const QByteArray& bytes) {
+    if (GuessEncoding(bytes).encoding == TEncoding::Undecided &&
+        QByteArrayView(bytes).isValidUtf8())
+        return bytes;
+    return DecodeText(bytes).toUtf8();
 }
 
 QStringList SplitTextLines(const QString& text) {
@@ -140,6 +196,11 @@ bool WriteTextLines(const QString& path, const QStringList& lines) {
     TSafeSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
+    // NULs in the text (an imported file had them) could make it read as
+    // UTF-16 again: with a mark it reads as it was written.
+    if (std::any_of(lines.cbegin(), lines.cend(),
+                    [](const QString& line) { return line.contains(QChar(0)); }))
+        file.write("\xEF\xBB\xBF");
     for (const QString& line : lines) {
         file.write(line.toUtf8());
         file.write("\r\n");

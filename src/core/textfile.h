@@ -7,8 +7,12 @@
 
 // Text files written by other programs come in any of the encodings a desktop
 // of the last twenty years produced: a byte-order mark picks UTF-8 or UTF-16,
-// otherwise valid UTF-8 is taken as such and anything else as Windows-1251.
+// otherwise NULs in every other byte tell UTF-16 (little- or big-endian by their
+// side), valid UTF-8 is taken as such and anything else as Windows-1251.
 QString DecodeText(const QByteArray& bytes);
+// The same text as UTF-8 without byte-order mark; UTF-8 without a mark comes
+// back as it is, not copied.
+QByteArray TextAsUtf8(const QByteArray& bytes);
 
 // Lines split at CR LF, LF or CR. A final line break adds no empty line.
 QStringList SplitTextLines(const QString& text);
@@ -38,7 +42,8 @@ TFileRead ReadRegularFile(const QString& path, qint64 maxBytes, QByteArray& byte
 // unreadable, too large or not a regular file.
 QStringList ReadTextLines(const QString& path, bool* ok = nullptr, qint64 maxBytes = 64 << 20);
 
-// Writes UTF-8 without byte-order mark, atomically; lines end with CR LF.
+// Writes UTF-8 without byte-order mark (with one when the text holds NULs),
+// atomically; lines end with CR LF.
 bool WriteTextLines(const QString& path, const QStringList& lines);
 
 // The atomic writer of every file in the data folder. QSaveFile writes through a

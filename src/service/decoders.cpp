@@ -173,7 +173,52 @@ QString WithoutQuotes(const TJsonValue& value) {
     return value.Text().remove(u'"');
 }
 
-TAnswer ParseAmount(const QString& text, QLatin1StringView member, QString& amount,
+// Number of a numeric JSON value or of a text that reads as one.
+std::optional<double> NumberOf(const TJsonValue& value) {
+    if (value.IsNumber() || value.IsString())
+        return ServiceNumber(value.Text());
+    return std::nullopt;
+}
+
+// Number of a numeric JSON value only.
+std::optional<double> StrictNumberOf(const TJsonValue& value) {
+    return value.IsNumber() ? ServiceNumber(value.Text()) : std::nullopt;
+}
+
+enum class TSign { Any, NotNegative };
+
+// A number field the answer stands on: finite, within what any sum or count
+// can be (so totals of many answers stay finite), and not negative where only
+// an amount or a count makes sense. An object, an array, "NaN" or "inf" there
+// is no number, and fails the answer instead of reading as 0.
+std::optional<double> Checked(std::optional<double> number, TSign sign) {
+    constexpr double kLimit = 1.0e15;
+    if (!number || std::abs(*number) > kLimit || (sign == TSign::NotNegative && *number < 0))
+        return std::nullopt;
+    return number;
+}
+
+// A number or a text that reads as one.
+std::optional<double> FieldNumber(const TJsonValue& value, TSign sign) {
+    return Checked(NumberOf(value), sign);
+}
+
+// An id as the service writes one: a number or a text that is not blank; where
+// several new phones are added at once, a non-empty array of those. An object,
+// true or null is no id.
+bool IsId(const TJsonValue& value, bool several = false) {
+    if (value.IsNumber())
+        return true;
+    if (value.IsString())
+        return !value.Text().trimmed().isEmpty();
+    if (!several || !value.IsArray() || value.Size() == 0)
+        return false;
+    bool all = true;
+    value.ForEachElement([&all](const TJsonValue& element) { all = all && IsId(element); });
+    return all;
+}
+
+TAnswer ParseAmount(const QString& text, QLatin1StringView member, TSign sign, QString& amount,
                     QString& currency) {
     amount.clear();
     currency.clear();
@@ -182,11 +227,13 @@ TAnswer ParseAmount(const QString& text, QLatin1StringView member, QString& amou
     TJsonValue result;
     if (OpenEnvelope(text, kBalanceBand, answer, doc, result) != TEnvelope::Open)
         return answer;
-    if (!result.Has(member) || !result.Has(QLatin1StringView("currency"))) {
+    // An amount that is there but no number counts as missing.
+    const TJsonValue value = result.Member(member);
+    if (!FieldNumber(value, sign) || !result.Has(QLatin1StringView("currency"))) {
         answer.code = kBalanceIncomplete;
         return answer;
     }
-    amount = result.Member(member).Text();
+    amount = value.Text();
     currency = WithoutQuotes(result.Member(QLatin1StringView("currency")));
     answer.text = amount + u' ' + currency;
     return Succeeded(answer);
@@ -404,13 +451,18 @@ bool ReadMember(const QString& text, const TCodeBand& band, QLatin1StringView me
     return true;
 }
 
-// The id of a new book or phone: a number as written, anything else as JSON.
+// The id of a new book or phone (of several phones, their array): a number as
+// written, anything else as JSON.
 TAnswer ParseNewId(const QString& text, QLatin1StringView member) {
     TAnswer answer;
     TAnswerJson doc;
     TJsonValue id;
     if (!ReadMember(text, kNewIdBand, member, kNewIdMissing, answer, doc, id))
         return answer;
+    if (!IsId(id, true)) {
+        answer.code = kNewIdMissing;
+        return answer;
+    }
     answer.text = id.Json();
     return Succeeded(answer);
 }
@@ -432,18 +484,6 @@ QString ReadPrice(const QString& text) {
     if (!price)
         return text;
     return QString::number(*price, 'f', 2).replace(u'.', QLocale().decimalPoint());
-}
-
-// Number of a numeric JSON value or of a text that reads as one.
-std::optional<double> NumberOf(const TJsonValue& value) {
-    if (value.IsNumber() || value.IsString())
-        return ServiceNumber(value.Text());
-    return std::nullopt;
-}
-
-// Number of a numeric JSON value only.
-std::optional<double> StrictNumberOf(const TJsonValue& value) {
-    return value.IsNumber() ? ServiceNumber(value.Text()) : std::nullopt;
 }
 
 qint64 WholeNumber(const std::optional<double>& number, qint64 fallback) {
@@ -511,11 +551,13 @@ private:
 } // namespace
 
 TAnswer ParseBalance(const QString& answer, QString& balance, QString& currency) {
-    return ParseAmount(answer, QLatin1StringView("balance_currency"), balance, currency);
+    // An account may be in debt.
+    return ParseAmount(answer, QLatin1StringView("balance_currency"), TSign::Any, balance,
+                       currency);
 }
 
 TAnswer ParsePriceByCountry(const QString& answer, QString& credits, QString& currency) {
-    return ParseAmount(answer, QLatin1StringView("credits"), credits, currency);
+    return ParseAmount(answer, QLatin1StringView("credits"), TSign::NotNegative, credits, currency);
 }
 
 TAnswer ParseSendTypes(const QString& text, TSendTypeList& list) {
@@ -562,7 +604,7 @@ TAnswer ParseCampaignPrice(const QString& text) {
     if (OpenEnvelope(text, kCampaignPriceBand, answer, doc, result) != TEnvelope::Open)
         return answer;
     const TJsonValue price = result.Member(QLatin1StringView("price"));
-    if (price.IsUndefined()) {
+    if (!FieldNumber(price, TSign::NotNegative)) {
         answer.code = kPriceMissing;
         return answer;
     }
@@ -580,13 +622,53 @@ TAnswer ParseCampaignPriceExt(const QString& text, TOperatorsList& list) {
     if (OpenEnvelope(text, kCommonBand, answer, doc, result) != TEnvelope::Open)
         return answer;
     // Only numbers count: a price sent as text is no price.
-    const std::optional<double> price = StrictNumberOf(result.Member(QLatin1StringView("price")));
+    const std::optional<double> price =
+        Checked(StrictNumberOf(result.Member(QLatin1StringView("price"))), TSign::NotNegative);
     if (!price)
         return answer;
+    // A count or part count sent as text is left out; any other value that is
+    // no count fails the answer.
+    std::optional<double> count, parts;
+    for (const auto& [name, number] : {std::pair{"count", &count}, std::pair{"parts", &parts}}) {
+        const TJsonValue value = result.Member(QLatin1StringView(name));
+        *number = Checked(StrictNumberOf(value), TSign::NotNegative);
+        if (!*number && !value.IsUndefined() && !value.IsString())
+            return answer;
+    }
+    // Every operator line is read before anything is added: a broken one
+    // leaves the totals of the earlier parts as they were.
+    struct TDetail {
+        QString country, name, sendType;
+        double amount;
+        qint64 id, count;
+    };
+    std::vector<TDetail> details;
+    bool usable = true;
+    result.Member(QLatin1StringView("details")).ForEachElement([&](const TJsonValue& detail) {
+        if (!detail.IsObject())
+            return;
+        // Absent numbers have their defaults; present ones must be numbers.
+        const auto number = [&](const char* name, TSign sign) -> std::optional<double> {
+            const TJsonValue value = detail.Member(QLatin1StringView(name));
+            if (value.IsUndefined())
+                return std::nullopt;
+            const std::optional<double> read = FieldNumber(value, sign);
+            usable = usable && read.has_value();
+            return read;
+        };
+        const std::optional<double> amount = number("amount", TSign::NotNegative);
+        const std::optional<double> id = number("opID", TSign::Any);
+        const std::optional<double> sms = number("count", TSign::NotNegative);
+        details.push_back({TextMember(detail, "country"), TextMember(detail, "opName"),
+                           detail.Member(QLatin1StringView("sendType")).Text(), amount.value_or(0),
+                           WholeNumber(id, -1), WholeNumber(sms, 0)});
+    });
+    if (!usable)
+        return answer;
     list.Price += *price;
-    if (const auto count = StrictNumberOf(result.Member(QLatin1StringView("count"))))
+    if (count)
         list.SmsCount += WholeNumber(count, 0);
-    if (const auto parts = StrictNumberOf(result.Member(QLatin1StringView("parts"))))
+    if (parts)
         list.Parts = WholeNumber(parts, 0);
     const TJsonValue currency = result.Member(QLatin1StringView("currency"));
     if (currency.IsString())
@@ -596,15 +678,8 @@ TAnswer ParseCampaignPriceExt(const QString& text, TOperatorsList& list) {
     if (gateways.IsArray() && gateways.Size() > 0)
         list.IsExistGateway = true;
     AddOnce(list.Warnings, result.Member(QLatin1StringView("warnings")));
-    result.Member(QLatin1StringView("details")).ForEachElement([&](const TJsonValue& detail) {
-        if (!detail.IsObject())
-            return;
-        list.New(TextMember(detail, "country"), TextMember(detail, "opName"),
-                 NumberOf(detail.Member(QLatin1StringView("amount"))).value_or(0),
-                 WholeNumber(NumberOf(detail.Member(QLatin1StringView("opID"))), -1),
-                 WholeNumber(NumberOf(detail.Member(QLatin1StringView("count"))), 0),
-                 detail.Member(QLatin1StringView("sendType")).Text());
-    });
+    for (const TDetail& d : details)
+        list.New(d.country, d.name, d.amount, d.id, d.count, d.sendType);
     return Succeeded(answer);
 }
 
@@ -615,12 +690,15 @@ TAnswer ParseSendSmsGroup(const QString& text) {
     if (OpenEnvelope(text, kSendSmsGroupBand, answer, doc, result) != TEnvelope::Open)
         return answer;
     const TJsonValue id = result.Member(QLatin1StringView("id"));
-    if (id.IsUndefined()) {
+    if (!IsId(id)) {
         answer.code = kSendIdMissing;
         return answer;
     }
-    answer.text = id.Text();
+    // The price may be left out, but one that is there must be a price.
     const TJsonValue price = result.Member(QLatin1StringView("price"));
+    if (!price.IsUndefined() && !FieldNumber(price, TSign::NotNegative))
+        return answer;
+    answer.text = id.Text();
     if (!price.IsUndefined())
         answer.text += u';' + price.Text();
     const TJsonValue currency = result.Member(QLatin1StringView("currency"));
@@ -637,7 +715,7 @@ TAnswer ParseCreateCampaign(const QString& text) {
         return answer;
     const TJsonValue id = result.Member(QLatin1StringView("id"));
     const TJsonValue price = result.Member(QLatin1StringView("price"));
-    if (id.IsUndefined() || price.IsUndefined()) {
+    if (!IsId(id) || !FieldNumber(price, TSign::NotNegative)) {
         answer.code = kCampaignIncomplete;
         return answer;
     }
@@ -777,6 +855,10 @@ TAnswer ParseAddException(const QString& text) {
     if (!ReadMember(text, kCommonBand, QLatin1StringView("exseption_id"), kCommonMissing, answer,
                     doc, id))
         return answer;
+    if (!IsId(id)) {
+        answer.code = kCommonMissing;
+        return answer;
+    }
     answer.text = id.Json();
     return Succeeded(answer);
 }
@@ -834,8 +916,15 @@ TAnswer ParseCampaignList(const QString& text, TLstStatistics& list, int& total)
         answer.code = kCommonMissing;
         return answer;
     }
+    // The total decides whether more pages are offered: one that is there but
+    // no count fails the page rather than hide the rest. A fraction reads as 0.
+    const TJsonValue count = result.Member(QLatin1StringView("total"));
+    if (!count.IsUndefined() && !FieldNumber(count, TSign::NotNegative)) {
+        answer.code = kCommonMissing;
+        return answer;
+    }
     bool isNumber = false;
-    const int value = result.Member(QLatin1StringView("total")).Text().toInt(&isNumber);
+    const int value = count.Text().toInt(&isNumber);
     total = isNumber ? value : 0;
 
     enum Column { Id, From, Body, Status, Begin, End, Price, Currency, Sent, Delivered, Task };
@@ -1040,6 +1129,13 @@ TAnswer ParseTimeZoneList(const QString& text, TLstTimeZone& zones) {
     if (OpenEnvelope(text, kCommonBand, answer, doc, list, QLatin1StringView("list")) !=
             TEnvelope::Open ||
         !list.IsObject())
+        return answer;
+    // An offset that is no number would put the account's times at UTC.
+    bool usable = true;
+    list.ForEachMember([&usable](const QString&, const TJsonValue& offset) {
+        usable = usable && FieldNumber(offset, TSign::Any).has_value();
+    });
+    if (!usable)
         return answer;
     zones.Reserve(list.Size());
     list.ForEachMember([&](const QString& key, const TJsonValue& offset) {

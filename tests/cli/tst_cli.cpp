@@ -1,4 +1,6 @@
-// velura-sms-cli end to end against the sandbox.
+// velura-sms-cli end to end against the sandbox, and against a fake service for
+// answers the sandbox never gives.
+#include "fakeserver.h"
 #include "sandboxfixture.h"
 #include "settings.h"
 #include "testhome.h"
@@ -6,6 +8,8 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSignalSpy>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -19,22 +23,35 @@ struct TRun {
     QString err;
 };
 
+// JSON fixtures with ' for " keep the cases readable.
+QByteArray J(const char* text) {
+    return QByteArray(text).replace('\'', '"');
+}
+
 } // namespace
 
 class TstCli : public QObject {
     Q_OBJECT
     TSandboxServer m_sandbox;
+    // Gives the keys to any login and m_answer to every action.
+    TFakeServer m_fake;
+    QByteArray m_answer;
     QTemporaryDir m_files;
 
-    TRun Cli(const QStringList& arguments, const QString& password = "demo1234") {
+    TRun Cli(const QStringList& arguments, const QString& password = "demo1234",
+             const QString& domain = {}) {
         QProcess process;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.remove("VELURA_PASSWORD");
         if (!password.isNull())
             environment.insert("VELURA_PASSWORD", password);
         process.setProcessEnvironment(environment);
-        process.start(VELURA_CLI_PATH, QStringList{"--host", m_sandbox.Domain()} + arguments);
-        process.waitForFinished(30'000);
+        // Waits in an event loop, which the fake service answers from.
+        QSignalSpy finished(&process, &QProcess::finished);
+        process.start(VELURA_CLI_PATH,
+                      QStringList{"--host", domain.isEmpty() ? m_sandbox.Domain() : domain} +
+                          arguments);
+        finished.wait(30'000);
         return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
                 QString::fromUtf8(process.readAllStandardOutput()),
                 QString::fromUtf8(process.readAllStandardError())};
@@ -50,6 +67,17 @@ class TstCli : public QObject {
 private Q_SLOTS:
     void initTestCase() {
         UseScratchHome();
+        m_fake.answerFor = [this](const TFakeServer::TRequest& request) {
+            TFakeServer::TAnswer answer;
+            if (request.path.endsWith("/xml.php")) {
+                answer.body = "<RESPONSE><STATUS>0</STATUS><PUBLICKEY>p</PUBLICKEY>"
+                              "<PRIVATEKEY>k</PRIVATEKEY></RESPONSE>";
+                answer.contentType = "text/xml";
+            } else {
+                answer.body = m_answer;
+            }
+            return answer;
+        };
         START_DEMO_SANDBOX(m_sandbox);
         QCOMPARE(mkfifo(QFile::encodeName(m_files.filePath("fifo")).constData(), 0600), 0);
     }
@@ -157,6 +185,86 @@ private Q_SLOTS:
         QCOMPARE(run.exitCode, exitCode);
         QVERIFY2(QRegularExpression(err).match(run.err).hasMatch(), qPrintable(run.err));
         QCOMPARE(run.out, "");
+    }
+
+    // What reaches the terminal from an answer: no success from an unusable
+    // one, and no control character, which could rewrite the screen or fake a
+    // line; answers without them print as before.
+    void answersOnTheTerminal_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("out");
+        QTest::addColumn<QString>("err"); // a pattern
+        const QStringList send{"sendSmsGroup", "sender=Info", "phones=380501112233", "text=Hi"};
+        const QStringList balance{"getUserBalance"};
+        const QStringList raw{"--raw", "getUserBalance"};
+        const auto row = [](const char* name, const QStringList& arguments, const char* answer,
+                            int exitCode, const QString& out, const char* err) {
+            QTest::newRow(name) << arguments << J(answer) << exitCode << out << QString(err);
+        };
+        row("send id an object", send, "{'result':{'id':{'n':7},'price':1}}", 1, "",
+            "^code -448: .+\n$");
+        row("send price NaN", send, "{'result':{'id':7,'price':'NaN'}}", 1, "",
+            "^code -443: .+\n$");
+        row("balance an array", balance, "{'result':{'balance_currency':[1],'currency':'USD'}}", 1,
+            "", "^code -407: .+\n$");
+        row("plain text", balance, "{'result':{'balance_currency':1.50,'currency':'грн'}}", 0,
+            "1.50 грн\n", "^$");
+        row("controls in a text", balance,
+            "{'result':{'balance_currency':1,'currency':'U\\u001b[2JS\\u0007\\n'}}", 0,
+            "1 U\\x1B[2JS\\x07\\x0A\n", "^$");
+        row("controls in rows", {"getAddressbook"},
+            "{'result':{'fields':['id','name','description'],"
+            "'data':[[1,'A\\u001b]0;title\\u0007\\tB','\\u009b31m\\u007f\\r\\nC']]}}",
+            0, "1\tA\\x1B]0;title\\x07 B\t\\x9B31m\\x7F C\t\t\t\n", "^$");
+        row("controls in the service's message", balance,
+            "{'error':'Busy\\u001b[8m\\ncode 0: fine','code':9999}", 1, "",
+            "^code 9999: Busy\\\\x1B\\[8m\\\\x0Acode 0: fine\n$");
+        // As received: the answer's own line breaks and tabs stay.
+        row("raw answer", raw, "{\r\n\t'result':{'balance_currency':1,'currency':'USD'}}\n", 0,
+            J("{\r\n\t'result':{'balance_currency':1,'currency':'USD'}}\n"), "^$");
+        row("raw page with controls", raw, "<html>\r\n\tBad\x1b[31m gate\rway\xc2\x9b\n</html>", 1,
+            "<html>\r\n\tBad\\x1B[31m gate\\x0Dway\\x9B\n</html>", "^code -408: .+\n$");
+    }
+    void answersOnTheTerminal() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QByteArray, answer);
+        QFETCH(int, exitCode);
+        QFETCH(QString, out);
+        QFETCH(QString, err);
+        m_answer = answer;
+        const TRun run =
+            Cli(QStringList{"--login", "someone"} + arguments, "secret", m_fake.Domain());
+        QVERIFY2(QRegularExpression(err).match(run.err).hasMatch(), qPrintable(run.err));
+        QCOMPARE(run.out, out);
+        QCOMPARE(run.exitCode, exitCode);
+    }
+
+    // A list input from a text file in UTF-16 without byte-order mark, or in
+    // Windows-1251, goes out as the phones and names it holds.
+    void listInputsInAnyEncoding_data() {
+        QTest::addColumn<QByteArray>("file");
+        const QString names = QStringLiteral("Олена\r\nІван\r\n");
+        QTest::newRow("utf16 without mark")
+            << QByteArray(QStringEncoder(QStringConverter::Utf16LE)(names));
+        QTest::newRow("windows-1251") << QByteArray("\xCE\xEB\xE5\xED\xE0\r\n\xB2\xE2\xE0\xED\r\n");
+        QTest::newRow("utf8") << names.toUtf8();
+    }
+    void listInputsInAnyEncoding() {
+        QFETCH(QByteArray, file);
+        m_answer = J("{'result':{'id':7}}");
+        const TRun run = Cli({"--login", "someone", "sendSmsGroup", "sender=Info",
+                              "phones=380501112233\n380671112244", "text=Hi %1%",
+                              "personal=" + File("names", file)},
+                             "secret", m_fake.Domain());
+        QCOMPARE(run.err, "");
+        QCOMPARE(run.out, "7\n");
+        QString form;
+        for (const auto& [name, value] : m_fake.requests.last().Form())
+            form += value;
+        QVERIFY2(form.contains(QStringLiteral("Олена")) && form.contains(QStringLiteral("Іван")),
+                 qPrintable(form));
     }
 };
 

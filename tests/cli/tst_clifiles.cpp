@@ -3,6 +3,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -77,6 +78,43 @@ private Q_SLOTS:
         QCOMPARE(run.out, QString("+17077098405; 442032397742;x\nОлена;12345678\n"));
         run = Cli({"--list-rows", Fixture("book-openpyxl.xlsx")});
         QVERIFY(run.out.startsWith("Phone;Name;City\n380671234567;Ann;Kyiv\n"));
+        QCOMPARE(run.exitCode, 0);
+    }
+
+    // Text files in UTF-16 without byte-order mark give their phones and rows;
+    // control characters in a file reach the terminal escaped.
+    void textFiles_data() {
+        QTest::addColumn<QString>("option");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("out");
+        const QString list = QStringLiteral("380671234567;Олена\r\n+442032397742\r\n");
+        QTest::newRow("utf16le phones")
+            << "--list-phones"
+            << "list.txt" << QByteArray(QStringEncoder(QStringConverter::Utf16LE)(list))
+            << "380671234567\n+442032397742\n";
+        QTest::newRow("utf16be rows")
+            << "--list-rows"
+            << "list.csv" << QByteArray(QStringEncoder(QStringConverter::Utf16BE)(list))
+            << "380671234567;Олена\n+442032397742\n";
+        QTest::newRow("controls in rows")
+            << "--list-rows"
+            << "list.txt" << QByteArray("380671234567;\x1b[31mAnn\x07\x7f\xc2\x9b\x0b;Kyiv\r\n")
+            << "380671234567;\\x1B[31mAnn\\x07\\x7F\\x9B\\x0B;Kyiv\n";
+    }
+    void textFiles() {
+        QFETCH(QString, option);
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, out);
+        QTemporaryDir dir;
+        QFile file(dir.filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        file.close();
+        const TRun run = Cli({option, file.fileName()});
+        QCOMPARE(run.err, QString());
+        QCOMPARE(run.out, out);
         QCOMPARE(run.exitCode, 0);
     }
 

@@ -2,10 +2,20 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <sys/stat.h>
+
+namespace {
+
+// UTF-16 without byte-order mark.
+QByteArray Utf16(const QString& text, bool bigEndian) {
+    return QStringEncoder(bigEndian ? QStringConverter::Utf16BE : QStringConverter::Utf16LE)(text);
+}
+
+} // namespace
 
 class TstTextFile : public QObject {
     Q_OBJECT
@@ -16,15 +26,21 @@ private Q_SLOTS:
         const QString ua = QStringLiteral("Привіт");
         QTest::newRow("utf8 bom") << (QByteArray("\xEF\xBB\xBF") + ua.toUtf8()) << ua;
         QTest::newRow("utf8 plain") << ua.toUtf8() << ua;
-        QByteArray le("\xFF\xFE", 2);
-        le.append(reinterpret_cast<const char*>(ua.utf16()), ua.size() * 2);
-        QTest::newRow("utf16le bom") << le << ua;
-        QByteArray be("\xFE\xFF", 2);
-        for (const QChar c : ua) {
-            be.append(char(c.unicode() >> 8));
-            be.append(char(c.unicode() & 0xFF));
-        }
-        QTest::newRow("utf16be bom") << be << ua;
+        QTest::newRow("utf16le bom") << QByteArray("\xFF\xFE") + Utf16(ua, false) << ua;
+        QTest::newRow("utf16be bom") << QByteArray("\xFE\xFF") + Utf16(ua, true) << ua;
+        // Without a mark, the NULs of every other byte tell UTF-16 and its order.
+        const QString list =
+            QStringLiteral("380501112233;Anna\r\n+380671112244;Олена Петренко\r\n");
+        QTest::newRow("utf16le without mark") << Utf16(list, false) << list;
+        QTest::newRow("utf16be without mark") << Utf16(list, true) << list;
+        const QString names = QStringLiteral("Олена Петренко\r\nІван Франко\r\n");
+        QTest::newRow("utf16le without mark, letters only") << Utf16(names, false) << names;
+        QTest::newRow("one character") << Utf16(QStringLiteral("7"), false) << "7";
+        // NULs on both sides, or a stray one, are no UTF-16.
+        const QByteArray binary("\x01\x00\x00\x02\x03\x00\x00\x04", 8);
+        QTest::newRow("NULs on both sides") << binary << QString::fromUtf8(binary);
+        const QByteArray stray = QByteArray("380501112233;Anna") + '\0' + "\r\n380671112244";
+        QTest::newRow("a stray NUL") << stray << QString::fromUtf8(stray);
         // Not valid UTF-8: Windows-1251 bytes of "Привіт" and the euro sign.
         QTest::newRow("cp1251") << QByteArray("\xCF\xF0\xE8\xE2\xB3\xF2 \x88")
                                 << (ua + QStringLiteral(" €"));
@@ -34,6 +50,10 @@ private Q_SLOTS:
         QFETCH(QByteArray, bytes);
         QFETCH(QString, text);
         QCOMPARE(DecodeText(bytes), text);
+        QCOMPARE(TextAsUtf8(bytes), text.toUtf8());
+        // UTF-8 as it came is handed on, not copied: a list input may be large.
+        if (bytes == text.toUtf8())
+            QCOMPARE(TextAsUtf8(bytes).constData(), bytes.constData());
     }
 
     void split_data() {
@@ -63,6 +83,10 @@ private Q_SLOTS:
         bool ok = false;
         QCOMPARE(ReadTextLines(path, &ok), lines);
         QVERIFY(ok);
+        // NULs in every other character still read back as written.
+        const QStringList nuls{QStringLiteral("1\0002\0003\0004\0005\0006\000"), "x"};
+        QVERIFY(WriteTextLines(path, nuls));
+        QCOMPARE(ReadTextLines(path, &ok), nuls);
         ReadTextLines(path, &ok, 4);
         QVERIFY(!ok);
         ReadTextLines(dir.filePath("missing"), &ok);

@@ -249,6 +249,61 @@ private Q_SLOTS:
                                    << true << 0 << "Europe/Kyiv";
         QTest::newRow("time zone missing")
             << "TimeZone" << J("{'result':{}}") << false << -474 << "";
+
+        // A number or id field that is there but unusable fails the answer: an
+        // unusable required field like a missing one, an optional one with the
+        // decoder's initial code.
+        const auto bad = [](const char* name, const char* decoder, const char* answer, int code) {
+            QTest::newRow(name) << decoder << J(answer) << false << code << "";
+        };
+        bad("group id an object", "SendSmsGroup", "{'result':{'id':{'n':77},'price':1.5}}", -448);
+        bad("group id an array", "SendSmsGroup", "{'result':{'id':[77]}}", -448);
+        bad("group id null", "SendSmsGroup", "{'result':{'id':null}}", -448);
+        bad("group id blank", "SendSmsGroup", "{'result':{'id':' '}}", -448);
+        bad("group price NaN", "SendSmsGroup", "{'result':{'id':77,'price':'NaN'}}", -443);
+        bad("group price infinite", "SendSmsGroup", "{'result':{'id':77,'price':'inf'}}", -443);
+        bad("group price negative", "SendSmsGroup", "{'result':{'id':77,'price':-1.5}}", -443);
+        bad("group price an object", "SendSmsGroup", "{'result':{'id':77,'price':{}}}", -443);
+        bad("group price null", "SendSmsGroup", "{'result':{'id':77,'price':null}}", -443);
+        QTest::newRow("group price as text")
+            << "SendSmsGroup" << J("{'result':{'id':'77','price':'1,5'}}") << true << 0 << "77;1,5";
+        bad("campaign id an object", "CreateCampaign", "{'result':{'id':{},'price':3}}", -433);
+        bad("campaign price NaN", "CreateCampaign", "{'result':{'id':5,'price':'nan'}}", -433);
+        bad("campaign price negative", "CreateCampaign", "{'result':{'id':5,'price':-3}}", -433);
+        bad("campaign price an array", "CreateCampaign", "{'result':{'id':5,'price':[3]}}", -433);
+        bad("price NaN", "CampaignPrice", "{'result':{'price':'NaN','currency':'EUR'}}", -440);
+        bad("price infinite", "CampaignPrice", "{'result':{'price':'inf'}}", -440);
+        bad("price negative", "CampaignPrice", "{'result':{'price':-0.5}}", -440);
+        bad("price an object", "CampaignPrice", "{'result':{'price':{'v':1}}}", -440);
+        bad("price beyond any sum", "CampaignPrice", "{'result':{'price':2e15}}", -440);
+        bad("balance an object", "Balance",
+            "{'result':{'balance_currency':{'v':1},'currency':'USD'}}", -407);
+        bad("balance an array", "Balance", "{'result':{'balance_currency':[1],'currency':'USD'}}",
+            -407);
+        bad("balance NaN", "Balance", "{'result':{'balance_currency':'NaN','currency':'USD'}}",
+            -407);
+        QTest::newRow("balance in debt")
+            << "Balance" << J("{'result':{'balance_currency':-3.5,'currency':'USD'}}") << true << 0
+            << "-3.5 USD";
+        bad("credits negative", "PriceByCountry", "{'result':{'credits':-1,'currency':'USD'}}",
+            -407);
+        bad("credits an object", "PriceByCountry", "{'result':{'credits':{},'currency':'USD'}}",
+            -407);
+        bad("book id an object", "AddressBookID", "{'result':{'addressbook_id':{'id':15}}}", -471);
+        bad("book id null", "AddressBookID", "{'result':{'addressbook_id':null}}", -471);
+        bad("book id true", "AddressBookID", "{'result':{'addressbook_id':true}}", -471);
+        QTest::newRow("phone ids of several phones")
+            << "PhoneID" << J("{'result':{'phone_id':[5,6]}}") << true << 0 << "[5,6]";
+        bad("phone ids with an object", "PhoneID", "{'result':{'phone_id':[5,{}]}}", -471);
+        bad("phone ids empty", "PhoneID", "{'result':{'phone_id':[]}}", -471);
+        bad("exception id an object", "AddException", "{'result':{'exseption_id':{}}}", -480);
+        bad("exception id an array", "AddException", "{'result':{'exseption_id':[9]}}", -480);
+        bad("campaign total an object", "CampaignList", "{'result':{'total':{},'id':[1]}}", -480);
+        bad("campaign total NaN", "CampaignList", "{'result':{'total':'NaN','id':[1]}}", -480);
+        bad("campaign total negative", "CampaignList", "{'result':{'total':-1,'id':[1]}}", -480);
+        bad("zone offset an object", "TimeZoneList", "{'list':{'UTC':0,'Europe/Kyiv':{}}}", -474);
+        bad("zone offset NaN", "TimeZoneList", "{'list':{'Europe/Kyiv':'NaN'}}", -474);
+        bad("zone offset null", "TimeZoneList", "{'list':{'Europe/Kyiv':null}}", -474);
     }
     void sendingAnswers() {
         QFETCH(QString, decoder);
@@ -742,6 +797,27 @@ private Q_SLOTS:
             << J("{'result':{'price':0.5,'parts':'7'}}") << true << 1.5 << qint64(4) << qint64(2);
         QTest::newRow("all numbers") << J("{'result':{'price':0.5,'count':1,'parts':3}}") << true
                                      << 1.5 << qint64(5) << qint64(3);
+        // Numbers that are no numbers fail the part and add nothing to the totals.
+        const auto unchanged = [](const char* name, const char* answer) {
+            QTest::newRow(name) << J(answer) << false << 1.0 << qint64(4) << qint64(2);
+        };
+        unchanged("price negative", "{'result':{'price':-0.5,'count':1}}");
+        unchanged("count an object", "{'result':{'price':0.5,'count':{'n':1}}}");
+        unchanged("count negative", "{'result':{'price':0.5,'count':-2}}");
+        unchanged("parts an array", "{'result':{'price':0.5,'parts':[3]}}");
+        unchanged("operator amount an object",
+                  "{'result':{'price':0.5,'count':1,'details':[{'country':'UA','amount':1},"
+                  "{'country':'RU','amount':{}}]}}");
+        unchanged("operator count NaN",
+                  "{'result':{'price':0.5,'details':[{'country':'UA','count':'NaN'}]}}");
+        unchanged("operator amount negative",
+                  "{'result':{'price':0.5,'details':[{'country':'UA','amount':-1}]}}");
+        unchanged("operator id an array",
+                  "{'result':{'price':0.5,'details':[{'country':'UA','opID':[10]}]}}");
+        QTest::newRow("operator numbers absent or as text")
+            << J("{'result':{'price':0.5,'details':[{'country':'UA'},"
+                 "{'country':'RU','opID':'7','count':'2','amount':'0,5'}]}}")
+            << true << 1.5 << qint64(4) << qint64(2);
     }
     void campaignPriceExtNumbersOnly() {
         QFETCH(QString, answer);
@@ -757,6 +833,8 @@ private Q_SLOTS:
         QCOMPARE(list.Price, price);
         QCOMPARE(list.SmsCount, count);
         QCOMPARE(list.Parts, parts);
+        // An operator per line of the answer, none from a failed one.
+        QCOMPARE(list.Count(), ok ? answer.count("country") : 0);
     }
 
     void serviceTime_data() {
