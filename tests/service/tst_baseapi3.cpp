@@ -170,6 +170,40 @@ private Q_SLOTS:
         QCOMPARE(outcome->result, "-401");
     }
 
+    // An answer over the limit is refused as it comes, not when a time-out ends it:
+    // the time-outs here are far beyond the wait.
+    void answerOverLimit_data() {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<qint64>("announced");
+        QTest::newRow("2 GB announced, a short body, the rest held back")
+            << int(TFakeServer::TMode::Announce) << (qint64(2) << 30);
+        QTest::newRow("1 MB and a byte announced")
+            << int(TFakeServer::TMode::Announce) << qint64((1 << 20) + 1);
+        QTest::newRow("no length, streamed past the limit")
+            << int(TFakeServer::TMode::Stream) << qint64(0);
+    }
+    void answerOverLimit() {
+        QFETCH(int, mode);
+        QFETCH(qint64, announced);
+        Settings().iTransferTimeout = 3600;
+        Settings().iRequestDeadline = 3600;
+        Settings().iMaxAnswerMB = 1;
+        TFakeServer server;
+        server.mode = TFakeServer::TMode(mode);
+        server.announced = announced;
+        server.streamBytes = qint64(256) << 20;
+        server.answerFor = [](const TFakeServer::TRequest&) {
+            return TFakeServer::TAnswer{200, QByteArray(64 << 10, 'x'), "application/json"};
+        };
+        SetServiceDomainForRun(server.Domain());
+        QObject owner;
+        const auto outcome = StartBalance(&owner);
+        QTRY_VERIFY_WITH_TIMEOUT(outcome->called, 30'000);
+        QCOMPARE(outcome->result, "-401");
+        // The client left long before the end of a streamed answer.
+        QVERIFY(server.streamed < server.streamBytes / 4);
+    }
+
     // The connect time-out ends with the connection: a slow answer still arrives.
     void answerAfterConnectTimeout() {
         Settings().iConnectTimeout = 1;
