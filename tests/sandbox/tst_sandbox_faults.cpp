@@ -332,13 +332,17 @@ private Q_SLOTS:
         const std::string path = "/sms/3.0/getUserBalance";
         const std::string body(600 << 10, 'x');
         const std::string length = "Content-Length: " + std::to_string(body.size());
+        // The status of a whole request with that body.
+        const auto post = [&] {
+            TSocket client(port);
+            client.Send(PostHead(path, length) + body);
+            return client.Status();
+        };
         TSocket holder(port);
         if (othersHold) {
             QVERIFY(holder.Send(PostHead(path, length) + "x"));
-            // Its reservation is made once the server has read its headers.
-            TSocket probe(port);
-            QVERIFY(probe.Send(PostHead(path, length)));
-            QCOMPARE(probe.Status(), 503);
+            // Its share is taken once the server has read its headers.
+            QTRY_COMPARE(post(), 503);
         }
         TSocket socket(port);
         if (chunked) {
@@ -357,7 +361,7 @@ private Q_SLOTS:
 
         // The holder's share comes back when it leaves.
         holder.EndSending();
-        QTRY_COMPARE(TTestClient(port).Post(path, body)->status, 200);
+        QTRY_COMPARE(post(), 200);
     }
 
     void bodyOverTheWholeBudget() {

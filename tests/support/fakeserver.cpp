@@ -138,8 +138,6 @@ void TFakeServer::Stream(QTcpSocket* socket, const TRequest& request) {
             const QByteArray part = body.left(streamBytes - streamed);
             streamed += socket->write(part);
         }
-        if (streamed >= streamBytes && socket->bytesToWrite() == 0)
-            socket->disconnectFromHost();
     };
     connect(socket, &QTcpSocket::bytesWritten, socket, more);
     more();

@@ -36,8 +36,8 @@ public:
         Trickle,  // send the headers, then the body one byte every 100 ms
         Cut,      // send the headers and half the body, then close the connection
         Announce, // send the headers with Content-Length `announced`, the body, then nothing
-        Stream,   // send the headers without a length, then the body over and over until
-                  // `streamBytes` went out or the client left
+        Stream,   // send the headers without a length, the body over and over until
+                  // `streamBytes` went out or the client left, then nothing
     };
 
     TFakeServer();
