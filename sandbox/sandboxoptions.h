@@ -26,6 +26,13 @@ struct TSandboxOptions {
     QString membersConstant = QStringLiteral("velura-cs-v1");
     // Version offered by the update page; empty: the program's own version.
     QString updateVersion;
+    // A client has this long from the first byte of a request to the end of its
+    // headers, and as long again plus a second for every 64 KB for its body, so a
+    // slow sender cannot keep a worker.
+    int headerTimeoutMs = 10'000;
+    // Request bodies held at once over all connections; a body that does not fit
+    // is refused with 503 (413 when it could never fit).
+    qint64 bodyBudgetBytes = qint64(512) << 20;
     // What "detectcountry" answers: the sandbox only sees loopback addresses.
     QString country = QStringLiteral("UA");
     // Receives the lines a real service would send by SMS (confirmation codes).

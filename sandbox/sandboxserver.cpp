@@ -1,5 +1,6 @@
 #include "sandboxserver.h"
 
+#include "boundedserver.h"
 #include "formcodec.h"
 #include "sandboxerrors.h"
 #include "sandboxservice.h"
@@ -21,7 +22,6 @@
 namespace {
 
 constexpr size_t kMaxBody = size_t(256) << 20;
-constexpr size_t kWorkers = 128;
 constexpr time_t kKeepAliveSeconds = 2;
 constexpr size_t kKeepAliveRequests = 10'000;
 constexpr time_t kReadTimeoutSeconds = 5;
@@ -38,11 +38,26 @@ void SendPage(httplib::Response& res, const TPage& page) {
     res.set_content(page.body.constData(), size_t(page.body.size()), page.contentType.constData());
 }
 
-void RefuseTooLarge(httplib::Response& res) {
-    SendJson(res,
-             TSandboxService::ErrorAnswer(seTooLarge,
-                                          QStringLiteral("Request body is larger than 256 MB")),
-             413);
+// A request whose body was not taken: 413 too large, 503 no room for it now,
+// otherwise cut short or badly framed.
+void RefuseBody(httplib::Response& res, int status) {
+    if (status == 413) {
+        SendJson(res,
+                 TSandboxService::ErrorAnswer(seTooLarge,
+                                              QStringLiteral("Request body is larger than 256 MB")),
+                 413);
+    } else if (status == 503) {
+        SendJson(res,
+                 TSandboxService::ErrorAnswer(
+                     seInternal, QStringLiteral("Too many large requests at once, try later")),
+                 503);
+        res.set_header("Retry-After", "1");
+    } else {
+        SendJson(res,
+                 TSandboxService::ErrorAnswer(
+                     seMalformedRequest, QStringLiteral("Request body cut short or badly framed")),
+                 400);
+    }
     res.set_header("Connection", "close");
 }
 
@@ -97,8 +112,13 @@ std::string RawQueryValue(const std::string& target, const std::string& name) {
 } // namespace
 
 struct TSandboxServer::TImpl {
+    explicit TImpl(const TSandboxOptions& options)
+        : service(std::make_unique<TSandboxService>(options)),
+          http(TServerLimits{std::chrono::milliseconds(options.headerTimeoutMs), kMaxBody,
+                             size_t(std::max<qint64>(options.bodyBudgetBytes, 0))}) {}
+
     std::unique_ptr<TSandboxService> service;
-    httplib::Server http;
+    TBoundedServer http;
     std::thread thread;
     int port = 0;
 
@@ -110,9 +130,6 @@ struct TSandboxServer::TImpl {
     bool stopping = false;
 
     void Routes();
-    // Reads the body into `body`, at most kMaxBody; false when it is larger.
-    static bool ReadBody(const httplib::Request& req, const httplib::ContentReader& reader,
-                         std::string* body);
     std::optional<TFault> TakeFault(const std::string& endpoint);
     // True when the fault produced the whole answer.
     bool ApplyFault(const std::string& endpoint, httplib::Response& res);
@@ -120,26 +137,6 @@ struct TSandboxServer::TImpl {
     bool Sleep(int ms);
     void Control(const httplib::Request& req, httplib::Response& res, const std::string& what);
 };
-
-bool TSandboxServer::TImpl::ReadBody(const httplib::Request& req,
-                                     const httplib::ContentReader& reader, std::string* body) {
-    if (req.has_header("Content-Length") &&
-        req.get_header_value<uint64_t>("Content-Length") > kMaxBody) {
-        // The library drains a body over its limit without handing it over.
-        reader([](const char*, size_t) { return true; });
-        return false;
-    }
-    bool tooLarge = false;
-    reader([&](const char* data, size_t length) {
-        if (body->size() + length > kMaxBody) {
-            tooLarge = true;
-            return false;
-        }
-        body->append(data, length);
-        return true;
-    });
-    return !tooLarge;
-}
 
 std::optional<TFault> TSandboxServer::TImpl::TakeFault(const std::string& endpoint) {
     std::lock_guard lock(faultMutex);
@@ -311,12 +308,8 @@ void TSandboxServer::TImpl::Control(const httplib::Request& req, httplib::Respon
 }
 
 void TSandboxServer::TImpl::Routes() {
-    http.set_payload_max_length(kMaxBody);
-    // A worker stays with its connection while the client is slow or idle, so the
-    // pool is far larger than the clients a test runs, and an idle connection is
-    // let go soon: neither slow senders nor idle keep-alive connections starve
-    // the others. Answers go out at once instead of waiting on delayed ACKs.
-    http.new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
+    // An idle connection is let go soon, though it only keeps a thread of its own.
+    // Answers go out at once instead of waiting on delayed ACKs.
     http.set_keep_alive_timeout(kKeepAliveSeconds);
     http.set_keep_alive_max_count(kKeepAliveRequests);
     http.set_read_timeout(kReadTimeoutSeconds);
@@ -326,8 +319,8 @@ void TSandboxServer::TImpl::Routes() {
     http.Post(R"(/sms/([^/]+)/([^/]+))", [this](const httplib::Request& req, httplib::Response& res,
                                                 const httplib::ContentReader& reader) {
         std::string body;
-        if (!ReadBody(req, reader, &body))
-            return RefuseTooLarge(res);
+        if (const int refusal = TBoundedServer::ReadBody(reader, &body))
+            return RefuseBody(res, refusal);
         const std::string action = req.matches[2];
         if (ApplyFault(action, res))
             return;
@@ -346,11 +339,11 @@ void TSandboxServer::TImpl::Routes() {
         SendJson(res, service->Api(action, *form));
     });
 
-    http.Post("/members/sms/xml.php", [this](const httplib::Request& req, httplib::Response& res,
+    http.Post("/members/sms/xml.php", [this](const httplib::Request&, httplib::Response& res,
                                              const httplib::ContentReader& reader) {
         std::string body;
-        if (!ReadBody(req, reader, &body))
-            return RefuseTooLarge(res);
+        if (const int refusal = TBoundedServer::ReadBody(reader, &body))
+            return RefuseBody(res, refusal);
         if (ApplyFault("GETKEYS", res))
             return;
         const QByteArray answer = service->GetKeys(DecodeForm(body).value_or(TFormFields()));
@@ -362,8 +355,8 @@ void TSandboxServer::TImpl::Routes() {
         [this](const httplib::Request& req, httplib::Response& res,
                const httplib::ContentReader& reader) {
             std::string body;
-            if (!ReadBody(req, reader, &body))
-                return RefuseTooLarge(res);
+            if (const int refusal = TBoundedServer::ReadBody(reader, &body))
+                return RefuseBody(res, refusal);
             const std::string name = req.matches[1];
             if (ApplyFault(name, res))
                 return;
@@ -415,8 +408,8 @@ void TSandboxServer::TImpl::Routes() {
         if (!res.body.empty() || res.content_length_ > 0)
             return;
         const int status = res.status;
-        if (status == 413)
-            return RefuseTooLarge(res);
+        if (status == 413 || status == 503)
+            return RefuseBody(res, status);
         const int code = status == 404 ? seUnknownAction : seMalformedRequest;
         SendJson(res, TSandboxService::ErrorAnswer(code, QStringLiteral("HTTP %1").arg(status)),
                  status);
@@ -438,8 +431,7 @@ TSandboxServer::~TSandboxServer() {
 
 bool TSandboxServer::Start(const TSandboxOptions& options, QString* error) {
     Stop();
-    d = std::make_unique<TImpl>();
-    d->service = std::make_unique<TSandboxService>(options);
+    d = std::make_unique<TImpl>(options);
     QString reason;
     if (!d->service->Open(&reason)) {
         if (error)
@@ -448,11 +440,7 @@ bool TSandboxServer::Start(const TSandboxOptions& options, QString* error) {
         return false;
     }
     d->Routes();
-    if (options.port == 0) {
-        d->port = d->http.bind_to_any_port(kHost);
-    } else if (d->http.bind_to_port(kHost, options.port)) {
-        d->port = options.port;
-    }
+    d->port = d->http.Bind(kHost, options.port);
     if (d->port <= 0) {
         if (error)
             *error = QStringLiteral("cannot listen on %1:%2")
@@ -473,7 +461,7 @@ void TSandboxServer::Stop() {
         d->stopping = true;
     }
     d->stopSignal.notify_all();
-    d->http.stop();
+    d->http.Shutdown();
     if (d->thread.joinable())
         d->thread.join();
     d.reset();

@@ -41,12 +41,36 @@ constexpr qsizetype kDecodeOnWorkerBytes = 256 << 10;
 // Bytes the reply keeps before the socket waits for them to be read.
 constexpr qint64 kReplyBufferBytes = 1 << 20;
 
+// The answer as it arrives; refused once it is known to pass the limit.
+struct TArrival {
+    QByteArray bytes;
+    bool overLimit = false;
+};
+
+// Ends a reply whose answer cannot fit: the failure then reads as an HTTP one.
+void Refuse(QNetworkReply* reply, TArrival& arrival) {
+    arrival.overLimit = true;
+    arrival.bytes = QByteArray();
+    reply->abort();
+}
+
+// Refuses an answer at its headers when it announces more than the limit, so a
+// huge length with a short body is not waited out.
+void CheckAnnounced(QNetworkReply* reply, TArrival& arrival, qint64 limit) {
+    const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
+    if (announced.isValid() && announced.toLongLong() > limit)
+        Refuse(reply, arrival);
+}
+
 // Moves what has arrived out of the reply, so it never holds a second copy of
-// the answer.
-void TakeArrived(QNetworkReply* reply, QByteArray& answer, qint64 limit) {
+// the answer, and counts it there: nothing past the limit is kept.
+void TakeArrived(QNetworkReply* reply, TArrival& arrival, qint64 limit) {
     const qint64 available = reply->bytesAvailable();
-    if (available <= 0)
+    if (available <= 0 || arrival.overLimit)
         return;
+    QByteArray& answer = arrival.bytes;
+    if (answer.size() + available > limit)
+        return Refuse(reply, arrival);
     if (answer.isEmpty()) {
         const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
         if (length > 0 && length <= limit)
@@ -59,8 +83,7 @@ void TakeArrived(QNetworkReply* reply, QByteArray& answer, qint64 limit) {
 }
 
 // The failure a finished reply reports, or an empty text when it has an answer.
-QString FailureOf(QNetworkReply* reply, bool connectTimedOut, qint64 answerBytes,
-                  qint64 maxAnswerBytes) {
+QString FailureOf(QNetworkReply* reply, bool connectTimedOut, const TArrival& arrival) {
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (status.isValid()) {
         const int code = status.toInt();
@@ -69,7 +92,7 @@ QString FailureOf(QNetworkReply* reply, bool connectTimedOut, qint64 answerBytes
         if (code < 200 || code > 299)
             return PostFailure::kHttpError;
     }
-    if (connectTimedOut)
+    if (connectTimedOut || arrival.overLimit)
         return PostFailure::kHttpError;
     switch (reply->error()) {
     case QNetworkReply::NoError: {
@@ -78,10 +101,9 @@ QString FailureOf(QNetworkReply* reply, bool connectTimedOut, qint64 answerBytes
         // and the close is then taken for the end of an answer of unknown length).
         // Answers come uncompressed, so the announced length is the bytes to expect.
         const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
-        if (announced.isValid() && answerBytes < announced.toLongLong())
+        if (announced.isValid() && arrival.bytes.size() < announced.toLongLong())
             return PostFailure::kHttpError;
-        // An answer that came whole before the limit could stop it.
-        return answerBytes > maxAnswerBytes ? PostFailure::kHttpError : QString();
+        return QString();
     }
     case QNetworkReply::ConnectionRefusedError:
     case QNetworkReply::HostNotFoundError:
@@ -142,15 +164,10 @@ void PostForm(const QUrl& url, const QByteArray& body, const TPostOptions& optio
     // a large answer pile up.
     reply->setReadBufferSize(kReplyBufferBytes);
 
-    // Both abort with the reply's own error, which reads as an HTTP failure.
+    // Aborts with the reply's own error, which reads as an HTTP failure.
     constexpr qint64 kUploadBytesPerMs = 64;
     const qint64 deadlineMs = options.deadlineMs + body.size() / kUploadBytesPerMs;
     QTimer::singleShot(std::chrono::milliseconds(deadlineMs), reply, &QNetworkReply::abort);
-    QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
-                     [reply, limit = options.maxAnswerBytes](qint64 received, qint64 total) {
-                         if (received > limit || total > limit)
-                             reply->abort();
-                     });
 
     // Qt has no connect time-out of its own: the timer runs until the first sign
     // of an open connection.
@@ -171,33 +188,34 @@ void PostForm(const QUrl& url, const QByteArray& body, const TPostOptions& optio
                      });
     connectTimer->start(options.connectTimeoutMs);
 
-    auto answer = std::make_shared<QByteArray>();
-    QObject::connect(
-        reply, &QNetworkReply::readyRead, reply,
-        [reply, answer, limit = options.maxAnswerBytes] { TakeArrived(reply, *answer, limit); });
+    auto arrival = std::make_shared<TArrival>();
+    const qint64 limit = options.maxAnswerBytes;
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply,
+                     [reply, arrival, limit] { CheckAnnounced(reply, *arrival, limit); });
+    QObject::connect(reply, &QNetworkReply::readyRead, reply,
+                     [reply, arrival, limit] { TakeArrived(reply, *arrival, limit); });
     QObject::connect(reply, &QNetworkReply::finished, reply,
-                     [reply, answer, options, done = std::move(done)]() mutable {
-                         const qint64 limit = options.maxAnswerBytes;
-                         TakeArrived(reply, *answer, limit);
-                         const QString failure =
-                             FailureOf(reply, reply->property("connectTimedOut").toBool(),
-                                       answer->size(), limit);
+                     [reply, arrival, limit, options, done = std::move(done)]() mutable {
+                         TakeArrived(reply, *arrival, limit);
+                         const QString failure = FailureOf(
+                             reply, reply->property("connectTimedOut").toBool(), *arrival);
+                         QByteArray& answer = arrival->bytes;
                          if (failure.isEmpty() && options.keepBytes) {
                              reply->deleteLater();
-                             done(TPostResult{true, {}, std::move(*answer)});
+                             done(TPostResult{true, {}, std::move(answer)});
                              return;
                          }
-                         if (!failure.isEmpty() || answer->size() <= kDecodeOnWorkerBytes) {
+                         if (!failure.isEmpty() || answer.size() <= kDecodeOnWorkerBytes) {
                              reply->deleteLater();
                              // Whatever charset the server declares, the service writes UTF-8.
-                             done(failure.isEmpty() ? TPostResult{true, QString::fromUtf8(*answer)}
+                             done(failure.isEmpty() ? TPostResult{true, QString::fromUtf8(answer)}
                                                     : Failure(failure));
                              return;
                          }
                          // The reply stays until the answer is back: it carries the answer
                          // home to this thread.
                          QThreadPool::globalInstance()->start(
-                             [reply, bytes = std::move(*answer), done = std::move(done)]() mutable {
+                             [reply, bytes = std::move(answer), done = std::move(done)]() mutable {
                                  TPostResult result{true, QString::fromUtf8(bytes)};
                                  bytes = QByteArray();
                                  QMetaObject::invokeMethod(

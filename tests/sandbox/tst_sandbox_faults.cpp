@@ -3,24 +3,101 @@
 #include <QElapsedTimer>
 #include <QTest>
 
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
 
-// A client that sends the start of a request and never the rest.
+// A client that writes raw bytes: requests no HTTP library would send, or would
+// send whole.
 struct TSocket {
     int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    TSocket() = default;
+    bool connected = false;
+    std::string received;
+
+    explicit TSocket(quint16 port) {
+        // A test that waits in vain fails instead of hanging.
+        const timeval wait{30, 0};
+        setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+        setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        connected = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    }
     TSocket(const TSocket&) = delete;
     TSocket& operator=(const TSocket&) = delete;
     ~TSocket() { ::close(fd); }
+
+    bool Send(const std::string& bytes) {
+        for (size_t sent = 0; sent < bytes.size();) {
+            const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+            if (n <= 0)
+                return false;
+            sent += size_t(n);
+        }
+        return true;
+    }
+    // No more from this side: the server sees the end of what was sent.
+    void EndSending() { ::shutdown(fd, SHUT_WR); }
+    // The status of the answer; 0 when the connection ends without one.
+    int Status() {
+        while (received.find("\r\n\r\n") == std::string::npos && Receive()) {
+        }
+        return received.compare(0, 9, "HTTP/1.1 ") == 0 ? std::atoi(received.c_str() + 9) : 0;
+    }
+    // Reads until the server closes the connection; false when it stays open.
+    bool ReadToEnd() {
+        while (Receive()) {
+        }
+        return errno != EAGAIN && errno != EWOULDBLOCK;
+    }
+    // The server has closed the connection (an answer may have come first).
+    bool ClosedByServer() {
+        char byte = 0;
+        for (;;) {
+            const ssize_t n = ::recv(fd, &byte, 1, MSG_DONTWAIT);
+            if (n > 0)
+                received.push_back(byte);
+            else
+                return n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
+        }
+    }
+
+private:
+    bool Receive() {
+        char buffer[4096];
+        errno = 0;
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n > 0)
+            received.append(buffer, size_t(n));
+        return n > 0;
+    }
 };
+
+std::string PostHead(const std::string& path, const std::string& length) {
+    return "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + length + "\r\n\r\n";
+}
+
+// One chunk of a chunked body; `after` is what should be its closing line break.
+std::string Chunked(const std::string& body, const std::string& after = "\r\n") {
+    char size[32];
+    std::snprintf(size, sizeof size, "%zx\r\n", body.size());
+    return size + body + after;
+}
 
 } // namespace
 
@@ -45,6 +122,8 @@ class TstSandboxFaults : public QObject {
 
 private Q_SLOTS:
     void initTestCase() {
+        // Far beyond any wait here: slow clients stay until a test lets them go.
+        m_sandbox.options.headerTimeoutMs = 600'000;
         QVERIFY(m_sandbox.Start(QString()));
         m_client = std::make_unique<TTestClient>(m_sandbox.server.Port());
         QCOMPARE(m_client->FetchKeys(m_sandbox.options.demoLogin, m_sandbox.options.demoPassword),
@@ -165,30 +244,192 @@ private Q_SLOTS:
     }
 
     // Slow senders and idle keep-alive connections each keep a worker of the
-    // sandbox; others must still be answered.
+    // sandbox; others are still answered while they hold on.
     void slowAndIdleClients() {
-        std::vector<TSocket> slow(8);
-        for (TSocket& socket : slow) {
-            sockaddr_in address{};
-            address.sin_family = AF_INET;
-            address.sin_port = htons(m_sandbox.server.Port());
-            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            QVERIFY(::connect(socket.fd, reinterpret_cast<sockaddr*>(&address), sizeof address) ==
-                    0);
-            const std::string head = "POST /sms/3.0/getUserBalance HTTP/1.1\r\nX-Slow: ";
-            QVERIFY(::send(socket.fd, head.data(), head.size(), 0) == ssize_t(head.size()));
+        const quint16 port = m_sandbox.server.Port();
+        std::mutex mutex;
+        std::vector<std::unique_ptr<TSocket>> slow;
+        // One more header byte now and then keeps each of them short of every
+        // silence time-out, from its first byte on.
+        std::atomic<bool> done = false;
+        std::thread trickle([&] {
+            while (!done) {
+                {
+                    std::lock_guard lock(mutex);
+                    for (const auto& socket : slow)
+                        socket->Send("a");
+                }
+                for (int i = 0; i < 5 && !done; ++i)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+        });
+        for (int i = 0; i < 140; ++i) {
+            auto socket = std::make_unique<TSocket>(port);
+            QVERIFY(socket->connected);
+            QVERIFY(socket->Send("POST /sms/3.0/getUserBalance HTTP/1.1\r\nX-Slow: "));
+            std::lock_guard lock(mutex);
+            slow.push_back(std::move(socket));
         }
         std::vector<std::unique_ptr<httplib::Client>> idle;
-        for (int i = 0; i < 200; ++i) {
-            auto client = std::make_unique<httplib::Client>("127.0.0.1", m_sandbox.server.Port());
+        bool allServed = true;
+        for (int i = 0; i < 200 && allServed; ++i) {
+            auto client = std::make_unique<httplib::Client>("127.0.0.1", port);
             client->set_keep_alive(true);
-            const auto res = client->Get("/newversioncheck.php?soft=sms");
-            QVERIFY(res);
+            allServed = bool(client->Get("/newversioncheck.php?soft=sms"));
             idle.push_back(std::move(client));
         }
         const auto res = Balance();
+        done = true;
+        trickle.join();
+        QVERIFY(allServed);
         QVERIFY(res);
         QCOMPARE(res->status, 200);
+        for (const auto& socket : slow)
+            QVERIFY(!socket->ClosedByServer());
+    }
+
+    // A client gets so long for its headers, and for its body, however steadily it
+    // trickles them.
+    void slowRequestIsCut_data() {
+        QTest::addColumn<QByteArray>("head");
+        QTest::newRow("headers") << QByteArray("POST /sms/3.0/getUserBalance HTTP/1.1\r\nX-Slow: ");
+        QTest::newRow("body") << QByteArray::fromStdString(
+            PostHead("/sms/3.0/getUserBalance", "Content-Length: 600"));
+    }
+    void slowRequestIsCut() {
+        QFETCH(QByteArray, head);
+        TSandboxFixture sandbox;
+        sandbox.options.headerTimeoutMs = 1000;
+        QVERIFY(sandbox.Start(QString()));
+        TSocket socket(sandbox.server.Port());
+        QVERIFY(socket.Send(head.toStdString()));
+        int sent = 0;
+        for (; sent < 600 && socket.Send("a") && !socket.ClosedByServer(); ++sent)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        QVERIFY2(sent < 600, "the server waited for the whole request");
+        QVERIFY(socket.ReadToEnd());
+    }
+
+    // Bodies in memory at once share a budget (1 MB here): a request that does not
+    // fit is refused at its headers, before its body is sent.
+    void bodyBudget_data() {
+        QTest::addColumn<bool>("othersHold"); // another client holds 600 KB of it
+        QTest::addColumn<bool>("chunked");    // no length announced: counted as it comes
+        QTest::addColumn<int>("status");
+        QTest::newRow("fits") << false << false << 200;
+        QTest::newRow("fits, chunked") << false << true << 200;
+        QTest::newRow("over what is left") << true << false << 503;
+        QTest::newRow("over what is left, chunked") << true << true << 503;
+    }
+    void bodyBudget() {
+        QFETCH(bool, othersHold);
+        QFETCH(bool, chunked);
+        QFETCH(int, status);
+        TSandboxFixture sandbox;
+        sandbox.options.bodyBudgetBytes = 1 << 20;
+        QVERIFY(sandbox.Start(QString()));
+        const quint16 port = sandbox.server.Port();
+        const std::string path = "/sms/3.0/getUserBalance";
+        const std::string body(600 << 10, 'x');
+        const std::string length = "Content-Length: " + std::to_string(body.size());
+        // The status of a whole request with that body.
+        const auto post = [&] {
+            TSocket client(port);
+            client.Send(PostHead(path, length) + body);
+            return client.Status();
+        };
+        TSocket holder(port);
+        if (othersHold) {
+            QVERIFY(holder.Send(PostHead(path, length) + "x"));
+            // Its share is taken once the server has read its headers.
+            QTRY_COMPARE(post(), 503);
+        }
+        TSocket socket(port);
+        if (chunked) {
+            QVERIFY(socket.Send(PostHead(path, "Transfer-Encoding: chunked")));
+            for (size_t at = 0; at < body.size() && socket.Send(Chunked(body.substr(at, 4096)));
+                 at += 4096) {
+            }
+            socket.Send("0\r\n\r\n");
+        } else {
+            QVERIFY(socket.Send(PostHead(path, length)));
+            // Refused without a byte of the body.
+            if (status != 503)
+                QVERIFY(socket.Send(body));
+        }
+        QCOMPARE(socket.Status(), status);
+
+        // The holder's share comes back when it leaves.
+        holder.EndSending();
+        QTRY_COMPARE(post(), 200);
+    }
+
+    void bodyOverTheWholeBudget() {
+        TSandboxFixture sandbox;
+        sandbox.options.bodyBudgetBytes = 1 << 20;
+        QVERIFY(sandbox.Start(QString()));
+        TSocket socket(sandbox.server.Port());
+        QVERIFY(socket.Send(PostHead("/sms/3.0/getUserBalance", "Content-Length: 2000000")));
+        QCOMPARE(socket.Status(), 413);
+        QVERIFY(socket.ReadToEnd());
+    }
+
+    // A body that ends before it is whole is refused, not answered as if complete.
+    void truncatedBody_data() {
+        QTest::addColumn<QString>("framing");
+        QTest::addColumn<int>("status");
+        QTest::newRow("whole, with a length") << "length" << 200;
+        QTest::newRow("whole, chunked") << "chunked" << 200;
+        QTest::newRow("shorter than its length") << "short" << 400;
+        QTest::newRow("chunked, the last chunk missing") << "no last chunk" << 400;
+        QTest::newRow("chunked, a chunk longer than said") << "long chunk" << 400;
+    }
+    void truncatedBody() {
+        QFETCH(QString, framing);
+        QFETCH(int, status);
+        const QString sum = m_client->Sum("getUserBalance", {{"currency", ""}}, {"currency", "key"},
+                                          m_client->privateKey);
+        const std::string body =
+            "key=" + m_client->publicKey.toStdString() + "&sum=" + sum.toStdString() + "&currency=";
+        const std::string path = "/sms/3.0/getUserBalance";
+        std::string request;
+        if (framing == "length")
+            request = PostHead(path, "Content-Length: " + std::to_string(body.size())) + body;
+        else if (framing == "short")
+            request = PostHead(path, "Content-Length: " + std::to_string(body.size() + 10)) + body;
+        else
+            request = PostHead(path, "Transfer-Encoding: chunked") +
+                      (framing == "long chunk" ? Chunked(body, "XY\r\n") + "0\r\n\r\n"
+                       : framing == "chunked"  ? Chunked(body) + "0\r\n\r\n"
+                                               : Chunked(body));
+        TSocket socket(m_sandbox.server.Port());
+        QVERIFY(socket.Send(request));
+        socket.EndSending();
+        QCOMPARE(socket.Status(), status);
+        QVERIFY(socket.ReadToEnd());
+        const size_t start = socket.received.find("\r\n\r\n");
+        const QJsonObject answer = ParseObject(socket.received.substr(start + 4));
+        QCOMPARE(answer.contains("result"), status == 200);
+    }
+
+    // Many clients at once are let in at the first try: none waits to send its
+    // SYN again because the listen queue was full.
+    void manyClientsAtOnce() {
+        std::vector<std::unique_ptr<TSocket>> clients;
+        for (int i = 0; i < 64; ++i)
+            clients.push_back(std::make_unique<TSocket>(m_sandbox.server.Port()));
+        for (const auto& client : clients) {
+            QVERIFY(client->connected);
+            QVERIFY(client->Send("GET /newversioncheck.php?soft=sms HTTP/1.1\r\nHost: 127.0.0.1"
+                                 "\r\nConnection: close\r\n\r\n"));
+        }
+        for (const auto& client : clients) {
+            QCOMPARE(client->Status(), 200);
+            tcp_info info{};
+            socklen_t size = sizeof info;
+            QCOMPARE(getsockopt(client->fd, IPPROTO_TCP, TCP_INFO, &info, &size), 0);
+            QCOMPARE(info.tcpi_total_retrans, 0u);
+        }
     }
 };
 

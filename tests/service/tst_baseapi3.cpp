@@ -170,6 +170,46 @@ private Q_SLOTS:
         QCOMPARE(outcome->result, "-401");
     }
 
+    // An answer over the limit is refused as it comes, not when a time-out ends it:
+    // the time-outs here are far beyond the wait.
+    void answerOverLimit_data() {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<qint64>("announced");
+        QTest::addColumn<qint64>("streamBytes");
+        QTest::newRow("2 GB announced, a short body, the rest held back")
+            << int(TFakeServer::TMode::Announce) << (qint64(2) << 30) << qint64(0);
+        QTest::newRow("1 MB and a byte announced")
+            << int(TFakeServer::TMode::Announce) << qint64((1 << 20) + 1) << qint64(0);
+        QTest::newRow("no length, streamed past the limit")
+            << int(TFakeServer::TMode::Stream) << qint64(0) << (qint64(256) << 20);
+        // It all comes at once, then nothing: no later progress report could stop it.
+        QTest::newRow("no length, 2 MB, then held")
+            << int(TFakeServer::TMode::Stream) << qint64(0) << qint64(2 << 20);
+    }
+    void answerOverLimit() {
+        QFETCH(int, mode);
+        QFETCH(qint64, announced);
+        QFETCH(qint64, streamBytes);
+        Settings().iTransferTimeout = 3600;
+        Settings().iRequestDeadline = 3600;
+        Settings().iMaxAnswerMB = 1;
+        TFakeServer server;
+        server.mode = TFakeServer::TMode(mode);
+        server.announced = announced;
+        server.streamBytes = streamBytes;
+        server.answerFor = [](const TFakeServer::TRequest&) {
+            return TFakeServer::TAnswer{200, QByteArray(64 << 10, 'x'), "application/json"};
+        };
+        SetServiceDomainForRun(server.Domain());
+        QObject owner;
+        const auto outcome = StartBalance(&owner);
+        QTRY_VERIFY_WITH_TIMEOUT(outcome->called, 30'000);
+        QCOMPARE(outcome->result, "-401");
+        // A streamed answer is left at the limit: what was sent is no more than
+        // that and what the socket buffers on both sides hold.
+        QVERIFY(server.streamed < (16 << 20));
+    }
+
     // The connect time-out ends with the connection: a slow answer still arrives.
     void answerAfterConnectTimeout() {
         Settings().iConnectTimeout = 1;

@@ -80,6 +80,17 @@ void TFakeServer::Serve(QTcpSocket* socket) {
         case TMode::Cut:
             Cut(socket, request);
             break;
+        case TMode::Announce: {
+            const TAnswer answer = answerFor ? answerFor(request) : TAnswer();
+            socket->write("HTTP/1.1 " + QByteArray::number(answer.status) +
+                          " Status\r\nContent-Type: " + answer.contentType +
+                          "\r\nContent-Length: " + QByteArray::number(announced) + "\r\n\r\n" +
+                          answer.body);
+            break;
+        }
+        case TMode::Stream:
+            Stream(socket, request);
+            break;
         }
     });
 }
@@ -114,6 +125,22 @@ void TFakeServer::Cut(QTcpSocket* socket, const TRequest& request) {
                   "\r\nContent-Length: " + QByteArray::number(answer.body.size()) + "\r\n\r\n" +
                   answer.body.left(answer.body.size() / 2));
     QTimer::singleShot(100, socket, [socket] { socket->disconnectFromHost(); });
+}
+
+void TFakeServer::Stream(QTcpSocket* socket, const TRequest& request) {
+    const TAnswer answer = answerFor ? answerFor(request) : TAnswer();
+    socket->write("HTTP/1.1 " + QByteArray::number(answer.status) + " Status\r\nContent-Type: " +
+                  answer.contentType + "\r\nConnection: close\r\n\r\n");
+    // A little ahead of what the socket has sent, so the count follows the client.
+    const auto more = [this, socket, body = answer.body] {
+        while (!body.isEmpty() && socket->bytesToWrite() < (256 << 10) && streamed < streamBytes &&
+               socket->state() == QAbstractSocket::ConnectedState) {
+            const QByteArray part = body.left(streamBytes - streamed);
+            streamed += socket->write(part);
+        }
+    };
+    connect(socket, &QTcpSocket::bytesWritten, socket, more);
+    more();
 }
 
 void TFakeServer::Release(int index) {

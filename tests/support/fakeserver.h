@@ -31,10 +31,13 @@ public:
         QByteArray contentType = "application/json; charset=utf-8";
     };
     enum class TMode {
-        Answer,  // answer at once
-        Hold,    // keep the request until Release
-        Trickle, // send the headers, then the body one byte every 100 ms
-        Cut,     // send the headers and half the body, then close the connection
+        Answer,   // answer at once
+        Hold,     // keep the request until Release
+        Trickle,  // send the headers, then the body one byte every 100 ms
+        Cut,      // send the headers and half the body, then close the connection
+        Announce, // send the headers with Content-Length `announced`, the body, then nothing
+        Stream,   // send the headers without a length, the body over and over until
+                  // `streamBytes` went out or the client left, then nothing
     };
 
     TFakeServer();
@@ -47,6 +50,10 @@ public:
     // The answer to a request; the default answer when unset.
     std::function<TAnswer(const TRequest&)> answerFor;
     QList<TRequest> requests;
+    qint64 announced = 0;
+    qint64 streamBytes = 0;
+    // Body bytes handed to the socket in Stream mode.
+    qint64 streamed = 0;
 
     // Answers the held request with this index (in arrival order).
     void Release(int index);
@@ -56,6 +63,7 @@ private:
     void Respond(QTcpSocket* socket, const TRequest& request);
     void Trickle(QTcpSocket* socket, const TRequest& request);
     void Cut(QTcpSocket* socket, const TRequest& request);
+    void Stream(QTcpSocket* socket, const TRequest& request);
 
     QTcpServer* m_server;
     QList<QPair<QPointer<QTcpSocket>, int>> m_held;
