@@ -338,11 +338,20 @@ private Q_SLOTS:
             client.Send(PostHead(path, length) + body);
             return client.Status();
         };
-        TSocket holder(port);
+        auto holder = std::make_unique<TSocket>(port);
         if (othersHold) {
-            QVERIFY(holder.Send(PostHead(path, length) + "x"));
-            // Its share is taken once the server has read its headers.
-            QTRY_COMPARE(post(), 503);
+            const auto hold = [&] { return holder->Send(PostHead(path, length) + "x"); };
+            QVERIFY(hold());
+            // Its share is taken once the server has read its headers. Should a
+            // probe have held the budget just then, the holder was refused: the
+            // holder comes again.
+            QTRY_VERIFY([&] {
+                if (holder->ClosedByServer()) {
+                    holder = std::make_unique<TSocket>(port);
+                    return !hold();
+                }
+                return post() == 503;
+            }());
         }
         TSocket socket(port);
         if (chunked) {
@@ -360,7 +369,7 @@ private Q_SLOTS:
         QCOMPARE(socket.Status(), status);
 
         // The holder's share comes back when it leaves.
-        holder.EndSending();
+        holder->EndSending();
         QTRY_COMPARE(post(), 200);
     }
 
