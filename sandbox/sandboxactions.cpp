@@ -656,7 +656,7 @@ QByteArray TSandboxService::GetCampaignList(const TFormFields& form, const TAcco
             sender.append(q.Text(1));
             body.append(q.Text(2));
             begin.append(ServiceDate(q.Int(3)));
-            price.append(MoneyValue(q.Int(4), 2));
+            price.append(MoneyValue(q.Int(4), 4));
             currency.append(q.Text(5));
             taskname.append(q.Text(6));
         }

@@ -6,8 +6,10 @@
 
 #include <QDate>
 #include <QHash>
+#include <QSet>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -175,7 +177,84 @@ QList<QPointF> DeliveredOverTime(const TLstStatistics2& list, int points) {
     qint64 total = 0;
     for (int step = 0; step < points; ++step) {
         total += buckets[size_t(step)];
-        curve.append({double(span) * step / (points - 1) / 60.0, double(total)});
+        curve.append({double(span) * step / (points - 1), double(total)});
     }
     return curve;
+}
+
+QStringList CampaignChartLabels(const QStringList& names, const QStringList& dates, int width) {
+    QStringList labels;
+    labels.reserve(names.size());
+    for (const QString& name : names)
+        labels.append(name.size() > width ? name.left(width - 1) + u'\u2026' : name);
+    const auto repeated = [&labels] {
+        QHash<QString, int> seen;
+        for (const QString& label : std::as_const(labels))
+            ++seen[label];
+        return seen;
+    };
+    // The date, then the time ("yyyy-MM-dd HH:mm:ss"), where labels repeat.
+    for (const auto& [from, length] : {std::pair{0, 10}, std::pair{11, 8}}) {
+        const QHash<QString, int> seen = repeated();
+        for (qsizetype i = 0; i < labels.size(); ++i) {
+            const QString part = dates.value(i).mid(from, length);
+            if (seen.value(labels.at(i)) > 1 && !part.isEmpty())
+                labels[i] += u' ' + part;
+        }
+    }
+    // Whatever still repeats is numbered, each number a label of its own.
+    QSet<QString> taken(labels.cbegin(), labels.cend());
+    QSet<QString> first;
+    for (QString& label : labels) {
+        if (!first.contains(label)) {
+            first.insert(label);
+            continue;
+        }
+        int n = 2;
+        while (taken.contains(label + QStringLiteral(" #") + QString::number(n)))
+            ++n;
+        label += QStringLiteral(" #") + QString::number(n);
+        taken.insert(label);
+    }
+    return labels;
+}
+
+TWholeAxis WholeAxis(double top, int maxSteps) {
+    TWholeAxis axis;
+    const double target = std::max(top, 1.0);
+    maxSteps = std::max(maxSteps, 1);
+    // The smallest step of 1, 2 or 5 times a power of ten that needs no more steps.
+    for (qint64 power = 1;; power *= 10) {
+        for (const qint64 factor : {1, 2, 5}) {
+            const qint64 step = factor * power;
+            const auto steps = qint64(std::ceil(target / double(step)));
+            if (steps <= maxSteps || power > qint64(1e15)) {
+                axis.step = step;
+                axis.max = std::max<qint64>(steps, 1) * step;
+                return axis;
+            }
+        }
+    }
+}
+
+TTimeAxis TimeAxisFor(double spanSeconds, int maxSteps) {
+    struct TUnit {
+        qint64 seconds;
+        const char* key;
+        const char* name;
+    };
+    static constexpr TUnit kUnits[] = {{1, "ChartSeconds", "seconds"},
+                                       {60, "ChartMinutes", "minutes"},
+                                       {3600, "ChartHours", "hours"},
+                                       {86400, "ChartDays", "days"}};
+    // The largest unit the span fills twice over, so the steps stay whole.
+    const TUnit* unit = &kUnits[0];
+    for (const TUnit& u : kUnits)
+        if (spanSeconds >= 2.0 * double(u.seconds))
+            unit = &u;
+    TTimeAxis time;
+    time.unitSeconds = unit->seconds;
+    time.unit = Lang("Statistics", unit->key, unit->name);
+    time.axis = WholeAxis(spanSeconds / double(unit->seconds), maxSteps);
+    return time;
 }

@@ -55,6 +55,30 @@ QString DeliveryFooter(qint64 numbers, qint64 delivered);
 QString CheckedFooter(qint64 checked);
 
 // Messages delivered by each moment since the campaign's first message went
-// out: (minutes since sending, delivered so far), at most `points` points, the
+// out: (seconds since sending, delivered so far), at most `points` points, the
 // last at the latest delivery.
 QList<QPointF> DeliveredOverTime(const TLstStatistics2& list, int points = 60);
+
+// Labels of the per-campaign bar chart, one per campaign and all different (a
+// category axis shows equal labels as one bar group): the name cut to `width`
+// characters; where that repeats, the campaign's date is added, then its time,
+// and a number where even that repeats.
+QStringList CampaignChartLabels(const QStringList& names, const QStringList& dates, int width = 14);
+
+// An axis from 0 in whole steps of 1, 2 or 5 times a power of ten, covering
+// `top` in at most `maxSteps` steps: every label is a whole number, none twice.
+struct TWholeAxis {
+    qint64 step = 1;
+    qint64 max = 1; // a multiple of step
+    int Ticks() const { return int(max / step) + 1; }
+};
+TWholeAxis WholeAxis(double top, int maxSteps = 5);
+
+// The time since sending in the unit that suits its span (seconds, minutes,
+// hours or days), on a whole axis in that unit.
+struct TTimeAxis {
+    qint64 unitSeconds = 1;
+    QString unit; // its translated name, e.g. "minutes"
+    TWholeAxis axis;
+};
+TTimeAxis TimeAxisFor(double spanSeconds, int maxSteps = 5);

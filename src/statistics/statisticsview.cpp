@@ -10,6 +10,7 @@
 #include "deliverycharts.h"
 #include "errortexts.h"
 #include "linklabel.h"
+#include "money.h"
 #include "phonelistio.h"
 #include "settings.h"
 #include "statisticsexport.h"
@@ -80,7 +81,7 @@ void Countdown(TLinkLabel* link, int& elapsed) {
 }
 
 QString Cost(const TLstStatistics& list, qsizetype i) {
-    return list.Price.at(i) + u' ' + list.Currency.at(i);
+    return FormatPrice(list.Price.at(i) + u' ' + list.Currency.at(i));
 }
 
 QWidget* Bar(const char* name, QWidget* parent) {
@@ -459,16 +460,17 @@ void TfrmStatistics::RemoveCampaign() {
 }
 
 void TfrmStatistics::UpdateListChart() {
-    QStringList names;
+    QStringList names, dates;
     QList<qint64> sent, delivered;
     TCheckGridModel* model = vstStatistics->gridModel();
     for (int row = 0; row < model->rowCount() && row < kPage; ++row) {
         const int r = model->recordAt(row);
         names.append(lstStatistics.Taskname.at(r));
+        dates.append(lstStatistics.SentDate.at(r));
         sent.append(lstStatistics.Sent.at(r).toLongLong());
         delivered.append(lstStatistics.Delivered.at(r).toLongLong());
     }
-    chtCampaigns->ShowCampaigns(names, sent, delivered);
+    chtCampaigns->ShowCampaigns(names, dates, sent, delivered);
 }
 
 // --- details ---------------------------------------------------------------------
