@@ -1,10 +1,13 @@
 #include "statisticsrules.h"
 
 #include "decoders.h"
+#include "money.h"
 #include "phonerules.h"
+#include "textrules.h"
 #include "veluralng.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QHash>
 #include <QSet>
 
@@ -129,12 +132,141 @@ QString RemoveCampaignQuestion(const QString& name, const QString& statusText) {
     return FormatLangText(question, {name, statusText});
 }
 
-QString CampaignListFooter(qint64 campaigns, qint64 sent, qint64 delivered) {
-    return Lang("messages", "lblTotal", "Total") + u' ' + QString::number(campaigns) +
+qint64 CampaignCount(const QString& text) {
+    QStringView number(text);
+    if (number.size() >= 2 && number.startsWith(u'"') && number.endsWith(u'"'))
+        number = number.mid(1, number.size() - 2);
+    return number.toLongLong();
+}
+
+bool TCampaignFilter::Matches(const QString& sentDate, const QString& campaignSender) const {
+    if (!sender.isEmpty() && campaignSender.compare(sender, Qt::CaseInsensitive) != 0)
+        return false;
+    if (!from.isValid() && !to.isValid())
+        return true;
+    // Read by hand, as the speeds are: ten thousand campaigns filter at once.
+    const std::optional<qint64> at = ServiceTimeSeconds(sentDate);
+    if (!at)
+        return false;
+    constexpr qint64 kEpochDay = 2440588; // Julian day of 1970-01-01
+    const qint64 day = kEpochDay + (*at >= 0 ? *at / 86400 : (*at - 86399) / 86400);
+    return (!from.isValid() || day >= from.toJulianDay()) &&
+           (!to.isValid() || day <= to.toJulianDay());
+}
+
+std::pair<QDate, QDate> PeriodDays(TPeriod period, const QDate& today) {
+    const QDate first(today.year(), today.month(), 1);
+    switch (period) {
+    case TPeriod::ThisMonth:
+        return {first, first.addMonths(1).addDays(-1)};
+    case TPeriod::LastMonth:
+        return {first.addMonths(-1), first.addDays(-1)};
+    case TPeriod::All:
+    case TPeriod::Custom:
+        break;
+    }
+    return {};
+}
+
+QDate AccountToday() {
+    const QString now =
+        QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return QDate::fromString(ServiceTimeToLocal(now).left(10), QStringLiteral("yyyy-MM-dd"));
+}
+
+TLstStatistics FilterCampaigns(const TLstStatistics& all, const TCampaignFilter& filter) {
+    TLstStatistics shown;
+    for (qsizetype i = 0; i < all.Count(); ++i) {
+        if (!filter.Matches(all.SentDate.at(i), all.From.at(i)))
+            continue;
+        for (auto column : TLstStatistics::Columns())
+            (shown.*column).append((all.*column).at(i));
+    }
+    return shown;
+}
+
+bool FilterWantsMore(const TLstStatistics& loaded, const TCampaignFilter& filter) {
+    if (!filter.Active())
+        return false;
+    if (!filter.from.isValid() || loaded.IsEmpty())
+        return true;
+    // A date that cannot be read (a campaign not started) stops nothing.
+    const QDate oldest =
+        QDate::fromString(loaded.SentDate.last().left(10), QStringLiteral("yyyy-MM-dd"));
+    return !oldest.isValid() || oldest >= filter.from;
+}
+
+QString PeriodText(const TCampaignFilter& filter) {
+    if (!filter.from.isValid() && !filter.to.isValid())
+        return Lang("Statistics", "PeriodAll", "All time");
+    const auto day = [](const QDate& date) {
+        return date.isValid() ? date.toString(QStringLiteral("yyyy-MM-dd")) : QStringLiteral("...");
+    };
+    return day(filter.from) + QStringLiteral(" - ") + day(filter.to);
+}
+
+QString TCampaignTotals::CostText() const {
+    QStringList amounts;
+    for (auto it = cost.cbegin(); it != cost.cend(); ++it)
+        amounts.append(FormatCost(it.value(), it.key()));
+    return amounts.isEmpty() ? FormatAmount(0) : amounts.join(QStringLiteral(" + "));
+}
+
+TCampaignTotals CampaignTotals(const TLstStatistics& list) {
+    TCampaignTotals totals;
+    totals.campaigns = list.Count();
+    // Campaigns often share a text: each is measured once.
+    QHash<QString, int> partsOf;
+    for (qsizetype i = 0; i < list.Count(); ++i) {
+        const qint64 sent = CampaignCount(list.Sent.at(i));
+        totals.sent += sent;
+        totals.delivered += CampaignCount(list.Delivered.at(i));
+        auto parts = partsOf.constFind(list.Body.at(i));
+        if (parts == partsOf.constEnd())
+            parts = partsOf.insert(list.Body.at(i), CalcSmsParts(list.Body.at(i)).parts);
+        totals.parts += sent * *parts;
+        bool ok = false;
+        const double price = ReadServiceNumber(list.Price.at(i), &ok);
+        if (ok)
+            totals.cost[list.Currency.at(i).trimmed()] += price;
+    }
+    return totals;
+}
+
+QString CampaignListFooter(const TCampaignTotals& totals) {
+    return Lang("messages", "lblTotal", "Total") + u' ' + QString::number(totals.campaigns) +
            QStringLiteral(", ") + Lang("Statistics", "Sent", "sent").toLower() + u' ' +
-           QString::number(sent) + QStringLiteral(", ") +
+           QString::number(totals.sent) + QStringLiteral(", ") +
            Lang("Statistics", "Delivered", "delivered").toLower() + u' ' +
-           QString::number(delivered);
+           QString::number(totals.delivered) + QStringLiteral(", ") +
+           Lang("Statistics", "Parts", "parts") + u' ' + QString::number(totals.parts) +
+           QStringLiteral(", ") + Lang("Statistics", "CostTotal", "cost") + u' ' +
+           totals.CostText();
+}
+
+QStringList CampaignTotalsRow(const TCampaignTotals& totals, const TCampaignFilter& filter) {
+    // In the list's columns: name, text, date, sender, sent, delivered, cost, status.
+    return {Lang("messages", "lblTotal", "Total") + u' ' + QString::number(totals.campaigns),
+            Lang("Statistics", "Parts", "parts") + u' ' + QString::number(totals.parts),
+            PeriodText(filter),
+            filter.sender,
+            QString::number(totals.sent),
+            QString::number(totals.delivered),
+            totals.CostText(),
+            QString()};
+}
+
+QList<QStringList> CampaignTotalsSheet(const TCampaignTotals& totals,
+                                       const TCampaignFilter& filter) {
+    return {
+        {Lang("Statistics", "TotalCampaigns", "Campaigns"), QString::number(totals.campaigns)},
+        {Lang("Statistics", "column04", "Sent"), QString::number(totals.sent)},
+        {Lang("Statistics", "column05", "Delivered"), QString::number(totals.delivered)},
+        {Lang("Statistics", "TotalParts", "Parts"), QString::number(totals.parts)},
+        {Lang("Statistics", "column06", "Cost"), totals.CostText()},
+        {Lang("Statistics", "lblPeriod", "Period:"), PeriodText(filter)},
+        {Lang("Statistics", "lblSender", "Sender:"),
+         filter.sender.isEmpty() ? Lang("Statistics", "SenderAll", "All senders") : filter.sender}};
 }
 
 QString DeliveryFooter(qint64 numbers, qint64 delivered) {

@@ -1,4 +1,5 @@
 // Rules of the statistics view: delivery speed, phone search, totals, CSV cells.
+#include "money.h"
 #include "statisticsexport.h"
 #include "statisticsrules.h"
 #include "testhome.h"
@@ -161,6 +162,82 @@ private Q_SLOTS:
         QCOMPARE(time.axis.step, step);
         QCOMPARE(time.axis.max, max);
         QVERIFY(double(time.axis.max * time.unitSeconds) >= span);
+    }
+
+    void periods_data() {
+        QTest::addColumn<int>("period");
+        QTest::addColumn<QDate>("today");
+        QTest::addColumn<QDate>("from");
+        QTest::addColumn<QDate>("to");
+        QTest::newRow("this month") << int(TPeriod::ThisMonth) << QDate(2026, 2, 14)
+                                    << QDate(2026, 2, 1) << QDate(2026, 2, 28);
+        QTest::newRow("last month over a year") << int(TPeriod::LastMonth) << QDate(2027, 1, 31)
+                                                << QDate(2026, 12, 1) << QDate(2026, 12, 31);
+        QTest::newRow("last month, leap February") << int(TPeriod::LastMonth) << QDate(2028, 3, 31)
+                                                   << QDate(2028, 2, 1) << QDate(2028, 2, 29);
+        QTest::newRow("all time") << int(TPeriod::All) << QDate(2026, 2, 14) << QDate() << QDate();
+    }
+    void periods() {
+        QFETCH(int, period);
+        QFETCH(QDate, today);
+        QFETCH(QDate, from);
+        QFETCH(QDate, to);
+        const auto days = PeriodDays(TPeriod(period), today);
+        QCOMPARE(days.first, from);
+        QCOMPARE(days.second, to);
+    }
+
+    // The period (both days included) and the sender (any case) filter the
+    // campaigns; pages are wanted until one older than the period is loaded.
+    void filterAndTotals() {
+        TLstStatistics all;
+        const QString twoParts(200, u'x');
+        all.AddRow({"1", "Shop", "Hi", "Posted", "2026-03-31 23:59:59", "", "0.365", "USD", "10",
+                    "9", "A"});
+        all.AddRow({"2", "INFO", twoParts, "Posted", "2026-03-01 00:00:00", "", "1,5", "USD",
+                    "\"4\"", "\"3\"", "B"});
+        all.AddRow(
+            {"3", "Info", "Hi", "Posted", "2026-02-28 12:00:00", "", "2", "EUR", "1", "1", "C"});
+        all.AddRow({"4", "Shop", "Hi", "Queue", "0000-00-00 00:00:00", "", "", "", "0", "0", "D"});
+        const auto ids = [](const TLstStatistics& list) { return list.ID; };
+
+        TCampaignFilter march;
+        march.from = QDate(2026, 3, 1);
+        march.to = QDate(2026, 3, 31);
+        QVERIFY(march.Active());
+        QCOMPARE(ids(FilterCampaigns(all, march)), (QStringList{"1", "2"}));
+        TCampaignFilter info;
+        info.sender = "info";
+        QCOMPARE(ids(FilterCampaigns(all, info)), (QStringList{"2", "3"}));
+        info.from = march.from;
+        QCOMPARE(ids(FilterCampaigns(all, info)), (QStringList{"2"}));
+        QVERIFY(!TCampaignFilter().Active());
+
+        TLstStatistics loaded;
+        loaded.AddRow({"1", "Shop", "Hi", "Posted", "2026-03-31 23:59:59"});
+        QVERIFY(FilterWantsMore(loaded, march)); // the 31st: older ones may still pass
+        QVERIFY(!FilterWantsMore(loaded, TCampaignFilter()));
+        loaded.AddRow({"3", "Info", "Hi", "Posted", "2026-02-28 12:00:00"});
+        QVERIFY(!FilterWantsMore(loaded, march)); // February: the rest is older
+        TCampaignFilter shop;
+        shop.sender = "Shop";
+        QVERIFY(FilterWantsMore(loaded, shop)); // no start: every page
+
+        const TCampaignTotals totals = CampaignTotals(all);
+        QCOMPARE(totals.campaigns, 4);
+        QCOMPARE(totals.sent, 15);
+        QCOMPARE(totals.delivered, 13);
+        QCOMPARE(totals.parts, 10 + 4 * 2 + 1);
+        QCOMPARE(totals.cost.value("USD"), 1.865);
+        QCOMPARE(totals.CostText(), FormatCost(2, "EUR") + " + " + FormatCost(1.865, "USD"));
+        QCOMPARE(CampaignListFooter(totals),
+                 "Total 4, sent 15, delivered 13, parts 19, cost " + totals.CostText());
+        QCOMPARE(CampaignTotalsRow(totals, march),
+                 (QStringList{"Total 4", "parts 19", "2026-03-01 - 2026-03-31", "", "15", "13",
+                              totals.CostText(), ""}));
+        const QList<QStringList> sheet = CampaignTotalsSheet(totals, info);
+        QCOMPARE(sheet.first(), (QStringList{"Campaigns", "4"}));
+        QCOMPARE(sheet.last(), (QStringList{"Sender:", "info"}));
     }
 
     void csvCells_data() {
