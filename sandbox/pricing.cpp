@@ -223,10 +223,12 @@ bool HasPlaceholders(const QString& text) {
     return text.contains(placeholder);
 }
 
-QString Personalize(const QString& text, const QString& values) {
-    // One pass from the left: only the text's own placeholders are filled, a
-    // value that holds one stays as it is.
-    const QStringList fields = values.split(QLatin1Char(';'));
+QString Personalize(const QString& text, const QString& phone, const QString& values) {
+    // The columns of a phone book row: %1% the phone, %2% the name (the first
+    // value), %3% the next value... One pass from the left: only the text's own
+    // placeholders are filled, a value that holds one stays as it is.
+    QStringList fields = values.split(QLatin1Char(';'));
+    fields.prepend(phone);
     static const QRegularExpression placeholder(QStringLiteral("%([1-9])%"));
     QString out;
     qsizetype from = 0;

@@ -370,7 +370,8 @@ std::optional<QByteArray> TSandboxService::Quote(const TSendRequest& request,
         int parts = plain.parts;
         if (personal) {
             const TSmsParts p =
-                CountSmsParts(Personalize(request.text, QString::fromStdString(r.variable)));
+                CountSmsParts(Personalize(request.text, QString::fromStdString(r.phone.digits),
+                                          QString::fromStdString(r.variable)));
             if (p.overflow) {
                 return ErrorAnswer(seTextTooLong,
                                    QStringLiteral("The message to %1 is longer than 7 parts")

@@ -47,47 +47,49 @@ TMessageTemplate Parse(const QString& message) {
     return t;
 }
 
-// The first nine ";"-separated fields of a recipient's values.
-std::array<QStringView, 9> Fields(QStringView personal) {
-    std::array<QStringView, 9> fields;
-    size_t k = 0;
+// What each placeholder stands for: %1% the phone, %2% to %9% the first eight
+// ";"-separated fields of the values.
+std::array<QStringView, 9> Values(QStringView phone, QStringView personal) {
+    std::array<QStringView, 9> values;
+    values[0] = phone;
+    size_t k = 1;
     for (const QStringView field : personal.tokenize(u';')) {
-        if (k == fields.size())
+        if (k == values.size())
             break;
-        fields[k++] = field;
+        values[k++] = field;
     }
-    return fields;
+    return values;
 }
 
-QString Fill(const TMessageTemplate& t, const QString& personal) {
-    const auto fields = Fields(personal);
+QString Fill(const TMessageTemplate& t, const QString& phone, const QString& personal) {
+    const auto values = Values(phone, personal);
     QString text;
     for (qsizetype i = 0; i < t.pieces.size(); ++i) {
         text.append(t.pieces.at(i));
         if (t.slots.at(i) > 0)
-            text.append(fields[size_t(t.slots.at(i) - 1)]);
+            text.append(values[size_t(t.slots.at(i) - 1)]);
     }
     return text;
 }
 
-TSmsCount Count(const TMessageTemplate& t, const QString& personal) {
-    const auto fields = Fields(personal);
+TSmsCount Count(const TMessageTemplate& t, const QString& phone, const QString& personal) {
+    const auto values = Values(phone, personal);
     qsizetype units = t.pieceUnits;
     bool unicode = t.pieceUnicode;
     for (const int slot : t.slots) {
         if (slot == 0)
             continue;
-        const QStringView field = fields[size_t(slot - 1)];
-        units += field.size();
-        unicode = unicode || Beyond(field);
+        const QStringView value = values[size_t(slot - 1)];
+        units += value.size();
+        unicode = unicode || Beyond(value);
     }
     return CountSmsUnits(units, unicode);
 }
 
 } // namespace
 
-QString PersonalizeText(const QString& message, const QString& personal) {
-    return Fill(Parse(message), personal);
+QString PersonalizeText(const QString& message, const QString& phone, const QString& personal) {
+    return Fill(Parse(message), phone, personal);
 }
 
 TPersonalizer::TPersonalizer(const QString& message)
@@ -95,8 +97,8 @@ TPersonalizer::TPersonalizer(const QString& message)
 
 TPersonalizer::~TPersonalizer() = default;
 
-QString TPersonalizer::Text(const QString& personal) const {
-    return Fill(*m_template, personal);
+QString TPersonalizer::Text(const QString& phone, const QString& personal) const {
+    return Fill(*m_template, phone, personal);
 }
 
 bool TPersonalizer::Personal() const {
@@ -120,7 +122,7 @@ TMessagePreview BuildMessagePreview(const QString& message, const QStringList& p
     const qsizetype shown = std::min<qsizetype>(phones.size(), TMessagePreview::kShown);
     for (qsizetype i = 0; i < shown; ++i) {
         preview.phones.append(phones.at(i));
-        preview.texts.append(personalized ? Fill(t, personal.value(i)) : message);
+        preview.texts.append(personalized ? Fill(t, phones.at(i), personal.value(i)) : message);
         preview.counts.append(CalcSmsParts(preview.texts.last()));
     }
     preview.longest = CalcSmsParts(message);
@@ -129,7 +131,7 @@ TMessagePreview BuildMessagePreview(const QString& message, const QStringList& p
         return preview;
     }
     for (qsizetype i = 0; i < phones.size(); ++i) {
-        const TSmsCount count = Count(t, personal.value(i));
+        const TSmsCount count = Count(t, phones.at(i), personal.value(i));
         if (preview.longestAt < 0 || LongerCount(count, preview.longest)) {
             preview.longest = count;
             preview.longestAt = i;

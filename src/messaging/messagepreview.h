@@ -8,11 +8,12 @@
 #include <memory>
 
 // What a message becomes for each recipient once the service fills in the
-// personal values: every %N% (N from 1 to 9) of the message is replaced by the
-// N-th ";"-separated field of the recipient's values, an empty text where they
-// have fewer fields. Placeholders are those of the message itself: a value
-// holding "%1%" stays as it is.
-QString PersonalizeText(const QString& message, const QString& personal);
+// personal values. The placeholders number the columns of a phone book row:
+// %1% is the recipient's phone, %2% the name (the first ";"-separated field of
+// its values), %3% the next field and so on to %9%; an empty text where the
+// values have fewer fields. Placeholders are those of the message itself: a
+// value holding "%1%" stays as it is.
+QString PersonalizeText(const QString& message, const QString& phone, const QString& personal);
 
 // The same for many recipients of one message: the message is read once.
 class TPersonalizer {
@@ -21,7 +22,7 @@ public:
     ~TPersonalizer();
     TPersonalizer(const TPersonalizer&) = delete;
     TPersonalizer& operator=(const TPersonalizer&) = delete;
-    QString Text(const QString& personal) const;
+    QString Text(const QString& phone, const QString& personal) const;
     // Whether the message has placeholders at all.
     bool Personal() const;
 

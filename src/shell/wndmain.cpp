@@ -12,6 +12,7 @@
 #include "application.h"
 #include "bookstore.h"
 #include "busybar.h"
+#include "checkgridrecord.h"
 #include "decoders.h"
 #include "endpoints.h"
 #include "errorhelp.h"
@@ -839,6 +840,9 @@ void TwndMain::UpdatePreviewRecipients() {
                     [self, generation, rows] {
                         if (!self || generation != self->m_previewRecipients)
                             return;
+                        // A long book's lists are let go on a pool thread.
+                        FreeOnPool(self->m_previewLines);
+                        FreeOnPool(self->m_previewRows);
                         self->m_previewLines = BookRowPhones(*rows);
                         self->m_previewRows = std::move(*rows);
                         self->UpdatePreview();
@@ -1671,7 +1675,9 @@ void TwndMain::AddRecords(const TLstStatistics2& list, const TRecordsDue& sent) 
             valuesOf.insert(digits(sent.phones.value(i)), i);
     for (qsizetype i = 0; i < list.ID.size(); ++i) {
         const qsizetype values = valuesOf.value(digits(list.Phone.value(i)), -1);
-        const QString text = values < 0 ? sent.text : personalizer.Text(sent.personal.at(values));
+        const QString text =
+            values < 0 ? sent.text
+                       : personalizer.Text(sent.phones.at(values), sent.personal.at(values));
         const int item = m_lsSMSID.List_Add(list.ID.at(i));
         m_lsSMSID.List_SetPhone(item, list.Phone.value(i));
         m_lsSMSID.List_SetStatus(item, list.Status.value(i));

@@ -9,38 +9,43 @@ class TstMessagePreview : public QObject {
 private Q_SLOTS:
     void initTestCase() { UseScratchHome(); }
 
+    // The placeholders number a phone book row's columns: %1% the phone,
+    // %2% the name (the first value), and so on.
     void personalize_data() {
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("personal");
         QTest::addColumn<QString>("text");
-        QTest::newRow("book values") << "Hi %1% from %2%"
+        QTest::newRow("book values") << "Hi %2% from %3%"
                                      << "Ann;Kyiv;"
                                      << "Hi Ann from Kyiv";
-        QTest::newRow("fewer values than placeholders") << "Hi %1% from %2%!"
+        QTest::newRow("fewer values than placeholders") << "Hi %2% from %3%!"
                                                         << "Bohdan;"
                                                         << "Hi Bohdan from !";
-        QTest::newRow("own number") << "Code for %1%"
-                                    << "380501112233"
-                                    << "Code for 380501112233";
-        QTest::newRow("a value twice, the ninth") << "%1%, %1%: %9%"
-                                                  << "a;b;c;d;e;f;g;h;i;"
-                                                  << "a, a: i";
-        QTest::newRow("percent signs that are no placeholder") << "100% off %0% %a% %%1%"
+        QTest::newRow("the phone") << "Code for %1%"
+                                   << "Ann;"
+                                   << "Code for 380501112233";
+        QTest::newRow("no book row: the number as the name") << "Dear %2%"
+                                                             << "380501112233"
+                                                             << "Dear 380501112233";
+        QTest::newRow("a value twice, the ninth") << "%2%, %2%: %9%"
+                                                  << "a;b;c;d;e;f;g;h;"
+                                                  << "a, a: h";
+        QTest::newRow("percent signs that are no placeholder") << "100% off %0% %a% %%2%"
                                                                << "Ann;"
                                                                << "100% off %0% %a% %Ann";
-        QTest::newRow("a value holding a placeholder") << "%1% %2%"
-                                                       << "%2%;x;"
-                                                       << "%2% x";
-        QTest::newRow("placeholders side by side") << "%1%2%"
+        QTest::newRow("a value holding a placeholder") << "%2% %3%"
+                                                       << "%3%;x;"
+                                                       << "%3% x";
+        QTest::newRow("placeholders side by side") << "%2%3%"
                                                    << "A;B;"
-                                                   << "A2%";
+                                                   << "A3%";
     }
     void personalize() {
         QFETCH(QString, message);
         QFETCH(QString, personal);
         QFETCH(QString, text);
-        QCOMPARE(PersonalizeText(message, personal), text);
-        QCOMPARE(TPersonalizer(message).Text(personal), text);
+        QCOMPARE(PersonalizeText(message, "380501112233", personal), text);
+        QCOMPARE(TPersonalizer(message).Text("380501112233", personal), text);
     }
 
     // The first five recipients' texts; the longest over all of them, Unicode
@@ -52,7 +57,7 @@ private Q_SLOTS:
             personal << QString("N%1;").arg(i);
         }
         personal[6] = QString(200, u'z') + u';'; // the seventh, not shown, is longest
-        TMessagePreview preview = BuildMessagePreview("Hi %1%", phones, personal);
+        TMessagePreview preview = BuildMessagePreview("Hi %2%", phones, personal);
         QCOMPARE(preview.recipients, 7);
         QCOMPARE(preview.phones, phones.mid(0, 5));
         QCOMPARE(preview.texts.first(), "Hi N1");
@@ -62,7 +67,7 @@ private Q_SLOTS:
 
         personal[3] = QStringLiteral("\u041e\u043b\u0435\u043d\u0430;"); // Cyrillic: 70 per part
         personal[6] = "N7;";
-        preview = BuildMessagePreview(QString(66, u'a') + "%1%", phones, personal);
+        preview = BuildMessagePreview(QString(66, u'a') + "%2%", phones, personal);
         QCOMPARE(preview.longestAt, 3);
         QCOMPARE(preview.longest.Display(), "2/63");
         QCOMPARE(preview.counts.at(3).Display(), "2/63");
@@ -72,7 +77,7 @@ private Q_SLOTS:
         QCOMPARE(preview.longest.Display(), "1/149");
         QCOMPARE(preview.longestAt, 0);
 
-        preview = BuildMessagePreview("Hi %1%", {}, {});
+        preview = BuildMessagePreview("Hi %2%", {}, {});
         QCOMPARE(preview.recipients, 0);
         QCOMPARE(preview.longestAt, -1);
     }

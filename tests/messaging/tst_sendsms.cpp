@@ -545,7 +545,7 @@ private Q_SLOTS:
     }
 
     // Placeholders take the columns of the local book a number comes from (a
-    // typed number its own number): the preview steps through the first
+    // typed number has its own number for a name): the preview steps through the first
     // recipients' texts, the longest text decides the counter, and the price
     // and the send carry the same values.
     void personalValues() {
@@ -553,7 +553,7 @@ private Q_SLOTS:
         Compose(view.get(), "380501112233", {"Local"});
         // 155 characters around the placeholder: "Ann" keeps it one part, a
         // twelve-digit number makes it two.
-        const QString message = "Hi %1%! " + QString(148, u'x');
+        const QString message = "Hi %2%! " + QString(148, u'x');
         Find<TMemo>(view.get(), "mmMessage")->setPlainText(message);
         auto* text = Find<QPlainTextEdit>(view.get(), "mmPreview");
         auto* to = Find<QLabel>(view.get(), "lblPreviewTo");
@@ -575,8 +575,8 @@ private Q_SLOTS:
         QTest::mouseClick(Find<QPushButton>(dialog, "btnSend"), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(view->findChild<QMessageBox*>("msgSent"), 10000);
         view->findChild<QMessageBox*>("msgSent")->close();
-        const QJsonArray expected{QJsonArray{"380671230001", "Ann;"},
-                                  QJsonArray{"380671230002", "Bob;"},
+        const QJsonArray expected{QJsonArray{"380671230001", "Ann;;"},
+                                  QJsonArray{"380671230002", "Bob;;"},
                                   QJsonArray{"380501112233", "380501112233"}};
         for (const TRequest& r : Requests())
             if (r.action == "checkCampaignPriceGroupExt" || r.action == "sendSmsGroup")

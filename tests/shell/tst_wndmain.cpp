@@ -395,18 +395,18 @@ private Q_SLOTS:
             << QStringList{} << "Hello";
         QTest::newRow("local book with values")
             << int(ttBook) << "Local"
-            << "Hi %1% from %2%"
+            << "Hi %2% from %3%"
             << "sendSmsGroup"
-            << QStringList{"380671112233=Ann;Kyiv;", "380501112244=Bohdan;;",
-                           "380931112255=Olena;;"}
+            << QStringList{"380671112233=Ann;Kyiv;;", "380501112244=Bohdan;;;",
+                           "380931112255=Olena;;;"}
             << 3 << "Recipients: 3\r\nInvalid numbers left out: 0\r\nRepeated numbers dropped: 0"
             << QStringList{"380501112244=Hi Bohdan from ", "380671112233=Hi Ann from Kyiv",
                            "380931112255=Hi Olena from "}
             << "Hi Ann from Kyiv";
-        // Numbers no phone book names: each one's value is its own number.
+        // Numbers no phone book names: each one's value, the name, is its own number.
         QTest::newRow("group with a placeholder")
             << int(ttGroup) << "380931112255\n380500000001"
-            << "Dear %1%"
+            << "Dear %2%"
             << "sendSmsGroup"
             << QStringList{"380931112255=380931112255", "380500000001=380500000001"} << 2
             << "Recipients: 2\r\nInvalid numbers left out: 0\r\nRepeated numbers dropped: 0"
@@ -641,7 +641,7 @@ private Q_SLOTS:
         fault.kind = TFaultKind::Error;
         fault.code = 500;
         m_server.InjectFault("getCampaignDeliveryStatsGroup", fault);
-        Compose(window.get(), ttBook, "Local", "Hi %1%");
+        Compose(window.get(), ttBook, "Local", "Hi %2%");
         Send(window.get());
         QTRY_COMPARE(answerer.boxes.size(), 1);
         QVERIFY2(answerer.boxes.first().startsWith("Your message has been sent. The cost of "

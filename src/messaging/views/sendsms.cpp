@@ -6,6 +6,7 @@
 #include "bookstore.h"
 #include "busybar.h"
 #include "checkgrid.h"
+#include "checkgridrecord.h"
 #include "decoders.h"
 #include "errortexts.h"
 #include "hintmemo.h"
@@ -682,6 +683,9 @@ void TfrmSendSMS::UpdatePreviewRecipients() {
             [self, generation, built] {
                 if (!self || generation != self->m_previewRecipients)
                     return;
+                // A million numbers are let go on a pool thread.
+                FreeOnPool(self->m_previewPhones);
+                FreeOnPool(self->m_previewRows);
                 self->m_previewPhones = std::move(built->list.PhoneList);
                 self->m_previewRows = std::move(built->rows);
                 self->UpdatePreview();
