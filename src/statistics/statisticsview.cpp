@@ -25,6 +25,7 @@
 #include <QDateEdit>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -122,10 +123,11 @@ TfrmStatistics::TfrmStatistics(QWidget* parent)
     auto* listPage = Named(new QWidget(pgMain), "pnlList");
     auto* listLayout = new QVBoxLayout(listPage);
     listLayout->setContentsMargins(0, 0, 0, 0);
-    pnlTopMain = Bar("pnlTopMain", listPage);
+    // Two rows: "Update" and the sender, then the period and its days.
+    pnlTopMain = Named(new QWidget(listPage), "pnlTopMain");
+    auto* top = new QGridLayout(pnlTopMain);
+    top->setContentsMargins(0, 0, 0, 0);
     lblUpdate = Link("Update", "lblUpdate", pnlTopMain);
-    pnlTopMain->layout()->addWidget(lblUpdate);
-    static_cast<QHBoxLayout*>(pnlTopMain->layout())->addSpacing(16);
     lblPeriod = Named(new QLabel(QStringLiteral("Period:"), pnlTopMain), "lblPeriod");
     cmbPeriod = Named(new QComboBox(pnlTopMain), "cmbPeriod");
     cmbPeriod->addItems({QStringLiteral("All time"), QStringLiteral("This month"),
@@ -143,10 +145,18 @@ TfrmStatistics::TfrmStatistics(QWidget* parent)
     cmbSender->setEditable(true);
     cmbSender->setInsertPolicy(QComboBox::NoInsert);
     cmbSender->setMinimumContentsLength(8);
-    for (QWidget* w : std::initializer_list<QWidget*>{lblPeriod, cmbPeriod, edtFrom, edtTo,
-                                                      lblSender, cmbSender})
-        pnlTopMain->layout()->addWidget(w);
-    static_cast<QHBoxLayout*>(pnlTopMain->layout())->addStretch();
+    auto* days = new QHBoxLayout;
+    days->addWidget(cmbPeriod);
+    days->addWidget(edtFrom);
+    days->addWidget(new QLabel(QStringLiteral("\u2013"), pnlTopMain));
+    days->addWidget(edtTo);
+    days->addStretch();
+    top->addWidget(lblUpdate, 0, 0, 1, 2);
+    top->addWidget(lblSender, 0, 2, Qt::AlignRight);
+    top->addWidget(cmbSender, 0, 3);
+    top->addWidget(lblPeriod, 1, 0);
+    top->addLayout(days, 1, 1, 1, 3);
+    top->setColumnStretch(1, 1);
     listLayout->addWidget(pnlTopMain);
     auto* listSplit = new QSplitter(Qt::Vertical, listPage);
     vstStatistics = Named(new TCheckGrid(listSplit), "vstStatistics");

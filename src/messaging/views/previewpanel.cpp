@@ -32,20 +32,25 @@ TPreviewPanel::TPreviewPanel(QWidget* parent) : QWidget(parent) {
     auto* head = new QHBoxLayout;
     lblPreviewTo = new QLabel(this);
     lblPreviewTo->setObjectName(QStringLiteral("lblPreviewTo"));
-    lblPreviewPrev = new TLinkLabel(QStringLiteral("<"), this);
+    lblPreviewPrev = new TLinkLabel(QStringLiteral("\u2039"), this);
     lblPreviewPrev->setObjectName(QStringLiteral("lblPreviewPrev"));
-    lblPreviewNext = new TLinkLabel(QStringLiteral(">"), this);
+    lblPreviewNext = new TLinkLabel(QStringLiteral("\u203A"), this);
     lblPreviewNext->setObjectName(QStringLiteral("lblPreviewNext"));
     lblPreviewCount = new QLabel(this);
     lblPreviewCount->setObjectName(QStringLiteral("lblPreviewCount"));
     head->addWidget(lblPreviewTo, 1);
     head->addWidget(lblPreviewPrev);
+    head->addSpacing(6);
     head->addWidget(lblPreviewNext);
-    head->addSpacing(8);
-    head->addWidget(lblPreviewCount);
     layout->addLayout(head);
-    lblPreviewTo->setMinimumWidth(0);
+    // A long number never widens the view: the label is cut instead.
     lblPreviewTo->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    for (TLinkLabel* arrow : {lblPreviewPrev, lblPreviewNext}) {
+        QFont big = arrow->font();
+        big.setPointSizeF(big.pointSizeF() * 1.4);
+        big.setBold(true);
+        arrow->setFont(big);
+    }
     mmPreview = new QPlainTextEdit(this);
     mmPreview->setObjectName(QStringLiteral("mmPreview"));
     mmPreview->setReadOnly(true);
@@ -57,6 +62,7 @@ TPreviewPanel::TPreviewPanel(QWidget* parent) : QWidget(parent) {
     quiet.setColor(QPalette::Base, quiet.color(QPalette::Window));
     mmPreview->setPalette(quiet);
     layout->addWidget(mmPreview);
+    layout->addWidget(lblPreviewCount, 0, Qt::AlignRight);
 
     connect(lblPreviewPrev, &TLinkLabel::clicked, this, [this] { Step(-1); });
     connect(lblPreviewNext, &TLinkLabel::clicked, this, [this] { Step(1); });
@@ -65,8 +71,10 @@ TPreviewPanel::TPreviewPanel(QWidget* parent) : QWidget(parent) {
 
 void TPreviewPanel::SetTextLines(int lines) {
     const QFontMetrics metrics(mmPreview->font());
+    // The margins of the frame and the document, and a little room below the
+    // last line, so `lines` lines show without a scroll bar.
     mmPreview->setFixedHeight(lines * metrics.lineSpacing() + 2 * mmPreview->frameWidth() +
-                              int(mmPreview->document()->documentMargin() * 2));
+                              int(mmPreview->document()->documentMargin() * 2) + 6);
 }
 
 void TPreviewPanel::Compute(std::function<TMessagePreview()> job) {
