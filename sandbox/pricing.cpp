@@ -223,14 +223,22 @@ bool HasPlaceholders(const QString& text) {
     return text.contains(placeholder);
 }
 
-QString Personalize(const QString& text, const QString& values) {
-    const QStringList fields = values.split(QLatin1Char(';'));
-    QString out = text;
-    for (int i = 9; i >= 1; --i) {
-        const QString value = i <= fields.size() ? fields.at(i - 1) : QString();
-        out.replace(QStringLiteral("%%1%").arg(i), value);
+QString Personalize(const QString& text, const QString& phone, const QString& values) {
+    // The columns of a phone book row: %1% the phone, %2% the name (the first
+    // value), %3% the next value... One pass from the left: only the text's own
+    // placeholders are filled, a value that holds one stays as it is.
+    QStringList fields = values.split(QLatin1Char(';'));
+    fields.prepend(phone);
+    static const QRegularExpression placeholder(QStringLiteral("%([1-9])%"));
+    QString out;
+    qsizetype from = 0;
+    for (auto it = placeholder.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        out += text.mid(from, m.capturedStart() - from);
+        out += fields.value(m.captured(1).toInt() - 1);
+        from = m.capturedEnd();
     }
-    return out;
+    return out + text.mid(from);
 }
 
 std::vector<TRoute> BuiltInRoutes() {

@@ -60,8 +60,8 @@ struct TSmsParts {
 // more than seven parts is too long.
 TSmsParts CountSmsParts(const QString& text);
 
-// %1% .. %9% replaced by the ";"-separated personal values.
-QString Personalize(const QString& text, const QString& values);
+// %1% replaced by the phone, %2% .. %9% by the ";"-separated personal values.
+QString Personalize(const QString& text, const QString& phone, const QString& values);
 bool HasPlaceholders(const QString& text);
 
 // A sending route of a country; countries without an entry use one default route "1".

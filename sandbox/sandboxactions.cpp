@@ -370,7 +370,8 @@ std::optional<QByteArray> TSandboxService::Quote(const TSendRequest& request,
         int parts = plain.parts;
         if (personal) {
             const TSmsParts p =
-                CountSmsParts(Personalize(request.text, QString::fromStdString(r.variable)));
+                CountSmsParts(Personalize(request.text, QString::fromStdString(r.phone.digits),
+                                          QString::fromStdString(r.variable)));
             if (p.overflow) {
                 return ErrorAnswer(seTextTooLong,
                                    QStringLiteral("The message to %1 is longer than 7 parts")
@@ -656,7 +657,7 @@ QByteArray TSandboxService::GetCampaignList(const TFormFields& form, const TAcco
             sender.append(q.Text(1));
             body.append(q.Text(2));
             begin.append(ServiceDate(q.Int(3)));
-            price.append(MoneyValue(q.Int(4), 2));
+            price.append(MoneyValue(q.Int(4), 4));
             currency.append(q.Text(5));
             taskname.append(q.Text(6));
         }

@@ -126,7 +126,7 @@ TLiteSendAnswer SplitLiteSendAnswer(const QString& text) {
 }
 
 QString LiteCostText(const QString& price) {
-    const QString amount = price.contains(u' ') ? FormatMoney(price) : QString();
+    const QString amount = price.contains(u' ') ? FormatPrice(price) : QString();
     return FormatLangText(
         Message("MesHasBeenSent", "Your message has been sent\r\nThe cost of sending totaled %s."),
         {amount});
@@ -158,7 +158,7 @@ QString LiteSendFailureText(TLiteSendStep step, int code, const QString& service
                     "Your message has been sent. The cost of sending totaled %s.\r\nIts delivery "
                     "records could not be fetched yet (%s); the report will show them once the "
                     "service answers. Do not send the message again."),
-            {price.contains(u' ') ? FormatMoney(price) : QString(), error});
+            {price.contains(u' ') ? FormatPrice(price) : QString(), error});
     }
     return error;
 }

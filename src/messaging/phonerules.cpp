@@ -243,9 +243,11 @@ QString BookNameFromDisplay(const QString& display) {
 
 bool BuildProSendList(const TAddressBookList& books, const QList<bool>& checked,
                       const QStringList& manualInput, const TBookLinesReader& readBook,
-                      TListForSend& out, QString* error) {
+                      TListForSend& out, QString* error, QStringList* bookRows) {
     out = TListForSend{};
     error->clear();
+    if (bookRows)
+        bookRows->clear();
     for (qsizetype i = 0; i < books.BookList.size(); ++i) {
         if (!checked.value(i))
             continue;
@@ -259,6 +261,8 @@ bool BuildProSendList(const TAddressBookList& books, const QList<bool>& checked,
             out = TListForSend{};
             return false;
         }
+        if (bookRows)
+            bookRows->append(lines);
         for (const QString& line : lines) {
             const qsizetype semicolon = line.indexOf(u';');
             if (semicolon < 0)

@@ -44,6 +44,9 @@ QStringList LiteSendList(const QStringList& lines);
 // campaign each.
 struct TListForSend {
     QStringList PhoneList;
+    // Personal values of PhoneList's numbers from the columns of the local
+    // books they came from (FillListPersonal); empty: none.
+    QStringList PersonalList;
     QStringList BookList;
     int TransCount = 0;
     double TotalCost = 0;
@@ -66,10 +69,11 @@ QString BookNameFromDisplay(const QString& display);
 
 // The Pro send list from the checked rows of books and the manual input; false
 // in *ok with the file error when a checked local book cannot be read. Returns
-// whether at least one number or book was taken.
+// whether at least one number or book was taken. bookRows, when given, gets the
+// lines of the checked local books, for the personal values.
 bool BuildProSendList(const TAddressBookList& books, const QList<bool>& checked,
                       const QStringList& manualInput, const TBookLinesReader& readBook,
-                      TListForSend& out, QString* error);
+                      TListForSend& out, QString* error, QStringList* bookRows = nullptr);
 
 // The Pro manual input's typing filter: digits, "+", "-", brackets and Enter
 // (CR). Editing keys, shortcuts and pasted text are not filtered.

@@ -4,6 +4,7 @@
 #include "veluralng.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -72,11 +73,14 @@ void AppendLatin(QString& out, const char* latin, bool capital) {
 
 TSmsCount CalcSmsParts(const QString& text) {
     const QString sent = MessageWireText(text);
-    const int n = int(sent.size());
+    return CountSmsUnits(sent.size(), std::any_of(sent.cbegin(), sent.cend(),
+                                                  [](QChar c) { return c.unicode() > 127; }));
+}
+
+TSmsCount CountSmsUnits(qsizetype units, bool unicode) {
+    const int n = int(std::min<qsizetype>(units, std::numeric_limits<int>::max() / 2));
     if (n == 0)
         return {};
-    const bool unicode =
-        std::any_of(sent.cbegin(), sent.cend(), [](QChar c) { return c.unicode() > 127; });
     const TCharset& set = unicode ? kUnicode : kLatin;
     TSmsCount count;
     if (n <= set.single) {
@@ -93,9 +97,13 @@ TSmsCount CalcSmsParts(const QString& text) {
 QString ProCounterCaption(const QString& text) {
     QString plain = text;
     plain.replace(u'\t', u' ');
+    return ProCounterCaption(CalcSmsParts(plain));
+}
+
+QString ProCounterCaption(const TSmsCount& count) {
     return LangString(QStringLiteral("SendSMS"), QStringLiteral("lblSmsText"),
                       QStringLiteral("SMS text")) +
-           QStringLiteral(" (") + CalcSmsParts(plain).Display() + QStringLiteral("):");
+           QStringLiteral(" (") + count.Display() + QStringLiteral("):");
 }
 
 QString TemplateCounterCaption(const QString& text) {

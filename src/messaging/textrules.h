@@ -14,9 +14,13 @@ struct TSmsCount {
 // Measures a text as it goes out: an editor's line break (LF) is sent, and
 // billed, as CR LF, two characters.
 TSmsCount CalcSmsParts(const QString& text);
+// The count of a text of `units` UTF-16 code units as it goes out (line
+// breaks already counted as two), Unicode when one of them is beyond ASCII.
+TSmsCount CountSmsUnits(qsizetype units, bool unicode);
 
 // Captions of the three editors' counters.
 QString ProCounterCaption(const QString& text); // tabs count as blanks
+QString ProCounterCaption(const TSmsCount& count);
 QString TemplateCounterCaption(const QString& text);
 // The editors' hint while a text is too long.
 QString TooLongHint();

@@ -1,6 +1,7 @@
 #include "decoders.h"
 
 #include "answerjson.h"
+#include "money.h"
 #include "sendtypes.h"
 #include "veluralng.h"
 
@@ -476,14 +477,15 @@ bool ReadBoolean(const QString& text) {
     return isNumber && number != 0;
 }
 
-// The price of a campaign row with two decimals; empty stays empty.
+// The price of a campaign row with the decimals it has, two to four, as every
+// cost is shown; empty stays empty.
 QString ReadPrice(const QString& text) {
     if (text.isEmpty())
         return text;
     const std::optional<double> price = ServiceNumber(text);
     if (!price)
         return text;
-    return QString::number(*price, 'f', 2).replace(u'.', QLocale().decimalPoint());
+    return ShortAmount(*price).replace(u'.', QLocale().decimalPoint());
 }
 
 qint64 WholeNumber(const std::optional<double>& number, qint64 fallback) {

@@ -4,7 +4,7 @@
 
 #include <QLocale>
 
-#include <algorithm>
+#include <cmath>
 
 double ReadServiceNumber(const QString& text, bool* ok) {
     QString number = text.trimmed();
@@ -15,11 +15,17 @@ double ReadServiceNumber(const QString& text, bool* ok) {
 
 namespace {
 
-QString Format(const QString& text, bool keepDecimals) {
+// Money is shown without thousands grouping, as the service writes it.
+QString Shown(double value, int decimals) {
+    QLocale locale = QLocale::system();
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    return locale.toString(value, 'f', decimals);
+}
+
+QString Format(const QString& text, bool cost) {
     const qsizetype blank = text.indexOf(u' ');
     const QString amount = blank < 0 ? text : text.left(blank);
-    QString currency = blank < 0 ? QString() : text.mid(blank + 1).trimmed();
-    currency = LangString(QStringLiteral("Currency"), currency, currency);
+    const QString currency = CurrencyDisplay(blank < 0 ? QString() : text.mid(blank + 1).trimmed());
     if (amount.isEmpty())
         return text;
     bool ok = false;
@@ -27,16 +33,7 @@ QString Format(const QString& text, bool keepDecimals) {
     // Without a currency only a number is money: it is shown alone, no blank after it.
     if (currency.isEmpty() && !ok)
         return text;
-    int decimals = 2;
-    if (keepDecimals) {
-        const qsizetype point = std::max(amount.lastIndexOf(u'.'), amount.lastIndexOf(u','));
-        if (point >= 0)
-            decimals = int(std::clamp<qsizetype>(amount.size() - point - 1, 2, 4));
-    }
-    // Money is shown without thousands grouping, as the service writes it.
-    QLocale locale = QLocale::system();
-    locale.setNumberOptions(QLocale::OmitGroupSeparator);
-    const QString shown = locale.toString(value, 'f', decimals);
+    const QString shown = cost ? FormatAmount(value) : Shown(value, 2);
     return currency.isEmpty() ? shown : shown + u' ' + currency;
 }
 
@@ -46,6 +43,27 @@ QString FormatMoney(const QString& text) {
     return Format(text, false);
 }
 
+QString ShortAmount(double amount) {
+    QString plain = QString::number(std::round(amount * 10000.0) / 10000.0, 'f', 4);
+    for (int decimals = 4; decimals > 2 && plain.endsWith(u'0'); --decimals)
+        plain.chop(1);
+    return plain;
+}
+
+QString FormatAmount(double amount) {
+    const QString plain = ShortAmount(amount);
+    return Shown(plain.toDouble(), int(plain.size() - plain.indexOf(u'.') - 1));
+}
+
+QString CurrencyDisplay(const QString& code) {
+    return LangString(QStringLiteral("Currency"), code, code);
+}
+
 QString FormatPrice(const QString& text) {
     return Format(text, true);
+}
+
+QString FormatCost(double amount, const QString& currencyCode) {
+    const QString currency = CurrencyDisplay(currencyCode.trimmed());
+    return currency.isEmpty() ? FormatAmount(amount) : FormatAmount(amount) + u' ' + currency;
 }

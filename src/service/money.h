@@ -10,8 +10,20 @@ double ReadServiceNumber(const QString& text, bool* ok = nullptr);
 // and the system's number format, the currency code after it through the
 // language's "Currency" section. An amount without a currency ("12.5000" or
 // "12.5000 ") is shown alone ("12.50"). Any other text comes back unchanged.
+// For the balance; a cost is shown by FormatPrice.
 QString FormatMoney(const QString& text);
 
-// As FormatMoney, but the amount keeps the decimals the service wrote, from two
-// up to four: "0.021 USD" -> "0.021 $", so a price agrees with what it buys.
+// Every cost the program shows (price check, send result, statistics, report,
+// exports) reads the same for the same amount: rounded to four decimals and
+// shown with two to four of them, no zeros past the second ("0.3650" ->
+// "0.365", "12.5" -> "12.50"), in the system's number format without grouping.
+QString FormatAmount(double amount);
+// The same amount in the C locale: "0.365", "12.50".
+QString ShortAmount(double amount);
+// The display sign of a currency code ("USD" -> "$"), from the language.
+QString CurrencyDisplay(const QString& code);
+// As FormatMoney, with the amount as FormatAmount shows it: "0.3650 USD" ->
+// "0.365 $".
 QString FormatPrice(const QString& text);
+// An amount the program added up, with its currency code.
+QString FormatCost(double amount, const QString& currencyCode);

@@ -56,7 +56,7 @@ struct TLstStatistics : TParallelLists<TLstStatistics> {
     QStringList Status; // status text
     QStringList SentDate;
     QStringList DoneDate;
-    QStringList Price; // two decimals, the user's decimal separator
+    QStringList Price; // two to four decimals, the user's decimal separator
     QStringList Currency;
     QStringList Sent;
     QStringList Delivered;

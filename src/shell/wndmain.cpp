@@ -12,6 +12,7 @@
 #include "application.h"
 #include "bookstore.h"
 #include "busybar.h"
+#include "checkgridrecord.h"
 #include "decoders.h"
 #include "endpoints.h"
 #include "errorhelp.h"
@@ -22,9 +23,11 @@
 #include "maintray.h"
 #include "mainwindowfactory.h"
 #include "members.h"
+#include "messagepreview.h"
 #include "money.h"
 #include "phonebookwindow.h"
 #include "phonerules.h"
+#include "previewpanel.h"
 #include "records.h"
 #include "registrationdialog.h"
 #include "reportwindow.h"
@@ -42,17 +45,20 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
 #include <QSystemTrayIcon>
 #include <QTextBlock>
 #include <QThread>
+#include <QThreadPool>
 #include <QTimer>
 #include <QToolTip>
 #include <QUrl>
@@ -160,6 +166,7 @@ QString UnsavedText(TSentListFile result, const QString& login) {
 // The result of one check of the group memo, made off the UI thread.
 struct TGroupCheck {
     QString text;
+    QStringList lines; // cleaned
     TPhoneListCheck check;
     bool changed = false;
     TTextEdit edit;
@@ -264,6 +271,9 @@ void TwndMain::BuildControls() {
     imgIMsg = Named(new THelpIcon(pnlControls), "imgIMsg");
     layout->addWidget(edMsg, 5, 0, 1, 2);
     layout->addWidget(imgIMsg, 5, 2, Qt::AlignTop);
+    pnlPreview = new TPreviewPanel(pnlControls);
+    pnlPreview->SetTextLines(2);
+    layout->addWidget(pnlPreview, 6, 0, 1, 2);
 
     btSend = Named(new QPushButton(QStringLiteral("Send"), pnlControls), "btSend");
     btSend->setMinimumWidth(110);
@@ -277,7 +287,7 @@ void TwndMain::BuildControls() {
     auto* sendRow = new QHBoxLayout;
     sendRow->addWidget(prbProgress, 1);
     sendRow->addWidget(btSend);
-    layout->addLayout(sendRow, 6, 0, 1, 2);
+    layout->addLayout(sendRow, 7, 0, 1, 2);
 
     lbRes = Named(new QLabel(pnlControls), "lbRes");
     lbRes->setCursor(Qt::PointingHandCursor);
@@ -289,7 +299,7 @@ void TwndMain::BuildControls() {
     status->addWidget(lbRes, 1);
     status->addWidget(lbWhy, 0, Qt::AlignTop);
     status->addWidget(lbReport, 0, Qt::AlignTop);
-    layout->addLayout(status, 7, 0, 1, 3);
+    layout->addLayout(status, 8, 0, 1, 3);
 
     lbSettings = Named(new TLinkLabel(QStringLiteral("Settings"), pnlControls), "lbSettings");
     lbPhoneBook = Named(new TLinkLabel(QStringLiteral("Phone book"), pnlControls), "lbPhoneBook");
@@ -300,7 +310,7 @@ void TwndMain::BuildControls() {
     links->addWidget(lbPhoneBook);
     links->addStretch();
     links->addWidget(lbExtraClose);
-    layout->addLayout(links, 8, 0, 1, 3);
+    layout->addLayout(links, 9, 0, 1, 3);
     layout->setColumnStretch(1, 1);
 
     outer->addWidget(pnlControls);
@@ -314,6 +324,7 @@ void TwndMain::BuildControls() {
     connect(edToGroup, &QPlainTextEdit::textChanged, this, &TwndMain::GroupChanged);
     connect(edToGroup, &TMemo::pasteFinished, this, &TwndMain::GroupChanged);
     connect(edMsg, &QPlainTextEdit::textChanged, this, &TwndMain::MessageChanged);
+    connect(pnlPreview, &TPreviewPanel::computed, this, &TwndMain::MessageChanged);
     connect(cbListBooks, &QComboBox::currentIndexChanged, this, &TwndMain::BookChosen);
     connect(btSend, &QPushButton::clicked, this, &TwndMain::btSendClick);
     connect(lbWhy, &TLinkLabel::clicked, this, [this] {
@@ -367,6 +378,12 @@ void TwndMain::BuildControls() {
     ttCheckGroup->setSingleShot(true);
     ttCheckGroup->setInterval(150);
     connect(ttCheckGroup, &QTimer::timeout, this, &TwndMain::StartGroupCheck);
+    // The preview follows the message after a pause in typing.
+    ttPreview = new QTimer(this);
+    ttPreview->setSingleShot(true);
+    ttPreview->setInterval(150);
+    connect(ttPreview, &QTimer::timeout, this, &TwndMain::UpdatePreview);
+    connect(edMsg, &QPlainTextEdit::textChanged, ttPreview, qOverload<>(&QTimer::start));
 }
 
 void TwndMain::BuildTray() {
@@ -581,6 +598,7 @@ void TwndMain::UpdateLanguage() {
     if (!edMsg->toolTip().isEmpty())
         edMsg->setToolTip(TooLongHint());
     m_tray->setToolTip(Lang("messages", "TrayIconHint", "Click here to send SMS message"));
+    pnlPreview->Retranslate();
     imgIFrom->setToolTip(Lang("messages", "imgIFromHint",
                               "The field \"From:\" can contain only numbers (max 14)\r\nor roman "
                               "alphabet letters\r\nand symbols: \"space\", \"minus\" and \"_\" "
@@ -644,6 +662,7 @@ void TwndMain::ChangeTo(TToType type) {
             move(x(), std::max(area.top(), area.bottom() - 50 - frameGeometry().height()));
     }
     CheckAllFields();
+    UpdatePreviewRecipients();
 }
 
 void TwndMain::UpdateModeLinks() {
@@ -685,6 +704,7 @@ void TwndMain::NumberChanged() {
     Flash(edTo);
     const QSignalBlocker block(edTo);
     SetEditKeepingCursor(edTo->lineEdit(), list.value(0));
+    UpdatePreviewRecipients();
 }
 
 void TwndMain::Flash(QWidget* field) {
@@ -727,6 +747,7 @@ void TwndMain::StartGroupCheck() {
     QThread* worker = QThread::create([result] {
         QStringList lines = result->text.split(u'\n');
         result->check = CheckPhoneList(lines, false);
+        result->lines = lines;
         const QString cleaned = lines.join(u'\n');
         result->changed = cleaned != result->text;
         if (result->changed)
@@ -761,6 +782,11 @@ void TwndMain::StartGroupCheck() {
             cursor.setPosition(int(edit.Map(old.position())), QTextCursor::KeepAnchor);
             edToGroup->setTextCursor(cursor);
         }
+        if (m_toType == ttGroup) {
+            m_previewLines = std::move(result->lines);
+            m_previewRows = m_listPhoneBook;
+            UpdatePreview();
+        }
         const QString errors = FirstLines(check.errorText, kListedLines);
         edToGroup->setToolTip(errors);
         if (!errors.isEmpty() && edToGroup->isVisible())
@@ -773,7 +799,13 @@ void TwndMain::StartGroupCheck() {
 }
 
 void TwndMain::MessageChanged() {
-    const TSmsCount count = CalcSmsParts(edMsg->toPlainText());
+    const QString text = edMsg->toPlainText();
+    TSmsCount count = CalcSmsParts(text);
+    // With personal values the longest text a recipient gets decides, once
+    // the preview of this very text is in.
+    const TMessagePreview& preview = pnlPreview->Preview();
+    if (m_previewMessage == text && preview.longestAt >= 0 && LongerCount(preview.longest, count))
+        count = preview.longest;
     lbCnt->setText(count.Display());
     SetTextColor(edMsg, count.overflow);
     edMsg->setToolTip(count.overflow ? TooLongHint() : QString());
@@ -782,6 +814,59 @@ void TwndMain::MessageChanged() {
     else if (!count.overflow && QToolTip::isVisible() && QToolTip::text() == TooLongHint())
         QToolTip::hideText();
     btSend->setEnabled(!count.overflow);
+}
+
+void TwndMain::UpdatePreviewRecipients() {
+    const quint64 generation = ++m_previewRecipients;
+    m_previewRows = m_listPhoneBook;
+    if (m_toType == ttOne) {
+        m_previewLines = QStringList{edTo->currentText()};
+    } else if (m_toType == ttGroup) {
+        // A group check on its way brings its cleaned lines itself.
+        if (IsCheckingGroup())
+            return;
+        m_previewLines = edToGroup->toPlainText().split(u'\n');
+    } else {
+        m_previewLines.clear();
+        const QString path = BookFilePath(Settings().sName, cbListBooks->currentText());
+        // An online book's values are the service's to fill in.
+        if (!cbListBooks->currentData(kOnlineRole).toBool() && cbListBooks->currentIndex() >= 0 &&
+            !path.isEmpty()) {
+            QPointer<TwndMain> self(this);
+            QThreadPool::globalInstance()->start([self, generation, path] {
+                auto rows = std::make_shared<QStringList>(ReadBookLines(path));
+                QMetaObject::invokeMethod(
+                    QCoreApplication::instance(),
+                    [self, generation, rows] {
+                        if (!self || generation != self->m_previewRecipients)
+                            return;
+                        // A long book's lists are let go on a pool thread.
+                        FreeOnPool(self->m_previewLines);
+                        FreeOnPool(self->m_previewRows);
+                        self->m_previewLines = BookRowPhones(*rows);
+                        self->m_previewRows = std::move(*rows);
+                        self->UpdatePreview();
+                    },
+                    Qt::QueuedConnection);
+            });
+        }
+    }
+    UpdatePreview();
+}
+
+void TwndMain::UpdatePreview() {
+    const QString message = edMsg->toPlainText();
+    if (message.trimmed().isEmpty() || m_previewLines.isEmpty()) {
+        m_previewMessage.clear();
+        pnlPreview->ShowNothing();
+        MessageChanged();
+        return;
+    }
+    m_previewMessage = message;
+    pnlPreview->Compute([message, lines = m_previewLines, rows = m_previewRows] {
+        const TLiteRecipients recipients = PrepareLiteRecipients(lines, message, rows);
+        return BuildMessagePreview(message, recipients.phones, recipients.personal);
+    });
 }
 
 // --- Keyboard -----------------------------------------------------------------------
@@ -1139,6 +1224,8 @@ void TwndMain::BookChosen(int index) {
         m_bookMissing = false;
         UpdateNotice();
     }
+    if (m_toType == ttBook)
+        UpdatePreviewRecipients();
 }
 
 // --- Settings, phone book, report -------------------------------------------------
@@ -1496,9 +1583,10 @@ void TwndMain::callSend() {
                                    m_pending.phones, m_pending.message, m_pending.personal, code)
             : CallAPI3CreateCampaign(s.sName, s.sPassword, this, handler, m_pending.sender,
                                      m_pending.bookId, m_pending.message, code);
-    // The numbers are with the request now.
-    m_pending.phones.clear();
-    m_pending.personal.clear();
+    // The numbers are with the request now; with personal values they stay
+    // until the records come, so each entry keeps the text its number got.
+    if (m_pending.personal.isEmpty())
+        m_pending.phones.clear();
     if (!started)
         StepFailed(TLiteSendStep::Send, code, {});
 }
@@ -1535,7 +1623,7 @@ void TwndMain::respRecords(const QString& result, const QStringList& ids) {
         StepFailed(TLiteSendStep::Records, answer.code, answer.text);
         return;
     }
-    AddRecords(list, m_pending.message);
+    AddRecords(list, {{}, m_pending.message, m_pending.phones, m_pending.personal});
     const QString text = WithSummary(LiteCostText(m_pending.price), m_pending.summary);
     m_pending = {};
     FinishSend();
@@ -1547,7 +1635,7 @@ void TwndMain::respRecords(const QString& result, const QStringList& ids) {
 
 void TwndMain::KeepRecordsDue(const QStringList& ids) {
     for (const QString& id : ids)
-        m_recordsDue.append({id, m_pending.message});
+        m_recordsDue.append({id, m_pending.message, m_pending.phones, m_pending.personal});
     SaveRecordsDue();
 }
 
@@ -1564,15 +1652,32 @@ void TwndMain::callDueRecords() {
             TLstStatistics2 list;
             if (ParseDeliveryStats(result, list).code != 0 || !m_recordsDue.removeOne(due))
                 return;
-            AddRecords(list, due.text);
+            AddRecords(list, due);
             SaveRecordsDue();
             callDueRecords();
         },
         {due.id}, code);
 }
 
-void TwndMain::AddRecords(const TLstStatistics2& list, const QString& text) {
+void TwndMain::AddRecords(const TLstStatistics2& list, const TRecordsDue& sent) {
+    // The service lists a number by its digits alone.
+    const auto digits = [](const QString& phone) {
+        QString kept;
+        for (const QChar c : phone)
+            if (c.isDigit())
+                kept.append(c);
+        return kept;
+    };
+    const TPersonalizer personalizer(sent.text);
+    QHash<QString, qsizetype> valuesOf;
+    if (personalizer.Personal())
+        for (qsizetype i = 0; i < sent.personal.size(); ++i)
+            valuesOf.insert(digits(sent.phones.value(i)), i);
     for (qsizetype i = 0; i < list.ID.size(); ++i) {
+        const qsizetype values = valuesOf.value(digits(list.Phone.value(i)), -1);
+        const QString text =
+            values < 0 ? sent.text
+                       : personalizer.Text(sent.phones.at(values), sent.personal.at(values));
         const int item = m_lsSMSID.List_Add(list.ID.at(i));
         m_lsSMSID.List_SetPhone(item, list.Phone.value(i));
         m_lsSMSID.List_SetStatus(item, list.Status.value(i));

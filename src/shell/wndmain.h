@@ -20,6 +20,7 @@ class TBusyBar;
 class THelpIcon;
 class TLinkLabel;
 class TMemo;
+class TPreviewPanel;
 
 // The Lite interface: one message to one number, a group of numbers or a
 // phone book, the balance in the status line, and links to the settings, the
@@ -77,6 +78,10 @@ private:
     void GroupChanged();
     void StartGroupCheck();
     void MessageChanged();
+    // The preview: the recipients as the send will take them (a local book
+    // read off the UI thread), then the message for them.
+    void UpdatePreviewRecipients();
+    void UpdatePreview();
     void Flash(QWidget* field);
     void SetResStyle(TResStyle style);
     void ShowCode(int code, const QString& serviceText = {});
@@ -124,7 +129,8 @@ private:
     void respRecords(const QString& result, const QStringList& ids);
     void KeepRecordsDue(const QStringList& ids);
     void callDueRecords();
-    void AddRecords(const TLstStatistics2& list, const QString& text);
+    // Each entry with the text its number got.
+    void AddRecords(const TLstStatistics2& list, const TRecordsDue& sent);
     void StepFailed(TLiteSendStep step, int code, const QString& serviceText,
                     bool mayHaveGone = false);
     void FinishSend();
@@ -189,6 +195,12 @@ private:
     bool m_fetchingDue = false;
     quint64 m_groupGeneration = 0;
     bool m_groupCheckRunning = false;
+    // The recipient lines and book rows the preview is of, and the message of
+    // the preview shown.
+    QStringList m_previewLines;
+    QStringList m_previewRows;
+    quint64 m_previewRecipients = 0;
+    QString m_previewMessage;
 
     QWidget* pnlControls = nullptr;
     QLabel* lbFrom = nullptr;
@@ -206,6 +218,7 @@ private:
     QLabel* lbCnt = nullptr;
     TMemo* edMsg = nullptr;
     THelpIcon* imgIMsg = nullptr;
+    TPreviewPanel* pnlPreview = nullptr;
     QPushButton* btSend = nullptr;
     TBusyBar* prbProgress = nullptr;
     QLabel* lbRes = nullptr;
@@ -219,4 +232,5 @@ private:
     QTimer* ttClose = nullptr;
     QTimer* ttBlink = nullptr;
     QTimer* ttCheckGroup = nullptr;
+    QTimer* ttPreview = nullptr;
 };

@@ -49,10 +49,19 @@ QChart* Reset(QChartView* view, const QString& title) {
     return chart;
 }
 
+// A value axis from 0 in whole steps: no label shows twice.
+QValueAxis* WholeValueAxis(const TWholeAxis& whole) {
+    auto* axis = new QValueAxis;
+    axis->setRange(0, double(whole.max));
+    axis->setTickType(QValueAxis::TicksDynamic);
+    axis->setTickAnchor(0);
+    axis->setTickInterval(double(whole.step));
+    axis->setLabelFormat(QStringLiteral("%d"));
+    return axis;
+}
+
 void AddAxes(QChart* chart, QAbstractSeries* series, QAbstractAxis* x, qreal maxY) {
-    auto* y = new QValueAxis;
-    y->setRange(0, std::max<qreal>(maxY, 1));
-    y->setLabelFormat(QStringLiteral("%d"));
+    QValueAxis* y = WholeValueAxis(WholeAxis(maxY));
     chart->addSeries(series);
     chart->addAxis(x, Qt::AlignBottom);
     chart->addAxis(y, Qt::AlignLeft);
@@ -89,8 +98,8 @@ void TDeliveryCharts::Clear() {
     m_right->show();
 }
 
-void TDeliveryCharts::ShowCampaigns(const QStringList& names, const QList<qint64>& sent,
-                                    const QList<qint64>& delivered) {
+void TDeliveryCharts::ShowCampaigns(const QStringList& names, const QStringList& dates,
+                                    const QList<qint64>& sent, const QList<qint64>& delivered) {
     m_totals = {};
     QChart* chart = Reset(m_left, Lang("ChartCampaigns", "Sent and delivered per campaign"));
     auto* sentSet = new QBarSet(Lang("column04", "Sent"));
@@ -105,10 +114,7 @@ void TDeliveryCharts::ShowCampaigns(const QStringList& names, const QList<qint64
     series->append(sentSet);
     series->append(deliveredSet);
     auto* x = new QBarCategoryAxis;
-    QStringList shortNames;
-    for (const QString& name : names)
-        shortNames.append(name.size() > 14 ? name.left(13) + u'…' : name);
-    x->append(shortNames);
+    x->append(CampaignChartLabels(names, dates));
     AddAxes(chart, series, x, qreal(top));
     Reset(m_right, {});
     m_right->hide();
@@ -135,13 +141,14 @@ void TDeliveryCharts::ShowDelivery(const TDeliveryTotals& totals, const QList<QP
 
     QChart* line = Reset(m_right, Lang("ChartOverTime", "Delivered since sending"));
     line->legend()->hide();
+    // Time in the unit its span suits, in whole steps of it.
+    const TTimeAxis time = TimeAxisFor(overTime.isEmpty() ? 0 : overTime.last().x());
     auto* curve = new QLineSeries;
-    curve->append(overTime);
-    auto* minutes = new QValueAxis;
-    minutes->setTitleText(Lang("ChartMinutes", "minutes"));
-    minutes->setRange(0, overTime.isEmpty() ? 1 : std::max(overTime.last().x(), 1.0));
-    minutes->setLabelFormat(QStringLiteral("%.0f"));
-    AddAxes(line, curve, minutes, overTime.isEmpty() ? 1 : overTime.last().y());
+    for (const QPointF& point : overTime)
+        curve->append(point.x() / double(time.unitSeconds), point.y());
+    QValueAxis* since = WholeValueAxis(time.axis);
+    since->setTitleText(time.unit);
+    AddAxes(line, curve, since, overTime.isEmpty() ? 1 : overTime.last().y());
     m_right->show();
     ApplyTheme();
 }

@@ -17,8 +17,9 @@ class TDeliveryCharts : public QWidget {
 public:
     explicit TDeliveryCharts(QWidget* parent = nullptr);
 
-    void ShowCampaigns(const QStringList& names, const QList<qint64>& sent,
-                       const QList<qint64>& delivered);
+    // One bar group per campaign, labelled by name (and date where names repeat).
+    void ShowCampaigns(const QStringList& names, const QStringList& dates,
+                       const QList<qint64>& sent, const QList<qint64>& delivered);
     void ShowDelivery(const TDeliveryTotals& totals, const QList<QPointF>& overTime);
     void Clear();
 

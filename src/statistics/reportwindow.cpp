@@ -336,7 +336,7 @@ void TwndReport::FillTable() {
                                                   status);
                             }),
                        sent, done, ReportSpeed(sent, done),
-                       once(prices, f[TListSMSID::Price], FormatMoney), f[TListSMSID::Text]});
+                       once(prices, f[TListSMSID::Price], FormatPrice), f[TListSMSID::Text]});
     }
     gridState->gridModel()->setRecordCount(int(entries.size()));
 }

@@ -130,7 +130,7 @@ std::array<const QString*, 7> LineFields(const TListSMSID::TEntry& entry,
     const QString& stored = entry.fields[TListSMSID::Price];
     auto price = prices.find(stored);
     if (price == prices.end())
-        price = prices.insert(stored, FormatMoney(stored));
+        price = prices.insert(stored, FormatPrice(stored));
     return {&entry.id,
             &entry.fields[TListSMSID::Phone],
             &entry.fields[TListSMSID::Status],
@@ -188,9 +188,14 @@ bool SaveRecordsDue(const QString& path, const QList<TRecordsDue>& due) {
     if (due.isEmpty())
         return !QFile::exists(path) || QFile::remove(path);
     QJsonArray entries;
-    for (const TRecordsDue& entry : due)
-        entries.append(
-            QJsonObject{{QStringLiteral("id"), entry.id}, {QStringLiteral("text"), entry.text}});
+    for (const TRecordsDue& entry : due) {
+        QJsonObject object{{QStringLiteral("id"), entry.id}, {QStringLiteral("text"), entry.text}};
+        if (!entry.personal.isEmpty()) {
+            object.insert(QStringLiteral("phones"), QJsonArray::fromStringList(entry.phones));
+            object.insert(QStringLiteral("personal"), QJsonArray::fromStringList(entry.personal));
+        }
+        entries.append(object);
+    }
     const QByteArray bytes = QJsonDocument(entries).toJson();
     TSafeSaveFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
@@ -206,8 +211,15 @@ QList<TRecordsDue> LoadRecordsDue(const QString& path) {
     for (const QJsonValue& value : QJsonDocument::fromJson(bytes).array()) {
         const QJsonObject entry = value.toObject();
         const QString id = entry.value(QStringLiteral("id")).toString();
+        const auto strings = [&entry](const char* key) {
+            QStringList list;
+            for (const QJsonValue& item : entry.value(QLatin1StringView(key)).toArray())
+                list.append(item.toString());
+            return list;
+        };
         if (!id.isEmpty())
-            due.append({id, entry.value(QStringLiteral("text")).toString()});
+            due.append({id, entry.value(QStringLiteral("text")).toString(), strings("phones"),
+                        strings("personal")});
     }
     return due;
 }
@@ -330,13 +342,13 @@ QString TListSMSID::List_GetStatus(int i) const { return Get(i, Status); }
 QString TListSMSID::List_GetSentDate(int i) const { return Get(i, SentDate); }
 QString TListSMSID::List_GetDoneDate(int i) const { return Get(i, DoneDate); }
 QString TListSMSID::List_GetText(int i) const { return Get(i, Text); }
-QString TListSMSID::List_GetPrice(int i) const { return FormatMoney(Get(i, Price)); }
+QString TListSMSID::List_GetPrice(int i) const { return FormatPrice(Get(i, Price)); }
 QString TListSMSID::List_GetPhone(const QString& id) const { return Get(id, Phone); }
 QString TListSMSID::List_GetStatus(const QString& id) const { return Get(id, Status); }
 QString TListSMSID::List_GetSentDate(const QString& id) const { return Get(id, SentDate); }
 QString TListSMSID::List_GetDoneDate(const QString& id) const { return Get(id, DoneDate); }
 QString TListSMSID::List_GetText(const QString& id) const { return Get(id, Text); }
-QString TListSMSID::List_GetPrice(const QString& id) const { return FormatMoney(Get(id, Price)); }
+QString TListSMSID::List_GetPrice(const QString& id) const { return FormatPrice(Get(id, Price)); }
 void TListSMSID::List_SetPhone(int i, const QString& v) { Set(i, Phone, v); }
 void TListSMSID::List_SetStatus(int i, const QString& v) { Set(i, Status, v); }
 void TListSMSID::List_SetSentDate(int i, const QString& v) { Set(i, SentDate, v); }

@@ -48,7 +48,7 @@ public:
     QString List_GetSentDate(int iItem) const;
     QString List_GetDoneDate(int iItem) const;
     QString List_GetText(int iItem) const;
-    // The stored price through FormatMoney: two decimals and the currency's sign.
+    // The stored price through FormatPrice: as every cost is shown, with its sign.
     QString List_GetPrice(int iItem) const;
     QString List_GetPhone(const QString& strID) const;
     QString List_GetStatus(const QString& strID) const;
@@ -125,11 +125,15 @@ QString SentListFilePath(const QString& login);
 // so that no save writes over it; the new path, or empty when it could not be moved.
 QString SetSentListFileAside(const QString& path);
 
-// A campaign sent whose delivery records did not come, with its message. Kept in
-// "Due.json" beside the sent list, so they are still fetched after a restart.
+// A campaign sent whose delivery records did not come, with its message and,
+// for a send with personal values, its numbers and their values (each number's
+// entry keeps the text it got). Kept in "Due.json" beside the sent list, so
+// they are still fetched after a restart.
 struct TRecordsDue {
     QString id;
     QString text;
+    QStringList phones = {};
+    QStringList personal = {};
     bool operator==(const TRecordsDue&) const = default;
 };
 QString RecordsDueFilePath(const QString& login);

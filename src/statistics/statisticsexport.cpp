@@ -34,6 +34,8 @@ bool WriteDelimited(const QString& path, const TStatisticsTable& table, QChar se
     bool written = line(table.header);
     for (qsizetype r = 0; written && r < table.rows; ++r)
         written = line(table.row(r));
+    if (written && !table.totalsRow.isEmpty())
+        written = line(table.totalsRow);
     return written && file.commit();
 }
 
@@ -80,6 +82,9 @@ TStatisticsExport WriteStatisticsExport(TListKind kind, const QString& path,
     sheets.append({table.sheet, table.rows + 1, [&table](qsizetype r) {
                        return AsText(r == 0 ? table.header : table.row(r - 1));
                    }});
+    if (!table.totals.isEmpty())
+        sheets.append({QStringLiteral("Totals"), table.totals.size(),
+                       [&table](qsizetype r) { return AsText(table.totals.at(r)); }});
     result.sheets = WriteWorkbook(path, sheets);
     result.ok = result.sheets.Ok();
     result.error = result.sheets.error;

@@ -21,6 +21,10 @@ struct TStatisticsTable {
     QStringList header;
     qsizetype rows = 0;
     std::function<QStringList(qsizetype row)> row;
+    // What the rows add up to (the campaign list): the last line of a text or
+    // CSV file, a sheet "Totals" of captions and values after the table's.
+    QStringList totalsRow;
+    QList<QStringList> totals;
 };
 
 // A cell as a CSV reader reads it back: enclosed in double quotes, quotes
@@ -36,7 +40,8 @@ struct TStatisticsExport {
 
 // Writes the file. Text and CSV are UTF-8 with CR LF line ends, replaced
 // atomically; spreadsheets have every cell as text, the summary (if any) on
-// a sheet "Campaign" before the table's sheet. Any thread.
+// a sheet "Campaign" before the table's sheet, the totals (if any) on a sheet
+// after it. Any thread.
 TStatisticsExport WriteStatisticsExport(TListKind kind, const QString& path,
                                         const TStatisticsTable& table);
 

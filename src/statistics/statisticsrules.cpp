@@ -1,13 +1,18 @@
 #include "statisticsrules.h"
 
 #include "decoders.h"
+#include "money.h"
 #include "phonerules.h"
+#include "textrules.h"
 #include "veluralng.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QHash>
+#include <QSet>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -127,12 +132,141 @@ QString RemoveCampaignQuestion(const QString& name, const QString& statusText) {
     return FormatLangText(question, {name, statusText});
 }
 
-QString CampaignListFooter(qint64 campaigns, qint64 sent, qint64 delivered) {
-    return Lang("messages", "lblTotal", "Total") + u' ' + QString::number(campaigns) +
+qint64 CampaignCount(const QString& text) {
+    QStringView number(text);
+    if (number.size() >= 2 && number.startsWith(u'"') && number.endsWith(u'"'))
+        number = number.mid(1, number.size() - 2);
+    return number.toLongLong();
+}
+
+bool TCampaignFilter::Matches(const QString& sentDate, const QString& campaignSender) const {
+    if (!sender.isEmpty() && campaignSender.compare(sender, Qt::CaseInsensitive) != 0)
+        return false;
+    if (!from.isValid() && !to.isValid())
+        return true;
+    // Read by hand, as the speeds are: ten thousand campaigns filter at once.
+    const std::optional<qint64> at = ServiceTimeSeconds(sentDate);
+    if (!at)
+        return false;
+    constexpr qint64 kEpochDay = 2440588; // Julian day of 1970-01-01
+    const qint64 day = kEpochDay + (*at >= 0 ? *at / 86400 : (*at - 86399) / 86400);
+    return (!from.isValid() || day >= from.toJulianDay()) &&
+           (!to.isValid() || day <= to.toJulianDay());
+}
+
+std::pair<QDate, QDate> PeriodDays(TPeriod period, const QDate& today) {
+    const QDate first(today.year(), today.month(), 1);
+    switch (period) {
+    case TPeriod::ThisMonth:
+        return {first, first.addMonths(1).addDays(-1)};
+    case TPeriod::LastMonth:
+        return {first.addMonths(-1), first.addDays(-1)};
+    case TPeriod::All:
+    case TPeriod::Custom:
+        break;
+    }
+    return {};
+}
+
+QDate AccountToday() {
+    const QString now =
+        QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return QDate::fromString(ServiceTimeToLocal(now).left(10), QStringLiteral("yyyy-MM-dd"));
+}
+
+TLstStatistics FilterCampaigns(const TLstStatistics& all, const TCampaignFilter& filter) {
+    TLstStatistics shown;
+    for (qsizetype i = 0; i < all.Count(); ++i) {
+        if (!filter.Matches(all.SentDate.at(i), all.From.at(i)))
+            continue;
+        for (auto column : TLstStatistics::Columns())
+            (shown.*column).append((all.*column).at(i));
+    }
+    return shown;
+}
+
+bool FilterWantsMore(const TLstStatistics& loaded, const TCampaignFilter& filter) {
+    if (!filter.Active())
+        return false;
+    if (!filter.from.isValid() || loaded.IsEmpty())
+        return true;
+    // A date that cannot be read (a campaign not started) stops nothing.
+    const QDate oldest =
+        QDate::fromString(loaded.SentDate.last().left(10), QStringLiteral("yyyy-MM-dd"));
+    return !oldest.isValid() || oldest >= filter.from;
+}
+
+QString PeriodText(const TCampaignFilter& filter) {
+    if (!filter.from.isValid() && !filter.to.isValid())
+        return Lang("Statistics", "PeriodAll", "All time");
+    const auto day = [](const QDate& date) {
+        return date.isValid() ? date.toString(QStringLiteral("yyyy-MM-dd")) : QStringLiteral("...");
+    };
+    return day(filter.from) + QStringLiteral(" - ") + day(filter.to);
+}
+
+QString TCampaignTotals::CostText() const {
+    QStringList amounts;
+    for (auto it = cost.cbegin(); it != cost.cend(); ++it)
+        amounts.append(FormatCost(it.value(), it.key()));
+    return amounts.isEmpty() ? FormatAmount(0) : amounts.join(QStringLiteral(" + "));
+}
+
+TCampaignTotals CampaignTotals(const TLstStatistics& list) {
+    TCampaignTotals totals;
+    totals.campaigns = list.Count();
+    // Campaigns often share a text: each is measured once.
+    QHash<QString, int> partsOf;
+    for (qsizetype i = 0; i < list.Count(); ++i) {
+        const qint64 sent = CampaignCount(list.Sent.at(i));
+        totals.sent += sent;
+        totals.delivered += CampaignCount(list.Delivered.at(i));
+        auto parts = partsOf.constFind(list.Body.at(i));
+        if (parts == partsOf.constEnd())
+            parts = partsOf.insert(list.Body.at(i), CalcSmsParts(list.Body.at(i)).parts);
+        totals.parts += sent * *parts;
+        bool ok = false;
+        const double price = ReadServiceNumber(list.Price.at(i), &ok);
+        if (ok)
+            totals.cost[list.Currency.at(i).trimmed()] += price;
+    }
+    return totals;
+}
+
+QString CampaignListFooter(const TCampaignTotals& totals) {
+    return Lang("messages", "lblTotal", "Total") + u' ' + QString::number(totals.campaigns) +
            QStringLiteral(", ") + Lang("Statistics", "Sent", "sent").toLower() + u' ' +
-           QString::number(sent) + QStringLiteral(", ") +
+           QString::number(totals.sent) + QStringLiteral(", ") +
            Lang("Statistics", "Delivered", "delivered").toLower() + u' ' +
-           QString::number(delivered);
+           QString::number(totals.delivered) + QStringLiteral(", ") +
+           Lang("Statistics", "Parts", "parts") + u' ' + QString::number(totals.parts) +
+           QStringLiteral(", ") + Lang("Statistics", "CostTotal", "cost") + u' ' +
+           totals.CostText();
+}
+
+QStringList CampaignTotalsRow(const TCampaignTotals& totals, const TCampaignFilter& filter) {
+    // In the list's columns: name, text, date, sender, sent, delivered, cost, status.
+    return {Lang("messages", "lblTotal", "Total") + u' ' + QString::number(totals.campaigns),
+            Lang("Statistics", "Parts", "parts") + u' ' + QString::number(totals.parts),
+            PeriodText(filter),
+            filter.sender,
+            QString::number(totals.sent),
+            QString::number(totals.delivered),
+            totals.CostText(),
+            QString()};
+}
+
+QList<QStringList> CampaignTotalsSheet(const TCampaignTotals& totals,
+                                       const TCampaignFilter& filter) {
+    return {
+        {Lang("Statistics", "TotalCampaigns", "Campaigns"), QString::number(totals.campaigns)},
+        {Lang("Statistics", "column04", "Sent"), QString::number(totals.sent)},
+        {Lang("Statistics", "column05", "Delivered"), QString::number(totals.delivered)},
+        {Lang("Statistics", "TotalParts", "Parts"), QString::number(totals.parts)},
+        {Lang("Statistics", "column06", "Cost"), totals.CostText()},
+        {Lang("Statistics", "lblPeriod", "Period:"), PeriodText(filter)},
+        {Lang("Statistics", "lblSender", "Sender:"),
+         filter.sender.isEmpty() ? Lang("Statistics", "SenderAll", "All senders") : filter.sender}};
 }
 
 QString DeliveryFooter(qint64 numbers, qint64 delivered) {
@@ -175,7 +309,84 @@ QList<QPointF> DeliveredOverTime(const TLstStatistics2& list, int points) {
     qint64 total = 0;
     for (int step = 0; step < points; ++step) {
         total += buckets[size_t(step)];
-        curve.append({double(span) * step / (points - 1) / 60.0, double(total)});
+        curve.append({double(span) * step / (points - 1), double(total)});
     }
     return curve;
+}
+
+QStringList CampaignChartLabels(const QStringList& names, const QStringList& dates, int width) {
+    QStringList labels;
+    labels.reserve(names.size());
+    for (const QString& name : names)
+        labels.append(name.size() > width ? name.left(width - 1) + u'\u2026' : name);
+    const auto repeated = [&labels] {
+        QHash<QString, int> seen;
+        for (const QString& label : std::as_const(labels))
+            ++seen[label];
+        return seen;
+    };
+    // The date, then the time ("yyyy-MM-dd HH:mm:ss"), where labels repeat.
+    for (const auto& [from, length] : {std::pair{0, 10}, std::pair{11, 8}}) {
+        const QHash<QString, int> seen = repeated();
+        for (qsizetype i = 0; i < labels.size(); ++i) {
+            const QString part = dates.value(i).mid(from, length);
+            if (seen.value(labels.at(i)) > 1 && !part.isEmpty())
+                labels[i] += u' ' + part;
+        }
+    }
+    // Whatever still repeats is numbered, each number a label of its own.
+    QSet<QString> taken(labels.cbegin(), labels.cend());
+    QSet<QString> first;
+    for (QString& label : labels) {
+        if (!first.contains(label)) {
+            first.insert(label);
+            continue;
+        }
+        int n = 2;
+        while (taken.contains(label + QStringLiteral(" #") + QString::number(n)))
+            ++n;
+        label += QStringLiteral(" #") + QString::number(n);
+        taken.insert(label);
+    }
+    return labels;
+}
+
+TWholeAxis WholeAxis(double top, int maxSteps) {
+    TWholeAxis axis;
+    const double target = std::max(top, 1.0);
+    maxSteps = std::max(maxSteps, 1);
+    // The smallest step of 1, 2 or 5 times a power of ten that needs no more steps.
+    for (qint64 power = 1;; power *= 10) {
+        for (const qint64 factor : {1, 2, 5}) {
+            const qint64 step = factor * power;
+            const auto steps = qint64(std::ceil(target / double(step)));
+            if (steps <= maxSteps || power > qint64(1e15)) {
+                axis.step = step;
+                axis.max = std::max<qint64>(steps, 1) * step;
+                return axis;
+            }
+        }
+    }
+}
+
+TTimeAxis TimeAxisFor(double spanSeconds, int maxSteps) {
+    struct TUnit {
+        qint64 seconds;
+        const char* key;
+        const char* name;
+    };
+    static constexpr TUnit kUnits[] = {{1, "ChartSeconds", "seconds"},
+                                       {60, "ChartMinutes", "minutes"},
+                                       {3600, "ChartHours", "hours"},
+                                       {86400, "ChartDays", "days"}};
+    // The largest unit the span fills twice over, so the steps stay whole.
+    const TUnit* unit = &kUnits[0];
+    for (const TUnit& u : kUnits)
+        if (spanSeconds >= 2.0 * double(u.seconds))
+            unit = &u;
+    TTimeAxis time;
+    time.unitSeconds = unit->seconds;
+    time.unit = Lang("Statistics", unit->key, unit->name);
+    time.axis = WholeAxis(spanSeconds / double(unit->seconds), maxSteps);
+    return time;
 }

@@ -10,6 +10,7 @@
 #include "deliverycharts.h"
 #include "errortexts.h"
 #include "linklabel.h"
+#include "money.h"
 #include "phonelistio.h"
 #include "settings.h"
 #include "statisticsexport.h"
@@ -20,9 +21,12 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QCoreApplication>
+#include <QDateEdit>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -30,6 +34,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
+#include <QSet>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTableWidget>
@@ -81,7 +86,7 @@ void Countdown(TLinkLabel* link, int& elapsed) {
 }
 
 QString Cost(const TLstStatistics& list, qsizetype i) {
-    return list.Price.at(i) + u' ' + list.Currency.at(i);
+    return FormatPrice(list.Price.at(i) + u' ' + list.Currency.at(i));
 }
 
 QWidget* Bar(const char* name, QWidget* parent) {
@@ -119,10 +124,40 @@ TfrmStatistics::TfrmStatistics(QWidget* parent)
     auto* listPage = Named(new QWidget(pgMain), "pnlList");
     auto* listLayout = new QVBoxLayout(listPage);
     listLayout->setContentsMargins(0, 0, 0, 0);
-    pnlTopMain = Bar("pnlTopMain", listPage);
+    // Two rows: "Update" and the sender, then the period and its days.
+    pnlTopMain = Named(new QWidget(listPage), "pnlTopMain");
+    auto* top = new QGridLayout(pnlTopMain);
+    top->setContentsMargins(0, 0, 0, 0);
     lblUpdate = Link("Update", "lblUpdate", pnlTopMain);
-    pnlTopMain->layout()->addWidget(lblUpdate);
-    static_cast<QHBoxLayout*>(pnlTopMain->layout())->addStretch();
+    lblPeriod = Named(new QLabel(QStringLiteral("Period:"), pnlTopMain), "lblPeriod");
+    cmbPeriod = Named(new QComboBox(pnlTopMain), "cmbPeriod");
+    cmbPeriod->addItems({QStringLiteral("All time"), QStringLiteral("This month"),
+                         QStringLiteral("Last month"), QStringLiteral("Custom")});
+    edtFrom = Named(new QDateEdit(pnlTopMain), "edtFrom");
+    edtTo = Named(new QDateEdit(pnlTopMain), "edtTo");
+    for (QDateEdit* edit : {edtFrom, edtTo}) {
+        edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+        edit->setCalendarPopup(true);
+        edit->setDate(QDate::currentDate());
+        edit->setEnabled(false);
+    }
+    lblSender = Named(new QLabel(QStringLiteral("Sender:"), pnlTopMain), "lblSender");
+    cmbSender = Named(new QComboBox(pnlTopMain), "cmbSender");
+    cmbSender->setEditable(true);
+    cmbSender->setInsertPolicy(QComboBox::NoInsert);
+    cmbSender->setMinimumContentsLength(8);
+    auto* days = new QHBoxLayout;
+    days->addWidget(cmbPeriod);
+    days->addWidget(edtFrom);
+    days->addWidget(new QLabel(QStringLiteral("\u2013"), pnlTopMain));
+    days->addWidget(edtTo);
+    days->addStretch();
+    top->addWidget(lblUpdate, 0, 0, 1, 2);
+    top->addWidget(lblSender, 0, 2, Qt::AlignRight);
+    top->addWidget(cmbSender, 0, 3);
+    top->addWidget(lblPeriod, 1, 0);
+    top->addLayout(days, 1, 1, 1, 3);
+    top->setColumnStretch(1, 1);
     listLayout->addWidget(pnlTopMain);
     auto* listSplit = new QSplitter(Qt::Vertical, listPage);
     vstStatistics = Named(new TCheckGrid(listSplit), "vstStatistics");
@@ -242,6 +277,11 @@ TfrmStatistics::TfrmStatistics(QWidget* parent)
         fFrom += kPage;
         callCampaignList();
     });
+    connect(cmbPeriod, &QComboBox::activated, this, &TfrmStatistics::PeriodChosen);
+    for (QDateEdit* edit : {edtFrom, edtTo})
+        connect(edit, &QDateEdit::editingFinished, this, &TfrmStatistics::ApplyFilter);
+    connect(cmbSender, &QComboBox::activated, this, &TfrmStatistics::ApplyFilter);
+    connect(cmbSender->lineEdit(), &QLineEdit::editingFinished, this, &TfrmStatistics::ApplyFilter);
     connect(vstStatistics, &QAbstractItemView::doubleClicked, this, &TfrmStatistics::OpenCampaign);
     connect(lblUpdate2, &TLinkLabel::clicked, this, [this] {
         m_numbers.clear();
@@ -317,6 +357,13 @@ void TfrmStatistics::Translate() {
     }
     for (int r = 0; r < 8; ++r)
         vstDetails->item(r, 0)->setText(Lang(QString::fromLatin1(kDetails[r][0]), kDetails[r][1]));
+    const char* periods[4][2] = {{"PeriodAll", "All time"},
+                                 {"PeriodThisMonth", "This month"},
+                                 {"PeriodLastMonth", "Last month"},
+                                 {"PeriodCustom", "Custom"}};
+    for (int i = 0; i < 4; ++i)
+        cmbPeriod->setItemText(i, Lang(QString::fromLatin1(periods[i][0]), periods[i][1]));
+    RefreshSenders();
     edtSearch->setPlaceholderText(LangString(
         QStringLiteral("messages"), QStringLiteral("edtSearch"), QStringLiteral("Phone search")));
 }
@@ -359,9 +406,9 @@ void TfrmStatistics::ClearList(bool) {
     tmUpdate->stop();
     iTimerUpdate = 0;
     iTimerUpdate2 = 0;
-    m_campaigns.clear();
-    UpdateListChart();
-    UpdateFooter();
+    m_allCampaigns.Clear();
+    ShowCampaigns();
+    RefreshSenders();
 }
 
 void TfrmStatistics::SetListBusy(bool busy) {
@@ -401,9 +448,18 @@ void TfrmStatistics::respCampaignList(const QString& answer, quint64 generation)
     const TAnswer result = ParseCampaignList(answer, page, total);
     if (result.ok) {
         fTotal = total;
-        m_campaigns.appendRows(page);
+        m_allCampaigns.AppendRows(page);
+        ShowCampaigns();
+        RefreshSenders();
+        // The filter may want older campaigns: the next page comes first.
+        if (NeedMorePages()) {
+            fFrom += kPage;
+            callCampaignList();
+            return;
+        }
     }
-    lblShowMore->setVisible(fFrom + kPage < fTotal);
+    // While a filter is set, the pages it needs are loaded on their own.
+    lblShowMore->setVisible(fFrom + kPage < fTotal && !m_filter.Active());
     SetListBusy(false);
     iTimerUpdate = 0;
     tmUpdate->start();
@@ -448,7 +504,10 @@ void TfrmStatistics::RemoveCampaign() {
         const int row = int(lstStatistics.ID.indexOf(id));
         if (row >= 0)
             m_campaigns.removeRecords({row});
+        if (const qsizetype loaded = m_allCampaigns.ID.indexOf(id); loaded >= 0)
+            m_allCampaigns.DeleteRow(loaded);
         fTotal = std::max(0, fTotal - 1);
+        m_totals = CampaignTotals(lstStatistics);
         UpdateListChart();
         UpdateFooter();
     };
@@ -458,16 +517,94 @@ void TfrmStatistics::RemoveCampaign() {
 }
 
 void TfrmStatistics::UpdateListChart() {
-    QStringList names;
+    QStringList names, dates;
     QList<qint64> sent, delivered;
     TCheckGridModel* model = vstStatistics->gridModel();
     for (int row = 0; row < model->rowCount() && row < kPage; ++row) {
         const int r = model->recordAt(row);
         names.append(lstStatistics.Taskname.at(r));
-        sent.append(lstStatistics.Sent.at(r).toLongLong());
-        delivered.append(lstStatistics.Delivered.at(r).toLongLong());
+        dates.append(lstStatistics.SentDate.at(r));
+        sent.append(CampaignCount(lstStatistics.Sent.at(r)));
+        delivered.append(CampaignCount(lstStatistics.Delivered.at(r)));
     }
-    chtCampaigns->ShowCampaigns(names, sent, delivered);
+    chtCampaigns->ShowCampaigns(names, dates, sent, delivered);
+}
+
+void TfrmStatistics::PeriodChosen(int index) {
+    const auto period = TPeriod(index);
+    if (period != TPeriod::Custom) {
+        const QDate today = AccountToday();
+        const auto [from, to] = PeriodDays(period, today);
+        edtFrom->setDate(from.isValid() ? from : today);
+        edtTo->setDate(to.isValid() ? to : today);
+    }
+    edtFrom->setEnabled(period == TPeriod::Custom);
+    edtTo->setEnabled(period == TPeriod::Custom);
+    ApplyFilter();
+}
+
+void TfrmStatistics::ApplyFilter() {
+    TCampaignFilter filter;
+    if (TPeriod(cmbPeriod->currentIndex()) != TPeriod::All) {
+        filter.from = std::min(edtFrom->date(), edtTo->date());
+        filter.to = std::max(edtFrom->date(), edtTo->date());
+    }
+    // The first entry stands for every sender.
+    const QString sender = cmbSender->currentText().trimmed();
+    if (sender != cmbSender->itemText(0))
+        filter.sender = sender;
+    if (filter.from == m_filter.from && filter.to == m_filter.to &&
+        filter.sender == m_filter.sender)
+        return;
+    m_filter = filter;
+    ShowCampaigns();
+    if (m_listBusy)
+        return; // the page on its way goes on loading what the filter wants
+    if (NeedMorePages()) {
+        fFrom += kPage;
+        callCampaignList();
+    }
+    lblShowMore->setVisible(fFrom + kPage < fTotal && !m_filter.Active());
+}
+
+bool TfrmStatistics::NeedMorePages() const {
+    return fFrom + kPage < fTotal && FilterWantsMore(m_allCampaigns, m_filter);
+}
+
+void TfrmStatistics::ShowCampaigns() {
+    TLstStatistics shown =
+        m_filter.Active() ? FilterCampaigns(m_allCampaigns, m_filter) : m_allCampaigns;
+    m_totals = CampaignTotals(shown);
+    // A new list drops the sort: it is applied again.
+    TCheckGridModel* model = vstStatistics->gridModel();
+    const int column = model->sortColumn();
+    const Qt::SortOrder order = model->sortOrder();
+    m_campaigns.replace(shown);
+    if (column >= 0)
+        model->sort(column, order);
+    UpdateListChart();
+    UpdateFooter();
+}
+
+void TfrmStatistics::RefreshSenders() {
+    QStringList senders;
+    QSet<QString> seen;
+    for (const QString& from : std::as_const(m_allCampaigns.From))
+        if (!from.isEmpty() && !seen.contains(from.toLower())) {
+            seen.insert(from.toLower());
+            senders.append(from);
+        }
+    senders.sort(Qt::CaseInsensitive);
+    const QString all = Lang("SenderAll", "All senders");
+    const QSignalBlocker block(cmbSender);
+    const QString current = m_filter.sender;
+    cmbSender->clear();
+    cmbSender->addItem(all);
+    cmbSender->addItems(senders);
+    if (current.isEmpty())
+        cmbSender->setCurrentIndex(0);
+    else
+        cmbSender->setEditText(current);
 }
 
 // --- details ---------------------------------------------------------------------
@@ -621,9 +758,7 @@ void TfrmStatistics::UpdateFooter() {
     if (InDetails()) {
         text = DeliveryFooter(lstStatistics2.Count(), m_delivered);
     } else {
-        TCheckGridModel* model = vstStatistics->gridModel();
-        text =
-            CampaignListFooter(model->recordCount(), qint64(model->sum(4)), qint64(model->sum(5)));
+        text = CampaignListFooter(m_totals);
     }
     const int checked = vstStatistics2->gridModel()->checkedCount();
     if (checked > 0)
@@ -650,6 +785,8 @@ TStatisticsTable TfrmStatistics::ListTable() const {
                            list.From.at(i),     list.Sent.at(i),  list.Delivered.at(i),
                            Cost(list, i),       list.Status.at(i)};
     };
+    table.totalsRow = CampaignTotalsRow(m_totals, m_filter);
+    table.totals = CampaignTotalsSheet(m_totals, m_filter);
     return table;
 }
 

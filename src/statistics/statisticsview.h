@@ -3,12 +3,15 @@
 #include "checkgridrecord.h"
 #include "embeddedview.h"
 #include "records.h"
+#include "statisticsrules.h"
 
 #include <QStringList>
 
 #include <memory>
 
 class QAction;
+class QComboBox;
+class QDateEdit;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -37,6 +40,8 @@ public:
     void ClearList(bool all = false) override;
 
     bool InDetails() const;
+    // What the campaigns shown add up to (the footer and the exports' totals).
+    const TCampaignTotals& Totals() const { return m_totals; }
     // Saves the current mode's list (the "Save" links, after the file choice).
     void SaveTo(TListKind kind, const QString& path);
 
@@ -47,6 +52,7 @@ public:
     int iTimerUpdate = 0;
     int iTimerUpdate2 = 0;
 
+    // The campaigns shown: those loaded that the period and sender let through.
     TLstStatistics lstStatistics;
     TLstStatistics2 lstStatistics2;
     QStringList m_listCampaign;
@@ -82,10 +88,20 @@ private:
     void TickDetails();
     void UpdateFooter();
     void UpdateListChart();
+    // The period and sender filter: a preset fills in the days; the list shows
+    // what passes, and pages are loaded on while older campaigns may pass.
+    void PeriodChosen(int index);
+    void ApplyFilter();
+    void ShowCampaigns();
+    void RefreshSenders();
+    bool NeedMorePages() const;
     void Save();
     TStatisticsTable ListTable() const;
     TStatisticsTable DetailsTable() const;
 
+    TLstStatistics m_allCampaigns; // every campaign loaded, newest first
+    TCampaignFilter m_filter;
+    TCampaignTotals m_totals;
     TCheckGridRecord<TLstStatistics> m_campaigns;
     TCheckGridRecord<TLstStatistics2> m_numbers;
     qint64 m_delivered = 0; // delivered numbers of the open campaign
@@ -105,6 +121,12 @@ private:
     // list mode
     QWidget* pnlTopMain;
     TLinkLabel* lblUpdate;
+    QLabel* lblPeriod;
+    QComboBox* cmbPeriod;
+    QDateEdit* edtFrom;
+    QDateEdit* edtTo;
+    QLabel* lblSender;
+    QComboBox* cmbSender;
     TCheckGrid* vstStatistics;
     TDeliveryCharts* chtCampaigns;
     QWidget* pnlBottom;

@@ -45,6 +45,7 @@ const TKeyShape kShapes[] = {
     {"src/messaging/views/checkprice.cpp", R"re(\{"\d+", "(?<key>\w+)")re", "SendSMS"},
     {"src/messaging/views/sendsms.cpp", R"re(\bText\("(?<key>[^"]+)")re", "SendSMS"},
     {"src/messaging/literules.cpp", R"re(\bMessage\("(?<key>[^"]+)")re", "messages"},
+    {"src/messaging/views/previewpanel.cpp", R"re(\bText\("(?<key>[^"]+)")re", "messages"},
     {"src/shell/wndmain.cpp", R"re(\bLang\("(?<section>\w+)", "(?<key>[^"]+)")re", nullptr},
     {"src/service/decoders.cpp", R"re(\{"[A-Z_0-9]+", "(?<key>[^"]+)")re", "Statistics"},
     {"src/service/errortexts.cpp",
@@ -58,8 +59,10 @@ const TKeyShape kShapes[] = {
     {"src/statistics/reportwindow.cpp", R"re(\bMsg\("(?<key>[^"]+)")re", "messages"},
     {"src/statistics/statisticsrules.cpp", R"re(\bLang\("(?<section>\w+)", "(?<key>[^"]+)")re",
      nullptr},
+    {"src/statistics/statisticsrules.cpp", R"re(\{\d+, "(?<key>Chart\w+)")re", "Statistics"},
     {"src/statistics/statisticsview.cpp", R"re(\bLang\((?:QStringLiteral\()?"(?<key>[^"]+)")re",
      "Statistics"},
+    {"src/statistics/statisticsview.cpp", R"re(\{"(?<key>Period\w+)", ")re", "Statistics"},
 };
 
 // Keys a call builds from a literal and a number or a status: every key it can

@@ -4,6 +4,7 @@
 #include "checkprice.h"
 #include "endpoints.h"
 #include "hintmemo.h"
+#include "linklabel.h"
 #include "sandboxserver.h"
 #include "sendsms.h"
 #include "sendtypes.h"
@@ -185,8 +186,8 @@ private Q_SLOTS:
         auto* dialog = PricedDialog(view.get());
         QVERIFY(dialog);
         QVERIFY(Find<QLabel>(dialog, "lblPriceValue")->isVisible());
-        const double priced = LeadingNumber(Find<QLabel>(dialog, "lblPriceValue")->text());
-        QVERIFY(priced > 0);
+        const QString pricedText = Find<QLabel>(dialog, "lblPriceValue")->text();
+        QVERIFY(LeadingNumber(pricedText) > 0);
         // 5 + 8 book phones (one is in the exceptions) and 2 typed + 2 local.
         QCOMPARE(Find<QLabel>(dialog, "lblCountValue")->text(), "16 x 1");
         QStringList priceActions = Actions("checkCampaignPrice");
@@ -199,7 +200,8 @@ private Q_SLOTS:
         QVERIFY(!view->IsSending());
         auto* box = view->findChild<QMessageBox*>("msgSent");
         QVERIFY(box->text().startsWith("Your message has been sent"));
-        QCOMPARE(LeadingNumber(box->text()), std::round(priced * 100) / 100);
+        // The cost reads as the price did.
+        QVERIFY2(box->text().contains(pricedText), qPrintable(box->text()));
         box->close();
 
         QList<TRequest> sends;
@@ -540,6 +542,45 @@ private Q_SLOTS:
         QCOMPARE(message->toPlainText(), QString(1069, u'a') + "\nx");
         QCOMPARE(Find<QLabel>(view.get(), "lblSmsText")->text(), "SMS text (8/152):");
         QVERIFY(!Find<QPushButton>(view.get(), "btnSend")->isEnabled());
+    }
+
+    // Placeholders take the columns of the local book a number comes from (a
+    // typed number has its own number for a name): the preview steps through the first
+    // recipients' texts, the longest text decides the counter, and the price
+    // and the send carry the same values.
+    void personalValues() {
+        const auto view = StartedView();
+        Compose(view.get(), "380501112233", {"Local"});
+        // 155 characters around the placeholder: "Ann" keeps it one part, a
+        // twelve-digit number makes it two.
+        const QString message = "Hi %2%! " + QString(148, u'x');
+        Find<TMemo>(view.get(), "mmMessage")->setPlainText(message);
+        auto* text = Find<QPlainTextEdit>(view.get(), "mmPreview");
+        auto* to = Find<QLabel>(view.get(), "lblPreviewTo");
+        QTRY_COMPARE(text->toPlainText(), "Hi Ann! " + QString(148, u'x'));
+        QCOMPARE(to->text(), "Preview for 380671230001 (1 of 3):");
+        QCOMPARE(Find<QLabel>(view.get(), "lblPreviewCount")->text(), "1/4, 156 characters");
+        QCOMPARE(Find<QLabel>(view.get(), "lblSmsText")->text(), "SMS text (2/141):");
+        auto* next = Find<TLinkLabel>(view.get(), "lblPreviewNext");
+        QTest::mouseClick(next, Qt::LeftButton);
+        QCOMPARE(text->toPlainText(), "Hi Bob! " + QString(148, u'x'));
+        QTest::mouseClick(next, Qt::LeftButton);
+        QCOMPARE(to->text(), "Preview for 380501112233 (3 of 3):");
+        QCOMPARE(text->toPlainText(), "Hi 380501112233! " + QString(148, u'x'));
+        QVERIFY(!next->isEnabled());
+
+        auto* dialog = PricedDialog(view.get());
+        QVERIFY(dialog);
+        QCOMPARE(Find<QLabel>(dialog, "lblCountValue")->text(), "3 x 2");
+        QTest::mouseClick(Find<QPushButton>(dialog, "btnSend"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(view->findChild<QMessageBox*>("msgSent"), 10000);
+        view->findChild<QMessageBox*>("msgSent")->close();
+        const QJsonArray expected{QJsonArray{"380671230001", "Ann;;"},
+                                  QJsonArray{"380671230002", "Bob;;"},
+                                  QJsonArray{"380501112233", "380501112233"}};
+        for (const TRequest& r : Requests())
+            if (r.action == "checkCampaignPriceGroupExt" || r.action == "sendSmsGroup")
+                QCOMPARE(QJsonDocument::fromJson(r.Field("phones").toUtf8()).array(), expected);
     }
 
     // The recipient memo takes digits and the editing keys; blanks and

@@ -442,7 +442,7 @@ private Q_SLOTS:
         QCOMPARE(list.Status[1], "15");
         QCOMPARE(list.Status[2], "Awaiting moderation");
         QCOMPARE(list.SentDate[1], "0000-00-00 00:00:00");
-        QCOMPARE(list.Price[1], "2.35");
+        QCOMPARE(list.Price[1], "2.345");
         QCOMPARE(list.Price[2], "n/a");
         QCOMPARE(list.Sent[1], J("'4'"));
         // Columns the answer lacks stay aligned with empty entries.

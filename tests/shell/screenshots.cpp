@@ -32,7 +32,9 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QStackedWidget>
 #include <QTest>
@@ -89,22 +91,43 @@ QWidget* MainOnView(TShotRun& run, const char* entry, const char* ready) {
     return shown ? run.main.data() : nullptr;
 }
 
-// The send view with a message to typed numbers and a checked online book.
+// The send view with a personal message to a checked local book (its names
+// fill %2%), typed numbers and a checked online book, the preview of the first.
 TfrmSendSMS* ComposedSendView(TShotRun& run) {
+    const bool english = Settings().sAppLng == "English";
+    EnsureBookFolder(Settings().sName);
+    WriteBookLines(BookFilePath(Settings().sName, QStringLiteral("Club")),
+                   english ? QStringList{"380501112233;Olena;", "380671112244;Taras;"}
+                           : QStringList{"380501112233;Елена;", "380671112244;Тарас;"});
+    Settings().bNeedReloadBooks = true;
     Click(run.main, "lblSendSms");
     auto* view = run.main->findChild<TfrmSendSMS*>();
     auto* books = view ? Find<TCheckGrid>(view, "vstAddressBooks") : nullptr;
-    if (!books || !WaitFor([&] { return books->gridModel()->recordCount() >= 2; }, "the books"))
+    const auto listed = [books](const QString& start) {
+        TCheckGridModel* model = books->gridModel();
+        for (int row = 0; row < model->rowCount(); ++row)
+            if (model->index(row, 0).data().toString().startsWith(start))
+                return row;
+        return -1;
+    };
+    if (!books ||
+        !WaitFor([&] { return listed("Club") >= 0 && listed("Friends") >= 0; }, "the books"))
         return nullptr;
     view->ClearList(false);
     Find<QComboBox>(view, "edtSmsFrom")->setEditText("VeluraShop");
     Find<TMemo>(view, "mmMessage")
-        ->setPlainText(Settings().sAppLng == "English"
-                           ? "Spring sale: 20% off everything until Sunday. See you!"
-                           : "Весенняя распродажа: скидка 20% до воскресенья. Ждём вас!");
-    Find<TMemo>(view, "mmManualInput")->setPlainText("380501112233\n380671112244\n77011234566");
+        ->setPlainText(english ? "Hello %2%! Spring sale: 20% off everything until Sunday."
+                               : "Здравствуйте, %2%! Весенняя распродажа: скидка 20% до "
+                                 "воскресенья.");
+    Find<TMemo>(view, "mmManualInput")->setPlainText("77011234566");
     TCheckGridModel* model = books->gridModel();
-    model->setData(model->index(0, 0), Qt::Checked, Qt::CheckStateRole);
+    for (const char* book : {"Club", "Friends"})
+        model->setData(model->index(listed(book), 0), Qt::Checked, Qt::CheckStateRole);
+    auto* preview = Find<QPlainTextEdit>(view, "mmPreview");
+    if (!WaitFor(
+            [&] { return preview && preview->toPlainText().contains(english ? "Olena" : "Елена"); },
+            "the preview"))
+        return nullptr;
     return view;
 }
 
@@ -157,11 +180,16 @@ const TShot kShots[] = {
          Click(view, "btnSend");
          // The send list is built off the UI thread; the dialog follows it.
          TfrmCheckPrice* dialog = nullptr;
-         if (WaitFor([&] { return (dialog = view->findChild<TfrmCheckPrice*>()) != nullptr; },
+         const bool priced =
+             WaitFor([&] { return (dialog = view->findChild<TfrmCheckPrice*>()) != nullptr; },
                      "the price dialog") &&
              WaitFor(
                  [&] { return !dialog->IsBusy() && dialog->findChild<QWidget*>("rdbRoute_UA_1"); },
-                 "the price"))
+                 "the price");
+         // The send shots' book stays out of the other windows.
+         QFile::remove(BookFilePath(Settings().sName, QStringLiteral("Club")));
+         Settings().bNeedReloadBooks = true;
+         if (priced)
              return dialog;
          delete dialog;
          return nullptr;

@@ -49,7 +49,8 @@ private Q_SLOTS:
         QCOMPARE(FormatMoney(text), expected);
     }
 
-    // A price keeps the decimals it was written with, two to four.
+    // A cost keeps the decimals it was written with, two to four, without
+    // zeros past the second, so an amount reads the same wherever it is shown.
     void formatPrice_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<double>("amount");
@@ -59,6 +60,8 @@ private Q_SLOTS:
         QTest::newRow("more than four") << "0.123456 USD" << 0.1235 << 4;
         QTest::newRow("whole") << "3 USD" << 3.0 << 2;
         QTest::newRow("one") << "0.5 USD" << 0.5 << 2;
+        QTest::newRow("trailing zero") << "0.3650 USD" << 0.365 << 3;
+        QTest::newRow("zeros to two") << "12.5000 USD" << 12.5 << 2;
     }
     void formatPrice() {
         QFETCH(QString, text);
@@ -67,6 +70,8 @@ private Q_SLOTS:
         QLocale locale = QLocale::system();
         locale.setNumberOptions(QLocale::OmitGroupSeparator);
         QCOMPARE(FormatPrice(text), locale.toString(amount, 'f', decimals) + " $");
+        // An amount added up from the same prices reads the same.
+        QCOMPARE(FormatCost(ReadServiceNumber(text.section(u' ', 0, 0)), "USD"), FormatPrice(text));
     }
 };
 

@@ -218,6 +218,16 @@ class TstWndMain : public QObject {
         list.List_LoadFrom(SentListFilePath(login));
         return list.List_GetCount();
     }
+    // "phone=text" of each entry on disk, sorted.
+    static QStringList SentTexts() {
+        TListSMSID list;
+        list.List_LoadFrom(SentListFilePath(kLogin));
+        QStringList texts;
+        for (int i = 0; i < list.List_GetCount(); ++i)
+            texts << list.List_GetPhone(i) + u'=' + list.List_GetText(i);
+        texts.sort();
+        return texts;
+    }
 
     // The demo account's list file and the files set aside from it.
     static QFileInfoList SentFiles(const QString& pattern) {
@@ -321,7 +331,8 @@ private Q_SLOTS:
     }
 
     // Each recipient mode ends in one request whose recipients and values the
-    // sandbox saw, and in records on disk at once.
+    // sandbox saw, and in records on disk at once, each with the text its
+    // number got; the preview showed the first of them before.
     void send_data() {
         QTest::addColumn<int>("mode");
         QTest::addColumn<QString>("recipients");
@@ -331,24 +342,41 @@ private Q_SLOTS:
         QTest::addColumn<int>("records");
         QTest::addColumn<QString>(
             "summary"); // told after a list; none for one number or a campaign
+        QTest::addColumn<QStringList>("texts"); // phone=text kept; empty: the message itself
+        QTest::addColumn<QString>("preview");   // of the first recipient; empty: none
         QTest::newRow("one number") << int(ttOne) << " +380 (67) 111-22-33 "
                                     << "Hello"
-                                    << "sendSmsGroup" << QStringList{"380671112233="} << 1 << "";
+                                    << "sendSmsGroup" << QStringList{"380671112233="} << 1 << ""
+                                    << QStringList{} << "Hello";
         QTest::newRow("group, repeats and an invalid line")
             << int(ttGroup) << "380671112233\n+380501112244\n380671112233\n\n12"
             << "Hello"
             << "sendSmsGroup" << QStringList{"380671112233=", "380501112244="} << 2
-            << "Recipients: 2\r\nInvalid numbers left out: 1\r\n12\r\nRepeated numbers dropped: 1";
+            << "Recipients: 2\r\nInvalid numbers left out: 1\r\n12\r\nRepeated numbers dropped: 1"
+            << QStringList{} << "Hello";
         QTest::newRow("local book with values")
             << int(ttBook) << "Local"
-            << "Hi %1% from %2%"
+            << "Hi %2% from %3%"
             << "sendSmsGroup"
-            << QStringList{"380671112233=Ann;Kyiv;", "380501112244=Bohdan;;",
-                           "380931112255=Olena;;"}
-            << 3 << "Recipients: 3\r\nInvalid numbers left out: 0\r\nRepeated numbers dropped: 0";
-        QTest::newRow("online book") << int(ttBook) << "Friends (Online)"
-                                     << "Hello"
-                                     << "createCampaign" << QStringList{} << 5 << "";
+            << QStringList{"380671112233=Ann;Kyiv;;", "380501112244=Bohdan;;;",
+                           "380931112255=Olena;;;"}
+            << 3 << "Recipients: 3\r\nInvalid numbers left out: 0\r\nRepeated numbers dropped: 0"
+            << QStringList{"380501112244=Hi Bohdan from ", "380671112233=Hi Ann from Kyiv",
+                           "380931112255=Hi Olena from "}
+            << "Hi Ann from Kyiv";
+        // Numbers no phone book names: each one's value, the name, is its own number.
+        QTest::newRow("group with a placeholder")
+            << int(ttGroup) << "380931112255\n380500000001"
+            << "Dear %2%"
+            << "sendSmsGroup"
+            << QStringList{"380931112255=380931112255", "380500000001=380500000001"} << 2
+            << "Recipients: 2\r\nInvalid numbers left out: 0\r\nRepeated numbers dropped: 0"
+            << QStringList{"380500000001=Dear 380500000001", "380931112255=Dear 380931112255"}
+            << "Dear 380931112255";
+        QTest::newRow("online book")
+            << int(ttBook) << "Friends (Online)"
+            << "Hello"
+            << "createCampaign" << QStringList{} << 5 << "" << QStringList{} << "";
     }
     void send() {
         QFETCH(int, mode);
@@ -358,6 +386,8 @@ private Q_SLOTS:
         QFETCH(QStringList, expected);
         QFETCH(int, records);
         QFETCH(QString, summary);
+        QFETCH(QStringList, texts);
+        QFETCH(QString, preview);
         SignIn();
         QFile::remove(SentListFilePath(kLogin));
         auto window = ReadyWindow();
@@ -365,6 +395,7 @@ private Q_SLOTS:
         Compose(window.get(), TToType(mode), recipients, message);
         // The live check of the group may still ask about repeats first.
         QTRY_VERIFY(!window->IsCheckingGroup());
+        QTRY_COMPARE(Find<QPlainTextEdit>(window.get(), "mmPreview")->toPlainText(), preview);
         answerer.boxes.clear();
         Send(window.get());
 
@@ -388,6 +419,11 @@ private Q_SLOTS:
         QVERIFY2(answerer.boxes.first().endsWith(summary), qPrintable(answerer.boxes.first()));
         // The records are on disk before the window goes.
         QCOMPARE(SentOnDisk(), records);
+        if (!texts.isEmpty())
+            QCOMPARE(SentTexts(), texts);
+        else
+            for (const QString& entry : SentTexts())
+                QVERIFY2(entry.endsWith(u'=' + message), qPrintable(entry));
         QVERIFY(Find<QLabel>(window.get(), "lbReport")->isEnabled());
         QVERIFY(Find<QWidget>(window.get(), "btSend")->isEnabled());
         if (mode == ttOne)
@@ -566,7 +602,7 @@ private Q_SLOTS:
         fault.kind = TFaultKind::Error;
         fault.code = 500;
         m_server.InjectFault("getCampaignDeliveryStatsGroup", fault);
-        Compose(window.get(), ttOne, "380671112233", "Hello");
+        Compose(window.get(), ttBook, "Local", "Hi %2%");
         Send(window.get());
         QTRY_COMPARE(answerer.boxes.size(), 1);
         QVERIFY2(answerer.boxes.first().startsWith("Your message has been sent. The cost of "
@@ -576,12 +612,14 @@ private Q_SLOTS:
         QCOMPARE(Requests("sendSmsGroup").size(), 1);
         QCOMPARE(SentOnDisk(), 0);
         // What is still due outlives a restart; the check timer asks again and
-        // the records arrive.
+        // the records arrive, each with the text its number got.
         window.reset();
         QVERIFY(QFile::exists(RecordsDueFilePath(kLogin)));
         window = ReadyWindow();
         Find<QTimer>(window.get(), "tmCheck")->start(1);
-        QTRY_COMPARE(SentOnDisk(), 1);
+        QTRY_COMPARE(SentOnDisk(), 3);
+        QCOMPARE(SentTexts(), (QStringList{"380501112244=Hi Bohdan", "380671112233=Hi Ann",
+                                           "380931112255=Hi Olena"}));
         QVERIFY(!QFile::exists(RecordsDueFilePath(kLogin)));
         QCOMPARE(Requests("sendSmsGroup").size(), 1);
     }

@@ -94,7 +94,7 @@ private Q_SLOTS:
         list.List_Add("id1");
         list.List_SetPrice(0, current);
         list.List_SetPrice("ID1", incoming);
-        QCOMPARE(list.List_GetPrice(0), FormatMoney(stored));
+        QCOMPARE(list.List_GetPrice(0), FormatPrice(stored));
     }
 
     void finalStatuses_data() {
@@ -356,13 +356,16 @@ private Q_SLOTS:
         QCOMPARE(int(got), int(TSentListFile::Unwritable));
     }
 
-    // Campaigns whose delivery records are still due: kept as given, the file
-    // gone once none is left, a damaged file read as none.
+    // Campaigns whose delivery records are still due: kept as given (with the
+    // numbers and values of a personal send), the file gone once none is left,
+    // a damaged file read as none.
     void recordsDue() {
         QTemporaryDir dir;
         const QString path = dir.filePath("Due.json");
-        const QList<TRecordsDue> due{{"17", "Quote \" and\r\nbreak; \u043f\u0440\u0438"},
-                                     {"18", ""}};
+        const QList<TRecordsDue> due{
+            {"17", "Quote \" and\r\nbreak; \u043f\u0440\u0438"},
+            {"18", ""},
+            {"19", "Hi %1%", {"380501112233", "380671234567"}, {"Ann;", ""}}};
         QVERIFY(SaveRecordsDue(path, due));
         QCOMPARE(LoadRecordsDue(path), due);
         QVERIFY(SaveRecordsDue(path, {}));

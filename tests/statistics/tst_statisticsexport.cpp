@@ -44,6 +44,10 @@ TStatisticsTable Table(bool withSummary) {
                     "Sent",       "Delivered", "Cost", "Status"};
     table.rows = kRows.size();
     table.row = [](qsizetype r) { return kRows.at(r); };
+    if (!withSummary) {
+        table.totalsRow = {"Total 3", "parts 8", "All time", "", "7", "5", "0.14 $", ""};
+        table.totals = {{"Campaigns", "3"}, {"Cost", "0.14 $"}};
+    }
     return table;
 }
 
@@ -86,7 +90,7 @@ private Q_SLOTS:
         QTest::newRow("CSV") << int(TListKind::Csv) << ";";
         QTest::newRow("text") << int(TListKind::Text) << "\t";
     }
-    // Every row reads back whole, whatever its cells hold.
+    // Every row reads back whole, whatever its cells hold; the totals last.
     void delimited() {
         QFETCH(int, kind);
         QFETCH(QString, delimiter);
@@ -95,6 +99,7 @@ private Q_SLOTS:
         QVERIFY2(result.ok, qPrintable(result.error));
         QList<QStringList> expected{Table(false).header};
         expected.append(kRows);
+        expected.append(Table(false).totalsRow);
         QCOMPARE(ReadWithPython(path, delimiter), expected);
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
@@ -104,15 +109,27 @@ private Q_SLOTS:
     }
 
     // Cells go in as cells: the summary on "Campaign", the table on its own
-    // sheet, every value as text (a phone in full, a formula never run).
+    // sheet, the totals on theirs, every value as text (a phone in full, a
+    // formula never run).
     void workbook() {
-        const QString path = m_dir.filePath("details.xlsx");
         QSignalSpy done(this, &TstStatisticsExport::finished);
-        StartStatisticsExport(this, TListKind::Spreadsheet, path, Table(true),
-                              [this](TStatisticsExport result) {
-                                  QVERIFY2(result.ok, qPrintable(result.error));
-                                  Q_EMIT finished();
-                              });
+        const auto write = [this](const QString& path, bool details) {
+            StartStatisticsExport(this, TListKind::Spreadsheet, path, Table(details),
+                                  [this](TStatisticsExport result) {
+                                      QVERIFY2(result.ok, qPrintable(result.error));
+                                      Q_EMIT finished();
+                                  });
+        };
+        const QString list = m_dir.filePath("list.xlsx");
+        write(list, false);
+        QVERIFY(done.wait(20000));
+        TSheets listSheets;
+        QVERIFY(ReadSpreadsheet(list, listSheets).Ok());
+        QCOMPARE(listSheets.sheets.size(), 3); // the list, its totals and the empty tail
+        QCOMPARE(listSheets.sheets.at(1), Table(false).totals);
+
+        const QString path = m_dir.filePath("details.xlsx");
+        write(path, true);
         QVERIFY(done.wait(20000));
         TSheets sheets;
         QVERIFY(ReadSpreadsheet(path, sheets).Ok());

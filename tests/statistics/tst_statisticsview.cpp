@@ -1,5 +1,6 @@
 // The statistics view against the sandbox: pages, one campaign's numbers,
 // exceptions, removal, refresh during a request, export, charts.
+#include "api3_createcampaign.h"
 #include "api3_getexception.h"
 #include "api3_sendsmsgroup.h"
 #include "checkgrid.h"
@@ -12,12 +13,21 @@
 #include "sandboxfixture.h"
 #include "settings.h"
 #include "spreadsheetreader.h"
+#include "statisticsexport.h"
 #include "statisticsrules.h"
 #include "statisticsview.h"
 #include "testhome.h"
 #include "veluralng.h"
 
 #include <QAction>
+#include <QBarCategoryAxis>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QChart>
+#include <QChartView>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -141,8 +151,12 @@ private Q_SLOTS:
             sent += view->lstStatistics.Sent.at(i).toLongLong();
             delivered += view->lstStatistics.Delivered.at(i).toLongLong();
         }
-        QCOMPARE(Find<QLabel>(view.get(), "lblFooter")->text(),
-                 QString("Total 8, sent %1, delivered %2").arg(sent).arg(delivered));
+        QVERIFY2(
+            Find<QLabel>(view.get(), "lblFooter")
+                ->text()
+                .startsWith(
+                    QString("Total 8, sent %1, delivered %2, parts ").arg(sent).arg(delivered)),
+            qPrintable(Find<QLabel>(view.get(), "lblFooter")->text()));
 
         QVERIFY(Open(view.get(), "Customers"));
         QVERIFY(view->InDetails());
@@ -326,8 +340,9 @@ private Q_SLOTS:
                                  "sys.argv[2]))\n",
                                  csv, body});
         QVERIFY(python.waitForFinished(30000));
+        // The header, a row per campaign and the totals.
         QCOMPARE(python.readAllStandardOutput().trimmed(),
-                 QByteArray::number(view->lstStatistics.Count() + 1) + " Recipients 1");
+                 QByteArray::number(view->lstStatistics.Count() + 2) + " Recipients 1");
 
         QVERIFY(Open(view.get(), "Night batch"));
         const QString xlsx = m_dir.filePath("details.xlsx");
@@ -341,6 +356,37 @@ private Q_SLOTS:
         QCOMPARE(sheets.sheets.at(1).size(), view->lstStatistics2.Count() + 1);
         QCOMPARE(sheets.sheets.at(1).at(0).first(), "Phone");
         QCOMPARE(sheets.sheets.at(1).at(1).first(), view->lstStatistics2.Phone.at(0));
+    }
+
+    // One bar group per listed campaign, in the list's order, with its own
+    // counts: two campaigns to one book, started together, share their name.
+    void chartFollowsTheList() {
+        const QString book = QString::number(m_server.SeedBook(kLogin, "Repeat", 3));
+        for (int i = 0; i < 2; ++i)
+            QVERIFY(
+                ParseCreateCampaign(Ask([&](QObject* context, TRequestHandler handler, int& code) {
+                    return CallAPI3CreateCampaign(kLogin, kPassword, context, handler, "Shop", book,
+                                                  "Twice", code);
+                })).ok);
+        m_server.AdvanceClock(600);
+        auto view = StartedView();
+        QCOMPARE(view->lstStatistics.Taskname.count("Repeat"), 2);
+        auto* chart = Find<QChartView>(Find<QWidget>(view.get(), "chtCampaigns"), "chtStatus");
+        auto* axis = qobject_cast<QBarCategoryAxis*>(chart->chart()->axes(Qt::Horizontal).first());
+        auto* series = qobject_cast<QBarSeries*>(chart->chart()->series().first());
+        QVERIFY(axis && series);
+        const QStringList labels = axis->categories();
+        const TCheckGridModel* model = Find<TCheckGrid>(view.get(), "vstStatistics")->gridModel();
+        QCOMPARE(labels.size(), model->rowCount());
+        QCOMPARE(QSet<QString>(labels.cbegin(), labels.cend()).size(), labels.size());
+        for (int row = 0; row < model->rowCount(); ++row) {
+            const int r = model->recordAt(row);
+            QVERIFY2(labels.at(row).startsWith(view->lstStatistics.Taskname.at(r).left(13)),
+                     qPrintable(labels.at(row)));
+            QCOMPARE(series->barSets().at(0)->at(row), view->lstStatistics.Sent.at(r).toDouble());
+            QCOMPARE(series->barSets().at(1)->at(row),
+                     view->lstStatistics.Delivered.at(r).toDouble());
+        }
     }
 
     // 120 campaigns: fifty, a hundred, all; "Update" starts at the first page again.
@@ -373,6 +419,67 @@ private Q_SLOTS:
         QVERIFY(loaded.wait(20000));
         QCOMPARE(view->lstStatistics.Count(), 50);
         QCOMPARE(view->lstStatistics.Body.at(0), newest);
+    }
+
+    // A sender's campaigns are all on the last pages: choosing the sender
+    // loads them; a day shows that day's campaigns; the totals follow what is
+    // shown and end the export. Runs after paging, with over a hundred campaigns.
+    void filtersAndTotals() {
+        auto view = StartedView();
+        QCOMPARE(view->lstStatistics.Count(), 50);
+        auto* sender = Find<QComboBox>(view.get(), "cmbSender");
+        auto* footer = Find<QLabel>(view.get(), "lblFooter");
+        QSignalSpy loaded(view.get(), &TfrmStatistics::listLoaded);
+        sender->setEditText("info");
+        Q_EMIT sender->lineEdit()->editingFinished();
+        QVERIFY(loaded.wait(20000));
+        QCOMPARE(view->lstStatistics.Taskname, (QStringList{"Wrong numbers", "Mailing reminder"}));
+        QVERIFY(!Find<TLinkLabel>(view.get(), "lblShowMore")->isVisible());
+        const TCampaignTotals& totals = view->Totals();
+        QCOMPARE(totals.campaigns, 2);
+        QCOMPARE(totals.sent, CampaignCount(view->lstStatistics.Sent.at(0)) +
+                                  CampaignCount(view->lstStatistics.Sent.at(1)));
+        QVERIFY(footer->text().startsWith("Total 2, sent "));
+        QVERIFY(footer->text().endsWith(", cost " + totals.CostText()));
+
+        // The list as CSV ends with the totals.
+        QSignalSpy finished(view.get(), &TfrmStatistics::exportFinished);
+        const QString csv = m_dir.filePath("info.csv");
+        view->SaveTo(TListKind::Csv, csv);
+        QVERIFY(finished.wait(20000));
+        QFile file(csv);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = file.readAll().trimmed().split('\n');
+        QCOMPARE(lines.size(), 4);
+        QCOMPARE(QString::fromUtf8(lines.last()).trimmed(),
+                 JoinCells(CampaignTotalsRow(totals, {{}, {}, "info"}), u';'));
+
+        // One day, all senders: the campaigns of that day.
+        const QDate day = QDate::fromString(view->lstStatistics.SentDate.at(0).left(10),
+                                            QStringLiteral("yyyy-MM-dd"));
+        sender->setCurrentIndex(0);
+        Q_EMIT sender->activated(0);
+        auto* period = Find<QComboBox>(view.get(), "cmbPeriod");
+        period->setCurrentIndex(int(TPeriod::Custom));
+        Q_EMIT period->activated(int(TPeriod::Custom));
+        for (const char* name : {"edtFrom", "edtTo"}) {
+            auto* edit = Find<QDateEdit>(view.get(), name);
+            QVERIFY(edit->isEnabled());
+            edit->setDate(day);
+            Q_EMIT edit->editingFinished();
+        }
+        QTRY_VERIFY(!Find<QWidget>(view.get(), "prbProgress")->isVisible());
+        QVERIFY(!view->lstStatistics.IsEmpty());
+        for (const QString& date : view->lstStatistics.SentDate)
+            QCOMPARE(date.left(10), day.toString("yyyy-MM-dd"));
+        QVERIFY(view->lstStatistics.Taskname.contains("Wrong numbers"));
+
+        // Back to all time: every campaign loaded so far.
+        period->setCurrentIndex(int(TPeriod::All));
+        Q_EMIT period->activated(int(TPeriod::All));
+        QVERIFY(!Find<QDateEdit>(view.get(), "edtFrom")->isEnabled());
+        QCOMPARE(view->lstStatistics.Count(), view->fTotal);
+        QVERIFY(footer->text().startsWith(QString("Total %1, ").arg(view->fTotal)));
     }
 };
 

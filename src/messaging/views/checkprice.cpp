@@ -8,6 +8,7 @@
 #include "decoders.h"
 #include "errortexts.h"
 #include "linklabel.h"
+#include "money.h"
 #include "sendrules.h"
 #include "settings.h"
 #include "translateform.h"
@@ -58,10 +59,6 @@ QString LifetimeText(const QString& value) {
             return LangString(QStringLiteral("SendSMS"), QString::fromLatin1(entry[1]),
                               QString::fromLatin1(entry[2]));
     return value;
-}
-
-QString CurrencyText(const QString& code) {
-    return LangString(QStringLiteral("Currency"), code, code);
 }
 
 } // namespace
@@ -128,8 +125,8 @@ TfrmCheckPrice::TfrmCheckPrice(const TCheckPriceInput& input, TErrorHelp help, Q
           [line](int r) { return RouteNameFor(line(r).Country, line(r).SendType); }},
          {QStringLiteral("Count"), nullptr,
           [line](int r) { return QString::number(line(r).SmsCount); }, TSortKind::Number},
-         {QStringLiteral("Price"), nullptr,
-          [line](int r) { return QString::number(line(r).Amount, 'f', 3); }, TSortKind::Number}},
+         {QStringLiteral("Price"), nullptr, [line](int r) { return FormatAmount(line(r).Amount); },
+          TSortKind::Number}},
         -1);
     vstStatistics->setMinimumWidth(460);
     vstStatistics->horizontalHeader()->setStretchLastSection(true);
@@ -231,7 +228,7 @@ void TfrmCheckPrice::PriceNext() {
         started = CallAPI3CheckCampaignPriceGroupExt(
             m_in.login, m_in.password, this,
             [this](const QString& answer) { respPrice(answer, false); }, m_in.from, m_in.message,
-            m_lstSendList.PhoneList, {}, option, FLang, code);
+            m_lstSendList.PhoneList, m_lstSendList.PersonalList, option, FLang, code);
     } else {
         FinishPass();
         return;
@@ -362,8 +359,7 @@ void TfrmCheckPrice::FillPanels() {
     pnlFromError->setVisible(!warnings.isEmpty());
     lblWarnings->setText(warnings.join(QStringLiteral("<br>")));
     lblCount->setText(QStringLiteral("%1 x %2").arg(lstOperators.SmsCount).arg(lstOperators.Parts));
-    const QString currency = CurrencyText(lstOperators.Currency);
-    lblPrice->setText(QString::number(lstOperators.Price, 'f', 3) + u' ' + currency);
+    lblPrice->setText(FormatCost(lstOperators.Price, lstOperators.Currency));
 
     bool names = false;
     for (qsizetype i = 0; i < lstOperators.Count(); ++i)
@@ -379,7 +375,7 @@ void TfrmCheckPrice::FillPanels() {
 
     const double missing = lstOperators.Price - Settings().fBallance;
     if (missing > 0)
-        ShowNoMoney(missing, currency);
+        ShowNoMoney(missing, CurrencyDisplay(lstOperators.Currency));
     else if (m_errorCode == 0)
         pnlError->hide();
     UpdateSend();
@@ -391,7 +387,7 @@ void TfrmCheckPrice::ShowNoMoney(double missing, const QString& currency) {
         LangString(kSection, QStringLiteral("noMoney"),
                    QStringLiteral("Not enough funds. You need %s %s. additional to send this "
                                   "campaign")),
-        {QString::number(missing, 'f', 3), currency}));
+        {FormatAmount(missing), currency}));
     pnlError->show();
 }
 

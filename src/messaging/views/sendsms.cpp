@@ -6,12 +6,15 @@
 #include "bookstore.h"
 #include "busybar.h"
 #include "checkgrid.h"
+#include "checkgridrecord.h"
 #include "decoders.h"
 #include "errortexts.h"
 #include "hintmemo.h"
 #include "linklabel.h"
 #include "literules.h"
+#include "messagepreview.h"
 #include "money.h"
+#include "previewpanel.h"
 #include "records.h"
 #include "sendrules.h"
 #include "settings.h"
@@ -41,7 +44,9 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QThread>
+#include <QThreadPool>
 #include <QTimeEdit>
+#include <QTimer>
 #include <QToolTip>
 #include <QVBoxLayout>
 
@@ -122,9 +127,11 @@ TfrmSendSMS::TfrmSendSMS(QWidget* parent) : TEmbeddedView(parent) {
     templates->addWidget(lblAddTemplate);
     templates->addSpacing(12);
     templates->addWidget(chbTranslit);
-    left->addLayout(templates, 3, 0, 1, 3);
+    pnlPreview = new TPreviewPanel(this);
+    left->addWidget(pnlPreview, 3, 0, 1, 3);
+    left->addLayout(templates, 4, 0, 1, 3);
     chbAddLink = Named(new QCheckBox(QStringLiteral("Add unsubscribe link"), this), "chbAddLink");
-    left->addWidget(chbAddLink, 4, 0, 1, 3);
+    left->addWidget(chbAddLink, 5, 0, 1, 3);
     left->setColumnStretch(1, 1);
     left->setRowStretch(2, 1);
 
@@ -237,12 +244,29 @@ TfrmSendSMS::TfrmSendSMS(QWidget* parent) : TEmbeddedView(parent) {
             edtSmsFrom->setEditText(filtered);
         UpdateSendButton();
     });
+    // Typing waits for a pause before the preview follows; a long list of
+    // numbers a little longer.
+    ttPreview = new QTimer(this);
+    ttPreview->setSingleShot(true);
+    ttPreview->setInterval(150);
+    ttPreviewRecipients = new QTimer(this);
+    ttPreviewRecipients->setSingleShot(true);
+    ttPreviewRecipients->setInterval(300);
+    connect(ttPreview, &QTimer::timeout, this, &TfrmSendSMS::UpdatePreview);
+    connect(ttPreviewRecipients, &QTimer::timeout, this, &TfrmSendSMS::UpdatePreviewRecipients);
+    connect(pnlPreview, &TPreviewPanel::computed, this, &TfrmSendSMS::UpdateCounter);
     connect(mmMessage, &QPlainTextEdit::textChanged, this, &TfrmSendSMS::UpdateCounter);
+    connect(mmMessage, &QPlainTextEdit::textChanged, ttPreview, qOverload<>(&QTimer::start));
     connect(mmManualInput, &QPlainTextEdit::textChanged, this, &TfrmSendSMS::UpdateSendButton);
+    connect(mmManualInput, &QPlainTextEdit::textChanged, ttPreviewRecipients,
+            qOverload<>(&QTimer::start));
     connect(mmManualInput, &TMemo::focusLost, this, &TfrmSendSMS::ManualInputLeft);
     connect(mmManualInput, &TMemo::pasteFinished, this, &TfrmSendSMS::UpdateSendButton);
+    connect(mmManualInput, &TMemo::pasteFinished, ttPreviewRecipients, qOverload<>(&QTimer::start));
     connect(vstAddressBooks->gridModel(), &TCheckGridModel::checkToggled, this,
             &TfrmSendSMS::BookToggled);
+    connect(vstAddressBooks->gridModel(), &TCheckGridModel::countsChanged, ttPreviewRecipients,
+            qOverload<>(&QTimer::start));
     connect(edtChooseTemplate, &QComboBox::activated, this, &TfrmSendSMS::TemplateChosen);
     connect(lblAddTemplate, &TLinkLabel::clicked, this, &TfrmSendSMS::SaveTemplate);
     connect(chbTranslit, &TLinkLabel::clicked, this, &TfrmSendSMS::Transliterate);
@@ -362,6 +386,7 @@ void TfrmSendSMS::Start() {
     imgHelp3->setToolTip(
         Text("imgHelp3", "Recipients phone numbers must be entered in international format"));
     mmMessage->setToolTip(TooLongHint());
+    pnlPreview->Retranslate();
     edtSmsLifetime->clear();
     edtSmsLifetime->addItems({Text("Maximum", "Maximum"), Text("1Hour", "1 hour"),
                               Text("6Hours", "6 hours"), Text("12Hours", "12 hours"),
@@ -600,10 +625,16 @@ void TfrmSendSMS::SaveTemplate() {
 
 void TfrmSendSMS::UpdateCounter() {
     const QString text = mmMessage->toPlainText();
-    lblSmsText->setText(ProCounterCaption(text));
     QString plain = text;
     plain.replace(u'\t', u' ');
-    bOverflow = CalcSmsParts(plain).overflow;
+    TSmsCount count = CalcSmsParts(plain);
+    // With personal values the longest text a recipient gets decides, once
+    // the preview of this very text is in.
+    const TMessagePreview& preview = pnlPreview->Preview();
+    if (m_previewMessage == text && preview.longestAt >= 0 && LongerCount(preview.longest, count))
+        count = preview.longest;
+    lblSmsText->setText(ProCounterCaption(count));
+    bOverflow = count.overflow;
     QPalette palette = mmMessage->palette();
     palette.setColor(QPalette::Text,
                      bOverflow ? QColor(Qt::red) : QApplication::palette().color(QPalette::Text));
@@ -621,6 +652,62 @@ void TfrmSendSMS::UpdateSendButton() {
                         !mmMessage->toPlainText().trimmed().isEmpty() &&
                         !mmManualInput->document()->isEmpty() && !mmManualInput->isPasting() &&
                         !bOverflow);
+}
+
+void TfrmSendSMS::UpdatePreviewRecipients() {
+    QList<bool> checked;
+    TCheckGridModel* model = vstAddressBooks->gridModel();
+    checked.reserve(model->recordCount());
+    for (int record = 0; record < model->recordCount(); ++record)
+        checked.append(model->isChecked(record));
+    const quint64 generation = ++m_previewRecipients;
+    struct TBuilt {
+        TListForSend list;
+        QStringList rows;
+    };
+    QPointer<TfrmSendSMS> self(this);
+    QThreadPool::globalInstance()->start([self, generation, books = lstAdressBooks, checked,
+                                          login = m_strLogin,
+                                          typed = mmManualInput->toPlainText()] {
+        auto built = std::make_shared<TBuilt>();
+        QString error;
+        // A book that cannot be read now is told at Send; the preview goes without it.
+        const auto readBook = [&login](const QString& name, QStringList* lines, QString*) {
+            *lines = ReadBookLines(BookFilePath(login, name));
+            return true;
+        };
+        BuildProSendList(books, checked, typed.split(u'\n'), readBook, built->list, &error,
+                         &built->rows);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, generation, built] {
+                if (!self || generation != self->m_previewRecipients)
+                    return;
+                // A million numbers are let go on a pool thread.
+                FreeOnPool(self->m_previewPhones);
+                FreeOnPool(self->m_previewRows);
+                self->m_previewPhones = std::move(built->list.PhoneList);
+                self->m_previewRows = std::move(built->rows);
+                self->UpdatePreview();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void TfrmSendSMS::UpdatePreview() {
+    const QString message = mmMessage->toPlainText();
+    if (message.trimmed().isEmpty() || m_previewPhones.isEmpty()) {
+        m_previewMessage.clear();
+        pnlPreview->ShowNothing();
+        UpdateCounter();
+        return;
+    }
+    m_previewMessage = message;
+    pnlPreview->Compute([message, phones = m_previewPhones, rows = m_previewRows] {
+        QStringList personal;
+        FillListPersonal(phones, personal, message, rows);
+        return BuildMessagePreview(message, phones, personal);
+    });
 }
 
 void TfrmSendSMS::Transliterate() {
@@ -753,14 +840,18 @@ void TfrmSendSMS::btnSendClick() {
     };
     auto built = std::make_shared<TBuilt>();
     QThread* worker = QThread::create([built, books = lstAdressBooks, checked, login = m_strLogin,
-                                       typed = mmManualInput->toPlainText()] {
+                                       typed = mmManualInput->toPlainText(),
+                                       message = mailing.message] {
         const auto readBook = [&login](const QString& name, QStringList* lines, QString* error) {
             bool ok = false;
             *lines = ReadBookLines(BookFilePath(login, name), &ok, error);
             return ok;
         };
+        QStringList rows;
         built->ok = BuildProSendList(books, checked, typed.split(u'\n'), readBook, built->list,
-                                     &built->error);
+                                     &built->error, &rows);
+        // The numbers of local books carry their columns as personal values.
+        FillListPersonal(built->list.PhoneList, built->list.PersonalList, message, rows);
     });
     connect(worker, &QThread::finished, worker, &QObject::deleteLater);
     connect(worker, &QThread::finished, this, [this, built, mailing] {
@@ -844,8 +935,8 @@ void TfrmSendSMS::SendNext() {
         started = CallAPI3SendSMSGroup(
             m_strLogin, m_strPassword, this,
             [this](const QString& answer) { respSendSmsGroup(answer); }, m.from,
-            lstSendList.PhoneList, m.message, {}, m.dateTime, m.batch, m.batchInterval,
-            m.smsLifetime, m.controlNumber, FSendOption, code);
+            lstSendList.PhoneList, m.message, lstSendList.PersonalList, m.dateTime, m.batch,
+            m.batchInterval, m.smsLifetime, m.controlNumber, FSendOption, code);
     } else {
         SetSending(false);
         return;
@@ -862,7 +953,7 @@ void TfrmSendSMS::respCreateCampaign(const QString& answer) {
     }
     const QString price = result.text.section(u';', 1);
     m_sentParts.append(PartName(lstSendList.BookList.first()) + QStringLiteral(": ") +
-                       FormatMoney(price));
+                       FormatPrice(price));
     lstSendList.BookList.removeFirst();
     PartSent(price);
 }
@@ -874,8 +965,9 @@ void TfrmSendSMS::respSendSmsGroup(const QString& answer) {
         return;
     }
     const QString price = result.text.contains(u';') ? result.text.section(u';', 1) : QString();
-    m_sentParts.append(PartName({}) + QStringLiteral(": ") + FormatMoney(price));
+    m_sentParts.append(PartName({}) + QStringLiteral(": ") + FormatPrice(price));
     lstSendList.PhoneList.clear();
+    lstSendList.PersonalList.clear();
     PartSent(price);
 }
 
@@ -887,8 +979,7 @@ void TfrmSendSMS::PartSent(const QString& price) {
     }
     SetSending(false);
     if (lstSendList.TotalCost != 0) {
-        const QString total = FormatMoney(QString::number(lstSendList.TotalCost, 'f', 4) + u' ' +
-                                          lstSendList.Currency);
+        const QString total = FormatCost(lstSendList.TotalCost, lstSendList.Currency);
         auto* box = new QMessageBox(
             QMessageBox::Information, GetWinTitle(),
             FormatLangText(LangString(QStringLiteral("messages"), QStringLiteral("MesHasBeenSent"),
@@ -922,6 +1013,7 @@ void TfrmSendSMS::SendFailed(int code, const QString& serviceText, bool refused)
         } else {
             unknown = PartName({});
             rest.PhoneList.clear();
+            rest.PersonalList.clear();
         }
         lines.append(FormatLangText(Text("PartUnknown", "Perhaps sent: %s. Look at the statistics "
                                                         "before you send it again."),

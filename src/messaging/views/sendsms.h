@@ -22,6 +22,7 @@ class TBusyBar;
 class TCheckGrid;
 class TLinkLabel;
 class TMemo;
+class TPreviewPanel;
 
 // The Pro send view: a mailing composed (sender, text, numbers, local and
 // online books, schedule, lifetime, batches, control number), priced in the
@@ -87,6 +88,10 @@ private:
     void SaveTemplate();
     void UpdateCounter();
     void UpdateSendButton();
+    // The preview: the recipients as the send will list them (read off the UI
+    // thread when they change), then the message for them.
+    void UpdatePreviewRecipients();
+    void UpdatePreview();
     void ScheduleToggled();
     void CheckTimeZone(bool balloon);
     void ControlNumberChanged();
@@ -133,6 +138,12 @@ private:
     TListForSend m_rest;
     TMailing m_restMailing;
     QPointer<TfrmCheckPrice> m_priceDialog;
+    // The numbers the send would list now, the lines of the checked local
+    // books, and the message the shown preview is of.
+    QStringList m_previewPhones;
+    QStringList m_previewRows;
+    quint64 m_previewRecipients = 0;
+    QString m_previewMessage;
 
     QLabel* lblTitle;
     QLabel* lblFrom;
@@ -146,6 +157,9 @@ private:
     TLinkLabel* lblAddTemplate;
     TLinkLabel* chbTranslit;
     QCheckBox* chbAddLink;
+    TPreviewPanel* pnlPreview;
+    QTimer* ttPreview;
+    QTimer* ttPreviewRecipients;
     QLabel* lblRecipients;
     QLabel* imgHelp3;
     TLinkLabel* lblClear;

@@ -1,0 +1,145 @@
+#include "previewpanel.h"
+
+#include "formencoding.h"
+#include "linklabel.h"
+#include "phonerules.h"
+#include "veluralng.h"
+
+#include <QCoreApplication>
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QThreadPool>
+#include <QVBoxLayout>
+
+#include <memory>
+
+namespace {
+
+QString Text(const char* key, const char* def) {
+    return LangString(QStringLiteral("messages"), QString::fromLatin1(key), QString::fromUtf8(def));
+}
+
+} // namespace
+
+TPreviewPanel::TPreviewPanel(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("pnlPreview"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    auto* head = new QHBoxLayout;
+    lblPreviewTo = new QLabel(this);
+    lblPreviewTo->setObjectName(QStringLiteral("lblPreviewTo"));
+    lblPreviewPrev = new TLinkLabel(QStringLiteral("\u2039"), this);
+    lblPreviewPrev->setObjectName(QStringLiteral("lblPreviewPrev"));
+    lblPreviewNext = new TLinkLabel(QStringLiteral("\u203A"), this);
+    lblPreviewNext->setObjectName(QStringLiteral("lblPreviewNext"));
+    lblPreviewCount = new QLabel(this);
+    lblPreviewCount->setObjectName(QStringLiteral("lblPreviewCount"));
+    head->addWidget(lblPreviewTo, 1);
+    head->addWidget(lblPreviewPrev);
+    head->addSpacing(6);
+    head->addWidget(lblPreviewNext);
+    layout->addLayout(head);
+    // A long number never widens the view: the label is cut instead.
+    lblPreviewTo->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    for (TLinkLabel* arrow : {lblPreviewPrev, lblPreviewNext}) {
+        QFont big = arrow->font();
+        big.setPointSizeF(big.pointSizeF() * 1.4);
+        big.setBold(true);
+        arrow->setFont(big);
+    }
+    mmPreview = new QPlainTextEdit(this);
+    mmPreview->setObjectName(QStringLiteral("mmPreview"));
+    mmPreview->setReadOnly(true);
+    mmPreview->setFocusPolicy(Qt::ClickFocus);
+    mmPreview->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    // A few lines: what a long message looks like, without crowding the editor.
+    SetTextLines(3);
+    QPalette quiet = mmPreview->palette();
+    quiet.setColor(QPalette::Base, quiet.color(QPalette::Window));
+    mmPreview->setPalette(quiet);
+    layout->addWidget(mmPreview);
+    layout->addWidget(lblPreviewCount, 0, Qt::AlignRight);
+
+    connect(lblPreviewPrev, &TLinkLabel::clicked, this, [this] { Step(-1); });
+    connect(lblPreviewNext, &TLinkLabel::clicked, this, [this] { Step(1); });
+    ShowNothing();
+}
+
+void TPreviewPanel::SetTextLines(int lines) {
+    const QFontMetrics metrics(mmPreview->font());
+    // The margins of the frame and the document, and a little room below the
+    // last line, so `lines` lines show without a scroll bar.
+    mmPreview->setFixedHeight(lines * metrics.lineSpacing() + 2 * mmPreview->frameWidth() +
+                              int(mmPreview->document()->documentMargin() * 2) + 6);
+}
+
+void TPreviewPanel::Compute(std::function<TMessagePreview()> job) {
+    const quint64 generation = ++m_generation;
+    ++m_running;
+    QPointer<TPreviewPanel> self(this);
+    QThreadPool::globalInstance()->start([self, generation, job = std::move(job)] {
+        auto preview = std::make_shared<TMessagePreview>(job());
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, generation, preview] {
+                if (!self)
+                    return;
+                --self->m_running;
+                if (generation != self->m_generation)
+                    return;
+                self->m_preview = std::move(*preview);
+                self->m_current = std::min<int>(
+                    self->m_current, std::max(0, int(self->m_preview.phones.size()) - 1));
+                self->ShowCurrent();
+                Q_EMIT self->computed();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void TPreviewPanel::ShowNothing() {
+    ++m_generation; // a result on its way is no longer wanted
+    m_preview = {};
+    m_current = 0;
+    ShowCurrent();
+}
+
+void TPreviewPanel::Step(int by) {
+    const int count = int(m_preview.phones.size());
+    if (count == 0)
+        return;
+    m_current = std::clamp(m_current + by, 0, count - 1);
+    ShowCurrent();
+}
+
+void TPreviewPanel::Retranslate() {
+    ShowCurrent();
+}
+
+void TPreviewPanel::ShowCurrent() {
+    const int count = int(m_preview.phones.size());
+    lblPreviewPrev->setVisible(count > 1);
+    lblPreviewNext->setVisible(count > 1);
+    lblPreviewPrev->setEnabled(m_current > 0);
+    lblPreviewNext->setEnabled(m_current + 1 < count);
+    if (count == 0) {
+        lblPreviewTo->setText(Text("PreviewNone", "Preview: the text each of the first "
+                                                  "recipients gets shows here"));
+        lblPreviewCount->clear();
+        mmPreview->clear();
+        return;
+    }
+    lblPreviewTo->setText(FormatLangText(
+        Text("PreviewTo", "Preview for %s (%d of %d):"),
+        {m_preview.phones.at(m_current), QString::number(m_current + 1), QString::number(count)}));
+    const QString& text = m_preview.texts.at(m_current);
+    lblPreviewCount->setText(m_preview.counts.at(m_current).Display() + QStringLiteral(", ") +
+                             LangCount(QStringLiteral("messages"), QStringLiteral("PreviewChars"),
+                                       MessageWireText(text).size(), QStringLiteral("%d character"),
+                                       QStringLiteral("%d characters")));
+    mmPreview->setPlainText(text);
+}
