@@ -33,8 +33,8 @@ int PrintLines(const QStringList& lines, bool ok, const QString& error) {
     return std::fflush(stdout) == 0 ? 0 : kExitError;
 }
 
-// Text files that are not there are an empty book to the store, but an error
-// to someone who named them.
+// Anything but a regular file (a FIFO would block the spreadsheet reader) is
+// refused with the message the text reader gives.
 bool Exists(const QString& path, QString* error) {
     if (QFileInfo(path).isFile())
         return true;
@@ -73,15 +73,11 @@ int ListPhonesCommand(const QString& path) {
 }
 
 int ListRowsCommand(const QString& path) {
-    QString error;
-    if (!Exists(path, &error))
-        return PrintLines({}, false, error);
-    if (ChooseImportKind(path, kTextFilter) == TListKind::Spreadsheet) {
-        TReadResult result;
-        const QStringList rows = ReadRowsFromSpreadsheet(path, &result);
-        return PrintLines(rows, result.Ok(), result.error);
-    }
-    bool ok = false;
-    const QStringList rows = ReadRowsFromText(path, &ok, &error);
-    return PrintLines(rows, ok, error);
+    TReadResult result;
+    if (!Exists(path, &result.error))
+        return PrintLines({}, false, result.error);
+    const QStringList rows = ChooseImportKind(path, kTextFilter) == TListKind::Spreadsheet
+                                 ? ReadRowsFromSpreadsheet(path, &result)
+                                 : ReadRowsFromCsv(path, &result);
+    return PrintLines(rows, result.Ok(), result.error);
 }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -38,6 +39,31 @@ QString DecodeCp1251(const QByteArray& bytes) {
     return out;
 }
 
+// UTF-16 without byte-order mark: the zero high bytes of its ASCII characters
+// sit all on odd (little-endian) or all on even (big-endian) offsets.
+std::optional<QStringConverter::Encoding> Utf16WithoutMark(const QByteArray& bytes) {
+    const qsizetype n = std::min<qsizetype>(bytes.size(), 4096) & ~qsizetype(1);
+    qsizetype even = 0;
+    qsizetype odd = 0;
+    for (qsizetype i = 0; i < n; i += 2) {
+        even += bytes.at(i) == 0 ? 1 : 0;
+        odd += bytes.at(i + 1) == 0 ? 1 : 0;
+    }
+    const qsizetype units = n / 2;
+    if (units == 0)
+        return std::nullopt;
+    if (even == 0 && odd * 4 >= units)
+        return QStringConverter::Utf16LE;
+    if (odd == 0 && even * 4 >= units)
+        return QStringConverter::Utf16BE;
+    return std::nullopt;
+}
+
+bool IsUtf16(const QByteArray& bytes) {
+    return bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF") ||
+           Utf16WithoutMark(bytes).has_value();
+}
+
 } // namespace
 
 QString DecodeText(const QByteArray& bytes) {
@@ -47,11 +73,24 @@ QString DecodeText(const QByteArray& bytes) {
         return QStringDecoder(QStringConverter::Utf16LE)(bytes.mid(2));
     if (bytes.startsWith("\xFE\xFF"))
         return QStringDecoder(QStringConverter::Utf16BE)(bytes.mid(2));
+    if (const auto utf16 = Utf16WithoutMark(bytes))
+        return QStringDecoder(*utf16)(bytes);
     QStringDecoder utf8(QStringConverter::Utf8, QStringDecoder::Flag::Stateless);
     QString text = utf8(bytes);
     if (!utf8.hasError())
         return text;
     return DecodeCp1251(bytes);
+}
+
+QString DecodeTextHead(QByteArray head) {
+    if (IsUtf16(head)) {
+        head.chop(head.size() % 2);
+    } else {
+        const qsizetype lineEnd = head.lastIndexOf('\n');
+        if (lineEnd >= 0)
+            head.truncate(lineEnd + 1);
+    }
+    return DecodeText(head);
 }
 
 QStringList SplitTextLines(const QString& text) {

@@ -8,7 +8,12 @@
 // Text files written by other programs come in any of the encodings a desktop
 // of the last twenty years produced: a byte-order mark picks UTF-8 or UTF-16,
 // otherwise valid UTF-8 is taken as such and anything else as Windows-1251.
+// UTF-16 without a mark is told by its zero bytes (every Latin letter, digit
+// and separator has one), which no other text of ours holds.
 QString DecodeText(const QByteArray& bytes);
+// The same for the first bytes of a longer file: cut back to a whole line (or
+// a whole UTF-16 unit) first, so a character cut in two changes nothing.
+QString DecodeTextHead(QByteArray head);
 
 // Lines split at CR LF, LF or CR. A final line break adds no empty line.
 QStringList SplitTextLines(const QString& text);

@@ -39,31 +39,6 @@ bool WriteDelimited(const QString& path, const TStatisticsTable& table, QChar se
 
 } // namespace
 
-QString QuoteCell(const QString& cell, QChar separator) {
-    bool quote = false;
-    for (const QChar c : cell) {
-        if (c == separator || c == u'"' || c == u'\n' || c == u'\r') {
-            quote = true;
-            break;
-        }
-    }
-    if (!quote)
-        return cell;
-    QString quoted = cell;
-    quoted.replace(u'"', QStringLiteral("\"\""));
-    return u'"' + quoted + u'"';
-}
-
-QString JoinCells(const QStringList& cells, QChar separator) {
-    QString line;
-    for (qsizetype i = 0; i < cells.size(); ++i) {
-        if (i > 0)
-            line.append(separator);
-        line.append(QuoteCell(cells.at(i), separator));
-    }
-    return line;
-}
-
 TStatisticsExport WriteStatisticsExport(TListKind kind, const QString& path,
                                         const TStatisticsTable& table) {
     TStatisticsExport result;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "csvtext.h"
 #include "phonelistio.h"
 #include "spreadsheetwriter.h"
 
@@ -22,11 +23,6 @@ struct TStatisticsTable {
     qsizetype rows = 0;
     std::function<QStringList(qsizetype row)> row;
 };
-
-// A cell as a CSV reader reads it back: enclosed in double quotes, quotes
-// doubled, when it holds the separator, a quote or a line break.
-QString QuoteCell(const QString& cell, QChar separator);
-QString JoinCells(const QStringList& cells, QChar separator);
 
 struct TStatisticsExport {
     bool ok = false;

@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QFile>
 #include <QGuiApplication>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -29,6 +30,26 @@ private Q_SLOTS:
         QVERIFY(error.contains("missing.txt"));
     }
 
+    // Text and CSV go through the CSV reader: quotes hold separators and line
+    // breaks, the separator is the file's own.
+    void csvReaders() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("in.csv");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("\"Smith, John\",\"+380 67 123 45 67\",\"a;b\"\r\n"
+                   "\"Lee\r\nBo\",12345678,x\r\n");
+        file.close();
+        QCOMPARE(ReadPhonesFromText(path), (QStringList{"+380 67 123 45 67", "12345678"}));
+        TReadResult result;
+        QCOMPARE(ReadRowsFromCsv(path, &result),
+                 (QStringList{"Smith, John;+380 67 123 45 67;a,b", "Lee Bo;12345678;x"}));
+        QVERIFY(result.Ok());
+        QVERIFY(ReadRowsFromCsv(dir.filePath("missing.csv"), &result).isEmpty());
+        QCOMPARE(int(result.status), int(TReadStatus::Failed));
+        QVERIFY(result.error.contains("missing.csv"));
+    }
+
     void clipboard() {
         QGuiApplication::clipboard()->setText("12345678\r\nfoo;+442032397742\r87654321");
         QCOMPARE(ReadPhonesFromClipboard(), (QStringList{"12345678", "+442032397742", "87654321"}));
@@ -36,8 +57,8 @@ private Q_SLOTS:
 
     void writersRoundTrip() {
         QTemporaryDir dir;
-        const QStringList rows{"17077098405;Олена;Kyiv;", "+442032397742;Ann", ""};
-        const QStringList fitted{"17077098405;Олена;Kyiv;", "+442032397742;Ann;;", ";;;"};
+        const QStringList rows{"17077098405;Олена;Kyiv;", "+442032397742;Ann \"Bee\"", ""};
+        const QStringList fitted{"17077098405;Олена;Kyiv;", "+442032397742;Ann \"Bee\";;", ";;;"};
         const QString text = dir.filePath("out.txt");
         QVERIFY(WriteRowsToText(text, rows, 3));
         QCOMPARE(ReadRowsFromText(text), fitted);
@@ -55,7 +76,11 @@ private Q_SLOTS:
                                             "7\0",
                                             6)));
         QVERIFY(bytes.endsWith(QByteArray("\t\0\t\0\t\0\r\0\n\0", 10)));
-        QCOMPARE(ReadRowsFromText(csv), fitted);
+        // A quote in a field is quoted, so the columns stay apart on reading back.
+        QStringEncoder utf16(QStringConverter::Utf16LE);
+        const QByteArray quoted = utf16(QString("\t\"Ann \"\"Bee\"\"\"\t"));
+        QVERIFY(bytes.contains(quoted));
+        QCOMPARE(ReadRowsFromCsv(csv), fitted);
         QVERIFY(!WriteRowsToCsv(dir.filePath("no/such/dir.csv"), rows, 3));
     }
 

@@ -69,12 +69,14 @@ private Q_SLOTS:
         const QString csv = dir.filePath("list.csv");
         QFile file(csv);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("+17077098405, 442032397742;x\r\nОлена\t12345678\r\n");
+        file.write(
+            "phone,name\r\n+17077098405,\"Smith, John\"\r\n12345678,\"Олена; \"\"Bee\"\"\"\r\n");
         file.close();
         TRun run = Cli({"--list-phones", csv});
-        QCOMPARE(run.out, QString("+17077098405\n442032397742\n12345678\n"));
+        QCOMPARE(run.out, QString("+17077098405\n12345678\n"));
         run = Cli({"--list-rows", csv});
-        QCOMPARE(run.out, QString("+17077098405; 442032397742;x\nОлена;12345678\n"));
+        QCOMPARE(run.out,
+                 QString("phone;name\n+17077098405;Smith, John\n12345678;Олена, \"Bee\"\n"));
         run = Cli({"--list-rows", Fixture("book-openpyxl.xlsx")});
         QVERIFY(run.out.startsWith("Phone;Name;City\n380671234567;Ann;Kyiv\n"));
         QCOMPARE(run.exitCode, 0);
