@@ -1,6 +1,7 @@
 #include "clifiles.h"
 
 #include "bookstore.h"
+#include "importcontacts.h"
 #include "phonelistio.h"
 #include "spreadsheetreader.h"
 
@@ -80,4 +81,24 @@ int ListRowsCommand(const QString& path) {
                                  ? ReadRowsFromSpreadsheet(path, &result)
                                  : ReadRowsFromCsv(path, &result);
     return PrintLines(rows, result.Ok(), result.error);
+}
+
+int ListContactsCommand(const QString& path) {
+    QString error;
+    if (!Exists(path, &error))
+        return PrintLines({}, false, error);
+    const TListKind kind = ChooseImportKind(path, kTextFilter);
+    const TImportSample sample = ReadImportSample(path, kind);
+    if (!sample.result.Ok())
+        return PrintLines({}, false, sample.result.error);
+    TImportContacts contacts;
+    const TReadResult read =
+        ReadImportContacts(path, kind, GuessImportLayout(sample.rows), &contacts);
+    const int code = PrintLines(contacts.rows, read.Ok(), read.error);
+    if (read.Ok())
+        std::fprintf(stderr, "contacts %lld, repeats %lld, invalid %lld\n",
+                     static_cast<long long>(contacts.rows.size()),
+                     static_cast<long long>(contacts.repeats),
+                     static_cast<long long>(contacts.invalid));
+    return code;
 }

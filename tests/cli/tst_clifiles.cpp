@@ -1,6 +1,7 @@
-// velura-sms-cli --list-phones and --list-rows on the book fixtures.
+// velura-sms-cli --list-phones, --list-rows and --list-contacts on the fixtures.
 #include "testhome.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -82,6 +83,26 @@ private Q_SLOTS:
         QCOMPARE(run.exitCode, 0);
     }
 
+    // The import fixture table: the default choice's contacts and counts.
+    void listContacts_data() {
+        QTest::addColumn<QString>("file");
+        const QString folder = Fixture("contacts");
+        for (const QString& name : QDir(folder).entryList({"*.expected"}, QDir::Files))
+            QTest::newRow(qPrintable(name)) << folder + "/" + name.chopped(9);
+    }
+    void listContacts() {
+        QFETCH(QString, file);
+        QFile expected(file + ".expected");
+        QVERIFY(expected.open(QIODevice::ReadOnly));
+        QStringList lines = QString::fromUtf8(expected.readAll()).split('\n');
+        lines.removeLast();
+        const QString counts = lines.takeLast() + "\n";
+        const TRun run = Cli({"--list-contacts", file});
+        QCOMPARE(run.out, lines.join('\n') + (lines.isEmpty() ? "" : "\n"));
+        QCOMPARE(run.err, counts);
+        QCOMPARE(run.exitCode, 0);
+    }
+
     void unreadable_data() {
         QTest::addColumn<QString>("option");
         QTest::addColumn<QString>("file");
@@ -89,6 +110,9 @@ private Q_SLOTS:
         QTest::newRow("not a sheet") << "--list-rows" << Fixture("text-named.xlsx");
         QTest::newRow("missing text") << "--list-rows" << Fixture("missing.txt");
         QTest::newRow("missing sheet") << "--list-phones" << Fixture("missing.ods");
+        QTest::newRow("contacts of a damaged sheet")
+            << "--list-contacts" << Fixture("truncated.xlsx");
+        QTest::newRow("contacts of a missing file") << "--list-contacts" << Fixture("missing.csv");
         // Made at test time: neither blocks nor fills memory.
         QTest::newRow("fifo as csv") << "--list-phones"
                                      << "fifo.csv";
@@ -100,6 +124,8 @@ private Q_SLOTS:
                                          << "zero.ods";
         QTest::newRow("device") << "--list-rows"
                                 << "/dev/zero";
+        QTest::newRow("contacts of a fifo") << "--list-contacts"
+                                            << "fifo.csv";
     }
     void unreadable() {
         QFETCH(QString, option);
