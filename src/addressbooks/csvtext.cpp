@@ -1,5 +1,6 @@
 #include "csvtext.h"
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -19,7 +20,7 @@ qsizetype CountLineBreaks(QStringView text) {
 }
 
 // How many of the first records a separator splits into the same number of
-// fields, more than one.
+// fields, more than one: the most that agree.
 int SeparatorScore(QStringView text, QChar separator) {
     constexpr int kSampled = 20;
     TCsvReader reader(text, separator);
@@ -32,12 +33,13 @@ int SeparatorScore(QStringView text, QChar separator) {
         ++sampled;
         ++counts[size_t(std::min<qsizetype>(fields.size(), qsizetype(counts.size()) - 1))];
     }
-    int best = 1;
+    int best = 0;
     for (size_t n = 2; n < counts.size(); ++n)
-        if (counts[n] > counts[size_t(best)])
-            best = int(n);
-    return best > 1 ? counts[size_t(best)] : 0;
+        best = std::max(best, counts[n]);
+    return best;
 }
+
+} // namespace
 
 bool IsPlainNumber(QStringView cell) {
     qsizetype i = cell.startsWith(u'+') || cell.startsWith(u'-') ? 1 : 0;
@@ -55,8 +57,6 @@ bool IsPlainNumber(QStringView cell) {
     }
     return i == cell.size();
 }
-
-} // namespace
 
 QChar DetectCsvSeparator(QStringView text) {
     QChar chosen = u';';
@@ -165,6 +165,12 @@ QString JoinCells(const QStringList& cells, QChar separator) {
         line.append(QuoteCell(cells.at(i), separator));
     }
     return line;
+}
+
+QString ExportLine(QStringList cells, QChar separator) {
+    for (QString& cell : cells)
+        cell = NeutralizeFormula(cell);
+    return JoinCells(cells, separator);
 }
 
 QString NeutralizeFormula(const QString& cell) {

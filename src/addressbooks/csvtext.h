@@ -46,6 +46,13 @@ QList<QStringList> ParseCsv(QStringView text, QChar separator, qsizetype maxReco
 // doubled, when it holds the separator, a quote or a line break.
 QString QuoteCell(const QString& cell, QChar separator);
 QString JoinCells(const QStringList& cells, QChar separator);
+// A line of an export that spreadsheet programs open: every cell through
+// NeutralizeFormula, then joined.
+QString ExportLine(QStringList cells, QChar separator);
+
+// A plain decimal number: an optional sign, digits, and at most one "." or ","
+// followed by digits.
+bool IsPlainNumber(QStringView cell);
 
 // A cell that a spreadsheet program would run as a formula ("=", "+", "-" or
 // "@" first) gets an apostrophe in front, unless it is a plain number such as

@@ -46,6 +46,13 @@ QString PhoneListFilter() {
                                      "Any file (*.*)|*.*"));
 }
 
+QString PhoneListSaveFilter() {
+    return LangString(QStringLiteral("PhoneBook"), QStringLiteral("saveFilter"),
+                      QStringLiteral("Text files (*.txt)|*.txt|CSV files (*.csv)|*.csv|"
+                                     "Spreadsheets (*.xlsx, *.ods)|*.xlsx;*.ods|"
+                                     "Any file (*.*)|*.*"));
+}
+
 QString QtFileFilter(const QString& filter) {
     const QStringList parts = filter.split(u'|');
     QStringList entries;
@@ -73,8 +80,10 @@ TExportChoice ChooseExportKind(const QString& path, int filterIndex) {
         const QString s = suffix.toUpper();
         if (s == QLatin1String("CSV"))
             return {TListKind::Csv, path};
-        if (s == QLatin1String("XLSX") || s == QLatin1String("XLS"))
+        if (s == QLatin1String("XLSX") || s == QLatin1String("ODS"))
             return {TListKind::Spreadsheet, path};
+        if (s == QLatin1String("XLS"))
+            return {TListKind::Spreadsheet, path.chopped(suffix.size()) + QStringLiteral("xlsx")};
         return {TListKind::Text, path};
     }
     const TListKind kind = KindOfFilter(filterIndex);

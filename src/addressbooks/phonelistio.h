@@ -15,11 +15,16 @@ enum class TListKind { Text, Csv, Spreadsheet };
 // The open and save dialogs' filter, as the language file gives it
 // ("Description|patterns|..."), and the same for a Qt file dialog.
 QString PhoneListFilter();
+// The save dialogs' filter: the same without .xls, which is read but never
+// written.
+QString PhoneListSaveFilter();
 QString QtFileFilter(const QString& filter);
 
 // The extension decides; other extensions go by the dialog's filter index
 // (1-based: text, CSV, spreadsheet, any).
 TListKind ChooseImportKind(const QString& path, int filterIndex);
+// ".xlsx" and ".ods" write that workbook; ".xls" writes an .xlsx under that
+// name with the extension made ".xlsx" (the old format is not written).
 struct TExportChoice {
     TListKind kind = TListKind::Text;
     QString path; // with the extension the kind adds when there was none

@@ -31,8 +31,10 @@ struct TStatisticsExport {
 };
 
 // Writes the file. Text and CSV are UTF-8 with CR LF line ends, replaced
-// atomically; spreadsheets have every cell as text, the summary (if any) on
-// a sheet "Campaign" before the table's sheet. Any thread.
+// atomically, cells quoted as RFC 4180 wants and kept from running as
+// formulas; spreadsheets type each column (dates, counts, money, text) and
+// put the summary (if any), as text, on a sheet "Campaign" before the
+// table's sheet. Any thread.
 TStatisticsExport WriteStatisticsExport(TListKind kind, const QString& path,
                                         const TStatisticsTable& table);
 

@@ -114,7 +114,10 @@ private Q_SLOTS:
             << "/d.x/list" << 3 << int(TListKind::Spreadsheet) << "/d.x/list.xlsx";
         QTest::newRow("text otherwise") << "list" << 4 << int(TListKind::Text) << "list.txt";
         QTest::newRow("dat is text as is") << "list.dat" << 2 << int(TListKind::Text) << "list.dat";
-        QTest::newRow("xls kept") << "list.XLS" << 1 << int(TListKind::Spreadsheet) << "list.XLS";
+        QTest::newRow("xls written as xlsx")
+            << "list.XLS" << 1 << int(TListKind::Spreadsheet) << "list.xlsx";
+        QTest::newRow("ods kept") << "a.b/list.Ods" << 2 << int(TListKind::Spreadsheet)
+                                  << "a.b/list.Ods";
     }
     void exportKind() {
         QFETCH(QString, path);
@@ -130,6 +133,9 @@ private Q_SLOTS:
         QCOMPARE(QtFileFilter(PhoneListFilter()),
                  QString("Text files (*.txt);;CSV files (*.csv);;Spreadsheets (*.xls *.xlsx "
                          "*.ods);;Any file (*.*)"));
+        QCOMPARE(QtFileFilter(PhoneListSaveFilter()),
+                 QString("Text files (*.txt);;CSV files (*.csv);;Spreadsheets (*.xlsx *.ods);;Any "
+                         "file (*.*)"));
         QCOMPARE(FileExistsQuestion("/tmp/a.csv"),
                  QString("/tmp/a.csv file exists. Would you like to replace it?"));
     }
