@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QFile>
 #include <QGuiApplication>
+#include <QProcess>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
@@ -81,6 +82,18 @@ private Q_SLOTS:
         const QByteArray quoted = utf16(QString("\t\"Ann \"\"Bee\"\"\"\t"));
         QVERIFY(bytes.contains(quoted));
         QCOMPARE(ReadRowsFromCsv(csv), fitted);
+        // Python's csv module reads the same rows (the final tab ends the last field).
+        QProcess python;
+        python.start("/usr/bin/python3",
+                     {"-c",
+                      "import csv, sys\n"
+                      "for row in csv.reader(open(sys.argv[1], encoding='utf-16', newline=''), "
+                      "delimiter='\\t'):\n"
+                      "    sys.stdout.buffer.write(('|'.join(row) + '\\n').encode())\n",
+                      csv});
+        QVERIFY(python.waitForFinished(30000));
+        QCOMPARE(QString::fromUtf8(python.readAllStandardOutput()),
+                 QString("17077098405|Олена|Kyiv|\n+442032397742|Ann \"Bee\"||\n|||\n"));
         QVERIFY(!WriteRowsToCsv(dir.filePath("no/such/dir.csv"), rows, 3));
     }
 

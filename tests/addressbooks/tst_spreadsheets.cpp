@@ -178,15 +178,17 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString path = dir.filePath("out.xlsx");
         const QList<QStringList> cells =
-            BookRowsToCells({"380671234567;Олена;2.5;=1+1", "+442032397742;Ann", ""}, 4);
-        QCOMPARE(cells.first().first(), QString("'380671234567"));
+            BookRowsToCells({"380671234567;Олена;2.5;=1+1", "+442032397742;1e5;'x", ""}, 4);
         const TSpreadsheetWrite write = WriteSpreadsheet(path, "PhoneBook", cells);
         QCOMPARE(int(write.outcome), int(TSpreadsheetWrite::Saved));
         QCOMPARE(write.path, path);
-        // The phone stays text (no exponent), the number a number, the
-        // formula-looking value plain text.
         QCOMPARE(ReadRowsFromSpreadsheet(path),
-                 (QStringList{"380671234567;Олена;2.5;=1+1", "+442032397742;Ann;;"}));
+                 (QStringList{"380671234567;Олена;2.5;=1+1", "+442032397742;1e5;'x;"}));
+        // A book's fields are text, whatever they look like: the phone in
+        // full, no number made of a name, no formula run.
+        QCOMPARE(DumpWorkbook(path).mid(0, 8),
+                 (QStringList{"sheet PhoneBook", "A1 s 380671234567", "B1 s Олена", "C1 s 2.5",
+                              "D1 s =1+1", "A2 s +442032397742", "B2 s 1e5", "C2 s 'x"}));
         QVERIFY(QDir(dir.path()).entryList(QDir::Files) == QStringList{"out.xlsx"});
     }
 
