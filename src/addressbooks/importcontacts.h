@@ -3,9 +3,7 @@
 #include "phonelistio.h"
 #include "spreadsheetreader.h"
 
-#include <QHash>
 #include <QList>
-#include <QMetaType>
 #include <QPair>
 #include <QSet>
 #include <QString>
@@ -62,7 +60,6 @@ struct TImportContacts {
     // The first invalid lines: line number and the phone cell as found.
     QList<QPair<qint64, QString>> invalidLines;
 };
-Q_DECLARE_METATYPE(TImportContacts)
 
 // Takes records one by one, as a file is read. A repeat is a phone seen before
 // once blanks, brackets, hyphens and a leading "+" are set aside; blank
@@ -87,7 +84,8 @@ TReadResult ReadImportContacts(const QString& path, TListKind kind, const TImpor
 
 // "4,812 contacts; 150 repeats and 38 invalid numbers will be skipped".
 QString ImportSummaryText(const TImportContacts& contacts);
-// "Added 4,812, repeats 150, invalid 38" and the first invalid lines.
+// What an import path tells when it has added the contacts: "Added 4,812,
+// repeats 150, invalid 38" and the first invalid lines.
 QString ImportResultText(qsizetype added, const TImportContacts& contacts);
 // A count with its digits grouped as the language writes them ("4,812").
 QString GroupedCount(qint64 n);

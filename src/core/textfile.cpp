@@ -87,8 +87,13 @@ QString DecodeTextHead(QByteArray head) {
         head.chop(head.size() % 2);
     } else {
         const qsizetype lineEnd = head.lastIndexOf('\n');
-        if (lineEnd >= 0)
+        if (lineEnd >= 0) {
             head.truncate(lineEnd + 1);
+        } else {
+            // One long line: the bytes of a character cut in two go.
+            for (int i = 0; i < 3 && !head.isEmpty() && (head.back() & 0x80) != 0; ++i)
+                head.chop(1);
+        }
     }
     return DecodeText(head);
 }

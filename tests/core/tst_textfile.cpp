@@ -47,6 +47,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         const QByteArray utf8 = QStringLiteral("Олена\nПетро").toUtf8();
         QTest::newRow("utf8 cut mid character") << utf8.left(utf8.size() - 1) << "Олена\n";
+        QTest::newRow("one line cut mid character")
+            << QStringLiteral("Олена").toUtf8().left(9) << "Оле";
         const QString row = QStringLiteral("1;Ж\n2");
         QByteArray le("\xFF\xFE", 2);
         le.append(reinterpret_cast<const char*>(row.utf16()), row.size() * 2);
