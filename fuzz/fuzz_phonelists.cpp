@@ -1,10 +1,13 @@
-// Phone lists as text: a text or CSV file imported into a book or a send list,
-// and the same text pasted or taken from the clipboard into the recipient fields.
+// Phone lists as text: a text or CSV file imported into a book or a send list
+// (the CSV reader, the import's sample and contacts), and the same text pasted
+// or taken from the clipboard into the recipient fields.
 // The first line doubles as a message whose %N% placeholders pick book fields.
 
 #include "bookstore.h"
 #include "clipboardphones.h"
+#include "csvtext.h"
 #include "fuzzsupport.h"
+#include "importcontacts.h"
 #include "phonelistio.h"
 #include "phonerules.h"
 #include "textfile.h"
@@ -38,6 +41,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     const QString text = DecodeText(FuzzBytes(data, size));
+    (void)DecodeTextHead(FuzzBytes(data, size));
+    // The import: its sample, the guessed choice, every record collected.
+    const QList<QStringList> records = ParseCsv(text, DetectCsvSeparator(text));
+    TContactCollector collector(GuessImportLayout(records.mid(0, 20)));
+    for (qsizetype i = 0; i < records.size(); ++i)
+        collector.Add(records.at(i), i + 1);
+    (void)ReadImportSample(g_file, TListKind::Csv);
     QGuiApplication::clipboard()->setText(text);
     const QStringList pasted = ReadPhonesFromClipboard();
     const QStringList lines = SplitTextLines(text);

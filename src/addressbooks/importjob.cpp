@@ -1,30 +1,22 @@
 #include "importjob.h"
 
-#include "bookstore.h"
-
 #include <QThreadPool>
 
 TImportResult RunImport(const QString& path, TListKind kind, TImportWhat what,
                         const TReadProgress& progress) {
     TImportResult result;
-    if (kind == TListKind::Spreadsheet) {
-        TReadResult read;
+    TReadResult read;
+    if (kind == TListKind::Spreadsheet)
         result.items = what == TImportWhat::Rows ? ReadRowsFromSpreadsheet(path, &read, progress)
                                                  : ReadPhonesFromSpreadsheet(path, &read, progress);
-        result.status = read.status;
-        result.error = read.error;
-        return result;
-    }
-    bool ok = false;
-    result.items = what == TImportWhat::Rows ? ReadRowsFromText(path, &ok, &result.error)
-                                             : ReadPhonesFromText(path, &ok, &result.error);
-    if (!ok) {
-        result.status = TReadStatus::Failed;
+    else if (what == TImportWhat::Rows)
+        result.items = ReadRowsFromCsv(path, &read, progress);
+    else
+        read = ReadPhonesFromCsv(path, result.items, progress);
+    result.status = read.status;
+    result.error = read.error;
+    if (!read.Ok())
         result.items.clear();
-    } else if (progress && !progress(100)) {
-        result.status = TReadStatus::Cancelled;
-        result.items.clear();
-    }
     return result;
 }
 

@@ -1,6 +1,7 @@
 #include "phonelistio.h"
 
 #include "bookstore.h"
+#include "csvtext.h"
 #include "phonerules.h"
 #include "textfile.h"
 #include "veluralng.h"
@@ -45,6 +46,13 @@ QString PhoneListFilter() {
                                      "Any file (*.*)|*.*"));
 }
 
+QString PhoneListSaveFilter() {
+    return LangString(QStringLiteral("PhoneBook"), QStringLiteral("saveFilter"),
+                      QStringLiteral("Text files (*.txt)|*.txt|CSV files (*.csv)|*.csv|"
+                                     "Spreadsheets (*.xlsx, *.ods)|*.xlsx;*.ods|"
+                                     "Any file (*.*)|*.*"));
+}
+
 QString QtFileFilter(const QString& filter) {
     const QStringList parts = filter.split(u'|');
     QStringList entries;
@@ -72,8 +80,10 @@ TExportChoice ChooseExportKind(const QString& path, int filterIndex) {
         const QString s = suffix.toUpper();
         if (s == QLatin1String("CSV"))
             return {TListKind::Csv, path};
-        if (s == QLatin1String("XLSX") || s == QLatin1String("XLS"))
+        if (s == QLatin1String("XLSX") || s == QLatin1String("ODS"))
             return {TListKind::Spreadsheet, path};
+        if (s == QLatin1String("XLS"))
+            return {TListKind::Spreadsheet, path.chopped(suffix.size()) + QStringLiteral("xlsx")};
         return {TListKind::Text, path};
     }
     const TListKind kind = KindOfFilter(filterIndex);
@@ -88,7 +98,7 @@ void AppendPhonesFromLine(QStringView line, QStringList& phones) {
     for (qsizetype i = 0; i <= line.size(); ++i) {
         if (i < line.size()) {
             const QChar c = line.at(i);
-            if (c != u'\t' && c != u';' && c != u',')
+            if (c != u'\t' && c != u';' && c != u',' && c != u'\n' && c != u'\r')
                 continue;
         }
         const QStringView piece = line.mid(start, i - start).trimmed();
@@ -98,32 +108,92 @@ void AppendPhonesFromLine(QStringView line, QStringList& phones) {
     }
 }
 
-QStringList ReadPhonesFromLines(const QStringList& lines) {
+TReadResult ReadCsvFile(const QString& path, const TRecordSink& record,
+                        const TReadProgress& progress) {
+    TReadResult result;
+    bool ok = false;
+    const QString text = ReadTextFileWhole(path, &ok, &result.error);
+    if (!ok) {
+        result.status = TReadStatus::Failed;
+        return result;
+    }
+    TCsvReader reader(text, DetectCsvSeparator(text));
+    QStringList fields;
+    // Progress every few thousand records: cheap, and often enough to cancel.
+    for (qint64 count = 0; reader.Next(fields); ++count) {
+        if (count % 4096 == 0 && progress &&
+            !progress(text.isEmpty() ? 0 : int(reader.Position() * 100 / text.size()))) {
+            result.status = TReadStatus::Cancelled;
+            return result;
+        }
+        if (!record(fields, reader.Line()))
+            break;
+    }
+    if (progress && !progress(100))
+        result.status = TReadStatus::Cancelled;
+    return result;
+}
+
+QStringList ReadPhonesFromCsvText(const QString& text) {
     QStringList phones;
-    for (const QString& line : lines)
-        AppendPhonesFromLine(line, phones);
+    TCsvReader reader(text, DetectCsvSeparator(text));
+    QStringList fields;
+    while (reader.Next(fields))
+        for (const QString& field : fields)
+            AppendPhonesFromLine(field, phones);
     return phones;
 }
 
+TReadResult ReadPhonesFromCsv(const QString& path, QStringList& phones,
+                              const TReadProgress& progress) {
+    return ReadCsvFile(
+        path,
+        [&phones](const QStringList& fields, qint64) {
+            for (const QString& field : fields)
+                AppendPhonesFromLine(field, phones);
+            return true;
+        },
+        progress);
+}
+
 QStringList ReadPhonesFromText(const QString& path, bool* ok, QString* error) {
-    bool read = false;
-    QString message;
-    const QString text = ReadTextFileWhole(path, &read, &message);
-    if (ok)
-        *ok = read;
-    if (error)
-        *error = message;
     QStringList phones;
-    // Line breaks split like the separators, so the text needs no line list.
-    qsizetype start = 0;
-    const QStringView view(text);
-    for (qsizetype i = 0; i <= view.size(); ++i) {
-        if (i < view.size() && view.at(i) != u'\n' && view.at(i) != u'\r')
-            continue;
-        AppendPhonesFromLine(view.mid(start, i - start), phones);
-        start = i + 1;
-    }
+    const TReadResult result = ReadPhonesFromCsv(path, phones);
+    if (ok)
+        *ok = result.Ok();
+    if (error)
+        *error = result.error;
     return phones;
+}
+
+QString RecordToBookRow(const QStringList& fields) {
+    QString row;
+    for (qsizetype i = 0; i < fields.size(); ++i) {
+        if (i > 0)
+            row.append(u';');
+        QString field = fields.at(i);
+        field.replace(u';', u',');
+        field.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+        field.replace(u'\r', u' ');
+        field.replace(u'\n', u' ');
+        row.append(field);
+    }
+    return row;
+}
+
+QStringList ReadRowsFromCsv(const QString& path, TReadResult* result,
+                            const TReadProgress& progress) {
+    QStringList rows;
+    const TReadResult read = ReadCsvFile(
+        path,
+        [&rows](const QStringList& fields, qint64) {
+            rows.append(RecordToBookRow(fields));
+            return true;
+        },
+        progress);
+    if (result)
+        *result = read;
+    return read.Ok() ? rows : QStringList();
 }
 
 bool WriteRowsToText(const QString& path, const QStringList& rows, int n) {
@@ -139,14 +209,13 @@ bool WriteRowsToCsv(const QString& path, const QStringList& rows, int n) {
     if (!file.open(QIODevice::WriteOnly))
         return false;
     QStringEncoder utf16(QStringConverter::Utf16LE);
-    file.write("\xFF\xFE", 2);
-    for (const QString& row : rows) {
-        QString line = FitColumns(row, n);
-        line.replace(u';', u'\t');
-        line += QStringLiteral("\r\n");
-        file.write(utf16(line));
+    bool written = file.write("\xFF\xFE", 2) == 2;
+    for (qsizetype i = 0; written && i < rows.size(); ++i) {
+        const QByteArray line = utf16(JoinCells(SplitRowFields(FitColumns(rows.at(i), n)), u'\t') +
+                                      u'\t' + QStringLiteral("\r\n"));
+        written = file.write(line) == line.size();
     }
-    return file.commit();
+    return written && file.commit();
 }
 
 QString FileExistsQuestion(const QString& path) {

@@ -1,7 +1,11 @@
 #pragma once
 
+#include "spreadsheetreader.h"
+
 #include <QString>
 #include <QStringList>
+
+#include <functional>
 
 // Readers and writers of phone lists as text and CSV, and the choice of kind by
 // file name. Rows have the book layout (fields separated by ";").
@@ -11,26 +15,48 @@ enum class TListKind { Text, Csv, Spreadsheet };
 // The open and save dialogs' filter, as the language file gives it
 // ("Description|patterns|..."), and the same for a Qt file dialog.
 QString PhoneListFilter();
+// The save dialogs' filter: the same without .xls, which is read but never
+// written.
+QString PhoneListSaveFilter();
 QString QtFileFilter(const QString& filter);
 
 // The extension decides; other extensions go by the dialog's filter index
 // (1-based: text, CSV, spreadsheet, any).
 TListKind ChooseImportKind(const QString& path, int filterIndex);
+// ".xlsx" and ".ods" write that workbook; ".xls" writes an .xlsx under that
+// name with the extension made ".xlsx" (the old format is not written).
 struct TExportChoice {
     TListKind kind = TListKind::Text;
     QString path; // with the extension the kind adds when there was none
 };
 TExportChoice ChooseExportKind(const QString& path, int filterIndex);
 
-// Phones of text lines: every tab, ";" and "," splits, pieces are trimmed and
-// kept when valid, in order, repeats included.
+// Every text and CSV file is read by the CSV reader (csvtext.h): the whole
+// file decoded (byte-order mark, UTF-8, UTF-16 or Windows-1251), the
+// separator detected, record passes each record's fields and the line it
+// began on, and stops the read by returning false. The error names the file.
+using TRecordSink = std::function<bool(const QStringList& fields, qint64 line)>;
+TReadResult ReadCsvFile(const QString& path, const TRecordSink& record,
+                        const TReadProgress& progress = {});
+
+// Phones of a text: each field of each record, split further at every tab,
+// ";", "," and line break, pieces trimmed and kept when valid, in order, repeats included.
 void AppendPhonesFromLine(QStringView line, QStringList& phones);
-QStringList ReadPhonesFromLines(const QStringList& lines);
+QStringList ReadPhonesFromCsvText(const QString& text);
+TReadResult ReadPhonesFromCsv(const QString& path, QStringList& phones,
+                              const TReadProgress& progress = {});
 QStringList ReadPhonesFromText(const QString& path, bool* ok = nullptr, QString* error = nullptr);
 
+// Rows of a text or CSV file in the book layout: the fields joined by ";",
+// a ";" inside a field written as "," and a line break as a blank, so no field
+// spills into the next; a blank line is an empty row.
+QString RecordToBookRow(const QStringList& fields);
+QStringList ReadRowsFromCsv(const QString& path, TReadResult* result = nullptr,
+                            const TReadProgress& progress = {});
+
 // Rows brought to n fields. Text: the book format (UTF-8, ";", CR LF). CSV:
-// tab-separated, UTF-16 LE with byte-order mark. Both replace the file
-// atomically; false when it could not be written.
+// tab-separated, fields quoted as RFC 4180 wants, UTF-16 LE with byte-order
+// mark. Both replace the file atomically; false when it could not be written.
 bool WriteRowsToText(const QString& path, const QStringList& rows, int n);
 bool WriteRowsToCsv(const QString& path, const QStringList& rows, int n);
 

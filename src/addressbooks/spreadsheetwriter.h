@@ -6,10 +6,14 @@
 
 #include <functional>
 
-// Writes one sheet of an .xlsx workbook. cells holds rows from 1, values from
-// column 1. A value beginning with "'" is text without the apostrophe; other
-// values are numbers when they read as one, else text (never a formula, so a
-// cell from outside cannot run anything when opened).
+// Writes workbooks: .xlsx (libxlsxwriter), or .ods when the path ends so
+// (content.xml through libzip). A cell's type comes from its column, never
+// from its text: text columns hold text (a value beginning with "=" is text,
+// never a formula, so a cell from outside cannot run anything when opened;
+// "1e5" stays "1e5"), counts are numbers, money is a number shown with its
+// currency, times are dates with a date format. A value a typed column cannot
+// read (a "-" for no speed) is written as text. Columns are as wide as their
+// content.
 //
 // With an empty path, or when the file cannot be saved, the workbook goes to a
 // temporary file opened with the desktop's spreadsheet application ("shown").
@@ -19,8 +23,17 @@ struct TSpreadsheetWrite {
     QString error; // for Failed, and for Shown when no application opened it
     bool Ok() const { return outcome != Failed; }
 };
+// cells holds rows from 1, values from column 1, all text; a leading "'"
+// (the old marker of text) is dropped.
 TSpreadsheetWrite WriteSpreadsheet(const QString& path, const QString& sheetName,
                                    const QList<QStringList>& cells);
+
+enum class TCellKind {
+    Text,
+    Number,   // "12", "-3.5", "2,5"
+    Money,    // "12.50 UAH", "0.021 $": the amount, its currency in the format
+    DateTime, // "yyyy-MM-dd HH:mm:ss" or "yyyy-MM-dd"
+};
 
 // One sheet of a workbook, its rows made one at a time as they are written, so
 // a long table is never held twice. row(r) gives the values of row r + 1.
@@ -28,6 +41,8 @@ struct TSheetData {
     QString name;
     qsizetype rows = 0;
     std::function<QStringList(qsizetype row)> row;
+    QList<TCellKind> kinds;   // by column; columns past the end are text
+    qsizetype headerRows = 0; // the first rows are captions: text, bold
 };
 // Writes the sheets in order, falling back to a temporary file as
 // WriteSpreadsheet does, but shows nothing: any thread may call it.
@@ -40,5 +55,5 @@ void ShowWorkbook(TSpreadsheetWrite& result);
 // The workbook alone, no showing; false when it could not be written.
 bool WriteXlsxFile(const QString& path, const QString& sheetName, const QList<QStringList>& cells);
 
-// Rows of a book for the export: n fields, the phone as text.
+// Rows of a book for the export: n fields, every one text.
 QList<QStringList> BookRowsToCells(const QStringList& rows, int n);

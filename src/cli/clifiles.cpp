@@ -2,6 +2,7 @@
 
 #include "bookstore.h"
 #include "clioutput.h"
+#include "importcontacts.h"
 #include "phonelistio.h"
 #include "spreadsheetreader.h"
 
@@ -34,8 +35,8 @@ int PrintLines(const QStringList& lines, bool ok, const QString& error) {
     return std::fflush(stdout) == 0 ? 0 : kExitError;
 }
 
-// Text files that are not there are an empty book to the store, but an error
-// to someone who named them.
+// Anything but a regular file (a FIFO would block the spreadsheet reader) is
+// refused with the message the text reader gives.
 bool Exists(const QString& path, QString* error) {
     if (QFileInfo(path).isFile())
         return true;
@@ -74,15 +75,31 @@ int ListPhonesCommand(const QString& path) {
 }
 
 int ListRowsCommand(const QString& path) {
+    TReadResult result;
+    if (!Exists(path, &result.error))
+        return PrintLines({}, false, result.error);
+    const QStringList rows = ChooseImportKind(path, kTextFilter) == TListKind::Spreadsheet
+                                 ? ReadRowsFromSpreadsheet(path, &result)
+                                 : ReadRowsFromCsv(path, &result);
+    return PrintLines(rows, result.Ok(), result.error);
+}
+
+int ListContactsCommand(const QString& path) {
     QString error;
     if (!Exists(path, &error))
         return PrintLines({}, false, error);
-    if (ChooseImportKind(path, kTextFilter) == TListKind::Spreadsheet) {
-        TReadResult result;
-        const QStringList rows = ReadRowsFromSpreadsheet(path, &result);
-        return PrintLines(rows, result.Ok(), result.error);
-    }
-    bool ok = false;
-    const QStringList rows = ReadRowsFromText(path, &ok, &error);
-    return PrintLines(rows, ok, error);
+    const TListKind kind = ChooseImportKind(path, kTextFilter);
+    const TImportSample sample = ReadImportSample(path, kind);
+    if (!sample.result.Ok())
+        return PrintLines({}, false, sample.result.error);
+    TImportContacts contacts;
+    const TReadResult read =
+        ReadImportContacts(path, kind, GuessImportLayout(sample.rows), &contacts);
+    const int code = PrintLines(contacts.rows, read.Ok(), read.error);
+    if (read.Ok())
+        std::fprintf(stderr, "contacts %lld, repeats %lld, invalid %lld\n",
+                     static_cast<long long>(contacts.rows.size()),
+                     static_cast<long long>(contacts.repeats),
+                     static_cast<long long>(contacts.invalid));
+    return code;
 }

@@ -15,3 +15,7 @@ bool ReadPhonesFromListFile(const QString& path, QStringList* phones, QString* e
 // its fields joined by ";", per line. Exit code 0, or 1 with the message.
 int ListPhonesCommand(const QString& path);
 int ListRowsCommand(const QString& path);
+// --list-contacts FILE: the contacts the import's guessed choice takes, one per
+// line (phone first, fields joined by ";"), and "contacts N, repeats K,
+// invalid M" on stderr.
+int ListContactsCommand(const QString& path);

@@ -1,5 +1,5 @@
 // velura-sms-cli [--host DOMAIN] [--login LOGIN] [--raw] ACTION [NAME=VALUE ...]
-// velura-sms-cli --list-phones FILE | --list-rows FILE
+// velura-sms-cli --list-phones FILE | --list-rows FILE | --list-contacts FILE
 // Exit 0 when the answer's code is 0, 1 with "code N: message" on stderr
 // otherwise, 2 when nothing was sent (bad command line or refused inputs).
 #include "api3_key.h"
@@ -74,7 +74,12 @@ int main(int argc, char* argv[]) {
     const QCommandLineOption listRows(
         QStringLiteral("list-rows"),
         QStringLiteral("Print the rows of FILE, fields joined by \";\"."), QStringLiteral("FILE"));
-    parser.addOptions({host, login, raw, listPhones, listRows});
+    const QCommandLineOption listContacts(
+        QStringLiteral("list-contacts"),
+        QStringLiteral("Print the contacts an import of FILE takes: phone first, fields joined "
+                       "by \";\"; counts on stderr."),
+        QStringLiteral("FILE"));
+    parser.addOptions({host, login, raw, listPhones, listRows, listContacts});
     parser.addPositionalArgument(QStringLiteral("ACTION"), QStringLiteral("Service action."));
     parser.addPositionalArgument(QStringLiteral("NAME=VALUE"), QStringLiteral("Inputs."),
                                  QStringLiteral("[NAME=VALUE ...]"));
@@ -88,6 +93,8 @@ int main(int argc, char* argv[]) {
         return ListPhonesCommand(parser.value(listPhones));
     if (parser.isSet(listRows))
         return ListRowsCommand(parser.value(listRows));
+    if (parser.isSet(listContacts))
+        return ListContactsCommand(parser.value(listContacts));
     QStringList arguments = parser.positionalArguments();
     if (arguments.isEmpty())
         return NotSent(QStringLiteral("no action given; see --help"));

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -81,6 +82,11 @@ TEncodingGuess GuessEncoding(QByteArrayView bytes) {
     return {Utf16ByNuls(bytes), 0};
 }
 
+bool IsUtf16(const QByteArray& bytes) {
+    const TEncoding encoding = GuessEncoding(bytes).encoding;
+    return encoding == TEncoding::Utf16LE || encoding == TEncoding::Utf16BE;
+}
+
 } // namespace
 
 QString DecodeText(const QByteArray& bytes) {
@@ -108,6 +114,22 @@ QByteArray TextAsUtf8(const QByteArray& bytes) {
         QByteArrayView(bytes).isValidUtf8())
         return bytes;
     return DecodeText(bytes).toUtf8();
+}
+
+QString DecodeTextHead(QByteArray head) {
+    if (IsUtf16(head)) {
+        head.chop(head.size() % 2);
+    } else {
+        const qsizetype lineEnd = head.lastIndexOf('\n');
+        if (lineEnd >= 0) {
+            head.truncate(lineEnd + 1);
+        } else {
+            // One long line: the bytes of a character cut in two go.
+            for (int i = 0; i < 3 && !head.isEmpty() && (head.back() & 0x80) != 0; ++i)
+                head.chop(1);
+        }
+    }
+    return DecodeText(head);
 }
 
 QStringList SplitTextLines(const QString& text) {

@@ -13,6 +13,9 @@ QString DecodeText(const QByteArray& bytes);
 // The same text as UTF-8 without byte-order mark; UTF-8 without a mark comes
 // back as it is, not copied.
 QByteArray TextAsUtf8(const QByteArray& bytes);
+// The same for the first bytes of a longer file: cut back to a whole line (or
+// a whole UTF-16 unit) first, so a character cut in two changes nothing.
+QString DecodeTextHead(QByteArray head);
 
 // Lines split at CR LF, LF or CR. A final line break adds no empty line.
 QStringList SplitTextLines(const QString& text);

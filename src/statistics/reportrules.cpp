@@ -96,22 +96,3 @@ QList<QStringList> TaskInfoBatches(const QStringList& ids, int perRequest) {
         batches.append(ids.mid(start, perRequest));
     return batches;
 }
-
-QString ReportLine(const QStringList& cells, QChar sep) {
-    QString line;
-    for (qsizetype i = 0; i < cells.size(); ++i) {
-        const QString& cell = cells[i];
-        if (i > 0)
-            line += sep;
-        const bool quote = cell.contains(sep) || cell.contains(u'"') || cell.contains(u'\n') ||
-                           cell.contains(u'\r');
-        if (!quote) {
-            line += cell;
-            continue;
-        }
-        line += u'"';
-        line += QString(cell).replace(QStringLiteral("\""), QStringLiteral("\"\""));
-        line += u'"';
-    }
-    return line;
-}

@@ -21,8 +21,3 @@ QString ReportSpeed(const QString& sent, const QString& done);
 
 // The ids of one refresh cut into requests of at most perRequest ids, in order.
 QList<QStringList> TaskInfoBatches(const QStringList& ids, int perRequest);
-
-// One line of an export: cells joined by sep; a cell holding sep, a quote or a
-// line break is quoted (quotes doubled), so spreadsheet programs and CSV
-// readers get each row back whole.
-QString ReportLine(const QStringList& cells, QChar sep);

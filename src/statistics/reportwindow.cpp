@@ -3,6 +3,7 @@
 #include "api3_gettaskinfo.h"
 #include "busybar.h"
 #include "checkgrid.h"
+#include "csvtext.h"
 #include "decoders.h"
 #include "errortexts.h"
 #include "linklabel.h"
@@ -391,7 +392,7 @@ void TwndReport::MoreInfo() {
 }
 
 void TwndReport::SaveClicked() {
-    const QStringList filters = QtFileFilter(PhoneListFilter()).split(QStringLiteral(";;"));
+    const QStringList filters = QtFileFilter(PhoneListSaveFilter()).split(QStringLiteral(";;"));
     QString chosen = filters.value(3);
     const QString name =
         QFileDialog::getSaveFileName(this, GetWinTitle(), QString(), filters.join(";;"), &chosen);
@@ -429,14 +430,14 @@ bool TwndReport::SaveReportAs(const QString& fileName, int filterIndex) {
 }
 
 void TwndReport::_SaveReportToLS(QStringList& ls, QChar strSep) const {
-    ls.append(ReportLine(HeaderCells(), strSep));
+    ls.append(ExportLine(HeaderCells(), strSep));
     auto* model = gridState->gridModel();
     for (int row = 0; row < model->rowCount(); ++row) {
         const int record = model->recordAt(row);
         // The blank row of an empty report is not written.
         if (m_rows.Phone[record].isEmpty())
             continue;
-        ls.append(ReportLine(m_rows.Row(record), strSep));
+        ls.append(ExportLine(m_rows.Row(record), strSep));
     }
 }
 
@@ -461,22 +462,23 @@ bool TwndReport::SaveReportToCSV(const QString& strFName) {
 }
 
 bool TwndReport::SaveReportToXLS(const QString& strFName) {
-    QList<QStringList> cells;
-    auto asText = [](const QStringList& row) {
-        QStringList texts;
-        texts.reserve(row.size());
-        for (const QString& cell : row)
-            texts.append(u'\'' + cell);
-        return texts;
-    };
-    cells.append(asText(HeaderCells()));
     auto* model = gridState->gridModel();
-    for (int row = 0; row < model->rowCount(); ++row) {
-        const int record = model->recordAt(row);
-        if (!m_rows.Phone[record].isEmpty())
-            cells.append(asText(m_rows.Row(record)));
-    }
-    TSpreadsheetWrite result = WriteSpreadsheet(strFName, QStringLiteral("PhoneBook"), cells);
+    // The blank row of an empty report is not written.
+    std::vector<int> records;
+    for (int row = 0; row < model->rowCount(); ++row)
+        if (const int record = model->recordAt(row); !m_rows.Phone[record].isEmpty())
+            records.push_back(record);
+    const QStringList header = HeaderCells();
+    // To, Status, Sent, Delivered, Speed, Price, Text.
+    const TSheetData sheet{
+        QStringLiteral("PhoneBook"),
+        qsizetype(records.size()) + 1,
+        [&](qsizetype r) { return r == 0 ? header : m_rows.Row(records[size_t(r - 1)]); },
+        {TCellKind::Text, TCellKind::Text, TCellKind::DateTime, TCellKind::DateTime,
+         TCellKind::Number, TCellKind::Money, TCellKind::Text},
+        1};
+    TSpreadsheetWrite result = WriteWorkbook(strFName, {sheet});
+    ShowWorkbook(result);
     if (!result.Ok() || !result.error.isEmpty())
         QMessageBox::warning(this, GetWinTitle(),
                              LangString(QStringLiteral("PhoneBook"), QStringLiteral("ErrExcel"),

@@ -10,11 +10,14 @@
 
 namespace {
 
-QStringList AsText(QStringList cells) {
-    for (QString& cell : cells)
-        cell.prepend(u'\'');
-    return cells;
-}
+// The columns of the campaign list (sheet "Statistics": Taskname, Body,
+// SentDate, From, Sent, Delivered, cost, Status) and of a campaign's numbers
+// (sheet "Sms": Phone, SentDate, DoneDate, Status, Speed).
+const QList<TCellKind> kListKinds{TCellKind::Text,  TCellKind::Text,   TCellKind::DateTime,
+                                  TCellKind::Text,  TCellKind::Number, TCellKind::Number,
+                                  TCellKind::Money, TCellKind::Text};
+const QList<TCellKind> kDetailsKinds{TCellKind::Text, TCellKind::DateTime, TCellKind::DateTime,
+                                     TCellKind::Text, TCellKind::Number};
 
 QString WriteError(const QString& path) {
     return FormatLangText(LangString(QStringLiteral("PhoneBook"), QStringLiteral("ErrWriteFile"),
@@ -27,7 +30,7 @@ bool WriteDelimited(const QString& path, const TStatisticsTable& table, QChar se
     if (!file.open(QIODevice::WriteOnly))
         return false;
     const auto line = [&](const QStringList& cells) {
-        QByteArray bytes = JoinCells(cells, separator).toUtf8();
+        QByteArray bytes = ExportLine(cells, separator).toUtf8();
         bytes.append("\r\n");
         return file.write(bytes) == bytes.size();
     };
@@ -41,31 +44,6 @@ bool WriteDelimited(const QString& path, const TStatisticsTable& table, QChar se
 
 } // namespace
 
-QString QuoteCell(const QString& cell, QChar separator) {
-    bool quote = false;
-    for (const QChar c : cell) {
-        if (c == separator || c == u'"' || c == u'\n' || c == u'\r') {
-            quote = true;
-            break;
-        }
-    }
-    if (!quote)
-        return cell;
-    QString quoted = cell;
-    quoted.replace(u'"', QStringLiteral("\"\""));
-    return u'"' + quoted + u'"';
-}
-
-QString JoinCells(const QStringList& cells, QChar separator) {
-    QString line;
-    for (qsizetype i = 0; i < cells.size(); ++i) {
-        if (i > 0)
-            line.append(separator);
-        line.append(QuoteCell(cells.at(i), separator));
-    }
-    return line;
-}
-
 TStatisticsExport WriteStatisticsExport(TListKind kind, const QString& path,
                                         const TStatisticsTable& table) {
     TStatisticsExport result;
@@ -76,15 +54,22 @@ TStatisticsExport WriteStatisticsExport(TListKind kind, const QString& path,
         return result;
     }
     QList<TSheetData> sheets;
+    // The summary's values are of every kind: all text.
     if (!table.summary.isEmpty())
-        sheets.append({QStringLiteral("Campaign"), table.summary.size(),
-                       [&table](qsizetype r) { return AsText(table.summary.at(r)); }});
-    sheets.append({table.sheet, table.rows + 1, [&table](qsizetype r) {
-                       return AsText(r == 0 ? table.header : table.row(r - 1));
-                   }});
+        sheets.append({QStringLiteral("Campaign"),
+                       table.summary.size(),
+                       [&table](qsizetype r) { return table.summary.at(r); },
+                       {},
+                       0});
+    sheets.append({table.sheet, table.rows + 1,
+                   [&table](qsizetype r) { return r == 0 ? table.header : table.row(r - 1); },
+                   table.sheet == QLatin1String("Sms") ? kDetailsKinds : kListKinds, 1});
     if (!table.totals.isEmpty())
-        sheets.append({QStringLiteral("Totals"), table.totals.size(),
-                       [&table](qsizetype r) { return AsText(table.totals.at(r)); }});
+        sheets.append({QStringLiteral("Totals"),
+                       table.totals.size(),
+                       [&table](qsizetype r) { return table.totals.at(r); },
+                       {},
+                       0});
     result.sheets = WriteWorkbook(path, sheets);
     result.ok = result.sheets.Ok();
     result.error = result.sheets.error;

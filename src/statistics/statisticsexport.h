@@ -1,5 +1,6 @@
 #pragma once
 
+#include "csvtext.h"
 #include "phonelistio.h"
 #include "spreadsheetwriter.h"
 
@@ -27,11 +28,6 @@ struct TStatisticsTable {
     QList<QStringList> totals;
 };
 
-// A cell as a CSV reader reads it back: enclosed in double quotes, quotes
-// doubled, when it holds the separator, a quote or a line break.
-QString QuoteCell(const QString& cell, QChar separator);
-QString JoinCells(const QStringList& cells, QChar separator);
-
 struct TStatisticsExport {
     bool ok = false;
     QString error;            // shown to the user when not ok (or nothing opened it)
@@ -39,9 +35,10 @@ struct TStatisticsExport {
 };
 
 // Writes the file. Text and CSV are UTF-8 with CR LF line ends, replaced
-// atomically; spreadsheets have every cell as text, the summary (if any) on
-// a sheet "Campaign" before the table's sheet, the totals (if any) on a sheet
-// after it. Any thread.
+// atomically, cells quoted as RFC 4180 wants and kept from running as
+// formulas; spreadsheets type each column (dates, counts, money, text) and
+// put the summary (if any), as text, on a sheet "Campaign" before the
+// table's sheet, the totals (if any) on a sheet "Totals" after it. Any thread.
 TStatisticsExport WriteStatisticsExport(TListKind kind, const QString& path,
                                         const TStatisticsTable& table);
 

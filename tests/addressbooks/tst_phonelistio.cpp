@@ -5,6 +5,8 @@
 #include <QClipboard>
 #include <QFile>
 #include <QGuiApplication>
+#include <QProcess>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -29,6 +31,26 @@ private Q_SLOTS:
         QVERIFY(error.contains("missing.txt"));
     }
 
+    // Text and CSV go through the CSV reader: quotes hold separators and line
+    // breaks, the separator is the file's own.
+    void csvReaders() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("in.csv");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("\"Smith, John\",\"+380 67 123 45 67\",\"a;b\"\r\n"
+                   "\"Lee\r\nBo\",12345678,x\r\n");
+        file.close();
+        QCOMPARE(ReadPhonesFromText(path), (QStringList{"+380 67 123 45 67", "12345678"}));
+        TReadResult result;
+        QCOMPARE(ReadRowsFromCsv(path, &result),
+                 (QStringList{"Smith, John;+380 67 123 45 67;a,b", "Lee Bo;12345678;x"}));
+        QVERIFY(result.Ok());
+        QVERIFY(ReadRowsFromCsv(dir.filePath("missing.csv"), &result).isEmpty());
+        QCOMPARE(int(result.status), int(TReadStatus::Failed));
+        QVERIFY(result.error.contains("missing.csv"));
+    }
+
     void clipboard() {
         QGuiApplication::clipboard()->setText("12345678\r\nfoo;+442032397742\r87654321");
         QCOMPARE(ReadPhonesFromClipboard(), (QStringList{"12345678", "+442032397742", "87654321"}));
@@ -36,8 +58,8 @@ private Q_SLOTS:
 
     void writersRoundTrip() {
         QTemporaryDir dir;
-        const QStringList rows{"17077098405;Олена;Kyiv;", "+442032397742;Ann", ""};
-        const QStringList fitted{"17077098405;Олена;Kyiv;", "+442032397742;Ann;;", ";;;"};
+        const QStringList rows{"17077098405;Олена;Kyiv;", "+442032397742;Ann \"Bee\"", ""};
+        const QStringList fitted{"17077098405;Олена;Kyiv;", "+442032397742;Ann \"Bee\";;", ";;;"};
         const QString text = dir.filePath("out.txt");
         QVERIFY(WriteRowsToText(text, rows, 3));
         QCOMPARE(ReadRowsFromText(text), fitted);
@@ -55,7 +77,23 @@ private Q_SLOTS:
                                             "7\0",
                                             6)));
         QVERIFY(bytes.endsWith(QByteArray("\t\0\t\0\t\0\r\0\n\0", 10)));
-        QCOMPARE(ReadRowsFromText(csv), fitted);
+        // A quote in a field is quoted, so the columns stay apart on reading back.
+        QStringEncoder utf16(QStringConverter::Utf16LE);
+        const QByteArray quoted = utf16(QString("\t\"Ann \"\"Bee\"\"\"\t"));
+        QVERIFY(bytes.contains(quoted));
+        QCOMPARE(ReadRowsFromCsv(csv), fitted);
+        // Python's csv module reads the same rows (the final tab ends the last field).
+        QProcess python;
+        python.start("/usr/bin/python3",
+                     {"-c",
+                      "import csv, sys\n"
+                      "for row in csv.reader(open(sys.argv[1], encoding='utf-16', newline=''), "
+                      "delimiter='\\t'):\n"
+                      "    sys.stdout.buffer.write(('|'.join(row) + '\\n').encode())\n",
+                      csv});
+        QVERIFY(python.waitForFinished(30000));
+        QCOMPARE(QString::fromUtf8(python.readAllStandardOutput()),
+                 QString("17077098405|Олена|Kyiv|\n+442032397742|Ann \"Bee\"||\n|||\n"));
         QVERIFY(!WriteRowsToCsv(dir.filePath("no/such/dir.csv"), rows, 3));
     }
 
@@ -89,7 +127,10 @@ private Q_SLOTS:
             << "/d.x/list" << 3 << int(TListKind::Spreadsheet) << "/d.x/list.xlsx";
         QTest::newRow("text otherwise") << "list" << 4 << int(TListKind::Text) << "list.txt";
         QTest::newRow("dat is text as is") << "list.dat" << 2 << int(TListKind::Text) << "list.dat";
-        QTest::newRow("xls kept") << "list.XLS" << 1 << int(TListKind::Spreadsheet) << "list.XLS";
+        QTest::newRow("xls written as xlsx")
+            << "list.XLS" << 1 << int(TListKind::Spreadsheet) << "list.xlsx";
+        QTest::newRow("ods kept") << "a.b/list.Ods" << 2 << int(TListKind::Spreadsheet)
+                                  << "a.b/list.Ods";
     }
     void exportKind() {
         QFETCH(QString, path);
@@ -105,6 +146,9 @@ private Q_SLOTS:
         QCOMPARE(QtFileFilter(PhoneListFilter()),
                  QString("Text files (*.txt);;CSV files (*.csv);;Spreadsheets (*.xls *.xlsx "
                          "*.ods);;Any file (*.*)"));
+        QCOMPARE(QtFileFilter(PhoneListSaveFilter()),
+                 QString("Text files (*.txt);;CSV files (*.csv);;Spreadsheets (*.xlsx *.ods);;Any "
+                         "file (*.*)"));
         QCOMPARE(FileExistsQuestion("/tmp/a.csv"),
                  QString("/tmp/a.csv file exists. Would you like to replace it?"));
     }

@@ -1,6 +1,8 @@
 #include "spreadsheetreader.h"
 #include "spreadsheetwriter.h"
 
+#include "sheetdump.h"
+
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
@@ -193,16 +195,66 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString path = dir.filePath("out.xlsx");
         const QList<QStringList> cells =
-            BookRowsToCells({"380671234567;Олена;2.5;=1+1", "+442032397742;Ann", ""}, 4);
-        QCOMPARE(cells.first().first(), QString("'380671234567"));
+            BookRowsToCells({"380671234567;Олена;2.5;=1+1", "+442032397742;1e5;'x", ""}, 4);
         const TSpreadsheetWrite write = WriteSpreadsheet(path, "PhoneBook", cells);
         QCOMPARE(int(write.outcome), int(TSpreadsheetWrite::Saved));
         QCOMPARE(write.path, path);
-        // The phone stays text (no exponent), the number a number, the
-        // formula-looking value plain text.
         QCOMPARE(ReadRowsFromSpreadsheet(path),
-                 (QStringList{"380671234567;Олена;2.5;=1+1", "+442032397742;Ann;;"}));
+                 (QStringList{"380671234567;Олена;2.5;=1+1", "+442032397742;1e5;'x;"}));
+        // A book's fields are text, whatever they look like: the phone in
+        // full, no number made of a name, no formula run.
+        QCOMPARE(DumpWorkbook(path).mid(0, 8),
+                 (QStringList{"sheet PhoneBook", "A1 s 380671234567", "B1 s Олена", "C1 s 2.5",
+                              "D1 s =1+1", "A2 s +442032397742", "B2 s 1e5", "C2 s 'x"}));
         QVERIFY(QDir(dir.path()).entryList(QDir::Files) == QStringList{"out.xlsx"});
+    }
+
+    // Each column's type, read back by openpyxl (xlsx) and from the
+    // content.xml (ods): text stays text whatever it looks like, counts and
+    // money are numbers, times are dates; a typed column's unreadable value
+    // is text.
+    void typedCells_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("xlsx") << "typed.xlsx";
+        QTest::newRow("ods") << "typed.ods";
+    }
+    void typedCells() {
+        QFETCH(QString, name);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(name);
+        const QList<QStringList> rows{
+            {"Phone", "When", "Count", "Price", "Name", "Formula"},
+            {"+380671234567", "2024-05-01 10:00:00", "12", "0.35 $", "1e5", "=1+1"},
+            {"380671234567", "2024-05-02", "-3,5", "12.50 UAH", "@SUM(A1)", "-x"},
+            {"17077098405", "not a date", "-", "", "Ann  \"Bee\"", "+1"}};
+        const TSheetData sheet{"Stats",
+                               rows.size(),
+                               [&rows](qsizetype r) { return rows.at(r); },
+                               {TCellKind::Text, TCellKind::DateTime, TCellKind::Number,
+                                TCellKind::Money, TCellKind::Text, TCellKind::Text},
+                               1};
+        const TSpreadsheetWrite write = WriteWorkbook(path, {sheet});
+        QCOMPARE(int(write.outcome), int(TSpreadsheetWrite::Saved));
+        const QStringList cells = DumpWorkbook(path);
+        QCOMPARE(cells.mid(0, 21),
+                 (QStringList{"sheet Stats",       "A1 s Phone bold",    "B1 s When bold",
+                              "C1 s Count bold",   "D1 s Price bold",    "E1 s Name bold",
+                              "F1 s Formula bold", "A2 s +380671234567", "B2 d 2024-05-01 10:00:00",
+                              "C2 n 12",           "D2 n 0.35",          "E2 s 1e5",
+                              "F2 s =1+1",         "A3 s 380671234567",  "B3 d 2024-05-02 00:00:00",
+                              "C3 n -3.5",         "D3 n 12.5",          "E3 s @SUM(A1)",
+                              "F3 s -x",           "A4 s 17077098405",   "B4 s not a date"}));
+        QCOMPARE(cells.mid(21, 4), (QStringList{"C4 s -", "E4 s Ann  \"Bee\"", "F4 s +1",
+                                                "formats B2 yyyy-mm-dd hh:mm:ss"}));
+        QCOMPARE(cells.mid(25), (QStringList{"formats B3 yyyy-mm-dd", "formats D2 0.00 \"$\"",
+                                             "formats D3 0.00 \"UAH\"",
+                                             // Phone and date columns fit their longest value.
+                                             "widths 15 21 7 11 12 9"}));
+        // Our own reader takes an ods back: dates as their text, numbers as
+        // their value (xlsx dates are serial numbers to it).
+        if (name.endsWith(".ods"))
+            QCOMPARE(ReadRowsFromSpreadsheet(path).value(1),
+                     QString("+380671234567;2024-05-01 10:00:00;12;0.35;1e5;=1+1"));
     }
 
     void zippedFromMemory() {

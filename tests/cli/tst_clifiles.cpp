@@ -1,6 +1,7 @@
-// velura-sms-cli --list-phones and --list-rows on the book fixtures.
+// velura-sms-cli --list-phones, --list-rows and --list-contacts on the fixtures.
 #include "testhome.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QStringEncoder>
@@ -70,12 +71,14 @@ private Q_SLOTS:
         const QString csv = dir.filePath("list.csv");
         QFile file(csv);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("+17077098405, 442032397742;x\r\nОлена\t12345678\r\n");
+        file.write(
+            "phone,name\r\n+17077098405,\"Smith, John\"\r\n12345678,\"Олена; \"\"Bee\"\"\"\r\n");
         file.close();
         TRun run = Cli({"--list-phones", csv});
-        QCOMPARE(run.out, QString("+17077098405\n442032397742\n12345678\n"));
+        QCOMPARE(run.out, QString("+17077098405\n12345678\n"));
         run = Cli({"--list-rows", csv});
-        QCOMPARE(run.out, QString("+17077098405; 442032397742;x\nОлена;12345678\n"));
+        QCOMPARE(run.out,
+                 QString("phone;name\n+17077098405;Smith, John\n12345678;Олена, \"Bee\"\n"));
         run = Cli({"--list-rows", Fixture("book-openpyxl.xlsx")});
         QVERIFY(run.out.startsWith("Phone;Name;City\n380671234567;Ann;Kyiv\n"));
         QCOMPARE(run.exitCode, 0);
@@ -115,6 +118,25 @@ private Q_SLOTS:
         const TRun run = Cli({option, file.fileName()});
         QCOMPARE(run.err, QString());
         QCOMPARE(run.out, out);
+    }
+
+    // The import fixture table: the default choice's contacts and counts.
+    void listContacts_data() {
+        QTest::addColumn<QString>("file");
+        const QString folder = Fixture("contacts");
+        for (const QString& name : QDir(folder).entryList({"*.expected"}, QDir::Files))
+            QTest::newRow(qPrintable(name)) << folder + "/" + name.chopped(9);
+    }
+    void listContacts() {
+        QFETCH(QString, file);
+        QFile expected(file + ".expected");
+        QVERIFY(expected.open(QIODevice::ReadOnly));
+        QStringList lines = QString::fromUtf8(expected.readAll()).split('\n');
+        lines.removeLast();
+        const QString counts = lines.takeLast() + "\n";
+        const TRun run = Cli({"--list-contacts", file});
+        QCOMPARE(run.out, lines.join('\n') + (lines.isEmpty() ? "" : "\n"));
+        QCOMPARE(run.err, counts);
         QCOMPARE(run.exitCode, 0);
     }
 
@@ -125,6 +147,9 @@ private Q_SLOTS:
         QTest::newRow("not a sheet") << "--list-rows" << Fixture("text-named.xlsx");
         QTest::newRow("missing text") << "--list-rows" << Fixture("missing.txt");
         QTest::newRow("missing sheet") << "--list-phones" << Fixture("missing.ods");
+        QTest::newRow("contacts of a damaged sheet")
+            << "--list-contacts" << Fixture("truncated.xlsx");
+        QTest::newRow("contacts of a missing file") << "--list-contacts" << Fixture("missing.csv");
         // Made at test time: neither blocks nor fills memory.
         QTest::newRow("fifo as csv") << "--list-phones"
                                      << "fifo.csv";
@@ -136,6 +161,8 @@ private Q_SLOTS:
                                          << "zero.ods";
         QTest::newRow("device") << "--list-rows"
                                 << "/dev/zero";
+        QTest::newRow("contacts of a fifo") << "--list-contacts"
+                                            << "fifo.csv";
     }
     void unreadable() {
         QFETCH(QString, option);

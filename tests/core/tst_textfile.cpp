@@ -45,6 +45,35 @@ private Q_SLOTS:
         QTest::newRow("cp1251") << QByteArray("\xCF\xF0\xE8\xE2\xB3\xF2 \x88")
                                 << (ua + QStringLiteral(" €"));
         QTest::newRow("empty") << QByteArray() << QString();
+        // Without a mark, told by the zero bytes of the digits and separators.
+        const QString row = QStringLiteral("380671234567;Олена\r\n");
+        QByteArray leBare(reinterpret_cast<const char*>(row.utf16()), row.size() * 2);
+        QTest::newRow("utf16le bare") << leBare << row;
+        QByteArray beBare;
+        for (const QChar c : row) {
+            beBare.append(char(c.unicode() >> 8));
+            beBare.append(char(c.unicode() & 0xFF));
+        }
+        QTest::newRow("utf16be bare") << beBare << row;
+    }
+
+    // The head of a longer file keeps its encoding although a character is cut.
+    void decodeHead_data() {
+        QTest::addColumn<QByteArray>("head");
+        QTest::addColumn<QString>("text");
+        const QByteArray utf8 = QStringLiteral("Олена\nПетро").toUtf8();
+        QTest::newRow("utf8 cut mid character") << utf8.left(utf8.size() - 1) << "Олена\n";
+        QTest::newRow("one line cut mid character")
+            << QStringLiteral("Олена").toUtf8().left(9) << "Оле";
+        const QString row = QStringLiteral("1;Ж\n2");
+        QByteArray le("\xFF\xFE", 2);
+        le.append(reinterpret_cast<const char*>(row.utf16()), row.size() * 2);
+        QTest::newRow("utf16 odd cut") << le.left(le.size() - 1) << "1;Ж\n";
+    }
+    void decodeHead() {
+        QFETCH(QByteArray, head);
+        QFETCH(QString, text);
+        QCOMPARE(DecodeTextHead(head), text);
     }
     void decode() {
         QFETCH(QByteArray, bytes);

@@ -12,6 +12,7 @@
 #include "exceptionsview.h"
 #include "helpwindow.h"
 #include "hintmemo.h"
+#include "importpreview.h"
 #include "mainpro.h"
 #include "phonebookwindow.h"
 #include "phonelistview.h"
@@ -37,6 +38,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QStackedWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
 
@@ -344,6 +346,32 @@ const TShot kShots[] = {
          if (WaitFor([&] { return !window->IsCheckingGroup(); }, "the group check"))
              return window;
          delete window;
+         return nullptr;
+     },
+     true},
+    {"import-preview",
+     [](TShotRun& run) -> QWidget* {
+         // A client list as another program exports it: a header, the phone in
+         // column 2, a quoted name with the separator, a repeat and a typo.
+         static QTemporaryDir dir;
+         const QString path = dir.filePath(QStringLiteral("clients.csv"));
+         QFile file(path);
+         if (!file.open(QIODevice::WriteOnly))
+             return nullptr;
+         file.write("Name;Phone;City;Discount\r\n"
+                    "Olena Kovalenko;+380 50 111 22 33;Kyiv;10%\r\n"
+                    "\"Smith; John\";+44 20 3239 7742;London;5%\r\n"
+                    "Taras Shevchuk;380671112244;Lviv;\r\n"
+                    "Anna Marchenko;(067) 111-22-55;Odesa;15%\r\n"
+                    "Olena K.;380501112233;Kyiv;10%\r\n"
+                    "Petro Bondar;12ab;Dnipro;\r\n");
+         file.close();
+         auto* dialog = new TfrmImportPreview(path, TListKind::Csv, run.main);
+         dialog->show();
+         if (WaitFor([&] { return !dialog->IsReading() && !dialog->Contacts().rows.isEmpty(); },
+                     "the import preview"))
+             return dialog;
+         delete dialog;
          return nullptr;
      },
      true},

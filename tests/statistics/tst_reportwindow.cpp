@@ -8,6 +8,7 @@
 #include "reportwindow.h"
 #include "sandboxfixture.h"
 #include "sentlist.h"
+#include "sheetdump.h"
 #include "spreadsheetreader.h"
 #include "testhome.h"
 #include "textfile.h"
@@ -328,13 +329,18 @@ private Q_SLOTS:
         QCOMPARE(lines.value(1), first.join(u';'));
         QCOMPARE(lines.value(2).section(u';', 0, 0), "+380671234567");
 
-        QVERIFY(window->SaveReportAs(m_dir.filePath("report.XLSX"), 1));
+        QVERIFY(window->SaveReportAs(m_dir.filePath("report.xlsx"), 1));
         TRows sheet;
-        QVERIFY(ReadSpreadsheet(m_dir.filePath("report.XLSX"), sheet).Ok());
+        QVERIFY(ReadSpreadsheet(m_dir.filePath("report.xlsx"), sheet).Ok());
         QCOMPARE(sheet.rows.size(), 3);
         QCOMPARE(sheet.rows[0], header);
-        QCOMPARE(sheet.rows[1], first);
-        QCOMPARE(sheet.rows[2].value(6), awkward.trimmed());
+        // A cell breaks lines with LF alone.
+        QCOMPARE(sheet.rows[2].value(6), QString(awkward).replace("\r\n", "\n"));
+        // Typed by column: times are dates, the speed and the price numbers.
+        const QStringList cells = DumpWorkbook(m_dir.filePath("report.xlsx"));
+        QCOMPARE(cells.mid(8, 7),
+                 (QStringList{"A2 s +380671234567", "B2 s Delivered", "C2 d 2016-05-01 10:00:00",
+                              "D2 d 2016-05-01 10:00:09", "E2 n 9", "F2 n 0.05", "G2 s plain"}));
     }
 };
 

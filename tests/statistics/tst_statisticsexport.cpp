@@ -1,6 +1,6 @@
 // Statistics files read back by other programs' readers: Python's csv module
-// for text and CSV, the project's own reader for xlsx.
-#include "spreadsheetreader.h"
+// for text and CSV, openpyxl and the ods content for workbooks.
+#include "sheetdump.h"
 #include "statisticsexport.h"
 #include "testhome.h"
 
@@ -14,40 +14,32 @@
 
 namespace {
 
-// Every sheet's rows as texts (columns from 1, gaps empty).
-struct TSheets : TSheetSink {
-    QList<QList<QStringList>> sheets{{}};
-    void Row(qint64, const std::vector<TSheetCell>& cells) override {
-        QStringList row;
-        for (const TSheetCell& cell : cells) {
-            while (row.size() < cell.col - 1)
-                row.append(QString());
-            row.append(cell.text);
-        }
-        sheets.last().append(row);
-    }
-    void EndSheet() override { sheets.append(QList<QStringList>()); }
-};
-
 const QList<QStringList> kRows{
     {"Night batch", "Plain text", "2026-03-01 10:00:00", "Shop", "6", "5", "0.12 USD", "Posted"},
     {"Tricky", "a;b \"quoted\"\r\nsecond line;*;end", "2026-03-02 11:00:00", "Sh;op", "1", "0",
      "0.02 USD", "Posted"},
     {"=1+1", "'apostrophe", "2026-03-03 12:00:00", "Info", "380671234567", "", "", "Spam"}};
 
-TStatisticsTable Table(bool withSummary) {
+const QList<QStringList> kNumbers{
+    {"+380671234567", "2026-03-01 10:00:00", "2026-03-01 10:00:09", "Delivered", "9"},
+    {"@cmd", "2026-03-01 10:00:00", "0000-00-00 00:00:00", "Sent", "-"}};
+
+// The campaign list, or with details one campaign's summary and numbers.
+TStatisticsTable Table(bool details) {
     TStatisticsTable table;
-    table.sheet = withSummary ? "Sms" : "Statistics";
-    if (withSummary)
+    table.sheet = details ? "Sms" : "Statistics";
+    if (details) {
         table.summary = {{"Task name:", "Tricky"}, {"SMS text:", "x;*;y\nz"}};
-    table.header = {"Recipients", "Text",      "Date", "Sender ID",
-                    "Sent",       "Delivered", "Cost", "Status"};
-    table.rows = kRows.size();
-    table.row = [](qsizetype r) { return kRows.at(r); };
-    if (!withSummary) {
+        table.header = {"Phone", "Sent", "Delivered", "Status", "Speed"};
+    } else {
+        table.header = {"Recipients", "Text",      "Date", "Sender ID",
+                        "Sent",       "Delivered", "Cost", "Status"};
         table.totalsRow = {"Total 3", "parts 8", "All time", "", "7", "5", "0.14 $", ""};
         table.totals = {{"Campaigns", "3"}, {"Cost", "0.14 $"}};
     }
+    const QList<QStringList>& rows = details ? kNumbers : kRows;
+    table.rows = rows.size();
+    table.row = [&rows](qsizetype r) { return rows.at(r); };
     return table;
 }
 
@@ -100,51 +92,53 @@ private Q_SLOTS:
         QList<QStringList> expected{Table(false).header};
         expected.append(kRows);
         expected.append(Table(false).totalsRow);
+        // A spreadsheet program would run it: it keeps an apostrophe.
+        expected[3][0] = "'=1+1";
         QCOMPARE(ReadWithPython(path, delimiter), expected);
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray bytes = file.readAll();
-        QVERIFY(bytes.startsWith("Recipients"));   // no byte-order mark
-        QVERIFY(bytes.contains("Posted\r\n=1+1")); // CR LF between rows
+        QVERIFY(bytes.startsWith("Recipients"));    // no byte-order mark
+        QVERIFY(bytes.contains("Posted\r\n'=1+1")); // CR LF between rows
     }
 
-    // Cells go in as cells: the summary on "Campaign", the table on its own
-    // sheet, the totals on theirs, every value as text (a phone in full, a
-    // formula never run).
+    void workbook_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("xlsx") << "list.xlsx";
+        QTest::newRow("ods") << "list.ods";
+    }
+    // Cells go in as cells, typed by column: a phone-like count is a number,
+    // a formula-like name text, never run; money a number in its currency.
     void workbook() {
-        QSignalSpy done(this, &TstStatisticsExport::finished);
-        const auto write = [this](const QString& path, bool details) {
-            StartStatisticsExport(this, TListKind::Spreadsheet, path, Table(details),
-                                  [this](TStatisticsExport result) {
-                                      QVERIFY2(result.ok, qPrintable(result.error));
-                                      Q_EMIT finished();
-                                  });
-        };
-        const QString list = m_dir.filePath("list.xlsx");
-        write(list, false);
-        QVERIFY(done.wait(20000));
-        TSheets listSheets;
-        QVERIFY(ReadSpreadsheet(list, listSheets).Ok());
-        QCOMPARE(listSheets.sheets.size(), 3); // the list, its totals and the empty tail
-        QCOMPARE(listSheets.sheets.at(1), Table(false).totals);
+        QFETCH(QString, name);
+        const QStringList cells = Written(name, Table(false));
+        QCOMPARE(cells.mid(0, 9),
+                 (QStringList{"sheet Statistics", "A1 s Recipients bold", "B1 s Text bold",
+                              "C1 s Date bold", "D1 s Sender ID bold", "E1 s Sent bold",
+                              "F1 s Delivered bold", "G1 s Cost bold", "H1 s Status bold"}));
+        QCOMPARE(cells.mid(9, 8),
+                 (QStringList{"A2 s Night batch", "B2 s Plain text", "C2 d 2026-03-01 10:00:00",
+                              "D2 s Shop", "E2 n 6", "F2 n 5", "G2 n 0.12", "H2 s Posted"}));
+        QCOMPARE(cells.value(18), "B3 s a;b \"quoted\"\\nsecond line;*;end");
+        QCOMPARE(cells.mid(25, 5),
+                 (QStringList{"A4 s =1+1", "B4 s 'apostrophe", "C4 d 2026-03-03 12:00:00",
+                              "D4 s Info", "E4 n 380671234567"}));
+        QVERIFY(cells.contains("formats G2 0.00 \"USD\""));
+        // What the list adds up to, on a sheet of its own.
+        QVERIFY(cells.contains("sheet Totals"));
+    }
 
-        const QString path = m_dir.filePath("details.xlsx");
-        write(path, true);
-        QVERIFY(done.wait(20000));
-        TSheets sheets;
-        QVERIFY(ReadSpreadsheet(path, sheets).Ok());
-        QCOMPARE(sheets.sheets.size(), 3); // two sheets and the empty tail
-        QCOMPARE(sheets.sheets.at(0),
-                 (QList<QStringList>{{"Task name:", "Tricky"}, {"SMS text:", "x;*;y\nz"}}));
-        QList<QStringList> expected{Table(true).header};
-        for (QStringList row : kRows) {
-            for (QString& cell : row)
-                cell = cell.trimmed();
-            while (!row.isEmpty() && row.last().isEmpty())
-                row.removeLast();
-            expected.append(row);
-        }
-        QCOMPARE(sheets.sheets.at(1), expected);
+    // The summary on "Campaign" as text, the numbers on "Sms": an unset time
+    // and a missing speed stay as shown.
+    void detailsWorkbook() {
+        const QStringList cells = Written("details.xlsx", Table(true));
+        QCOMPARE(cells.mid(0, 6), (QStringList{"sheet Campaign", "A1 s Task name:", "B1 s Tricky",
+                                               "A2 s SMS text:", "B2 s x;*;y\\nz", "sheet Sms"}));
+        QCOMPARE(cells.mid(11, 10),
+                 (QStringList{"A2 s +380671234567", "B2 d 2026-03-01 10:00:00",
+                              "C2 d 2026-03-01 10:00:09", "D2 s Delivered", "E2 n 9", "A3 s @cmd",
+                              "B3 d 2026-03-01 10:00:00", "C3 s 0000-00-00 00:00:00", "D3 s Sent",
+                              "E3 s -"}));
     }
 
     void unwritable() {
@@ -156,6 +150,19 @@ private Q_SLOTS:
 
 Q_SIGNALS:
     void finished();
+
+private:
+    // Written by the worker, as the view starts it; read back by Python.
+    QStringList Written(const QString& name, const TStatisticsTable& table) {
+        const QString path = m_dir.filePath(name);
+        QSignalSpy done(this, &TstStatisticsExport::finished);
+        StartStatisticsExport(this, TListKind::Spreadsheet, path, table,
+                              [this](TStatisticsExport result) {
+                                  QVERIFY2(result.ok, qPrintable(result.error));
+                                  Q_EMIT finished();
+                              });
+        return done.wait(20000) ? DumpWorkbook(path) : QStringList();
+    }
 };
 
 QTEST_GUILESS_MAIN(TstStatisticsExport)

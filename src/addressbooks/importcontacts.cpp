@@ -1,0 +1,313 @@
+#include "importcontacts.h"
+
+#include "bookstore.h"
+#include "csvtext.h"
+#include "phonerules.h"
+#include "textfile.h"
+#include "veluralng.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+
+namespace {
+
+const QString kSection = QStringLiteral("Import");
+
+// Invalid lines named in an import's result.
+constexpr qsizetype kListedInvalid = 10;
+
+// The head of a text file read for a sample grows up to this before the
+// sample is taken from what there is.
+constexpr qint64 kFirstHead = 64 << 10;
+constexpr qint64 kMaxHead = 16 << 20;
+
+bool IsBlank(const QStringList& fields) {
+    for (const QString& field : fields)
+        if (!field.isEmpty())
+            return false;
+    return true;
+}
+
+// Spreadsheet rows as records; stops the read when told to.
+class TRecordsSink : public TSheetSink {
+public:
+    explicit TRecordsSink(const TRecordSink& record) : m_record(record) {}
+    void Row(qint64 row, const std::vector<TSheetCell>& cells) override {
+        if (m_stopped)
+            return;
+        QStringList fields(cells.back().col);
+        for (const TSheetCell& cell : cells)
+            fields[cell.col - 1] = cell.text;
+        m_stopped = !m_record(fields, row);
+    }
+    bool Full() const override { return m_stopped; }
+    bool Stopped() const { return m_stopped; }
+
+private:
+    const TRecordSink& m_record;
+    bool m_stopped = false;
+};
+
+TImportSample SampleOfText(const QString& text, bool whole, int maxRows) {
+    TImportSample sample;
+    TCsvReader reader(text, DetectCsvSeparator(text));
+    QStringList fields;
+    while (sample.rows.size() <= maxRows && reader.Next(fields)) {
+        if (IsBlank(fields))
+            continue;
+        sample.rows.append(fields);
+        sample.lines.append(reader.Line());
+    }
+    // The last record of a head may be cut short.
+    if (!whole && sample.rows.size() <= maxRows && !sample.rows.isEmpty()) {
+        sample.rows.removeLast();
+        sample.lines.removeLast();
+    }
+    sample.rows = sample.rows.mid(0, maxRows);
+    sample.lines = sample.lines.mid(0, maxRows);
+    return sample;
+}
+
+TImportSample SampleOfTextFile(const QString& path, int maxRows) {
+    TImportSample sample;
+    QFile file(path);
+    // Only a regular file is opened (a FIFO would block); the message of any
+    // other comes from the whole-file reader.
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) {
+        bool ok = false;
+        ReadTextFileWhole(path, &ok, &sample.result.error);
+        sample.result.status = TReadStatus::Failed;
+        return sample;
+    }
+    QByteArray head;
+    for (qint64 want = kFirstHead;; want *= 2) {
+        const QByteArray more = file.read(want - head.size());
+        head += more;
+        const bool whole = file.atEnd() || more.isEmpty();
+        TImportSample taken =
+            SampleOfText(whole ? DecodeText(head) : DecodeTextHead(head), whole, maxRows);
+        if (whole || taken.rows.size() >= maxRows || want >= kMaxHead) {
+            taken.result = sample.result;
+            return taken;
+        }
+    }
+}
+
+QLocale LanguageLocale() {
+    const QString code = QtLanguageCode(QFileInfo(LangFileName).completeBaseName());
+    return code.isEmpty() ? QLocale(QLocale::English) : QLocale(code);
+}
+
+// A LangCount text with its number's digits grouped.
+QString Grouped(QString text, qint64 n) {
+    return text.replace(QString::number(n), GroupedCount(n));
+}
+
+} // namespace
+
+TReadResult ReadImportRecords(const QString& path, TListKind kind, const TRecordSink& record,
+                              const TReadProgress& progress) {
+    if (kind != TListKind::Spreadsheet)
+        return ReadCsvFile(path, record, progress);
+    TRecordsSink sink(record);
+    TReadResult result = ReadSpreadsheet(path, sink, progress);
+    // Stopped on purpose: what was read is all that was wanted.
+    if (sink.Stopped())
+        result = {};
+    return result;
+}
+
+TImportSample ReadImportSample(const QString& path, TListKind kind, int maxRows) {
+    if (kind != TListKind::Spreadsheet)
+        return SampleOfTextFile(path, maxRows);
+    TImportSample sample;
+    sample.result = ReadImportRecords(path, kind, [&](const QStringList& fields, qint64 line) {
+        sample.rows.append(fields);
+        sample.lines.append(line);
+        return sample.rows.size() < maxRows;
+    });
+    if (!sample.result.Ok())
+        sample.rows.clear();
+    return sample;
+}
+
+int ImportColumnCount(const QList<QStringList>& rows) {
+    qsizetype columns = 0;
+    for (const QStringList& row : rows)
+        columns = std::max(columns, row.size());
+    return int(columns);
+}
+
+int GuessPhoneColumn(const QList<QStringList>& rows) {
+    QList<int> phones(ImportColumnCount(rows));
+    for (const QStringList& row : rows)
+        for (qsizetype c = 0; c < row.size(); ++c)
+            if (IsValidPhone(row.at(c)))
+                ++phones[c];
+    int best = 0;
+    for (int c = 1; c < phones.size(); ++c)
+        if (phones.at(c) > phones.at(best))
+            best = c;
+    return best;
+}
+
+bool GuessHeaderRow(const QList<QStringList>& rows, int phoneColumn) {
+    if (rows.size() < 2)
+        return false;
+    for (const QString& field : rows.first())
+        if (IsValidPhone(field))
+            return false;
+    for (qsizetype r = 1; r < rows.size(); ++r)
+        if (IsValidPhone(rows.at(r).value(phoneColumn)))
+            return true;
+    return false;
+}
+
+TImportLayout GuessImportLayout(const QList<QStringList>& rows) {
+    TImportLayout layout;
+    layout.phoneColumn = GuessPhoneColumn(rows);
+    layout.header = GuessHeaderRow(rows, layout.phoneColumn);
+    const int columns = ImportColumnCount(rows);
+    for (int c = 0; c < columns; ++c)
+        if (c != layout.phoneColumn)
+            layout.columns.append(c);
+    return layout;
+}
+
+QString ImportLayoutKey(const QList<QStringList>& rows) {
+    QStringList parts{QString::number(ImportColumnCount(rows))};
+    if (!rows.isEmpty() && GuessImportLayout(rows).header)
+        for (const QString& name : rows.first())
+            parts.append(name.toLower());
+    return QString::fromLatin1(
+        QCryptographicHash::hash(parts.join(u'\n').toUtf8(), QCryptographicHash::Md5).toHex());
+}
+
+QString ImportLayoutText(const TImportLayout& layout) {
+    QStringList columns;
+    for (const int c : layout.columns)
+        columns.append(QString::number(c));
+    return QStringLiteral("%1|%2|%3")
+        .arg(layout.phoneColumn)
+        .arg(layout.header ? 1 : 0)
+        .arg(columns.join(u','));
+}
+
+bool ParseImportLayout(const QString& text, int columns, TImportLayout* layout) {
+    const QStringList parts = text.split(u'|');
+    if (parts.size() != 3)
+        return false;
+    TImportLayout read;
+    bool ok = false;
+    read.phoneColumn = parts.at(0).toInt(&ok);
+    if (!ok || read.phoneColumn < 0 || read.phoneColumn >= columns)
+        return false;
+    if (parts.at(1) != QLatin1String("0") && parts.at(1) != QLatin1String("1"))
+        return false;
+    read.header = parts.at(1) == QLatin1String("1");
+    for (const QString& item : parts.at(2).split(u',', Qt::SkipEmptyParts)) {
+        const int c = item.toInt(&ok);
+        if (!ok || c < 0 || c >= columns || c == read.phoneColumn ||
+            (!read.columns.isEmpty() && c <= read.columns.last()))
+            return false;
+        read.columns.append(c);
+    }
+    *layout = read;
+    return true;
+}
+
+void TContactCollector::Add(const QStringList& fields, qint64 line) {
+    if (IsBlank(fields))
+        return;
+    if (m_first) {
+        m_first = false;
+        if (m_layout.header)
+            return;
+    }
+    const QString phone = fields.value(m_layout.phoneColumn);
+    if (!IsValidPhone(phone)) {
+        ++m_contacts.invalid;
+        if (m_contacts.invalidLines.size() < kListedInvalid)
+            m_contacts.invalidLines.append({line, phone});
+        return;
+    }
+    QString key = StripPhone(phone);
+    if (key.startsWith(u'+'))
+        key.remove(0, 1);
+    if (m_seen.contains(key)) {
+        ++m_contacts.repeats;
+        return;
+    }
+    m_seen.insert(key);
+    QStringList contact{phone};
+    for (const int c : m_layout.columns)
+        contact.append(fields.value(c));
+    m_contacts.rows.append(RecordToBookRow(contact));
+}
+
+TReadResult ReadImportContacts(const QString& path, TListKind kind, const TImportLayout& layout,
+                               TImportContacts* contacts, const TReadProgress& progress) {
+    TContactCollector collector(layout);
+    const TReadResult result = ReadImportRecords(
+        path, kind,
+        [&collector](const QStringList& fields, qint64 line) {
+            collector.Add(fields, line);
+            return true;
+        },
+        progress);
+    *contacts = result.Ok() ? collector.Take() : TImportContacts();
+    return result;
+}
+
+QString GroupedCount(qint64 n) {
+    return LanguageLocale().toString(n);
+}
+
+QString ImportSummaryText(const TImportContacts& contacts) {
+    const qsizetype n = contacts.rows.size();
+    const QString taken =
+        Grouped(LangCount(kSection, QStringLiteral("Contacts"), n, QStringLiteral("%d contact"),
+                          QStringLiteral("%d contacts")),
+                n);
+    QStringList skipped;
+    if (contacts.repeats > 0)
+        skipped << Grouped(LangCount(kSection, QStringLiteral("Repeats"), contacts.repeats,
+                                     QStringLiteral("%d repeat"), QStringLiteral("%d repeats")),
+                           contacts.repeats);
+    if (contacts.invalid > 0)
+        skipped << Grouped(LangCount(kSection, QStringLiteral("Invalid"), contacts.invalid,
+                                     QStringLiteral("%d invalid number"),
+                                     QStringLiteral("%d invalid numbers")),
+                           contacts.invalid);
+    if (skipped.isEmpty())
+        return taken;
+    const QString list = skipped.size() == 1
+                             ? skipped.first()
+                             : FormatLangText(LangString(kSection, QStringLiteral("And"),
+                                                         QStringLiteral("%s and %s")),
+                                              skipped);
+    return FormatLangText(
+        LangString(kSection, QStringLiteral("Skipped"), QStringLiteral("%s; %s will be skipped")),
+        {taken, list});
+}
+
+QString ImportResultText(qsizetype added, const TImportContacts& contacts) {
+    QString text = FormatLangText(
+        LangString(kSection, QStringLiteral("Result"),
+                   QStringLiteral("Added %s, repeats %s, invalid %s")),
+        {GroupedCount(added), GroupedCount(contacts.repeats), GroupedCount(contacts.invalid)});
+    if (contacts.invalidLines.isEmpty())
+        return text;
+    QStringList lines;
+    for (const auto& [line, phone] : contacts.invalidLines)
+        lines << (phone.isEmpty() ? QString::number(line)
+                                  : QStringLiteral("%1 (%2)").arg(line).arg(phone));
+    if (contacts.invalid > contacts.invalidLines.size())
+        lines << QStringLiteral("…");
+    return text + u'\n' +
+           FormatLangText(LangString(kSection, QStringLiteral("InvalidLines"),
+                                     QStringLiteral("Invalid numbers in lines: %s")),
+                          {lines.join(QStringLiteral(", "))});
+}

@@ -1,0 +1,201 @@
+#include "importcontacts.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+QString Contacts(const QString& name = {}) {
+    return QStringLiteral(VELURA_FIXTURES "/contacts/") + name;
+}
+
+using TRows = QList<QStringList>;
+
+} // namespace
+
+class TstImportContacts : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    // Every file of the fixture table gives its expected contacts with the
+    // guessed choice: the sample decides the layout, the whole file is read.
+    void fixtureTable_data() {
+        QTest::addColumn<QString>("file");
+        const QStringList expected =
+            QDir(Contacts()).entryList({QStringLiteral("*.expected")}, QDir::Files);
+        QVERIFY(expected.size() >= 10);
+        for (const QString& name : expected)
+            QTest::newRow(qPrintable(name)) << name.chopped(int(strlen(".expected")));
+    }
+    void fixtureTable() {
+        QFETCH(QString, file);
+        QFile expectedFile(Contacts(file + ".expected"));
+        QVERIFY(expectedFile.open(QIODevice::ReadOnly));
+        QStringList expected = QString::fromUtf8(expectedFile.readAll()).split('\n');
+        expected.removeLast();
+        const QString counts = expected.takeLast();
+
+        const TListKind kind = ChooseImportKind(file, 1);
+        const TImportSample sample = ReadImportSample(Contacts(file), kind);
+        QVERIFY2(sample.result.Ok(), qPrintable(sample.result.error));
+        TImportContacts contacts;
+        const TReadResult read =
+            ReadImportContacts(Contacts(file), kind, GuessImportLayout(sample.rows), &contacts);
+        QVERIFY(read.Ok());
+        QCOMPARE(contacts.rows, expected);
+        QCOMPARE(QString("contacts %1, repeats %2, invalid %3")
+                     .arg(contacts.rows.size())
+                     .arg(contacts.repeats)
+                     .arg(contacts.invalid),
+                 counts);
+    }
+
+    void guesses_data() {
+        QTest::addColumn<TRows>("rows");
+        QTest::addColumn<int>("phoneColumn");
+        QTest::addColumn<bool>("header");
+        QTest::newRow("most phones wins")
+            << TRows{{"12345678", "Ann", "380671234567"}, {"x", "Bob", "17077098405"}} << 2
+            << false;
+        QTest::newRow("header above phones")
+            << TRows{{"Name", "Phone"}, {"Ann", "380671234567"}} << 1 << true;
+        QTest::newRow("first row with a phone is data")
+            << TRows{{"Ann", "380671234567"}, {"Bob", "17077098405"}} << 1 << false;
+        QTest::newRow("phone elsewhere in the first row is data")
+            << TRows{{"380671234567", "x"}, {"Bob", "17077098405"}, {"Cy", "12345678"}} << 1
+            << false;
+        QTest::newRow("no phones at all") << TRows{{"a", "b"}, {"c", "d"}} << 0 << false;
+        QTest::newRow("one row") << TRows{{"Phone"}} << 0 << false;
+        QTest::newRow("empty") << TRows{} << 0 << false;
+        QTest::newRow("ragged rows")
+            << TRows{{"Name"}, {"Ann", "x", "380671234567"}, {"Bob", "", "12345678"}} << 2 << true;
+    }
+    void guesses() {
+        QFETCH(TRows, rows);
+        QFETCH(int, phoneColumn);
+        QFETCH(bool, header);
+        const TImportLayout layout = GuessImportLayout(rows);
+        QCOMPARE(layout.phoneColumn, phoneColumn);
+        QCOMPARE(layout.header, header);
+        for (int c = 0; c < ImportColumnCount(rows); ++c)
+            QCOMPARE(layout.columns.contains(c), c != phoneColumn);
+    }
+
+    // Skipped columns leave the rest in file order; the header row is data
+    // when the user says so (and then an invalid number).
+    void mapping() {
+        TImportLayout layout;
+        layout.phoneColumn = 1;
+        layout.columns = {3, 0};
+        std::sort(layout.columns.begin(), layout.columns.end());
+        TContactCollector collector(layout);
+        collector.Add({"Name", "Phone", "City", "Sum"}, 1);
+        collector.Add({"Ann", "380671234567", "Kyiv", "2.5"}, 2);
+        collector.Add({"", "", ""}, 3);
+        collector.Add({"Bob", "17077098405"}, 4);
+        QCOMPARE(collector.Contacts().rows,
+                 (QStringList{"380671234567;Ann;2.5", "17077098405;Bob;"}));
+        QCOMPARE(collector.Contacts().invalid, 1);
+        QCOMPARE(collector.Contacts().invalidLines.value(0), (QPair<qint64, QString>(1, "Phone")));
+    }
+
+    void layoutText_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("ok");
+        QTest::newRow("full") << "2|1|0,1,3" << true;
+        QTest::newRow("nothing taken") << "0|0|" << true;
+        QTest::newRow("phone past the end") << "4|0|" << false;
+        QTest::newRow("column past the end") << "0|0|4" << false;
+        QTest::newRow("phone taken twice") << "1|0|1" << false;
+        QTest::newRow("out of order") << "0|0|3,1" << false;
+        QTest::newRow("bad header flag") << "0|2|1" << false;
+        QTest::newRow("garbage") << "x" << false;
+    }
+    void layoutText() {
+        QFETCH(QString, text);
+        QFETCH(bool, ok);
+        TImportLayout layout;
+        QCOMPARE(ParseImportLayout(text, 4, &layout), ok);
+        if (ok)
+            QCOMPARE(ImportLayoutText(layout), text);
+    }
+
+    void layoutKey() {
+        const TRows withHeader{{"Name", "Phone"}, {"Ann", "380671234567"}};
+        const TRows otherHeader{{"Name", "Tel"}, {"Ann", "380671234567"}};
+        const TRows otherData{{"NAME", "PHONE"}, {"Bob", "17077098405"}};
+        QCOMPARE(ImportLayoutKey(withHeader), ImportLayoutKey(otherData));
+        QVERIFY(ImportLayoutKey(withHeader) != ImportLayoutKey(otherHeader));
+        QVERIFY(ImportLayoutKey({{"380671234567", "a"}}) != ImportLayoutKey({{"380671234567"}}));
+    }
+
+    // A sample stops at a record cut by the end of the head it read, and a
+    // workbook's sample takes its first rows only.
+    void sample() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("long.csv");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        const QByteArray note(5000, 'n');
+        for (int i = 0; i < 40; ++i)
+            file.write(QByteArray::number(380670000000LL + i) + ";\"" + note + "\r\n" + note +
+                       "\"\r\n");
+        file.close();
+        const TImportSample text = ReadImportSample(path, TListKind::Csv);
+        QVERIFY(text.result.Ok());
+        QCOMPARE(text.rows.size(), 20);
+        QCOMPARE(text.rows.last(), (QStringList{"380670000019", note + "\r\n" + note}));
+        QCOMPARE(text.lines.last(), 39);
+
+        const TImportSample few =
+            ReadImportSample(Contacts("header-phone2.xlsx"), TListKind::Spreadsheet, 2);
+        QVERIFY(few.result.Ok());
+        QCOMPARE(few.rows, (TRows{{"Name", "Phone", "Sum"}, {"Ann", "380671234567", "2.5"}}));
+
+        const TImportSample missing = ReadImportSample(dir.filePath("none.csv"), TListKind::Csv);
+        QCOMPARE(int(missing.result.status), int(TReadStatus::Failed));
+        QVERIFY(missing.result.error.contains("none.csv"));
+    }
+
+    void texts_data() {
+        QTest::addColumn<int>("taken");
+        QTest::addColumn<int>("repeats");
+        QTest::addColumn<int>("invalid");
+        QTest::addColumn<QString>("summary");
+        QTest::newRow("all taken") << 2 << 0 << 0 << "2 contacts";
+        QTest::newRow("both skipped")
+            << 4812 << 150 << 38
+            << "4,812 contacts; 150 repeats and 38 invalid numbers will be skipped";
+        QTest::newRow("one of each") << 1 << 1 << 0 << "1 contact; 1 repeat will be skipped";
+        QTest::newRow("invalid only")
+            << 0 << 0 << 1 << "0 contacts; 1 invalid number will be skipped";
+    }
+    void texts() {
+        QFETCH(int, taken);
+        QFETCH(int, repeats);
+        QFETCH(int, invalid);
+        QFETCH(QString, summary);
+        TImportContacts contacts;
+        contacts.rows = QStringList(taken);
+        contacts.repeats = repeats;
+        contacts.invalid = invalid;
+        QCOMPARE(ImportSummaryText(contacts), summary);
+    }
+
+    void resultText() {
+        TImportContacts contacts;
+        contacts.repeats = 3;
+        contacts.invalid = 12;
+        for (int i = 0; i < 10; ++i)
+            contacts.invalidLines.append({i + 2, i == 0 ? QString() : "x" + QString::number(i)});
+        const QString text = ImportResultText(1200, contacts);
+        QVERIFY2(text.startsWith("Added 1,200, repeats 3, invalid 12\nInvalid numbers in lines: 2, "
+                                 "3 (x1), 4 (x2)"),
+                 qPrintable(text));
+        QVERIFY(text.endsWith("11 (x9), …"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TstImportContacts)
+#include "tst_importcontacts.moc"
