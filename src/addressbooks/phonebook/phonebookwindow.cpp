@@ -21,6 +21,7 @@
 #include "spreadsheetwriter.h"
 #include "translateform.h"
 #include "veluralng.h"
+#include "widgetmarks.h"
 
 #include <QAction>
 #include <QApplication>
@@ -82,6 +83,7 @@ TfPhoneBook::TfPhoneBook(const QStringList& inPhones, const QString& firstBook, 
     auto* top = new QHBoxLayout;
     cbList = Named(new QComboBox(this), "cbList");
     cbList->setMinimumWidth(240);
+    MarkShowsData(cbList);
     lbAddBook = Named(new TLinkLabel(QStringLiteral("New book"), this), "lbAddBook");
     lbRenameBook = Named(new TLinkLabel(QStringLiteral("Rename book"), this), "lbRenameBook");
     lbDelBook = Named(new TLinkLabel(QStringLiteral("Delete book"), this), "lbDelBook");

@@ -12,6 +12,7 @@
 #include "settings.h"
 #include "translateform.h"
 #include "veluralng.h"
+#include "widgetmarks.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -85,6 +86,7 @@ TfrmCheckPrice::TfrmCheckPrice(const TCheckPriceInput& input, TErrorHelp help, Q
     auto* about = new QVBoxLayout(pnlAbout);
     about->setContentsMargins(0, 0, 0, 0);
     lblFrom = Named(new QLabel(pnlAbout), "lblFromValue");
+    MarkShowsData(lblFrom);
     about->addWidget(Row(pnlAbout, "pnlFrom", "lblFrom", "Sender:", lblFrom));
     pnlFromError = Named(new QWidget(pnlAbout), "pnlFromError");
     auto* warnings = new QHBoxLayout(pnlFromError);
