@@ -634,6 +634,8 @@ void TwndMain::ChangeTo(TToType type) {
     QWidget* chosen = type == ttOne     ? static_cast<QWidget*>(edTo)
                       : type == ttGroup ? static_cast<QWidget*>(edToGroup)
                                         : static_cast<QWidget*>(cbListBooks);
+    // "To:" names whichever recipient field is shown, for screen readers.
+    lbTo->setBuddy(chosen);
     if (isVisible())
         chosen->setFocus();
     adjustSize();

@@ -1,5 +1,6 @@
 #include "translateform.h"
 
+#include "accessiblenames.h"
 #include "textfile.h"
 #include "veluralng.h"
 
@@ -290,6 +291,7 @@ void TranslateChildren(QObject* parent, const QString& section) {
 void TranslateForm(QWidget* container, const QString& section) {
     container->setProperty(kSectionProperty, section);
     TranslateChildren(container, section);
+    NameFieldsByLabels(container);
     if (container->isWindow()) {
         const QString title =
             LangString(section, QStringLiteral("WinTitle"), container->windowTitle());

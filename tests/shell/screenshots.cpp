@@ -4,8 +4,9 @@
 //   velura_screenshots [--scale N] OUTDIR   writes OUTDIR/<name>.png and
 //                                           OUTDIR/<name>-ru.png (English, Russian)
 //   velura_screenshots --check              writes nothing; fails when a window in
-//                                           English, Russian or Ukrainian cuts a text
-//                                           or shows an untranslated one
+//                                           English, Russian or Ukrainian cuts a text,
+//                                           shows an untranslated one or has a control
+//                                           without an accessible name
 // A new window adds one row to kShots: its name and how to bring it up.
 #include "about.h"
 #include "addressbookview.h"
@@ -360,11 +361,11 @@ struct TRunOptions {
     QString outDir; // empty: check only
 };
 
-// What the window shows that it should not: cut texts, and in a translated
-// window texts left in English. Each finding is printed
+// What the window shows that it should not: cut texts, controls a screen
+// reader cannot name, and in a translated window texts left in English. Each finding is printed
 // with the shot's name.
 int Audit(QWidget* window, const char* shot, const TRunOptions& options) {
-    QStringList findings = ClippedTexts(window);
+    QStringList findings = ClippedTexts(window) + UnnamedControls(window);
     if (options.language != QLatin1String("English"))
         findings += UntranslatedTexts(window, LoadLanguageTexts(options.language));
     for (const QString& finding : findings)
