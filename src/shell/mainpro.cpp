@@ -67,7 +67,6 @@
 namespace {
 
 const QString kSection = QStringLiteral("MainPro");
-const QString kPlaceKey = QStringLiteral("Pro");
 
 // The send-type catalogue lives as long as the Pro window.
 std::unique_ptr<TSendTypeListOwner> g_sendTypes;
@@ -110,7 +109,7 @@ TfrmMainPro::TfrmMainPro(QWidget* parent) : QMainWindow(parent) {
     UpdateLanguage();
     // Room for the views' tables: most of the screen, unless the user left
     // the window otherwise.
-    RestoreWindowPlace(this, kPlaceKey, 0.7);
+    KeepWindowPlace(this, QStringLiteral("Pro"), 0.7);
     bWaitChekingConfirm = true;
     CheckNewVersionIfDue(this);
     // The account loads once the window has painted: the first key request
@@ -122,8 +121,6 @@ TfrmMainPro::TfrmMainPro(QWidget* parent) : QMainWindow(parent) {
 }
 
 TfrmMainPro::~TfrmMainPro() {
-    if (m_placeShown)
-        SaveWindowPlace(this, kPlaceKey);
     Settings().SaveSettings();
     for (auto& view : m_views)
         delete view;
@@ -469,7 +466,6 @@ void TfrmMainPro::closeEvent(QCloseEvent* event) {
 
 void TfrmMainPro::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
-    m_placeShown = true;
     if (event->spontaneous())
         return;
     for (TNavGroup* group : {pnlBilling, pnlMenu, pnlSettings, pnlProgram})

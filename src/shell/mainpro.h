@@ -99,8 +99,6 @@ private:
     bool m_loadAfterFirstPaint = false;
     bool m_settingsOpen = false;
     bool m_timeZonesPending = false;
-    // Only a window the user has seen has a place worth keeping.
-    bool m_placeShown = false;
 
     std::array<QPointer<TEmbeddedView>, vCount> m_views;
     QSplitter* m_splitter = nullptr;

@@ -557,16 +557,20 @@ bool TwndMain::SentListSafeToClose() {
 void TwndMain::PlaceWindow() {
     adjustSize();
     const QScreen* screen = this->screen() ? this->screen() : QApplication::primaryScreen();
-    if (screen == nullptr)
-        return;
     const auto store = OpenSettingsStore(IsPortableMode());
     const auto read = [&](const char* key) -> std::optional<int> {
         if (!store->ValueExists(kMainSection, QString::fromLatin1(key)))
             return std::nullopt;
         return int(store->ReadInteger(kMainSection, QString::fromLatin1(key), -1));
     };
-    move(LiteWindowPosition(screen->availableGeometry(), frameGeometry().size(), read("Left"),
-                            read("Top")));
+    const std::optional<int> left = read("Left");
+    const std::optional<int> top = read("Top");
+    // Back on the screen it was left on, while that screen is still there.
+    if (const QScreen* saved = left && top ? QApplication::screenAt({*left, *top}) : nullptr)
+        screen = saved;
+    if (screen == nullptr)
+        return;
+    move(LiteWindowPosition(screen->availableGeometry(), frameGeometry().size(), left, top));
 }
 
 void TwndMain::UpdateLanguage() {

@@ -3,6 +3,7 @@
 #include "settingsstore.h"
 
 #include <QGuiApplication>
+#include <QHideEvent>
 #include <QRect>
 #include <QScreen>
 #include <QWidget>
@@ -45,6 +46,23 @@ bool OnSomeScreen(const QRect& place) {
     });
 }
 
+class TPlaceKeeper : public QObject {
+public:
+    TPlaceKeeper(QWidget* window, const QString& key) : QObject(window), m_key(key) {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Hide && !static_cast<QHideEvent*>(event)->spontaneous())
+            SaveWindowPlace(static_cast<QWidget*>(watched), m_key);
+        return false;
+    }
+
+private:
+    QString m_key;
+};
+
 } // namespace
 
 void RestoreWindowPlace(QWidget* window, const QString& key, double share) {
@@ -63,7 +81,10 @@ void RestoreWindowPlace(QWidget* window, const QString& key, double share) {
         size = QSize(qRound(area.width() * share), qRound(area.height() * share));
     size = size.expandedTo(minimum).boundedTo(area.size()).expandedTo(minimum);
     window->resize(size);
-    window->move(area.center() - QPoint(size.width() / 2, size.height() / 2));
+    // A dialog is placed over its owner when shown; a main window in the
+    // middle of the screen.
+    if (share > 0)
+        window->move(area.center() - QPoint(size.width() / 2, size.height() / 2));
 }
 
 void SaveWindowPlace(const QWidget* window, const QString& key) {
@@ -77,4 +98,9 @@ void SaveWindowPlace(const QWidget* window, const QString& key) {
     store->WriteInteger(kMainSection, key + QStringLiteral("Top"), place.top());
     store->WriteInteger(kMainSection, key + QStringLiteral("Width"), place.width());
     store->WriteInteger(kMainSection, key + QStringLiteral("Height"), place.height());
+}
+
+void KeepWindowPlace(QWidget* window, const QString& key, double share) {
+    RestoreWindowPlace(window, key, share);
+    new TPlaceKeeper(window, key);
 }

@@ -22,6 +22,7 @@
 #include "translateform.h"
 #include "veluralng.h"
 #include "widgetmarks.h"
+#include "windowplace.h"
 
 #include <QAction>
 #include <QApplication>
@@ -78,6 +79,7 @@ TfPhoneBook::TfPhoneBook(const QStringList& inPhones, const QString& firstBook, 
     setObjectName(QStringLiteral("fPhoneBook"));
     setWindowTitle(QStringLiteral("Phone book"));
     resize(760, 520);
+    KeepWindowPlace(this, QStringLiteral("PhoneBook"));
     auto* layout = new QVBoxLayout(this);
 
     auto* top = new QHBoxLayout;
