@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace {
@@ -198,10 +199,17 @@ void TfrmCheckPrice::showEvent(QShowEvent* event) {
     Rerun = true;
     lblFrom->setText(m_in.from);
     mmMessage->setPlainText(m_in.message);
-    // One to three lines fit; more lines show four and scroll.
-    const int lines = int(m_in.message.count(u'\n')) + 1;
+    // One to three lines fit; more lines show four and scroll. Lines as shown:
+    // a long line wraps.
     const int margins =
         2 * (mmMessage->frameWidth() + int(mmMessage->document()->documentMargin())) + 2;
+    const int textWidth =
+        mmMessage->width() - margins - mmMessage->verticalScrollBar()->sizeHint().width();
+    const int lines = std::max(
+        1, mmMessage->fontMetrics()
+                   .boundingRect(QRect(0, 0, textWidth, 1 << 20), Qt::TextWordWrap, m_in.message)
+                   .height() /
+               mmMessage->fontMetrics().lineSpacing());
     mmMessage->setFixedHeight(std::min(lines, 4) * mmMessage->fontMetrics().lineSpacing() +
                               margins);
     mmMessage->setVerticalScrollBarPolicy(lines > 3 ? Qt::ScrollBarAlwaysOn
