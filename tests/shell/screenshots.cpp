@@ -12,6 +12,7 @@
 #include "addressbookview.h"
 #include "application.h"
 #include "bookstore.h"
+#include "booksync.h"
 #include "checkgrid.h"
 #include "checkprice.h"
 #include "endpoints.h"
@@ -24,6 +25,7 @@
 #include "phonelistview.h"
 #include "records.h"
 #include "registrationdialog.h"
+#include "renamebook.h"
 #include "reportwindow.h"
 #include "sandboxserver.h"
 #include "sendsms.h"
@@ -32,6 +34,7 @@
 #include "settingsdialog.h"
 #include "statisticsview.h"
 #include "templatefiles.h"
+#include "templates.h"
 #include "testhome.h"
 #include "veluralng.h"
 #include "wndmain.h"
@@ -85,7 +88,21 @@ struct TShot {
     std::function<QWidget*(TShotRun&)> open;
     // Deleted after the grab (dialogs); the main window stays.
     bool own;
+    // Checked with the others but not worth a picture in the README.
+    bool checkOnly = false;
 };
+
+// A small dialog of the program, shown as it opens.
+template <typename Dialog>
+TShot CheckedDialog(const char* name, std::function<Dialog*(QWidget*)> make) {
+    return {name,
+            [make](TShotRun& run) -> QWidget* {
+                Dialog* dialog = make(run.main);
+                dialog->show();
+                return dialog;
+            },
+            true, true};
+}
 
 QWidget* MainOnView(TShotRun& run, const char* entry, const char* ready) {
     Click(run.main, entry);
@@ -353,6 +370,39 @@ const TShot kShots[] = {
          return nullptr;
      },
      true},
+    CheckedDialog<TfrmTemplateEdit>("template-edit",
+                                    [](QWidget* owner) { return new TfrmTemplateEdit(owner); }),
+    CheckedDialog<TfrmAddressBookEdit>(
+        "book-edit",
+        [](QWidget* owner) { return new TfrmAddressBookEdit(owner, "Friends", "People", true); }),
+    CheckedDialog<TfrmPhoneEdit>(
+        "phone-edit",
+        [](QWidget* owner) { return new TfrmPhoneEdit(owner, "380671234567", "Ann"); }),
+    CheckedDialog<TfrmAddPhones>("add-phones",
+                                 [](QWidget* owner) {
+                                     return new TfrmAddPhones(
+                                         owner, 0, [](const QString&, const QString&) {});
+                                 }),
+    CheckedDialog<TfrmBookSynchronization>("book-sync",
+                                           [](QWidget* owner) {
+                                               return new TfrmBookSynchronization(
+                                                   owner, Settings().sName, Settings().sPassword);
+                                           }),
+    CheckedDialog<TfRenameBook>("rename-book",
+                                [](QWidget* owner) {
+                                    return new TfRenameBook(
+                                        LangString("PhoneBook", "lbRenameBook", "Rename book"),
+                                        "Family", false, owner);
+                                }),
+    CheckedDialog<TfrmRegComplet>(
+        "registration-done",
+        [](QWidget* owner) { return new TfrmRegComplet("https://velura-sms.example", owner); }),
+    CheckedDialog<TfrmRegistration>("confirm-phone",
+                                    [](QWidget* owner) {
+                                        return new TfrmRegistration(
+                                            TfrmRegistration::TMode::Confirmation,
+                                            Settings().sAppLng, Settings().sName, owner);
+                                    }),
 };
 
 struct TRunOptions {
@@ -396,7 +446,7 @@ int RunLanguage(const TRunOptions& options) {
             ++failures;
         } else if (options.outDir.isEmpty()) {
             failures += Audit(window, shot.name, options) > 0 ? 1 : 0;
-        } else {
+        } else if (!shot.checkOnly) {
             Audit(window, shot.name, options);
             const QString path = QDir(options.outDir)
                                      .filePath(QString::fromLatin1(shot.name) + options.suffix +
