@@ -272,3 +272,50 @@ std::vector<TRoute> BuiltInRoutes() {
               false, 80),
     };
 }
+
+QString CatalogueText(const QString& english, std::string_view lng) {
+    struct TText {
+        const char* english;
+        const char* ru;
+        const char* ua;
+    };
+    static const TText kTexts[] = {
+        {"Kazakhstan", "Казахстан", "Казахстан"},
+        {"Russia", "Россия", "Росія"},
+        {"Ukraine", "Украина", "Україна"},
+        {"Belarus", "Беларусь", "Білорусь"},
+        {"Moldova", "Молдова", "Молдова"},
+        {"Poland", "Польша", "Польща"},
+        {"Germany", "Германия", "Німеччина"},
+        {"United Kingdom", "Великобритания", "Велика Британія"},
+        {"France", "Франция", "Франція"},
+        {"Italy", "Италия", "Італія"},
+        {"Turkey", "Турция", "Туреччина"},
+        {"United States", "США", "США"},
+        {"Standard", "Стандартный", "Стандартний"},
+        {"Priority", "Приоритетный", "Пріоритетний"},
+        {"Direct", "Прямой", "Прямий"},
+        {"Economy", "Эконом", "Економ"},
+        {"Standard route", "Стандартный маршрут", "Стандартний маршрут"},
+        {"Standard route, delivery within a minute", "Стандартный маршрут, доставка за минуту",
+         "Стандартний маршрут, доставка за хвилину"},
+        {"Priority route with a delivery report", "Приоритетный маршрут с отчётом о доставке",
+         "Пріоритетний маршрут зі звітом про доставку"},
+        {"Direct operator route", "Прямой маршрут оператора", "Прямий маршрут оператора"},
+        {"Economy route, delivery may take longer",
+         "Эконом-маршрут, доставка может занять больше "
+         "времени",
+         "Економ-маршрут, доставка може тривати довше"},
+        {"the sender name is not registered with the operators",
+         "имя отправителя не зарегистрировано у операторов",
+         "ім’я відправника не зареєстровано в операторів"},
+        {"not available for this account", "недоступен для этой учётной записи",
+         "недоступний для цього облікового запису"},
+    };
+    if (lng != "ru" && lng != "ua")
+        return english;
+    for (const TText& text : kTexts)
+        if (english == QLatin1String(text.english))
+            return QString::fromUtf8(lng == "ru" ? text.ru : text.ua);
+    return english;
+}

@@ -78,3 +78,7 @@ struct TRoute {
     int pricePercent = 100;
 };
 std::vector<TRoute> BuiltInRoutes();
+
+// A country or route text of the built-in catalogue in the language the client
+// asked for ("ru", "ua"); any other text or language stays as it is.
+QString CatalogueText(const QString& english, std::string_view lng);

@@ -166,19 +166,22 @@ QByteArray TSandboxService::GetPriceByCountryCode(const TFormFields& form,
                     {QStringLiteral("currency"), account.currency}});
 }
 
-QByteArray TSandboxService::GetSendTypes() {
+QByteArray TSandboxService::GetSendTypes(const TFormFields& form) {
+    // Names and texts come in the client's language, as the service sends them.
+    const std::string_view lng = FieldOf(form, "lng");
+    const auto local = [lng](const QString& text) { return CatalogueText(text, lng); };
     QJsonObject result;
     for (const TRoute& r : m_routes) {
         const TCountryInfo* c = CountryByCode(r.country.toStdString());
-        const QString countryName = c ? QLatin1String(c->name) : r.country;
+        const QString countryName = c ? local(QLatin1String(c->name)) : r.country;
         QJsonObject country = result.value(r.country).toObject();
         QJsonArray routes = country.value(countryName).toArray();
         routes.append(QJsonObject{{QStringLiteral("sendType"), r.sendType},
                                   {QStringLiteral("type"), r.type},
-                                  {QStringLiteral("name"), r.name},
-                                  {QStringLiteral("text"), r.text},
+                                  {QStringLiteral("name"), local(r.name)},
+                                  {QStringLiteral("text"), local(r.text)},
                                   {QStringLiteral("status"), r.available},
-                                  {QStringLiteral("errorText"), r.errorText},
+                                  {QStringLiteral("errorText"), local(r.errorText)},
                                   {QStringLiteral("isDefault"), r.isDefault},
                                   {QStringLiteral("isHide"), r.hidden}});
         result.insert(r.country, QJsonObject{{countryName, routes}});

@@ -471,7 +471,7 @@ QByteArray TSandboxService::Dispatch(std::string_view action, const TFormFields&
     if (action == "deleteCampaign")
         return DeleteCampaign(form, account);
     // The catalogue has no other action left.
-    return GetSendTypes();
+    return GetSendTypes(form);
 }
 
 QByteArray TSandboxService::UpdatePage() const {

@@ -153,7 +153,7 @@ private:
     QByteArray SetTimeZone(const TFormFields& form, const TAccount& account);
     QByteArray GetPriceByCountryCode(const TFormFields& form, const TAccount& account);
     QByteArray DeleteCampaign(const TFormFields& form, const TAccount& account);
-    QByteArray GetSendTypes();
+    QByteArray GetSendTypes(const TFormFields& form);
 
     // Sending helpers.
     std::optional<QByteArray> ReadSendFields(const TFormFields& form, const TAccount& account,

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QTranslator>
 
 #include <algorithm>
@@ -206,6 +207,16 @@ QString QtLanguageCode(const QString& lang) {
     if (upper == u"UKRAINIAN")
         return QStringLiteral("uk");
     return {};
+}
+
+QString LanguageDisplayName(const QString& lang) {
+    const QString code = QtLanguageCode(lang);
+    if (code.isEmpty())
+        return lang;
+    QString name = QLocale(code).nativeLanguageName();
+    if (!name.isEmpty())
+        name[0] = name[0].toUpper();
+    return name.isEmpty() ? lang : name;
 }
 
 void InstallQtTranslations(const QString& lang) {

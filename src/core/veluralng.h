@@ -51,6 +51,10 @@ QStringList AvailableLanguages();
 // becomes "English", which the caller saves with the other settings.
 void SelectLanguage(QString& lang);
 
+// Name of a language as its speakers write it ("Русский" for "Russian"), for
+// the list of languages; a language Qt does not know keeps its file name.
+QString LanguageDisplayName(const QString& lang);
+
 // Code of Qt's own translations for a language name ("ru", "uk"); empty where
 // Qt's English texts stay.
 QString QtLanguageCode(const QString& lang);

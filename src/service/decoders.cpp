@@ -1257,7 +1257,7 @@ QString CampaignStatusText(const QString& status) {
                                             "Partially sent",
                                             "Spam",
                                             "Invalid name of the sender",
-                                            "Pause",
+                                            "Paused",
                                             "Scheduled",
                                             "Awaiting moderation"};
     bool isNumber = false;

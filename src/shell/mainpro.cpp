@@ -10,6 +10,7 @@
 #include "application.h"
 #include "countrycodes.h"
 #include "decoders.h"
+#include "elidedlabel.h"
 #include "embeddedview.h"
 #include "endpoints.h"
 #include "errorhelp.h"
@@ -39,6 +40,8 @@
 #include "translateform.h"
 #include "updatecheck.h"
 #include "veluralng.h"
+#include "widgetmarks.h"
+#include "windowplace.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -83,8 +86,10 @@ std::optional<double> ReadAmount(const QString& text) {
     return ok ? std::optional(value) : std::nullopt;
 }
 
+// A value of the account panel: a long login ends in "…" rather than
+// widening the column past its maximum.
 QLabel* ValueLabel(const char* name, QWidget* parent) {
-    auto* label = new QLabel(parent);
+    auto* label = new TElidedLabel(parent);
     label->setObjectName(QString::fromLatin1(name));
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     return label;
@@ -102,6 +107,9 @@ TfrmMainPro::TfrmMainPro(QWidget* parent) : QMainWindow(parent) {
     BuildControls();
     BuildTray();
     UpdateLanguage();
+    // Room for the views' tables: most of the screen, unless the user left
+    // the window otherwise.
+    KeepWindowPlace(this, QStringLiteral("Pro"), 0.7);
     bWaitChekingConfirm = true;
     CheckNewVersionIfDue(this);
     // The account loads once the window has painted: the first key request
@@ -127,10 +135,12 @@ void TfrmMainPro::BuildControls() {
 
     pnlLeft = new QWidget(m_splitter);
     pnlLeft->setObjectName(QStringLiteral("pnlLeft"));
-    pnlLeft->setMinimumWidth(235);
     pnlLeft->setMaximumWidth(450);
     auto* left = new QVBoxLayout(pnlLeft);
     left->setSpacing(6);
+    // At least 235 wide, and wider where a language's captions need it: the
+    // column's minimum is its layout's.
+    left->addSpacerItem(new QSpacerItem(235, 0, QSizePolicy::Fixed, QSizePolicy::Minimum));
 
     pnlBilling = new TNavGroup("pnlBilling", "lblBillingTitle", "imgBilling", "Billing", pnlLeft);
     lblBilling2 = new TNavEntry("lblBilling2", "Add funds", pnlBilling);
@@ -194,6 +204,7 @@ void TfrmMainPro::BuildControls() {
     row(2, "lblAccount2", "Balance:", lblAccount2_);
     row(3, "lblAccount4", "One sms costs:", lblAccount4_);
     row(4, "lblAccount5", "Left sms:", lblAccount5_);
+    MarkShowsData(lblAccount1_);
     lblLowBalance = new QLabel(pnlAccount);
     lblLowBalance->setObjectName(QStringLiteral("lblLowBalance"));
     lblLowBalance->setWordWrap(true);

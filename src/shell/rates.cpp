@@ -12,6 +12,7 @@
 #include "settings.h"
 #include "translateform.h"
 #include "veluralng.h"
+#include "widgetmarks.h"
 
 #include <QCollator>
 #include <QComboBox>
@@ -73,6 +74,7 @@ TfrmRates::TfrmRates(QWidget* parent) : TEmbeddedView(parent) {
     edtCountries = Named(new QComboBox(grbCalculator), "edtCountries");
     ShowListRows(edtCountries, 15);
     edtCountries->setMinimumContentsLength(24);
+    MarkShowsData(edtCountries);
     edtSmsCount = Named(new QSpinBox(grbCalculator), "edtSmsCount");
     edtSmsCount->setRange(1, 100000000);
     edtSmsCount->setValue(1);

@@ -16,6 +16,7 @@
 #include "startup.h"
 #include "translateform.h"
 #include "veluralng.h"
+#include "widgetmarks.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -229,6 +230,11 @@ void TwndSettings::BuildControls() {
     cmbTimeZone->setMinimumContentsLength(32);
     ShowListRows(cmbTimeZone, 15);
     cmbCurrency = Named(new QComboBox(grAdditional), "cmbCurrency");
+    // Languages are named in their own words; zone names and currency codes
+    // are the service's own.
+    MarkShowsData(cmbLanguage);
+    MarkShowsData(cmbTimeZone);
+    MarkShowsData(cmbCurrency);
     edServiceDomain = Named(new QLineEdit(grAdditional), "edServiceDomain");
     edServiceDomain->setPlaceholderText(QStringLiteral("sms.example.com"));
     connect(edServiceDomain, &QLineEdit::textEdited, this, &TwndSettings::UpdateServiceNotice);
@@ -311,7 +317,7 @@ void TwndSettings::BuildControls() {
     connect(ttReg, &QTimer::timeout, this, &TwndSettings::CreateAccount);
 
     connect(cmbLanguage, &QComboBox::activated, this,
-            [this](int index) { m_strCurLng = cmbLanguage->itemText(index); });
+            [this](int index) { m_strCurLng = cmbLanguage->itemData(index).toString(); });
     connect(cmbCurrency, &QComboBox::currentIndexChanged, this, &TwndSettings::callSetCurrency);
 }
 
@@ -374,9 +380,12 @@ void TwndSettings::UseBuiltInSandbox() {
 }
 
 void TwndSettings::FillLists() {
-    cmbLanguage->addItems(AvailableLanguages());
-    // A fixed-string match ignores case.
-    cmbLanguage->setCurrentIndex(cmbLanguage->findText(m_strCurLng, Qt::MatchFixedString));
+    // Each language in its own words; the file name is what is stored.
+    for (const QString& language : AvailableLanguages()) {
+        cmbLanguage->addItem(LanguageDisplayName(language), language);
+        if (language.compare(m_strCurLng, Qt::CaseInsensitive) == 0)
+            cmbLanguage->setCurrentIndex(cmbLanguage->count() - 1);
+    }
 
     cmbTimeZone->addItems(TimeZones.Caption);
     m_IItemIndex = int(TimeZones.ID.indexOf(TimeZones.UserZone));

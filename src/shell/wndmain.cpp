@@ -574,16 +574,20 @@ bool TwndMain::SentListSafeToClose() {
 void TwndMain::PlaceWindow() {
     adjustSize();
     const QScreen* screen = this->screen() ? this->screen() : QApplication::primaryScreen();
-    if (screen == nullptr)
-        return;
     const auto store = OpenSettingsStore(IsPortableMode());
     const auto read = [&](const char* key) -> std::optional<int> {
         if (!store->ValueExists(kMainSection, QString::fromLatin1(key)))
             return std::nullopt;
         return int(store->ReadInteger(kMainSection, QString::fromLatin1(key), -1));
     };
-    move(LiteWindowPosition(screen->availableGeometry(), frameGeometry().size(), read("Left"),
-                            read("Top")));
+    const std::optional<int> left = read("Left");
+    const std::optional<int> top = read("Top");
+    // Back on the screen it was left on, while that screen is still there.
+    if (const QScreen* saved = left && top ? QApplication::screenAt({*left, *top}) : nullptr)
+        screen = saved;
+    if (screen == nullptr)
+        return;
+    move(LiteWindowPosition(screen->availableGeometry(), frameGeometry().size(), left, top));
 }
 
 void TwndMain::UpdateLanguage() {
@@ -652,6 +656,8 @@ void TwndMain::ChangeTo(TToType type) {
     QWidget* chosen = type == ttOne     ? static_cast<QWidget*>(edTo)
                       : type == ttGroup ? static_cast<QWidget*>(edToGroup)
                                         : static_cast<QWidget*>(cbListBooks);
+    // "To:" names whichever recipient field is shown, for screen readers.
+    lbTo->setBuddy(chosen);
     if (isVisible())
         chosen->setFocus();
     adjustSize();

@@ -17,6 +17,7 @@
 #include "textfile.h"
 #include "translateform.h"
 #include "veluralng.h"
+#include "windowplace.h"
 
 #include <QApplication>
 #include <QDir>
@@ -67,6 +68,7 @@ TwndReport::TwndReport(TListSMSID* list, QWidget* parent) : QDialog(parent), m_l
     setObjectName(QStringLiteral("wndReport"));
     setWindowTitle(QStringLiteral("Report"));
     resize(1000, 520);
+    KeepWindowPlace(this, QStringLiteral("Report"));
     auto* layout = new QVBoxLayout(this);
 
     prbUpdate = Named(new TBusyBar(this), "prbUpdate");

@@ -577,8 +577,15 @@ QVariant TCheckGridModel::data(const QModelIndex& index, int role) const {
     const int record = recordAt(index.row());
     switch (role) {
     case Qt::DisplayRole:
+    case Qt::ToolTipRole: {
+        // The service's "no date" shows as nothing.
+        QString text = Text(record, index.column());
+        if (m_columns[index.column()].sort == TSortKind::Date &&
+            QStringView(text).trimmed() == QLatin1StringView("0000-00-00 00:00:00"))
+            text.clear();
+        return text;
+    }
     case Qt::EditRole:
-    case Qt::ToolTipRole:
         return Text(record, index.column());
     case Qt::CheckStateRole:
         if (index.column() == m_checkColumn)

@@ -5,6 +5,7 @@
 #include "settings.h"
 #include "translateform.h"
 #include "veluralng.h"
+#include "windowplace.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -124,6 +125,7 @@ THelpWindow::THelpWindow() : m_browser(new QTextBrowser(this)) {
     // Closing help must not end a program whose main window sits in the tray.
     setAttribute(Qt::WA_QuitOnClose, false);
     resize(760, 560);
+    KeepWindowPlace(this, QStringLiteral("Help"));
 
     auto* toolbar = new QToolBar(this);
     auto* back = toolbar->addAction(QStringLiteral("Back"));

@@ -1,5 +1,6 @@
 #include "translateform.h"
 
+#include "accessiblenames.h"
 #include "textfile.h"
 #include "veluralng.h"
 
@@ -7,6 +8,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCommandLinkButton>
+#include <QDateTimeEdit>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -43,6 +46,8 @@ namespace {
 //   QTableView, QTableWidget          header column i N.columns.i
 //   QListWidget (check list)          items N.items
 //   page of any QTabWidget            tab text N, N being the page's name
+//   QDateTimeEdit (dates, times)      no text; shown and picked in the
+//                                     language's locale
 // Every named widget also gets its tool tip from N.Hint, which covers the hints
 // of buttons (N.hint names the same entry). File dialogs are not objects that
 // live in a window here: callers look their filters up with LangString.
@@ -246,6 +251,14 @@ const Kind* KindOf(const QObject* object) {
     return nullptr;
 }
 
+// Dates and times are shown and picked (month and day names) in the language
+// of the interface, whatever the computer's own language.
+QLocale InterfaceLocale() {
+    const QString language = QFileInfo(LangFileName).fileName().section(u'.', 0, 0);
+    const QString code = QtLanguageCode(language);
+    return code.isEmpty() ? QLocale(QLocale::English) : QLocale(code);
+}
+
 void TranslateObject(QObject* object, const QString& section) {
     const QString name = object->objectName();
     // Qt names the inner parts of its widgets "qt_…"; they are not ours.
@@ -259,6 +272,8 @@ void TranslateObject(QObject* object, const QString& section) {
         kind->translate(object, t);
     if (w)
         TranslateTabPage(w, t);
+    if (auto* when = qobject_cast<QDateTimeEdit*>(object))
+        when->setLocale(InterfaceLocale());
 }
 
 // Depth first in creation order, which is the order Qt keeps children in.
@@ -276,6 +291,7 @@ void TranslateChildren(QObject* parent, const QString& section) {
 void TranslateForm(QWidget* container, const QString& section) {
     container->setProperty(kSectionProperty, section);
     TranslateChildren(container, section);
+    NameFieldsByLabels(container);
     if (container->isWindow()) {
         const QString title =
             LangString(section, QStringLiteral("WinTitle"), container->windowTitle());

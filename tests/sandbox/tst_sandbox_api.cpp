@@ -225,6 +225,37 @@ private Q_SLOTS:
         }
     }
 
+    // Country and route names come in the language asked for, as the service
+    // sends them; an unknown language gets English.
+    void sendTypesInTheClientsLanguage_data() {
+        QTest::addColumn<QString>("lng");
+        QTest::addColumn<QString>("country");
+        QTest::addColumn<QString>("route");
+        QTest::newRow("en") << "en"
+                            << "Ukraine"
+                            << "Standard";
+        QTest::newRow("ru") << "ru"
+                            << "Украина"
+                            << "Стандартный";
+        QTest::newRow("ua") << "ua"
+                            << "Україна"
+                            << "Стандартний";
+        QTest::newRow("unknown") << "xx"
+                                 << "Ukraine"
+                                 << "Standard";
+    }
+    void sendTypesInTheClientsLanguage() {
+        QFETCH(QString, lng);
+        QFETCH(QString, country);
+        QFETCH(QString, route);
+        const QJsonObject answer = m_client->Call("getSendTypes", {{"lng", lng}}, {"key", "lng"});
+        const QJsonObject ukraine = answer.value("result").toObject().value("UA").toObject();
+        QCOMPARE(ukraine.keys(), QStringList{country});
+        const QJsonArray routes = ukraine.value(country).toArray();
+        QVERIFY(!routes.isEmpty());
+        QCOMPARE(routes.first().toObject().value("name").toString(), route);
+    }
+
     void signatureOrderMatters() {
         const TFields fields = {{"sender", "Info"}, {"text", "Hello"}, {"list_id", "1"}};
         const QJsonObject swapped =

@@ -1,6 +1,7 @@
 #include "decoders.h"
 #include "sendtypes.h"
 #include "testhome.h"
+#include "veluralng.h"
 
 #include <QLocale>
 #include <QTest>
@@ -903,6 +904,34 @@ private Q_SLOTS:
         QCOMPARE(list.Count(), rows);
         QCOMPARE(list.ID.last(), QString::number(rows - 1));
         QCOMPARE(list.Speed.size(), rows);
+    }
+
+    // A campaign's status in the words of each language: a stopped campaign is
+    // "Paused", not the command "Pause".
+    void campaignStatusText_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("English") << "English"
+                                 << "8"
+                                 << "Paused";
+        QTest::newRow("Russian") << "Russian"
+                                 << "8"
+                                 << "Приостановлено";
+        QTest::newRow("Ukrainian") << "Ukrainian"
+                                   << "8"
+                                   << "Призупинено";
+        QTest::newRow("unknown number") << "English"
+                                        << "11"
+                                        << "11";
+    }
+    void campaignStatusText() {
+        QFETCH(QString, language);
+        QFETCH(QString, status);
+        QFETCH(QString, text);
+        LangFileName = LanguageFilePath(language);
+        QVERIFY(!LangFileName.isEmpty());
+        QCOMPARE(CampaignStatusText(status), text);
     }
 };
 

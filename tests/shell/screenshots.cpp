@@ -1,11 +1,18 @@
 // Renders every window and view offscreen against the built-in sandbox with its
-// demo data, in English and Russian:
-//   velura_screenshots OUTDIR    writes OUTDIR/<name>.png and OUTDIR/<name>-ru.png
+// demo data, on a screen of 1600 x 1000 (times the scale), and checks what each
+// one shows:
+//   velura_screenshots [--scale N] OUTDIR   writes OUTDIR/<name>.png and
+//                                           OUTDIR/<name>-ru.png (English, Russian)
+//   velura_screenshots --check              writes nothing; fails when a window in
+//                                           English, Russian or Ukrainian cuts a text,
+//                                           shows an untranslated one or has a control
+//                                           without an accessible name
 // A new window adds one row to kShots: its name and how to bring it up.
 #include "about.h"
 #include "addressbookview.h"
 #include "application.h"
 #include "bookstore.h"
+#include "booksync.h"
 #include "checkgrid.h"
 #include "checkprice.h"
 #include "endpoints.h"
@@ -13,11 +20,13 @@
 #include "helpwindow.h"
 #include "hintmemo.h"
 #include "importpreview.h"
+#include "layoutaudit.h"
 #include "mainpro.h"
 #include "phonebookwindow.h"
 #include "phonelistview.h"
 #include "records.h"
 #include "registrationdialog.h"
+#include "renamebook.h"
 #include "reportwindow.h"
 #include "sandboxserver.h"
 #include "sendsms.h"
@@ -26,6 +35,7 @@
 #include "settingsdialog.h"
 #include "statisticsview.h"
 #include "templatefiles.h"
+#include "templates.h"
 #include "testhome.h"
 #include "veluralng.h"
 #include "wndmain.h"
@@ -39,6 +49,7 @@
 #include <QPointer>
 #include <QStackedWidget>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QTest>
 #include <QTextBrowser>
 
@@ -80,7 +91,21 @@ struct TShot {
     std::function<QWidget*(TShotRun&)> open;
     // Deleted after the grab (dialogs); the main window stays.
     bool own;
+    // Checked with the others but not worth a picture in the README.
+    bool checkOnly = false;
 };
+
+// A small dialog of the program, shown as it opens.
+template <typename Dialog>
+TShot CheckedDialog(const char* name, std::function<Dialog*(QWidget*)> make) {
+    return {name,
+            [make](TShotRun& run) -> QWidget* {
+                Dialog* dialog = make(run.main);
+                dialog->show();
+                return dialog;
+            },
+            true, true};
+}
 
 QWidget* MainOnView(TShotRun& run, const char* entry, const char* ready) {
     Click(run.main, entry);
@@ -400,31 +425,89 @@ const TShot kShots[] = {
          return nullptr;
      },
      true},
+    CheckedDialog<TfrmTemplateEdit>("template-edit",
+                                    [](QWidget* owner) { return new TfrmTemplateEdit(owner); }),
+    CheckedDialog<TfrmAddressBookEdit>(
+        "book-edit",
+        [](QWidget* owner) { return new TfrmAddressBookEdit(owner, "Friends", "People", true); }),
+    CheckedDialog<TfrmPhoneEdit>(
+        "phone-edit",
+        [](QWidget* owner) { return new TfrmPhoneEdit(owner, "380671234567", "Ann"); }),
+    CheckedDialog<TfrmAddPhones>("add-phones",
+                                 [](QWidget* owner) {
+                                     return new TfrmAddPhones(
+                                         owner, 0, [](const QString&, const QString&) {});
+                                 }),
+    CheckedDialog<TfrmBookSynchronization>("book-sync",
+                                           [](QWidget* owner) {
+                                               return new TfrmBookSynchronization(
+                                                   owner, Settings().sName, Settings().sPassword);
+                                           }),
+    CheckedDialog<TfRenameBook>("rename-book",
+                                [](QWidget* owner) {
+                                    return new TfRenameBook(
+                                        LangString("PhoneBook", "lbRenameBook", "Rename book"),
+                                        "Family", false, owner);
+                                }),
+    CheckedDialog<TfrmRegComplet>(
+        "registration-done",
+        [](QWidget* owner) { return new TfrmRegComplet("https://velura-sms.example", owner); }),
+    CheckedDialog<TfrmRegistration>("confirm-phone",
+                                    [](QWidget* owner) {
+                                        return new TfrmRegistration(
+                                            TfrmRegistration::TMode::Confirmation,
+                                            Settings().sAppLng, Settings().sName, owner);
+                                    }),
 };
 
+struct TRunOptions {
+    QString language;
+    QString suffix;
+    QString outDir; // empty: check only
+};
+
+// What the window shows that it should not: cut texts, controls a screen
+// reader cannot name, and in a translated window texts left in English. Each finding is printed
+// with the shot's name.
+int Audit(QWidget* window, const char* shot, const TRunOptions& options) {
+    QStringList findings = ClippedTexts(window) + UnnamedControls(window);
+    if (options.language != QLatin1String("English"))
+        findings += UntranslatedTexts(window, LoadLanguageTexts(options.language));
+    for (const QString& finding : findings)
+        std::printf("%s %s: %s\n", shot, qPrintable(options.language), qPrintable(finding));
+    return int(findings.size());
+}
+
 bool Save(QWidget* window, const QString& path) {
-    if (!QTest::qWaitForWindowExposed(window))
-        return false;
-    // Let layouts settle and late answers paint.
-    QTest::qWait(100);
     const bool saved = window->grab().save(path);
     std::printf("%s %s\n", saved ? "wrote" : "FAILED", qPrintable(path));
     return saved;
 }
 
-int RunLanguage(const QString& language, const QString& suffix, const QString& outDir) {
-    Settings().sAppLng = language;
+// Shots that did not come up, did not save or, when checking, show findings.
+int RunLanguage(const TRunOptions& options) {
+    Settings().sAppLng = options.language;
     TShotRun run;
     run.main = new TfrmMainPro;
-    run.main->resize(run.main->minimumSize());
     run.main->show();
     int failures = 0;
     for (const TShot& shot : kShots) {
         QWidget* window = shot.open(run);
-        const QString path =
-            QDir(outDir).filePath(QString::fromLatin1(shot.name) + suffix + ".png");
-        if (window == nullptr || !Save(window, path))
+        // Let layouts settle and late answers paint.
+        const bool shown =
+            window != nullptr && QTest::qWaitForWindowExposed(window) && (QTest::qWait(100), true);
+        if (!shown) {
+            std::printf("%s %s: did not come up\n", shot.name, qPrintable(options.language));
             ++failures;
+        } else if (options.outDir.isEmpty()) {
+            failures += Audit(window, shot.name, options) > 0 ? 1 : 0;
+        } else if (!shot.checkOnly) {
+            Audit(window, shot.name, options);
+            const QString path = QDir(options.outDir)
+                                     .filePath(QString::fromLatin1(shot.name) + options.suffix +
+                                               QStringLiteral(".png"));
+            failures += Save(window, path) ? 0 : 1;
+        }
         if (shot.own)
             delete window;
         else if (window != run.main && window)
@@ -448,13 +531,38 @@ void QuietPlatform(QtMsgType type, const QMessageLogContext& context, const QStr
 int main(int argc, char* argv[]) {
     UseScratchHome();
     g_previousHandler = qInstallMessageHandler(QuietPlatform);
-    QApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: velura_screenshots OUTDIR\n");
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args.append(QString::fromLocal8Bit(argv[i]));
+    const bool check = args.removeAll(QStringLiteral("--check")) > 0;
+    double scale = 1;
+    if (const qsizetype at = args.indexOf(QStringLiteral("--scale")); at >= 0) {
+        scale = at + 1 < args.size() ? args.at(at + 1).toDouble() : 0;
+        args.remove(at, std::min<qsizetype>(2, args.size() - at));
+    }
+    if (scale <= 0 || args.size() != (check ? 0 : 1)) {
+        std::fprintf(stderr, "usage: velura_screenshots [--scale N] OUTDIR\n"
+                             "       velura_screenshots --check\n");
         return 2;
     }
-    const QString outDir = QString::fromLocal8Bit(argv[1]);
-    QDir().mkpath(outDir);
+    // The screen of a common laptop, so windows open at the size users see;
+    // a scale keeps its logical size and multiplies its pixels.
+    QTemporaryFile screen;
+    if (!screen.open())
+        return 1;
+    screen.write(QStringLiteral(R"({"screens": [{"name": "shots", "x": 0, "y": 0, "width": %1,)"
+                                R"( "height": %2, "logicalDpi": 96, "dpr": 1}]})")
+                     .arg(qRound(1600 * scale))
+                     .arg(qRound(1000 * scale))
+                     .toUtf8());
+    screen.close();
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(screen.fileName()));
+    if (scale != 1)
+        qputenv("QT_SCALE_FACTOR", QByteArray::number(scale));
+    QApplication app(argc, argv);
+    const QString outDir = check ? QString() : args.first();
+    if (!check)
+        QDir().mkpath(outDir);
     // A screenshot never waits for a browser or a message box.
     QApplication::setQuitOnLastWindowClosed(false);
 
@@ -476,7 +584,15 @@ int main(int argc, char* argv[]) {
     s.bConfirmed = true;
     s.bCheckNewVersion = false;
 
-    int failures = RunLanguage(QStringLiteral("English"), {}, outDir);
-    failures += RunLanguage(QStringLiteral("Russian"), QStringLiteral("-ru"), outDir);
+    QList<TRunOptions> runs = {{QStringLiteral("English"), {}, outDir},
+                               {QStringLiteral("Russian"), QStringLiteral("-ru"), outDir}};
+    if (check)
+        runs.append({QStringLiteral("Ukrainian"), {}, {}});
+    int failures = 0;
+    for (const TRunOptions& run : runs)
+        failures += RunLanguage(run);
+    if (check)
+        std::printf("%d passed, %d failed\n", int(runs.size() * std::size(kShots)) - failures,
+                    failures);
     return failures == 0 ? 0 : 1;
 }

@@ -4,6 +4,7 @@
 #include "application.h"
 #include "bookstore.h"
 #include "checkgrid.h"
+#include "checkprice.h"
 #include "embeddedview.h"
 #include "endpoints.h"
 #include "hintmemo.h"
@@ -24,6 +25,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
@@ -92,6 +94,20 @@ QLabel* Label(QWidget* window, const char* name) {
             return label;
     }
     qFatal("no label %s", name);
+}
+
+// Presses Tab until the focus is on the control named so (or inside it);
+// false when it is not reached within a round of the window.
+bool TabTo(const QString& name) {
+    for (int presses = 0; presses < 60; ++presses) {
+        for (QWidget* w = QApplication::focusWidget(); w; w = w->parentWidget())
+            if (w->objectName() == name)
+                return true;
+        if (QApplication::focusWidget() == nullptr)
+            return false;
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    return false;
 }
 
 } // namespace
@@ -290,6 +306,44 @@ private Q_SLOTS:
         QCOMPARE(CheckedBooks(send), QStringList({"Friends [5]", "Customers [8]"}));
         QCOMPARE(send->findChild<TMemo*>("mmManualInput")->toPlainText(),
                  "Address Book \"Friends [5]\"\nAddress Book \"Customers [8]\"");
+    }
+
+    // A whole mailing with the keyboard alone: every field reached with Tab,
+    // Send with Space, the price confirmed with Enter, the report closed with
+    // Enter.
+    void mailingByKeyboard() {
+        SignIn();
+        TfrmMainPro window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        TfrmSendSMS* send = nullptr;
+        QTRY_VERIFY((send = window.findChild<TfrmSendSMS*>()) && send->isVisible());
+        window.findChild<QWidget*>("lblSendSms")->setFocus();
+        const std::pair<const char*, const char*> typed[] = {
+            {"edtSmsFrom", "Velura"},
+            {"mmMessage", "Hello from the keyboard"},
+            {"mmManualInput", "380501112233"},
+        };
+        for (const auto& [field, text] : typed) {
+            QVERIFY2(TabTo(field), field);
+            QTest::keyClicks(QApplication::focusWidget(), text);
+        }
+        QCOMPARE(send->findChild<TMemo*>("mmManualInput")->toPlainText(), "380501112233");
+        QVERIFY(TabTo("btnSend"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+
+        TfrmCheckPrice* dialog = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((dialog = send->findChild<TfrmCheckPrice*>()) && !dialog->IsBusy(),
+                                 10000);
+        QTRY_VERIFY(QApplication::focusWidget() &&
+                    dialog->isAncestorOf(QApplication::focusWidget()));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QMessageBox* box = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((box = send->findChild<QMessageBox*>("msgSent")), 10000);
+        QVERIFY(box->text().startsWith("Your message has been sent"));
+        QTRY_VERIFY(QApplication::focusWidget() && box->isAncestorOf(QApplication::focusWidget()));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_VERIFY(!box->isVisible());
     }
 
     // Confirming the settings dialog keeps what is being composed in the send

@@ -1033,7 +1033,7 @@ private Q_SLOTS:
             TModalAnswerer answerer;
             answerer.onDialog = [](QDialog* dialog) {
                 auto* languages = Find<QComboBox>(dialog, "cmbLanguage");
-                const int russian = languages->findText("Russian");
+                const int russian = languages->findData("Russian");
                 languages->setCurrentIndex(russian);
                 Q_EMIT languages->activated(russian);
                 Find<QPushButton>(dialog, "btOk")->click();

@@ -183,6 +183,13 @@ private Q_SLOTS:
         model.setRecordCount(int(values.size())); // descending from the list order
         model.sort(0, Qt::DescendingOrder);
         QCOMPARE(order(), descending);
+        // The service's "no date" sorts first and shows as nothing.
+        for (int row = 0; row < model.rowCount(); ++row) {
+            const QString value = values.at(model.recordAt(row));
+            const bool noDate = kind == int(TSortKind::Date) && value.startsWith("0000");
+            QCOMPARE(model.index(row, 0).data().toString(), noDate ? QString() : value);
+            QCOMPARE(model.index(row, 0).data(Qt::EditRole).toString(), value);
+        }
     }
 
     // Many records sort on a pool thread, with the same order as a small sort:

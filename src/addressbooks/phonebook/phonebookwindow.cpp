@@ -23,6 +23,8 @@
 #include "statusline.h"
 #include "translateform.h"
 #include "veluralng.h"
+#include "widgetmarks.h"
+#include "windowplace.h"
 
 #include <QAction>
 #include <QApplication>
@@ -79,11 +81,13 @@ TfPhoneBook::TfPhoneBook(const QStringList& inPhones, const QString& firstBook, 
     setObjectName(QStringLiteral("fPhoneBook"));
     setWindowTitle(QStringLiteral("Phone book"));
     resize(760, 520);
+    KeepWindowPlace(this, QStringLiteral("PhoneBook"));
     auto* layout = new QVBoxLayout(this);
 
     auto* top = new QHBoxLayout;
     cbList = Named(new QComboBox(this), "cbList");
     cbList->setMinimumWidth(240);
+    MarkShowsData(cbList);
     lbAddBook = Named(new TLinkLabel(QStringLiteral("New book"), this), "lbAddBook");
     lbRenameBook = Named(new TLinkLabel(QStringLiteral("Rename book"), this), "lbRenameBook");
     lbDelBook = Named(new TLinkLabel(QStringLiteral("Delete book"), this), "lbDelBook");

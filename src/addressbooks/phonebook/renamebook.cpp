@@ -21,6 +21,8 @@ TfRenameBook::TfRenameBook(const QString& caption, const QString& oldName, bool 
     edFrom->setReadOnly(true);
     edTo = new QLineEdit(this);
     edTo->setObjectName(QStringLiteral("edTo"));
+    // The request names the field the new name goes into.
+    lbInfo->setBuddy(edTo);
     btOK = new QPushButton(QStringLiteral("OK"), this);
     btOK->setObjectName(QStringLiteral("btOK"));
     btOK->setDefault(true);

@@ -84,7 +84,8 @@ TfrmAddressBook::TfrmAddressBook(QWidget* parent) : TEmbeddedView(parent) {
                     [this](int r) {
                         return lstPnoneBook.IDs.at(r) == kLocalId
                                    ? lstPnoneBook.Names.at(r)
-                                   : lstPnoneBook.Names.at(r) + QStringLiteral(" (online)");
+                                   : lstPnoneBook.Names.at(r) + QStringLiteral(" (") +
+                                         L("OnlineMark", "online") + u')';
                     },
                     TSortKind::Text});
     columns.append(

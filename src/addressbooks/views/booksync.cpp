@@ -11,6 +11,7 @@
 #include "statusline.h"
 #include "translateform.h"
 #include "veluralng.h"
+#include "widgetmarks.h"
 
 #include <QCloseEvent>
 #include <QDir>
@@ -38,6 +39,7 @@ TfrmBookSynchronization::TfrmBookSynchronization(QWidget* parent, const QString&
     auto* inner = new QVBoxLayout(group);
     lblBook = new QLabel(group);
     lblBook->setObjectName(QStringLiteral("lblBook"));
+    MarkShowsData(lblBook);
     prbProgress = new TBusyBar(group);
     prbProgress->setObjectName(QStringLiteral("prbProgress"));
     inner->addWidget(lblBook);

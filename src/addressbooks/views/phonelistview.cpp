@@ -22,6 +22,7 @@
 #include "statusline.h"
 #include "translateform.h"
 #include "veluralng.h"
+#include "widgetmarks.h"
 
 #include <QAction>
 #include <QFileDialog>
@@ -160,6 +161,8 @@ TfrmPhoneList::TfrmPhoneList(QWidget* parent) : TEmbeddedView(parent) {
     big.setPointSizeF(big.pointSizeF() * 1.6);
     big.setBold(true);
     lblTitle->setFont(big);
+    // Ends with the book's name.
+    MarkShowsData(lblTitle);
     layout->addWidget(lblTitle);
 
     pnlTop = Named(new QWidget(this), "pnlTop");

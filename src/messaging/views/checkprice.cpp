@@ -13,6 +13,7 @@
 #include "settings.h"
 #include "translateform.h"
 #include "veluralng.h"
+#include "widgetmarks.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -22,6 +23,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace {
@@ -82,6 +84,7 @@ TfrmCheckPrice::TfrmCheckPrice(const TCheckPriceInput& input, TErrorHelp help, Q
     auto* about = new QVBoxLayout(pnlAbout);
     about->setContentsMargins(0, 0, 0, 0);
     lblFrom = Named(new QLabel(pnlAbout), "lblFromValue");
+    MarkShowsData(lblFrom);
     about->addWidget(Row(pnlAbout, "pnlFrom", "lblFrom", "Sender:", lblFrom));
     pnlFromError = Named(new QWidget(pnlAbout), "pnlFromError");
     auto* warnings = new QHBoxLayout(pnlFromError);
@@ -193,10 +196,17 @@ void TfrmCheckPrice::showEvent(QShowEvent* event) {
     Rerun = true;
     lblFrom->setText(m_in.from);
     mmMessage->setPlainText(m_in.message);
-    // One to three lines fit; more lines show four and scroll.
-    const int lines = int(m_in.message.count(u'\n')) + 1;
+    // One to three lines fit; more lines show four and scroll. Lines as shown:
+    // a long line wraps.
     const int margins =
         2 * (mmMessage->frameWidth() + int(mmMessage->document()->documentMargin())) + 2;
+    const int textWidth =
+        mmMessage->width() - margins - mmMessage->verticalScrollBar()->sizeHint().width();
+    const int lines = std::max(
+        1, mmMessage->fontMetrics()
+                   .boundingRect(QRect(0, 0, textWidth, 1 << 20), Qt::TextWordWrap, m_in.message)
+                   .height() /
+               mmMessage->fontMetrics().lineSpacing());
     mmMessage->setFixedHeight(std::min(lines, 4) * mmMessage->fontMetrics().lineSpacing() +
                               margins);
     mmMessage->setVerticalScrollBarPolicy(lines > 3 ? Qt::ScrollBarAlwaysOn

@@ -14,6 +14,9 @@ constexpr qsizetype kPasteSlice = 64 * 1024;
 TMemo::TMemo(QWidget* parent) : QPlainTextEdit(parent) {
     // Long recipient lists stay cheap: no wrapping means one layout line per line.
     setLineWrapMode(QPlainTextEdit::NoWrap);
+    // Neither a message nor a list of numbers holds tabs: Tab moves on, so
+    // the keyboard alone gets past the memo.
+    setTabChangesFocus(true);
 }
 
 void TMemo::setTextHint(const QStringList& lines) {
@@ -66,8 +69,14 @@ void TMemo::paintEvent(QPaintEvent* event) {
     painter.setPen(QColor(Qt::gray));
     const QFontMetrics metrics(font());
     const int lineHeight = metrics.boundingRect(QStringLiteral("MLZ")).height();
-    for (int i = 0; i < m_hint.size(); ++i)
-        painter.drawText(5, i * lineHeight + 1 + metrics.ascent(), m_hint.at(i));
+    // A line wider than the memo goes on below rather than being cut.
+    int top = 1;
+    for (const QString& line : m_hint) {
+        const QRect room(5, top, std::max(1, viewport()->width() - 10), viewport()->height());
+        QRect used;
+        painter.drawText(room, Qt::TextWordWrap, line, &used);
+        top += lineHeight * std::max(1, qRound(double(used.height()) / metrics.lineSpacing()));
+    }
 }
 
 void TMemo::keyPressEvent(QKeyEvent* event) {

@@ -25,6 +25,7 @@
 #include "textrules.h"
 #include "translateform.h"
 #include "veluralng.h"
+#include "widgetmarks.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -120,6 +121,7 @@ TfrmSendSMS::TfrmSendSMS(QWidget* parent) : TEmbeddedView(parent) {
     lblChooseTemplate = Named(new QLabel(QStringLiteral("Template:"), this), "lblChooseTemplate");
     edtChooseTemplate = Named(new QComboBox(this), "edtChooseTemplate");
     edtChooseTemplate->setMinimumContentsLength(16);
+    MarkShowsData(edtChooseTemplate);
     lblAddTemplate = Named(new TLinkLabel(QStringLiteral("Save"), this), "lblAddTemplate");
     chbTranslit = Named(new TLinkLabel(QStringLiteral("Transliterate"), this), "chbTranslit");
     templates->addWidget(lblChooseTemplate);
@@ -146,6 +148,8 @@ TfrmSendSMS::TfrmSendSMS(QWidget* parent) : TEmbeddedView(parent) {
     right->addWidget(lblClear, 0, 2, Qt::AlignRight);
     pcRecipients = Named(new QTabWidget(this), "pcRecipients");
     pcRecipients->setMinimumWidth(260);
+    // Both tabs always show their whole titles.
+    pcRecipients->setUsesScrollButtons(false);
     mmManualInput = Named(new TMemo(pcRecipients), "mmManualInput");
     mmManualInput->keyAllowed = ManualInputKeyAllowed;
     mmManualInput->setObjectName(QStringLiteral("mmManualInput"));
@@ -165,6 +169,7 @@ TfrmSendSMS::TfrmSendSMS(QWidget* parent) : TEmbeddedView(parent) {
 
     // Options.
     pcOptions = Named(new QTabWidget(this), "pcOptions");
+    pcOptions->setUsesScrollButtons(false);
     auto* schedulePage = Named(new QWidget(pcOptions), "tsMainOptions");
     auto* schedule = new QGridLayout(schedulePage);
     rdbImmediately =
