@@ -102,8 +102,8 @@ private Q_SLOTS:
             << "380671234567;Олена\n+442032397742\n";
         QTest::newRow("controls in rows")
             << "--list-rows"
-            << "list.txt" << QByteArray("380671234567;\x1b[31mAnn\x07\x7f\xc2\x9b\x0b;Kyiv\r\n")
-            << "380671234567;\\x1B[31mAnn\\x07\\x7F\\x9B\\x0B;Kyiv\n";
+            << "list.txt" << QByteArray("380671234567;\x1b[31mAnn\x07\x0b\x7f\xc2\x9b;Kyiv\r\n")
+            << "380671234567;\\x1B[31mAnn\\x07\\x0B\\x7F\\x9B;Kyiv\n";
     }
     void textFiles() {
         QFETCH(QString, option);

@@ -3,6 +3,7 @@
 #include "phonerules.h"
 #include "settingsstore.h"
 #include "veluralng.h"
+#include "widgetmarks.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -59,11 +60,14 @@ TfrmImportPreview::TfrmImportPreview(const QString& path, TListKind kind, QWidge
     resize(760, 540);
 
     lblFile = Named(new QLabel(QDir::toNativeSeparators(path), this), "lblFile");
+    MarkShowsData(lblFile);
     tblPreview = Named(new QTableWidget(this), "tblPreview");
     tblPreview->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tblPreview->setSelectionMode(QAbstractItemView::NoSelection);
     tblPreview->setFocusPolicy(Qt::NoFocus);
     cbPhoneColumn = Named(new QComboBox(this), "cbPhoneColumn");
+    // Its items are the file's own column captions.
+    MarkShowsData(cbPhoneColumn);
     auto* lblPhoneColumn = Named(new QLabel(LangString(kSection, QStringLiteral("lblPhoneColumn"),
                                                        QStringLiteral("Phone column:")),
                                             this),
@@ -80,6 +84,7 @@ TfrmImportPreview::TfrmImportPreview(const QString& path, TListKind kind, QWidge
                    this),
         "lblColumns");
     lstColumns = Named(new QListWidget(this), "lstColumns");
+    lstColumns->setAccessibleName(lblColumns->text());
     lstColumns->setMaximumHeight(110);
     lblSummary = Named(new QLabel(this), "lblSummary");
     lblSummary->setWordWrap(true);

@@ -43,8 +43,9 @@ TPreviewPanel::TPreviewPanel(QWidget* parent) : QWidget(parent) {
     head->addSpacing(6);
     head->addWidget(lblPreviewNext);
     layout->addLayout(head);
-    // A long number never widens the view: the label is cut instead.
+    // A long text never widens the view: the label wraps instead.
     lblPreviewTo->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    lblPreviewTo->setWordWrap(true);
     for (TLinkLabel* arrow : {lblPreviewPrev, lblPreviewNext}) {
         QFont big = arrow->font();
         big.setPointSizeF(big.pointSizeF() * 1.4);
