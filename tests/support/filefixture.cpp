@@ -1,7 +1,9 @@
 #include "filefixture.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <sys/stat.h>
 
@@ -23,4 +25,24 @@ QByteArray Utf16Bytes(const QString& text) {
     for (const QChar c : text)
         bytes.append(char(c.unicode() & 0xFF)).append(char(c.unicode() >> 8));
     return bytes;
+}
+
+QString FileFingerprint(const QString& path) {
+    const QFileInfo info(path);
+    QFile file(path);
+    const QByteArray head = file.open(QIODevice::ReadOnly) ? file.read(64) : QByteArray();
+    return QString::number(info.size()) + u' ' + info.lastModified().toString(Qt::ISODateWithMs) +
+           u' ' + QString::fromLatin1(head);
+}
+
+bool MakeUnreadableBook(const QString& path, qint64 limit) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write("380671112233;Ann;\r\n") < 0)
+        return false;
+    if (limit > 0)
+        return file.resize(limit + 1);
+    file.close();
+    QFile::setPermissions(path, {});
+    QFile probe(path);
+    return !probe.open(QIODevice::ReadOnly);
 }

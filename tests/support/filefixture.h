@@ -15,3 +15,11 @@ bool MakeFileFixture(const QString& path, const QString& kind, const QByteArray&
 
 // UTF-16 little-endian with a byte-order mark.
 QByteArray Utf16Bytes(const QString& text);
+
+// What a write would change: size, time and first bytes.
+QString FileFingerprint(const QString& path);
+
+// A book its reader refuses: larger than `limit` bytes (a sparse file), or,
+// with a limit of 0, without read permission. False when this user can read
+// it all the same (root).
+bool MakeUnreadableBook(const QString& path, qint64 limit);

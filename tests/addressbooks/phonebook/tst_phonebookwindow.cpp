@@ -3,6 +3,7 @@
 #include "checkgrid.h"
 #include "endpoints.h"
 #include "errortexts.h"
+#include "filefixture.h"
 #include "phonebookrules.h"
 #include "phonebookwindow.h"
 #include "sandboxfixture.h"
@@ -74,29 +75,6 @@ public:
 private:
     QTimer m_timer;
 };
-
-// What a write would change: size, time and first bytes.
-QString Fingerprint(const QString& path) {
-    const QFileInfo info(path);
-    QFile file(path);
-    const QByteArray head = file.open(QIODevice::ReadOnly) ? file.read(64) : QByteArray();
-    return QString::number(info.size()) + u' ' + info.lastModified().toString(Qt::ISODateWithMs) +
-           u' ' + QString::fromLatin1(head);
-}
-
-// A book the window cannot read: over the size limit (a sparse file), or
-// without read permission. False when this user can read it all the same.
-bool MakeUnreadable(const QString& path, bool tooLarge) {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write("380671112233;Ann;\r\n") < 0)
-        return false;
-    if (tooLarge)
-        return file.resize(kMaxTextFileBytes + 1);
-    file.close();
-    QFile::setPermissions(path, {});
-    QFile probe(path);
-    return !probe.open(QIODevice::ReadOnly);
-}
 
 QStringList Items(const QComboBox* box) {
     QStringList items;
@@ -338,11 +316,11 @@ private Q_SLOTS:
         QFETCH(bool, tooLarge);
         QVERIFY(WriteBookLines(Book("Other"), {"380501112244;Bob;"}));
         const QString path = Book("Broken");
-        if (!MakeUnreadable(path, tooLarge)) {
+        if (!MakeUnreadableBook(path, tooLarge ? kMaxTextFileBytes : 0)) {
             QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
             QSKIP("this user reads any file");
         }
-        const QString before = Fingerprint(path);
+        const QString before = FileFingerprint(path);
         auto window = Window({}, "Broken");
         QTRY_VERIFY(!window->IsBusy());
         const auto* hint = Find<QLabel>(window.get(), "lbHintToPhoneBook");
@@ -361,7 +339,7 @@ private Q_SLOTS:
             window->reject();
         }
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
-        QCOMPARE(Fingerprint(path), before);
+        QCOMPARE(FileFingerprint(path), before);
     }
 
     // Export asks once about a file that exists (the file dialog does not ask too).

@@ -8,6 +8,7 @@
 #include "endpoints.h"
 #include "errortexts.h"
 #include "exceptionsview.h"
+#include "filefixture.h"
 #include "linklabel.h"
 #include "phonelistview.h"
 #include "sandboxfixture.h"
@@ -117,29 +118,6 @@ QString Status(QWidget* view) {
     if (view->findChild<QWidget*>(QStringLiteral("pnlError"))->isHidden())
         return {};
     return view->findChild<QLabel*>(QStringLiteral("lbHintToPhoneBook"))->text();
-}
-
-// What a write would change: size, time and first bytes.
-QString Fingerprint(const QString& path) {
-    const QFileInfo info(path);
-    QFile file(path);
-    const QByteArray head = file.open(QIODevice::ReadOnly) ? file.read(64) : QByteArray();
-    return QString::number(info.size()) + u' ' + info.lastModified().toString(Qt::ISODateWithMs) +
-           u' ' + QString::fromLatin1(head);
-}
-
-// A book the views cannot read: over the size limit (a sparse file), or
-// without read permission. False when this user can read it all the same.
-bool MakeUnreadable(const QString& path, bool tooLarge) {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write("380671112233;Ann;\r\n") < 0)
-        return false;
-    if (tooLarge)
-        return file.resize(kMaxTextFileBytes + 1);
-    file.close();
-    QFile::setPermissions(path, {});
-    QFile probe(path);
-    return !probe.open(QIODevice::ReadOnly);
 }
 
 void WriteBook(const QString& name, const QStringList& lines) {
@@ -345,11 +323,11 @@ private Q_SLOTS:
         QFETCH(bool, tooLarge);
         QVERIFY(EnsureBookFolder(kLogin));
         const QString path = BookFilePath(kLogin, "Broken");
-        if (!MakeUnreadable(path, tooLarge)) {
+        if (!MakeUnreadableBook(path, tooLarge ? kMaxTextFileBytes : 0)) {
             QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
             QSKIP("this user reads any file");
         }
-        const QString before = Fingerprint(path);
+        const QString before = FileFingerprint(path);
         TfrmPhoneList view;
         Prepare(view);
         view.m_strBookID = "0";
@@ -364,7 +342,7 @@ private Q_SLOTS:
         view.AddPhones("380501234567", "New");
         QCOMPARE(view.lstPhones.Count(), 0);
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
-        QCOMPARE(Fingerprint(path), before);
+        QCOMPARE(FileFingerprint(path), before);
     }
 
     // The service's own message comes first, also for a code that the program
@@ -612,8 +590,8 @@ private Q_SLOTS:
         m_server.ClearFaults();
         ClearBookFolder();
         const QString path = BookFilePath(kLogin, "Huge");
-        QVERIFY(MakeUnreadable(path, true));
-        const QString before = Fingerprint(path);
+        QVERIFY(MakeUnreadableBook(path, kMaxTextFileBytes));
+        const QString before = FileFingerprint(path);
         OnModal(
             [&shown](QWidget* modal) {
                 shown = modal->findChild<QLabel*>("lbHintToPhoneBook")->text();
@@ -625,7 +603,7 @@ private Q_SLOTS:
             });
         QVERIFY(!TfrmBookSynchronization::Run(nullptr, kLogin, kPassword));
         QVERIFY2(shown.startsWith("Error:-490 "), qPrintable(shown));
-        QCOMPARE(Fingerprint(path), before);
+        QCOMPARE(FileFingerprint(path), before);
         QCOMPARE(OnlineBookId("Huge"), QString());
     }
 };
