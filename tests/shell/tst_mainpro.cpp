@@ -405,7 +405,8 @@ private Q_SLOTS:
         QTRY_VERIFY((send = window.findChild<TfrmSendSMS*>()) && frames->currentWidget() == send);
         if (change == "language")
             QTRY_COMPARE(send->findChild<QLabel*>("lblTitle")->text(), "Send-P"); // built anew
-        QTRY_COMPARE(CheckedBooks(send), books);
+        // A new password fetches the keys and the books again: slow under the sanitizers.
+        QTRY_COMPARE_WITH_TIMEOUT(CheckedBooks(send), books, 30000);
         QCOMPARE(send->findChild<QComboBox*>("edtSmsFrom")->currentText(), "Velura");
         QCOMPARE(send->findChild<TMemo*>("mmMessage")->toPlainText(), "Hello\nthere");
         QStringList numbers = send->findChild<TMemo*>("mmManualInput")->toPlainText().split(u'\n');
