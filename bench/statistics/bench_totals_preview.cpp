@@ -195,7 +195,7 @@ int Preview(int numbers) {
     auto* message = view.findChild<TMemo*>(QStringLiteral("mmMessage"));
     auto* preview = view.findChild<QPlainTextEdit*>(QStringLiteral("mmPreview"));
     auto* panel = view.findChild<TPreviewPanel*>();
-    message->setPlainText(QStringLiteral("Hi %1%, news from %2%: "));
+    message->setPlainText(QStringLiteral("Hi %2%, news from %3%: "));
 
     TStallMeter meter;
     meter.Start();
@@ -243,11 +243,17 @@ int main(int argc, char* argv[]) {
     for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "APPDATA"})
         qputenv(name, home.path().toLocal8Bit());
     QApplication app(argc, argv);
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
     const int campaigns = argc > 1 ? QByteArray(argv[1]).toInt() : 10'000;
     const int numbers = argc > 2 ? QByteArray(argv[2]).toInt() : 1'000'000;
     QString lang = QStringLiteral("English");
     SelectLanguage(lang);
-    if (const int failed = Statistics(campaigns))
+    if (const int failed = Statistics(campaigns)) {
+        std::printf("the statistics step failed (%d)\n", failed);
         return failed;
-    return Preview(numbers);
+    }
+    const int failed = Preview(numbers);
+    if (failed)
+        std::printf("the preview step failed (%d)\n", failed);
+    return failed;
 }
