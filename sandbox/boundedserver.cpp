@@ -1,5 +1,7 @@
 #include "boundedserver.h"
 
+#include "formcodec.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -131,16 +133,6 @@ private:
         Done,
         Broken
     };
-
-    static int HexValue(char c) {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        return -1;
-    }
 
     void EndSizeLine() {
         m_state = !m_digits ? TState::Broken : m_left == 0 ? TState::LastCr : TState::Data;

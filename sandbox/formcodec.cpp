@@ -1,7 +1,5 @@
 #include "formcodec.h"
 
-namespace {
-
 int HexValue(char c) {
     if (c >= '0' && c <= '9')
         return c - '0';
@@ -11,6 +9,8 @@ int HexValue(char c) {
         return c - 'A' + 10;
     return -1;
 }
+
+namespace {
 
 enum class TFieldCoding { Form, Members };
 

@@ -26,3 +26,6 @@ bool IsValidUtf8(std::string_view text);
 
 // Value of a field, empty when absent.
 std::string_view FieldOf(const TFormFields& form, std::string_view name);
+
+// Value of one hexadecimal digit, or -1.
+int HexValue(char c);

@@ -4,6 +4,7 @@
 // everywhere: same amount, same decimals, same currency sign.
 #include "api3_checkcampaignpricegroup.h"
 #include "api3_getcampaigndeliverystatsgroup.h"
+#include "askrequest.h"
 #include "checkgrid.h"
 #include "checkprice.h"
 #include "decoders.h"
@@ -44,23 +45,6 @@ template <typename T> T* Find(QObject* parent, const char* name) {
     if (child == nullptr)
         qFatal("no control %s", name);
     return child;
-}
-
-// One answer of a request the test starts itself.
-QString Ask(const std::function<bool(QObject*, TRequestHandler, int&)>& start) {
-    QObject context;
-    QString answer;
-    bool done = false;
-    int code = 0;
-    if (!start(
-            &context,
-            [&](const QString& text) {
-                answer = text;
-                done = true;
-            },
-            code))
-        return QString::number(code);
-    return QTest::qWaitFor([&] { return done; }, 20000) ? answer : QString();
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "api3_createcampaign.h"
 #include "api3_getexception.h"
 #include "api3_sendsmsgroup.h"
+#include "askrequest.h"
 #include "checkgrid.h"
 #include "decoders.h"
 #include "deliverycharts.h"
@@ -48,23 +49,6 @@ template <typename T> T* Find(QWidget* parent, const char* name) {
     if (child == nullptr)
         qFatal("no control %s", name);
     return child;
-}
-
-// One answer of a request the test starts itself.
-QString Ask(const std::function<bool(QObject*, TRequestHandler, int&)>& start) {
-    QObject context;
-    QString answer;
-    bool done = false;
-    int code = 0;
-    if (!start(
-            &context,
-            [&](const QString& text) {
-                answer = text;
-                done = true;
-            },
-            code))
-        return QString::number(code);
-    return QTest::qWaitFor([&] { return done; }, 20000) ? answer : QString();
 }
 
 struct TSheets : TSheetSink {
