@@ -51,18 +51,18 @@ const std::map<QString, Decode>& Decoders() {
         {"AddressBookList",
          [](const QString& a) {
              QStringList l;
-             return ParseAddressBookList(a, l, false);
+             return ParseAddressBookList(a.toUtf8(), l, false);
          }},
         {"AddressBooks",
          [](const QString& a) {
              TPhoneBookList l;
-             return ParseAddressBooks(a, l);
+             return ParseAddressBooks(a.toUtf8(), l);
          }},
         {"PhoneList",
          [](const QString& a) {
              QStringList l;
              QList<qint64> ids;
-             return ParsePhoneList(a, l, ids, false);
+             return ParsePhoneList(a.toUtf8(), l, ids, false);
          }},
         {"AddressBookID", [](const QString& a) { return ParseAddressBookID(a); }},
         {"PhoneID", [](const QString& a) { return ParsePhoneID(a); }},
@@ -73,29 +73,29 @@ const std::map<QString, Decode>& Decoders() {
         {"ExceptionList",
          [](const QString& a) {
              TLstExceptions l;
-             return ParseExceptionList(a, l);
+             return ParseExceptionList(a.toUtf8(), l);
          }},
         {"CampaignList",
          [](const QString& a) {
              TLstStatistics l;
              int total = 0;
-             return ParseCampaignList(a, l, total);
+             return ParseCampaignList(a.toUtf8(), l, total);
          }},
         {"DeliveryStats",
          [](const QString& a) {
              TLstStatistics2 l;
-             return ParseDeliveryStats(a, l);
+             return ParseDeliveryStats(a.toUtf8(), l);
          }},
         {"TaskInfo",
          [](const QString& a) {
              TLstTaskInfo l;
-             return ParseTaskInfo(a, l);
+             return ParseTaskInfo(a.toUtf8(), l);
          }},
         {"TimeZone", [](const QString& a) { return ParseTimeZone(a); }},
         {"TimeZoneList",
          [](const QString& a) {
              TLstTimeZone l;
-             return ParseTimeZoneList(a, l);
+             return ParseTimeZoneList(a.toUtf8(), l);
          }},
     };
     return decoders;
@@ -321,9 +321,9 @@ private Q_SLOTS:
     void addressBookTables() {
         // Field names are matched trimmed and without regard to case; a row that
         // is not an array is skipped, a short row gives empty entries.
-        const QString answer =
-            J("{'result':{'fields':[' Phone','NAME','id','Date','description','exceptions'],"
-              "'data':[[3,'Friends',11,'2024-05-01 10:00:00','d',0],'junk',[0,'Work',12]]}}");
+        const QByteArray answer =
+            JB("{'result':{'fields':[' Phone','NAME','id','Date','description','exceptions'],"
+               "'data':[[3,'Friends',11,'2024-05-01 10:00:00','d',0],'junk',[0,'Work',12]]}}");
         QStringList books;
         TAnswer a = ParseAddressBookList(answer, books, true);
         QVERIFY(a.ok);
@@ -338,21 +338,21 @@ private Q_SLOTS:
         QCOMPARE(list.Row(1), QStringList({"12", "Work", "", "0", "", ""}));
 
         // No books: the initial code and no success.
-        a = ParseAddressBooks(J("{'result':{'fields':['id'],'data':[]}}"), list);
+        a = ParseAddressBooks(JB("{'result':{'fields':['id'],'data':[]}}"), list);
         QCOMPARE(a.code, -413);
         QVERIFY(!a.ok);
         QCOMPARE(list.Count(), 0);
-        QCOMPARE(ParseAddressBookList(J("{'result':{'data':[]}}"), books, false).code, -420);
+        QCOMPARE(ParseAddressBookList(JB("{'result':{'data':[]}}"), books, false).code, -420);
         // A column the fields do not name leaves empty entries.
         QVERIFY(
-            ParseAddressBookList(J("{'result':{'fields':['id'],'data':[[4]]}}"), books, true).ok);
+            ParseAddressBookList(JB("{'result':{'fields':['id'],'data':[[4]]}}"), books, true).ok);
         QCOMPARE(books, QStringList({"4: []"}));
     }
 
     void phoneList() {
-        const QString answer =
-            J("{'result':{'fields':['id','normalPhone','variables','status'],"
-              "'data':[[5,'380501112233','Anna',1],['x','380671112233','',0]]}}");
+        const QByteArray answer =
+            JB("{'result':{'fields':['id','normalPhone','variables','status'],"
+               "'data':[[5,'380501112233','Anna',1],['x','380671112233','',0]]}}");
         QStringList lines;
         QList<qint64> ids;
         QVERIFY(ParsePhoneList(answer, lines, ids, true).ok);
@@ -362,10 +362,10 @@ private Q_SLOTS:
         QCOMPARE(lines.first(), "380501112233;Anna");
 
         const TAnswer a =
-            ParsePhoneList(J("{'result':{'fields':[],'data':[]}}"), lines, ids, false);
+            ParsePhoneList(JB("{'result':{'fields':[],'data':[]}}"), lines, ids, false);
         QCOMPARE(a.code, -421);
         QVERIFY(lines.isEmpty() && ids.isEmpty());
-        QCOMPARE(ParsePhoneList(J("{'result':{'fields':[]}}"), lines, ids, false).code, -428);
+        QCOMPARE(ParsePhoneList(JB("{'result':{'fields':[]}}"), lines, ids, false).code, -428);
 
         // Straight into rows: variables keep their ";", statuses their own value.
         TPhoneList rows;
@@ -385,24 +385,24 @@ private Q_SLOTS:
     }
 
     void exceptionList_data() {
-        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QByteArray>("answer");
         QTest::addColumn<bool>("ok");
         QTest::addColumn<int>("code");
         QTest::addColumn<int>("rows");
-        QTest::newRow("no exceptions") << J("{'error':'Empty','code':256}") << true << 0 << 0;
-        QTest::newRow("other error") << J("{'error':'Denied','code':255}") << false << 255 << 0;
-        QTest::newRow("count zero") << J("{'result':{'count':0}}") << true << 0 << 0;
+        QTest::newRow("no exceptions") << JB("{'error':'Empty','code':256}") << true << 0 << 0;
+        QTest::newRow("other error") << JB("{'error':'Denied','code':255}") << false << 255 << 0;
+        QTest::newRow("count zero") << JB("{'result':{'count':0}}") << true << 0 << 0;
         QTest::newRow("count not a number")
-            << J("{'result':{'count':'many','data':[]}}") << false << -480 << 0;
-        QTest::newRow("no data") << J("{'result':{'count':2}}") << false << -480 << 0;
+            << JB("{'result':{'count':'many','data':[]}}") << false << -480 << 0;
+        QTest::newRow("no data") << JB("{'result':{'count':2}}") << false << -480 << 0;
         QTest::newRow("data not an array")
-            << J("{'result':{'count':2,'data':{}}}") << false << -479 << 0;
-        QTest::newRow("rows") << J("{'result':{'count':'2','data':[[1,'380',"
-                                   "'2024-01-01 00:00:00','spam'],[2],7]}}")
+            << JB("{'result':{'count':2,'data':{}}}") << false << -479 << 0;
+        QTest::newRow("rows") << JB("{'result':{'count':'2','data':[[1,'380',"
+                                    "'2024-01-01 00:00:00','spam'],[2],7]}}")
                               << true << 0 << 2;
     }
     void exceptionList() {
-        QFETCH(QString, answer);
+        QFETCH(QByteArray, answer);
         QFETCH(bool, ok);
         QFETCH(int, code);
         QFETCH(int, rows);
@@ -423,7 +423,7 @@ private Q_SLOTS:
     void campaignList() {
         QLocale::setDefault(QLocale::c());
         TimeZones.UserOffset = 180;
-        const QString answer = QStringLiteral(
+        const QByteArray answer = QByteArrayLiteral(
             "{\"result\":{\"total\":\"120\","
             "\"id\":[1,2,3],\"from\":[\"O\\\\'Neil\",\"Sh\\\"op\"],\"body\":[\"Hi\",\"Yo\"],"
             "\"status\":[3,\"15\",\"x\"],"
@@ -451,25 +451,25 @@ private Q_SLOTS:
                  QStringList({"3", "", "", "Awaiting moderation", "", "", "n/a", "", "", "", ""}));
 
         QLocale::setDefault(QLocale(QLocale::German));
-        QVERIFY(ParseCampaignList(J("{'result':{'total':1.5,'price':['3']}}"), list, total).ok);
+        QVERIFY(ParseCampaignList(JB("{'result':{'total':1.5,'price':['3']}}"), list, total).ok);
         QCOMPARE(list.Price[0], "3,00");
         QCOMPARE(total, 0);
         QLocale::setDefault(QLocale::c());
-        QCOMPARE(ParseCampaignList(J("{'result':[]}"), list, total).code, -480);
+        QCOMPARE(ParseCampaignList(JB("{'result':[]}"), list, total).code, -480);
     }
 
     // A row is an entry of the id column: a longer other column adds none.
     void skewedColumns() {
         TLstStatistics campaigns;
         int total = 0;
-        QVERIFY(ParseCampaignList(J("{'result':{'id':[1,2],'body':['a','b','c','d']}}"), campaigns,
+        QVERIFY(ParseCampaignList(JB("{'result':{'id':[1,2],'body':['a','b','c','d']}}"), campaigns,
                                   total)
                     .ok);
         QCOMPARE(campaigns.Count(), 2);
         QCOMPARE(campaigns.Body, QStringList({"a", "b"}));
         TLstStatistics2 messages;
-        QVERIFY(ParseDeliveryStats(J("{'result':{'phone':['1','2','3'],'sentdate':[],"
-                                     "'donedate':[],'status':[],'id':[9]}}"),
+        QVERIFY(ParseDeliveryStats(JB("{'result':{'phone':['1','2','3'],'sentdate':[],"
+                                      "'donedate':[],'status':[],'id':[9]}}"),
                                    messages)
                     .ok);
         QCOMPARE(messages.Count(), 1);
@@ -538,7 +538,7 @@ private Q_SLOTS:
         // The same answer read as text gives the same rows.
         QStringList lines;
         QList<qint64> numbers;
-        QCOMPARE(ParsePhoneList(QString::fromUtf8(answer), lines, numbers, false).code, code);
+        QCOMPARE(ParsePhoneList(answer, lines, numbers, false).code, code);
         QCOMPARE(lines.size(), phones.size());
         for (qsizetype i = 0; i < lines.size(); ++i)
             QCOMPARE(lines[i].section(u';', 0, 0), phones[i]);
@@ -596,10 +596,10 @@ private Q_SLOTS:
 
     void deliveryStats() {
         TimeZones.UserOffset = 180;
-        const QString answer =
-            J("{'result':{'phone':['380501','380502','380503'],"
-              "'sentdate':['2024-05-01 10:00:00','0000-00-00 00:00:00'],'donedate':[],"
-              "'status':['DELIVERED','0','WHATEVER'],'id':[7,8,9]}}");
+        const QByteArray answer =
+            JB("{'result':{'phone':['380501','380502','380503'],"
+               "'sentdate':['2024-05-01 10:00:00','0000-00-00 00:00:00'],'donedate':[],"
+               "'status':['DELIVERED','0','WHATEVER'],'id':[7,8,9]}}");
         TLstStatistics2 list;
         QVERIFY(ParseDeliveryStats(answer, list).ok);
         QCOMPARE(list.Count(), 3);
@@ -608,8 +608,8 @@ private Q_SLOTS:
         QCOMPARE(list.SentDate[1], "0000-00-00 00:00:00");
         QCOMPARE(list.Status[1], "Queue");
         QCOMPARE(list.Status[2], "WHATEVER");
-        const TAnswer a = ParseDeliveryStats(J("{'result':{'phone':[],'sentdate':[],"
-                                               "'donedate':[],'status':[]}}"),
+        const TAnswer a = ParseDeliveryStats(JB("{'result':{'phone':[],'sentdate':[],"
+                                                "'donedate':[],'status':[]}}"),
                                              list);
         QCOMPARE(a.code, -456);
         QCOMPARE(list.Count(), 0);
@@ -636,11 +636,11 @@ private Q_SLOTS:
     }
 
     void taskInfo() {
-        const QString answer =
-            J("{'result':[{'id':11,'phone':'380501','country':'UA','parts':2,"
-              "'sentdate':'2024-05-01 10:00:00','donedate':'0000-00-00 00:00:00',"
-              "'price':0.5,'status':'DELIVERED','variable':'x','currency':'USD'},"
-              "{'phone':'no id'},5,{'id':'12','price':'0.7'}]}");
+        const QByteArray answer =
+            JB("{'result':[{'id':11,'phone':'380501','country':'UA','parts':2,"
+               "'sentdate':'2024-05-01 10:00:00','donedate':'0000-00-00 00:00:00',"
+               "'price':0.5,'status':'DELIVERED','variable':'x','currency':'USD'},"
+               "{'phone':'no id'},5,{'id':'12','price':'0.7'}]}");
         TLstTaskInfo list;
         QVERIFY(ParseTaskInfo(answer, list).ok);
         QCOMPARE(list.Count(), 2);
@@ -648,14 +648,14 @@ private Q_SLOTS:
         QCOMPARE(list.Row(0), QStringList({"11", "380501", J("'UA'"), "2", "2024-05-01 10:00:00",
                                            "0000-00-00 00:00:00", "0.5", "DELIVERED", "x", "USD"}));
         QCOMPARE(list.Row(1), QStringList({J("'12'"), "", "", "", "", "", J("'0.7'"), "", "", ""}));
-        QCOMPARE(ParseTaskInfo(J("{'result':{}}"), list).code, -479);
+        QCOMPARE(ParseTaskInfo(JB("{'result':{}}"), list).code, -479);
     }
 
     void timeZoneList() {
         TLstTimeZone zones;
         zones.UserZone = "Europe/Kyiv";
         const TAnswer a = ParseTimeZoneList(
-            J("{'list':{'America/Argentina/Buenos_Aires':-10800,'Europe/Kyiv':'7200','UTC':0}}"),
+            JB("{'list':{'America/Argentina/Buenos_Aires':-10800,'Europe/Kyiv':'7200','UTC':0}}"),
             zones);
         QVERIFY(a.ok);
         QCOMPARE(zones.Count(), 3);
@@ -668,7 +668,7 @@ private Q_SLOTS:
         QCOMPARE(zones.Name[zones.ID.indexOf("UTC")], "UTC");
         QCOMPARE(zones.Caption.size(), 3);
         QCOMPARE(zones.UserZone, "Europe/Kyiv"); // not part of the list
-        QCOMPARE(ParseTimeZoneList(J("{'result':{'list':{}}}"), zones).code, -474);
+        QCOMPARE(ParseTimeZoneList(JB("{'result':{'list':{}}}"), zones).code, -474);
     }
 
     void sendTypes() {
@@ -774,12 +774,12 @@ private Q_SLOTS:
 
     void numbersAsWrittenInLists() {
         TLstTaskInfo tasks;
-        QVERIFY(ParseTaskInfo(J("{'result':[{'id':7.0,'price':0.10,'parts':2.0}]}"), tasks).ok);
+        QVERIFY(ParseTaskInfo(JB("{'result':[{'id':7.0,'price':0.10,'parts':2.0}]}"), tasks).ok);
         QCOMPARE(tasks.Row(0).at(0), "7.0");
         QCOMPARE(tasks.Price[0], "0.10");
         QCOMPARE(tasks.Parts[0], "2.0");
         TLstTimeZone zones;
-        QVERIFY(ParseTimeZoneList(J("{'list':{'Europe/Kyiv':2.50}}"), zones).ok);
+        QVERIFY(ParseTimeZoneList(JB("{'list':{'Europe/Kyiv':2.50}}"), zones).ok);
         QCOMPARE(zones.Row(0).at(1), "2.50");
     }
 
@@ -900,7 +900,7 @@ private Q_SLOTS:
                                               "\"donedate\":[%2],\"status\":[%3],\"id\":[%4]}}")
                                    .arg(phones, dates, statuses, ids);
         TLstStatistics2 list;
-        QVERIFY(ParseDeliveryStats(answer, list).ok);
+        QVERIFY(ParseDeliveryStats(answer.toUtf8(), list).ok);
         QCOMPARE(list.Count(), rows);
         QCOMPARE(list.ID.last(), QString::number(rows - 1));
         QCOMPARE(list.Speed.size(), rows);
