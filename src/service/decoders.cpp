@@ -90,6 +90,9 @@ constexpr size_t kMaxNumberBytes = 4096;
 // a short text is copied: a long one is a number only as a sign and digits.
 std::optional<int> AnswerNumber(QByteArrayView utf8) {
     QByteArrayView text = TrimmedUtf8(WithoutBom(utf8));
+    // A byte order mark past the start is a character of the text, no blank.
+    if (text.startsWith("\xEF\xBB\xBF"))
+        return std::nullopt;
     QByteArray digits;
     constexpr qsizetype kShort = 64;
     if (text.size() > kShort) {
@@ -507,59 +510,72 @@ bool FlagMember(const TJsonValue& object, const char* name, bool whenAbsent) {
 // The cells of one column in the order they came, kept compact until the
 // number of rows is known: a byte with the type and a short length, a longer
 // length after it when needed, then the bytes of the cell. A column of tiny
-// cells then takes no more memory than its part of the answer.
+// cells then takes no more memory than its part of the answer; it grows by
+// blocks, so no growing copies it whole.
 class TCellStore {
 public:
     void Clear() {
-        std::string().swap(m_bytes);
+        m_blocks.clear();
         m_count = 0;
     }
     void Add(const TPiece& cell) {
-        const std::string_view text = cell.Bytes();
+        const std::string_view text =
+            cell.Type() == TType::Bool ? std::string_view() : cell.Bytes();
         // A boolean has no bytes: its length says which.
         const size_t length = cell.Type() == TType::Bool ? size_t(cell.IsTrue()) : text.size();
-        m_bytes += char(int(cell.Type()) << 5 | int(std::min<size_t>(length, kLongLength)));
+        constexpr size_t kLengthBytes = 10;
+        const size_t need = 1 + kLengthBytes + text.size();
+        if (m_blocks.empty() || m_blocks.back().capacity() - m_blocks.back().size() < need) {
+            constexpr size_t kBlock = 1 << 20;
+            m_blocks.emplace_back().reserve(std::max(kBlock, need));
+        }
+        std::string& block = m_blocks.back();
+        block += char(int(cell.Type()) << 5 | int(std::min<size_t>(length, kLongLength)));
         if (length >= kLongLength) {
             for (size_t rest = length - kLongLength;; rest >>= 7) {
-                m_bytes += char(rest < 0x80 ? rest : (rest & 0x7F) | 0x80);
+                block += char(rest < 0x80 ? rest : (rest & 0x7F) | 0x80);
                 if (rest < 0x80)
                     break;
             }
         }
-        if (cell.Type() != TType::Bool)
-            m_bytes += text;
+        block += text;
         ++m_count;
     }
     qsizetype Count() const { return m_count; }
     // f(cell) for the first rows cells.
     template <class F> void ForEach(qsizetype rows, F f) const {
-        const char* p = m_bytes.data();
-        for (qsizetype i = 0; i < std::min(rows, m_count); ++i) {
-            const auto head = static_cast<unsigned char>(*p++);
-            const auto type = TType(head >> 5);
-            size_t length = head & kLongLength;
-            if (length == kLongLength) {
-                size_t rest = 0;
-                for (int shift = 0;; shift += 7) {
-                    const auto byte = static_cast<unsigned char>(*p++);
-                    rest |= size_t(byte & 0x7F) << shift;
-                    if (byte < 0x80)
-                        break;
+        qsizetype done = 0;
+        for (const std::string& block : m_blocks) {
+            const char* p = block.data();
+            const char* const end = p + block.size();
+            while (p < end && done < rows) {
+                const auto head = static_cast<unsigned char>(*p++);
+                const auto type = TType(head >> 5);
+                size_t length = head & kLongLength;
+                if (length == kLongLength) {
+                    size_t rest = 0;
+                    for (int shift = 0;; shift += 7) {
+                        const auto byte = static_cast<unsigned char>(*p++);
+                        rest |= size_t(byte & 0x7F) << shift;
+                        if (byte < 0x80)
+                            break;
+                    }
+                    length += rest;
                 }
-                length += rest;
+                ++done;
+                if (type == TType::Bool) {
+                    f(TPiece(type, {}, length == 1));
+                } else {
+                    f(TPiece(type, std::string_view(p, length)));
+                    p += length;
+                }
             }
-            if (type == TType::Bool) {
-                f(TPiece(type, {}, length == 1));
-                continue;
-            }
-            f(TPiece(type, std::string_view(p, length)));
-            p += length;
         }
     }
 
 private:
     static constexpr size_t kLongLength = 31;
-    std::string m_bytes;
+    std::vector<std::string> m_blocks;
     qsizetype m_count = 0;
 };
 

@@ -105,6 +105,75 @@ struct Band {
     int empty, notJson, badCode, noCode, noResult;
 };
 
+// The list decoders, each with the rows it yields.
+struct TListResult {
+    TAnswer answer;
+    QList<QStringList> rows;
+};
+template <class Record> QList<QStringList> RowsOf(const Record& record) {
+    QList<QStringList> rows;
+    for (qsizetype i = 0; i < record.Count(); ++i)
+        rows.append(record.Row(i));
+    return rows;
+}
+using DecodeList = std::function<TListResult(const QByteArray&)>;
+const std::map<QString, DecodeList>& ListDecoders() {
+    static const std::map<QString, DecodeList> decoders = {
+        {"books",
+         [](const QByteArray& a) {
+             QStringList books;
+             const TAnswer answer = ParseAddressBookList(a, books, true);
+             QList<QStringList> rows;
+             for (const QString& book : books)
+                 rows.append({book});
+             return TListResult{answer, rows};
+         }},
+        {"phones",
+         [](const QByteArray& a) {
+             TPhoneList rows;
+             const TAnswer answer = ParsePhoneList(a, rows);
+             return TListResult{answer, RowsOf(rows)};
+         }},
+        {"campaigns",
+         [](const QByteArray& a) {
+             TLstStatistics list;
+             int total = 0;
+             const TAnswer answer = ParseCampaignList(a, list, total);
+             return TListResult{answer, RowsOf(list)};
+         }},
+        {"delivery",
+         [](const QByteArray& a) {
+             TLstStatistics2 list;
+             const TAnswer answer = ParseDeliveryStats(a, list);
+             return TListResult{answer, RowsOf(list)};
+         }},
+        {"exceptions",
+         [](const QByteArray& a) {
+             TLstExceptions list;
+             const TAnswer answer = ParseExceptionList(a, list);
+             return TListResult{answer, RowsOf(list)};
+         }},
+        {"tasks",
+         [](const QByteArray& a) {
+             TLstTaskInfo list;
+             const TAnswer answer = ParseTaskInfo(a, list);
+             return TListResult{answer, RowsOf(list)};
+         }},
+        {"zones",
+         [](const QByteArray& a) {
+             TLstTimeZone list;
+             const TAnswer answer = ParseTimeZoneList(a, list);
+             return TListResult{answer, RowsOf(list)};
+         }},
+    };
+    return decoders;
+}
+
+// A value nested depth arrays deep.
+QByteArray Nested(int depth) {
+    return QByteArray(depth, '[') + QByteArray(depth, ']');
+}
+
 } // namespace
 
 class TstDecoders : public QObject {
@@ -592,6 +661,117 @@ private Q_SLOTS:
         QCOMPARE(list.Status, statuses);
         for (const auto column : TLstStatistics2::Columns())
             QCOMPARE((list.*column).size(), phones.size());
+    }
+
+    // List answers are read from their bytes as they come, keeping only the
+    // cells their rows show: hostile shapes decode as the whole answer would.
+    // A number written with more than 4096 characters is no number there.
+    void hostileListAnswers_data() {
+        QTest::addColumn<QString>("decoder");
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QList<QStringList>>("rows");
+        const QByteArray huge(1 << 20, 'x');
+        const QByteArray longNumber = QByteArray(5000, '0') + '5';
+        const auto row = [](const char* name, const char* decoder, const QByteArray& answer,
+                            int code, const QList<QStringList>& rows = {}) {
+            QTest::newRow(name) << decoder << answer << code << rows;
+        };
+        row("deep value in a column not asked for", "books",
+            JB("{'result':{'fields':['x','id','name','phone'],'data':[[") + Nested(1000) +
+                JB(",1,'A',3]]}}"),
+            0, {{"1:A [3]"}});
+        row("array where a name goes", "books",
+            JB("{'result':{'fields':['id','name'],'data':[[1,[[{'a':'\\u00e9'}],[]]]]}}"), 0,
+            {{QStringLiteral("1:[[{\"a\":\"\u00e9\"}],[]] []")}});
+        row("nested deeper than any answer", "books",
+            JB("{'result':{'fields':['id'],'data':[[1,") + Nested(1024) + "]]}}", -418);
+        row("one huge string", "phones",
+            JB("{'result':{'fields':['normalPhone','id'],'data':[['") + huge + JB("',5]]}}"), 0,
+            {{QString::fromLatin1(huge), "", "5", ""}});
+        row("rows that are no arrays", "phones",
+            JB("{'result':{'fields':['id','normalPhone'],'data':[7,{'id':1},'x',null,[2,'3805']]}"
+               "}"),
+            0, {{"3805", "", "2", ""}});
+        row("fields that are no names", "phones",
+            JB("{'result':{'fields':[['id'],{'id':1},5,' normalphone '],'data':[[1,2,3,'380']]}}"),
+            0, {{"380", "", "0", ""}});
+        row("ids after a longer column", "campaigns",
+            JB("{'result':{'body':['a','b','c'],'total':3,'id':[7]}}"), 0,
+            {{"7", "", "a", "Awaiting moderation", "", "", "", "", "", "", ""}});
+        row("a column that is an object", "campaigns",
+            JB("{'result':{'id':{'0':1},'body':['a'],'status':3}}"), 0,
+            {{"", "", "a", "Awaiting moderation", "", "", "", "", "", "", ""}});
+        row("arrays in cells", "campaigns", JB("{'result':{'id':[[1,{'a':true}]],'sent':[{}]}}"), 0,
+            {{"[1,{\"a\":true}]", "", "", "Awaiting moderation", "", "", "", "", "{}", "", ""}});
+        row("broken UTF-8 in a cell", "campaigns", JB("{'result':{'id':[1],'body':['a\xC3']}}"), 0,
+            {{"1", "", QStringLiteral("a\uFFFD"), "Awaiting moderation", "", "", "", "", "", "",
+              ""}});
+        row("total of 5000 digits", "campaigns",
+            JB("{'result':{'id':[1],'total':'") + longNumber + JB("'}}"), -480);
+        row("ids after a longer column", "delivery",
+            JB("{'result':{'phone':['1','2'],'sentdate':[],'donedate':[],'status':['SENT','SENT',"
+               "'SENT'],'id':[9]}}"),
+            0, {{"1", "", "", "Sent", "9", ""}});
+        row("error after the rows", "exceptions",
+            JB("{'result':{'count':1,'data':[[1,'380']]},'error':'Busy','code':17}"), 17);
+        row("count of 5000 digits", "exceptions",
+            JB("{'result':{'count':'") + longNumber + JB("','data':[[1]]}}"), -480);
+        row("rows that are no arrays, long rows", "exceptions",
+            JB("{'result':{'count':1,'data':[7,{'a':1},[1,'380','d','r','more',") + Nested(900) +
+                "]]}}",
+            0, {{"1", J("'380'"), J("'d'"), J("'r'")}});
+        row("entries that are no objects, the last id counts", "tasks",
+            JB("{'result':[[1],{'phone':'1'},{'id':2,'phone':[3],'id':'4'}]}"), 0,
+            {{J("'4'"), "[3]", "", "", "", "", "", "", "", ""}});
+        row("truncated after the entries", "tasks", JB("{'result':[{'id':1}"), -481);
+        row("result an object", "tasks", JB("{'result':{'id':1}}"), -479);
+        row("offset of 5000 digits", "zones", JB("{'list':{'UTC':'") + longNumber + JB("'}}"),
+            -474);
+        row("offset nested deep", "zones", JB("{'list':{'UTC':0,'X':") + Nested(1000) + "}}", -474);
+    }
+    void hostileListAnswers() {
+        QFETCH(QString, decoder);
+        QFETCH(QByteArray, answer);
+        QFETCH(int, code);
+        QFETCH(QList<QStringList>, rows);
+        const TListResult result = ListDecoders().at(decoder)(answer);
+        QCOMPARE(result.answer.code, code);
+        QCOMPARE(result.answer.ok, code == 0);
+        QCOMPARE(result.rows.size(), rows.size());
+        for (qsizetype i = 0; i < rows.size(); ++i)
+            QCOMPARE(result.rows[i].mid(0, rows[i].size()), rows[i]);
+    }
+
+    // The engine's failures come as bare numbers; a long text is one only as a
+    // sign and digits around its blanks, read without a copy of it. Code 0: no
+    // number, the decoder's own code.
+    void bareNumbers_data() {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<int>("code");
+        const QByteArray blanks(100, ' ');
+        QTest::newRow("blanks around") << blanks + "599\r\n" + blanks << 599;
+        QTest::newRow("Unicode blanks around")
+            << QByteArray("\xC2\xA0\xE2\x80\x83-401\xE3\x80\x80") << -401;
+        QTest::newRow("byte order mark") << QByteArray("\xEF\xBB\xBF 500") << 500;
+        QTest::newRow("leading zeros") << "+" + QByteArray(100, '0') + "599" << 599;
+        QTest::newRow("too long for a number") << QByteArray(100, '9') << 0;
+        QTest::newRow("a number and more") << "599" + blanks + "x" << 0;
+        QTest::newRow("broken UTF-8 after it") << QByteArray("599 \xFF") << 0;
+        QTest::newRow("byte order mark after a blank") << QByteArray(" \xEF\xBB\xBF"
+                                                                     "599")
+                                                       << 0;
+    }
+    void bareNumbers() {
+        QFETCH(QByteArray, answer);
+        QFETCH(int, code);
+        const std::map<QString, int> notJson = {
+            {"books", -418},      {"phones", -427}, {"campaigns", -481}, {"delivery", -458},
+            {"exceptions", -481}, {"tasks", -481},  {"zones", -481}};
+        for (const auto& [name, decode] : ListDecoders())
+            QCOMPARE(decode(answer).answer.code, code != 0 ? code : notJson.at(name));
+        QCOMPARE(Decoders().at("TimeZone")(QString::fromUtf8(answer)).code,
+                 code != 0 ? code : -481);
     }
 
     void deliveryStats() {
