@@ -414,7 +414,7 @@ private:
     }
 
     void BeginWritten(TType type, bool toSink, std::uint32_t index, std::string name) {
-        m_written = type == TType::Array ? "[" : "{";
+        m_written.assign(1, type == TType::Array ? '[' : '{');
         TFrame frame{TMode::Write, type};
         frame.outer = true;
         frame.toSink = toSink;
