@@ -351,12 +351,7 @@ int RunCase(qsizetype size, const QByteArray& action, const QByteArray& shape) {
         const double base = RssMb();
         QByteArray answer = c.answer(size);
         const double answerMb = answer.size() / 1048576.0;
-        if (qEnvironmentVariableIsSet("BENCH_WARM"))
-            (void)CampaignStatusText(QStringLiteral("1"));
         ResetPeak();
-        if (qEnvironmentVariableIsSet("BENCH_DEBUG"))
-            std::fprintf(stderr, "base %.1f, with the answer %.1f, peak reset to %.1f\n", base,
-                         RssMb(), PeakMb());
         QElapsedTimer timer;
         timer.start();
         const TDecoded decoded = c.decode(answer);
