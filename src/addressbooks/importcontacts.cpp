@@ -95,6 +95,14 @@ TImportSample SampleOfTextFile(const QString& path, int maxRows) {
     }
 }
 
+// Phones that differ only in blanks, brackets, hyphens and a leading "+" are one.
+QString RepeatKey(const QString& phone) {
+    QString key = StripPhone(phone);
+    if (key.startsWith(u'+'))
+        key.remove(0, 1);
+    return key;
+}
+
 QLocale LanguageLocale() {
     const QString code = QtLanguageCode(QFileInfo(LangFileName).completeBaseName());
     return code.isEmpty() ? QLocale(QLocale::English) : QLocale(code);
@@ -218,6 +226,21 @@ bool ParseImportLayout(const QString& text, int columns, TImportLayout* layout) 
     return true;
 }
 
+TImportContacts ImportTally(const TImportContacts& contacts) {
+    TImportContacts tally;
+    tally.repeats = contacts.repeats;
+    tally.invalid = contacts.invalid;
+    tally.invalidLines = contacts.invalidLines;
+    return tally;
+}
+
+TContactCollector::TContactCollector(const TImportLayout& layout, const QStringList& known)
+    : m_layout(layout) {
+    m_seen.reserve(known.size());
+    for (const QString& phone : known)
+        m_seen.insert(RepeatKey(phone));
+}
+
 void TContactCollector::Add(const QStringList& fields, qint64 line) {
     if (IsBlank(fields))
         return;
@@ -233,9 +256,7 @@ void TContactCollector::Add(const QStringList& fields, qint64 line) {
             m_contacts.invalidLines.append({line, phone});
         return;
     }
-    QString key = StripPhone(phone);
-    if (key.startsWith(u'+'))
-        key.remove(0, 1);
+    QString key = RepeatKey(phone);
     if (m_seen.contains(key)) {
         ++m_contacts.repeats;
         return;
@@ -248,8 +269,9 @@ void TContactCollector::Add(const QStringList& fields, qint64 line) {
 }
 
 TReadResult ReadImportContacts(const QString& path, TListKind kind, const TImportLayout& layout,
-                               TImportContacts* contacts, const TReadProgress& progress) {
-    TContactCollector collector(layout);
+                               TImportContacts* contacts, const TReadProgress& progress,
+                               const QStringList& known) {
+    TContactCollector collector(layout, known);
     const TReadResult result = ReadImportRecords(
         path, kind,
         [&collector](const QStringList& fields, qint64 line) {
@@ -259,6 +281,31 @@ TReadResult ReadImportContacts(const QString& path, TListKind kind, const TImpor
         progress);
     *contacts = result.Ok() ? collector.Take() : TImportContacts();
     return result;
+}
+
+void SplitBookRows(const QStringList& rows, TRowValues what, QStringList* phones,
+                   QStringList* values) {
+    phones->reserve(phones->size() + rows.size());
+    values->reserve(values->size() + rows.size());
+    // Cut by position: a million rows split into lists would hold up the window.
+    for (const QString& row : rows) {
+        const qsizetype phoneEnd = row.indexOf(u';');
+        if (phoneEnd < 0) {
+            phones->append(row);
+            values->append(QString());
+            continue;
+        }
+        phones->append(row.left(phoneEnd));
+        if (what == TRowValues::Name) {
+            const qsizetype nameEnd = row.indexOf(u';', phoneEnd + 1);
+            values->append(row.mid(phoneEnd + 1, nameEnd < 0 ? -1 : nameEnd - phoneEnd - 1));
+        } else {
+            QString rest = row.mid(phoneEnd + 1);
+            if (!rest.isEmpty() && !row.endsWith(u';'))
+                rest += u';';
+            values->append(rest);
+        }
+    }
 }
 
 QString GroupedCount(qint64 n) {

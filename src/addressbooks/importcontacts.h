@@ -61,12 +61,16 @@ struct TImportContacts {
     QList<QPair<qint64, QString>> invalidLines;
 };
 
+// What an import counted, without its rows: kept until its result is told.
+TImportContacts ImportTally(const TImportContacts& contacts);
+
 // Takes records one by one, as a file is read. A repeat is a phone seen before
-// once blanks, brackets, hyphens and a leading "+" are set aside; blank
-// records are not counted at all.
+// once blanks, brackets, hyphens and a leading "+" are set aside, in the file
+// or among `known` (the phones of the list imported into); blank records are
+// not counted at all.
 class TContactCollector {
 public:
-    explicit TContactCollector(const TImportLayout& layout) : m_layout(layout) {}
+    explicit TContactCollector(const TImportLayout& layout, const QStringList& known = {});
     void Add(const QStringList& fields, qint64 line);
     const TImportContacts& Contacts() const { return m_contacts; }
     TImportContacts Take() { return std::move(m_contacts); }
@@ -80,7 +84,14 @@ private:
 
 // Reads the whole file with the layout.
 TReadResult ReadImportContacts(const QString& path, TListKind kind, const TImportLayout& layout,
-                               TImportContacts* contacts, const TReadProgress& progress = {});
+                               TImportContacts* contacts, const TReadProgress& progress = {},
+                               const QStringList& known = {});
+
+// Each book row's phone, and its name or every value after the phone, each
+// followed by ";", as an online book keeps them in its "variables".
+enum class TRowValues { Name, Variables };
+void SplitBookRows(const QStringList& rows, TRowValues what, QStringList* phones,
+                   QStringList* values);
 
 // "4,812 contacts; 150 repeats and 38 invalid numbers will be skipped".
 QString ImportSummaryText(const TImportContacts& contacts);

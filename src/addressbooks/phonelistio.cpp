@@ -24,7 +24,9 @@ TListKind KindOfSuffix(const QString& suffix, bool* known) {
     return TListKind::Text;
 }
 
-TListKind KindOfFilter(int filterIndex) {
+// Position of the save filter's entries; the open filter has "all
+// supported" before them.
+TListKind KindOfSaveFilter(int filterIndex) {
     return filterIndex == 2   ? TListKind::Csv
            : filterIndex == 3 ? TListKind::Spreadsheet
                               : TListKind::Text;
@@ -40,7 +42,12 @@ QString Suffix(const QString& path) {
 } // namespace
 
 QString PhoneListFilter() {
-    return LangString(QStringLiteral("PhoneBook"), QStringLiteral("filter"),
+    // Its own key: a language file of an older version keeps its "filter".
+    return LangString(QStringLiteral("PhoneBook"), QStringLiteral("filterAll"),
+                      QStringLiteral("All supported files (*.csv *.txt *.xlsx *.xls *.ods)|"
+                                     "*.csv;*.txt;*.xlsx;*.xls;*.ods")) +
+           u'|' +
+           LangString(QStringLiteral("PhoneBook"), QStringLiteral("filter"),
                       QStringLiteral("Text files (*.txt)|*.txt|CSV files (*.csv)|*.csv|"
                                      "Spreadsheets (*.xls, *.xlsx, *.ods)|*.xls;*.xlsx;*.ods|"
                                      "Any file (*.*)|*.*"));
@@ -71,7 +78,7 @@ QString QtFileFilter(const QString& filter) {
 TListKind ChooseImportKind(const QString& path, int filterIndex) {
     bool known = false;
     const TListKind kind = KindOfSuffix(Suffix(path), &known);
-    return known ? kind : KindOfFilter(filterIndex);
+    return known ? kind : KindOfSaveFilter(filterIndex - 1);
 }
 
 TExportChoice ChooseExportKind(const QString& path, int filterIndex) {
@@ -86,7 +93,7 @@ TExportChoice ChooseExportKind(const QString& path, int filterIndex) {
             return {TListKind::Spreadsheet, path.chopped(suffix.size()) + QStringLiteral("xlsx")};
         return {TListKind::Text, path};
     }
-    const TListKind kind = KindOfFilter(filterIndex);
+    const TListKind kind = KindOfSaveFilter(filterIndex);
     const QString added = kind == TListKind::Csv           ? QStringLiteral(".csv")
                           : kind == TListKind::Spreadsheet ? QStringLiteral(".xlsx")
                                                            : QStringLiteral(".txt");

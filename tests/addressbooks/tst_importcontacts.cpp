@@ -100,6 +100,61 @@ private Q_SLOTS:
         QCOMPARE(collector.Contacts().invalidLines.value(0), (QPair<qint64, QString>(1, "Phone")));
     }
 
+    // The phones of the list imported into count as repeats, written in any
+    // of the forms a repeat is told by.
+    void knownPhonesAreRepeats() {
+        TContactCollector collector(TImportLayout{}, {"+38 (067) 123-45-67", "not a phone"});
+        collector.Add({"380671234567"}, 1);
+        collector.Add({"17077098405"}, 2);
+        collector.Add({"+1 707 709-84-05"}, 3);
+        QCOMPARE(collector.Contacts().rows, QStringList{"17077098405"});
+        QCOMPARE(collector.Contacts().repeats, 2);
+        QCOMPARE(collector.Contacts().invalid, 0);
+    }
+
+    // A book row gives its phone and its name, or every value after the phone
+    // each followed by ";" as an online book stores variables.
+    void splitBookRows_data() {
+        QTest::addColumn<QString>("row");
+        QTest::addColumn<QString>("phone");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("variables");
+        QTest::newRow("contact") << "380671234567;Ann;Kyiv"
+                                 << "380671234567"
+                                 << "Ann"
+                                 << "Ann;Kyiv;";
+        QTest::newRow("stored row") << "380671234567;Ann;Kyiv;"
+                                    << "380671234567"
+                                    << "Ann"
+                                    << "Ann;Kyiv;";
+        QTest::newRow("phone alone") << "380671234567"
+                                     << "380671234567"
+                                     << ""
+                                     << "";
+        QTest::newRow("empty name, a value") << "380671234567;;5"
+                                             << "380671234567"
+                                             << ""
+                                             << ";5;";
+        QTest::newRow("empty row") << ""
+                                   << ""
+                                   << ""
+                                   << "";
+    }
+    void splitBookRows() {
+        QFETCH(QString, row);
+        QFETCH(QString, phone);
+        QFETCH(QString, name);
+        QFETCH(QString, variables);
+        QStringList phones{"before"}, names{"before"};
+        SplitBookRows({row}, TRowValues::Name, &phones, &names);
+        QCOMPARE(phones, (QStringList{"before", phone}));
+        QCOMPARE(names, (QStringList{"before", name}));
+        QStringList others, values;
+        SplitBookRows({row}, TRowValues::Variables, &others, &values);
+        QCOMPARE(others, QStringList{phone});
+        QCOMPARE(values, QStringList{variables});
+    }
+
     void layoutText_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("ok");

@@ -53,8 +53,9 @@ template <class Work, class Done> void RunOnPool(QObject* owner, Work work, Done
 
 } // namespace
 
-TfrmImportPreview::TfrmImportPreview(const QString& path, TListKind kind, QWidget* parent)
-    : QDialog(parent), m_path(path), m_kind(kind) {
+TfrmImportPreview::TfrmImportPreview(const QString& path, TListKind kind, QWidget* parent,
+                                     const TImportTarget& target)
+    : QDialog(parent), m_path(path), m_kind(kind), m_target(target) {
     setObjectName(QStringLiteral("frmImportPreview"));
     setWindowTitle(LangString(kSection, QStringLiteral("WinTitle"), QStringLiteral("Import")));
     resize(760, 540);
@@ -86,6 +87,8 @@ TfrmImportPreview::TfrmImportPreview(const QString& path, TListKind kind, QWidge
     lstColumns = Named(new QListWidget(this), "lstColumns");
     lstColumns->setAccessibleName(lblColumns->text());
     lstColumns->setMaximumHeight(110);
+    lblColumns->setVisible(!m_target.phonesOnly);
+    lstColumns->setVisible(!m_target.phonesOnly);
     lblSummary = Named(new QLabel(this), "lblSummary");
     lblSummary->setWordWrap(true);
     prbRead = Named(new QProgressBar(this), "prbRead");
@@ -145,8 +148,8 @@ TfrmImportPreview::~TfrmImportPreview() {
 }
 
 bool TfrmImportPreview::Run(QWidget* parent, const QString& path, TListKind kind,
-                            TImportContacts* contacts) {
-    TfrmImportPreview dialog(path, kind, parent);
+                            TImportContacts* contacts, const TImportTarget& target) {
+    TfrmImportPreview dialog(path, kind, parent, target);
     connect(&dialog, &TfrmImportPreview::SampleRead, &dialog, [&dialog] {
         if (dialog.Error().isEmpty())
             return;
@@ -232,7 +235,7 @@ void TfrmImportPreview::ShowLayout() {
     lstColumns->clear();
     QStringList captions;
     for (int c = 0; c < columns; ++c) {
-        const qsizetype taken = m_layout.columns.indexOf(c);
+        const qsizetype taken = m_target.phonesOnly ? -1 : m_layout.columns.indexOf(c);
         captions.append(
             c == m_layout.phoneColumn
                 ? LangString(kSection, QStringLiteral("ColPhone"), QStringLiteral("Phone"))
@@ -257,7 +260,8 @@ void TfrmImportPreview::ShowLayout() {
         for (int c = 0; c < columns; ++c) {
             QTableWidgetItem* item = tblPreview->item(r, c);
             const bool skipped = (r == 0 && m_layout.header) ||
-                                 (c != m_layout.phoneColumn && !m_layout.columns.contains(c));
+                                 (c != m_layout.phoneColumn &&
+                                  (m_target.phonesOnly || !m_layout.columns.contains(c)));
             item->setForeground(skipped ? grey : normal);
             QFont font = item->font();
             font.setBold(c == m_layout.phoneColumn && !skipped);
@@ -301,11 +305,15 @@ void TfrmImportPreview::StartCount() {
         }
         return !cancel->load();
     };
+    // The choice of columns stays as made (and is kept so) when only phones are taken.
+    TImportLayout layout = m_layout;
+    if (m_target.phonesOnly)
+        layout.columns.clear();
     RunOnPool(
         this,
-        [path = m_path, kind = m_kind, layout = m_layout, progress]() mutable {
+        [path = m_path, kind = m_kind, layout, known = m_target.known, progress]() mutable {
             std::pair<TReadResult, TImportContacts> read;
-            read.first = ReadImportContacts(path, kind, layout, &read.second, progress);
+            read.first = ReadImportContacts(path, kind, layout, &read.second, progress, known);
             return read;
         },
         [this, generation](std::pair<TReadResult, TImportContacts> read) {

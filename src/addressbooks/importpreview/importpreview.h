@@ -15,6 +15,14 @@ class QListWidget;
 class QProgressBar;
 class QTableWidget;
 
+// What an import path takes of the contacts and what its list holds already.
+struct TImportTarget {
+    // Phones of the list imported into: counted as repeats, not taken again.
+    QStringList known;
+    // Only the phones are taken (a list of numbers): no columns to choose.
+    bool phonesOnly = false;
+};
+
 // The import preview: the first rows of a file as a table, the phone column,
 // the header row and the columns taken (the name, then %2%...%N% in file
 // order), and the summary of what an import with that choice takes. The
@@ -24,13 +32,14 @@ class QTableWidget;
 class TfrmImportPreview : public QDialog {
     Q_OBJECT
 public:
-    TfrmImportPreview(const QString& path, TListKind kind, QWidget* parent = nullptr);
+    TfrmImportPreview(const QString& path, TListKind kind, QWidget* parent = nullptr,
+                      const TImportTarget& target = {});
     ~TfrmImportPreview() override;
 
     // Shows the preview modally; true with the contacts when the user took
     // them. A file that cannot be read is told in a message box.
-    static bool Run(QWidget* parent, const QString& path, TListKind kind,
-                    TImportContacts* contacts);
+    static bool Run(QWidget* parent, const QString& path, TListKind kind, TImportContacts* contacts,
+                    const TImportTarget& target = {});
 
     TImportLayout Layout() const { return m_layout; }
     // The contacts of the last full read with the current choice.
@@ -61,6 +70,7 @@ private:
 
     QString m_path;
     TListKind m_kind;
+    TImportTarget m_target;
     QList<QStringList> m_rows;
     TImportLayout m_layout;
     TImportContacts m_contacts;

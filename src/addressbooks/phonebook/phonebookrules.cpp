@@ -1,5 +1,7 @@
 #include "phonebookrules.h"
 
+#include "veluralng.h"
+
 bool IsValidBookPhone(const QString& phone) {
     if (phone.size() < 10 || phone.size() > 14)
         return false;
@@ -21,4 +23,22 @@ QStringList BookRowFields(const QString& row) {
     if (fields.size() > 1 && fields.last().isEmpty())
         fields.removeLast();
     return fields;
+}
+
+QString OnlineBookText(const QString& name) {
+    return name + u' ' +
+           LangString(QStringLiteral("PhoneBook"), QStringLiteral("OnlineMark"),
+                      QStringLiteral("(Online)"));
+}
+
+void TPhoneBookResult::BookUploaded(const QString& name) {
+    for (qsizetype i = 0; i < books.size(); ++i)
+        if (books.at(i) == name && !booksOnline.at(i)) {
+            books[i] = OnlineBookText(name);
+            booksOnline[i] = true;
+        }
+    if (bookName == name && !bookOnline) {
+        bookName = OnlineBookText(name);
+        bookOnline = true;
+    }
 }

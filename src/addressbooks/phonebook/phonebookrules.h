@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -13,11 +14,20 @@ QString VariableColumnCaption(int k);
 // The fields of a book row: split at ";", the final ";" making no empty field.
 QStringList BookRowFields(const QString& row);
 
-// What "To sending" hands back: every row brought to n fields, and the checked
-// rows as they are (none when no row or every row is checked).
+// An online book's text in the book lists: its name and the translated marker.
+QString OnlineBookText(const QString& name);
+
+// What "To sending" hands back: every row brought to n fields, the checked
+// rows as they are (none when no row or every row is checked), and the
+// chosen book and every book of the list as shown, each with its kind: a
+// local book's name may itself end in the online marker.
 struct TPhoneBookResult {
     QStringList save;
     QStringList send;
     QString bookName;
+    bool bookOnline = false;
     QStringList books;
+    QList<bool> booksOnline;
+    // The local book `name` went online as the window closed.
+    void BookUploaded(const QString& name);
 };

@@ -14,8 +14,9 @@
 #include "checkgrid.h"
 #include "decoders.h"
 #include "errortexts.h"
-#include "importjob.h"
+#include "importpreview.h"
 #include "linklabel.h"
+#include "listfiledialog.h"
 #include "phonelistio.h"
 #include "phonerules.h"
 #include "renamebook.h"
@@ -31,7 +32,6 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -45,13 +45,15 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
 const QString kSection = QStringLiteral("PhoneBook");
 const QString kMessages = QStringLiteral("messages");
-const QString kOnline = QStringLiteral(" (Online)");
 constexpr int kMaxAddedColumns = 10;
+// The book's name; its id (0 for a local book) is the item's own data.
+constexpr int kNameRole = Qt::UserRole + 1;
 
 template <typename T> T* Named(T* widget, const char* name) {
     widget->setObjectName(QString::fromLatin1(name));
@@ -183,23 +185,16 @@ TfPhoneBook::TfPhoneBook(const QStringList& inPhones, const QString& firstBook, 
             vstPhoneBook->editCell(record, std::max(0, vstPhoneBook->currentIndex().column()));
     });
     connect(btLoad, &QPushButton::clicked, this, [this] {
-        const QStringList filters = QtFileFilter(PhoneListFilter()).split(QStringLiteral(";;"));
-        QString chosen = filters.value(0);
-        const QString path = QFileDialog::getOpenFileName(this, GetWinTitle(), QString(),
-                                                          filters.join(";;"), &chosen);
-        if (!path.isEmpty() && QFileInfo::exists(path))
-            ImportFrom(path, int(filters.indexOf(chosen)) + 1);
+        const TListFileChoice file = AskOpenListFile(this, GetWinTitle());
+        if (!file.path.isEmpty() && QFileInfo::exists(file.path))
+            ImportFrom(file.path, file.filterIndex);
     });
     connect(btSave, &QPushButton::clicked, this, [this] {
-        const QStringList filters = QtFileFilter(PhoneListFilter()).split(QStringLiteral(";;"));
-        QString chosen = filters.value(0);
         // ExportTo asks about an existing file once, for the name that gets written
         // (the chosen kind may add its extension).
-        const QString path =
-            QFileDialog::getSaveFileName(this, GetWinTitle(), QString(), filters.join(";;"),
-                                         &chosen, QFileDialog::DontConfirmOverwrite);
-        if (!path.isEmpty())
-            ExportTo(path, int(filters.indexOf(chosen)) + 1);
+        const TListFileChoice file = AskSaveListFile(this, GetWinTitle());
+        if (!file.path.isEmpty())
+            ExportTo(file.path, file.filterIndex);
     });
     connect(btToSending, &QPushButton::clicked, this, &QDialog::accept);
     connect(pnlError, &TStatusLine::helpRequested, this, &TfPhoneBook::errorHelpRequested);
@@ -264,8 +259,24 @@ QString TfPhoneBook::CurrentId() const {
 }
 
 QString TfPhoneBook::BookName(int index) const {
-    const QString text = cbList->itemText(index);
-    return IsOnline(index) && text.endsWith(kOnline) ? text.chopped(kOnline.size()) : text;
+    return cbList->itemData(index, kNameRole).toString();
+}
+
+void TfPhoneBook::SetBookItem(int index, const QString& name, const QString& id) {
+    if (index < 0) {
+        cbList->addItem(QString());
+        index = cbList->count() - 1;
+    }
+    cbList->setItemText(index, id == u'0' ? name : OnlineBookText(name));
+    cbList->setItemData(index, id);
+    cbList->setItemData(index, name, kNameRole);
+}
+
+int TfPhoneBook::FindBook(const QString& text, std::optional<bool> online) const {
+    for (int i = 0; i < cbList->count(); ++i)
+        if (cbList->itemText(i) == text && (!online || IsOnline(i) == *online))
+            return i;
+    return -1;
 }
 
 void TfPhoneBook::SetBusy(bool busy) {
@@ -294,30 +305,36 @@ void TfPhoneBook::UpdateEditing() {
 void TfPhoneBook::FillBookList() {
     if (m_strLogin.isEmpty() || m_strPassword.isEmpty())
         return;
-    const bool byText = !m_strFirstBook.isEmpty() || !IsOnline(cbList->currentIndex());
-    const QString keepText = !m_strFirstBook.isEmpty() ? m_strFirstBook : cbList->currentText();
+    // A local book is found again by its name, an online one by its id; the
+    // first book given by its text, of the kind given with it.
+    const bool first = !m_strFirstBook.isEmpty();
+    const bool byText = first || !IsOnline(cbList->currentIndex());
+    const QString keepText = first ? m_strFirstBook : cbList->currentText();
+    const std::optional<bool> keepOnline =
+        first ? m_firstBookOnline : std::optional<bool>(IsOnline(cbList->currentIndex()));
     const QString keepId = CurrentId();
     cbList->clear();
     SetBusy(true);
     int code = 0;
-    auto answer = [this, byText, keepText, keepId](const QString& result) {
+    auto answer = [this, byText, keepText, keepOnline, keepId](const QString& result) {
         SetBusy(false);
         TPhoneBookList books;
         const TAnswer decoded = ParseAddressBooks(result, books);
         if (decoded.ok) {
             for (qsizetype i = 0; i < books.Count(); ++i) {
                 if (!books.Names[i].isEmpty() && !books.IDs[i].isEmpty() && books.IDs[i] != u'0')
-                    cbList->addItem(books.Names[i] + kOnline, books.IDs[i]);
+                    SetBookItem(-1, books.Names[i], books.IDs[i]);
             }
         } else {
             pnlError->ShowCode(decoded.code, decoded.text);
         }
         for (const QString& name : ListLocalBooks(m_strLogin))
-            cbList->addItem(name, QStringLiteral("0"));
-        const int found = byText ? cbList->findText(keepText) : cbList->findData(keepId);
+            SetBookItem(-1, name, QStringLiteral("0"));
+        const int found = byText ? FindBook(keepText, keepOnline) : cbList->findData(keepId);
         cbList->setCurrentIndex(found);
         if (!m_strFirstBook.isEmpty()) {
             m_strFirstBook.clear();
+            m_firstBookOnline.reset();
             LoadChosenBook(true);
         } else if (cbList->currentIndex() < 0 && cbList->count() > 0) {
             cbList->setCurrentIndex(0);
@@ -343,7 +360,7 @@ void TfPhoneBook::NewBookNamed(const QString& name) {
         QMessageBox::warning(this, GetWinTitle(), exists);
         return;
     }
-    cbList->addItem(name, QStringLiteral("0"));
+    SetBookItem(-1, name, QStringLiteral("0"));
     cbList->setCurrentIndex(cbList->count() - 1);
     LoadChosenBook();
 }
@@ -355,18 +372,18 @@ void TfPhoneBook::RenameBookTo(const QString& newName) {
         return;
     if (IsOnline(index)) {
         SetBusy(true);
-        const QString listText = cbList->itemText(index);
+        const QString id = CurrentId();
         int code = 0;
-        auto answer = [this, listText, newName](const QString& result) {
+        auto answer = [this, id, newName](const QString& result) {
             SetBusy(false);
             const TAnswer decoded = ParseSuccessful(result);
             if (!decoded.ok || decoded.text != QLatin1StringView("true")) {
                 pnlError->ShowCode(decoded.code != 0 ? decoded.code : kRefusedNoCode, decoded.text);
                 return;
             }
-            const int item = cbList->findText(listText);
+            const int item = cbList->findData(id);
             if (item >= 0) {
-                cbList->setItemText(item, newName + kOnline);
+                SetBookItem(item, newName, id);
                 cbList->setCurrentIndex(item);
                 m_strPreviousBookName = cbList->currentText();
             }
@@ -388,7 +405,7 @@ void TfPhoneBook::RenameBookTo(const QString& newName) {
                 : Lang(kMessages, "BookExists", "This name of the book already exists."));
         return;
     }
-    cbList->setItemText(index, newName);
+    SetBookItem(index, newName, QStringLiteral("0"));
     m_strPreviousBookName = newName;
 }
 
@@ -442,7 +459,7 @@ void TfPhoneBook::DeleteCurrentBook() {
 void TfPhoneBook::SaveShownLocalBook() {
     // A book that did not load is never written: the grid does not hold its rows.
     if (!m_previousWasLocal || m_unreadable || m_strPreviousBookName.isEmpty() ||
-        cbList->findText(m_strPreviousBookName) < 0)
+        FindBook(m_strPreviousBookName, false) < 0)
         return;
     const QString path = BookFilePath(m_strLogin, m_strPreviousBookName);
     if (!path.isEmpty() && !WriteBookLines(path, GridRows()))
@@ -454,9 +471,12 @@ void TfPhoneBook::SaveShownLocalBook() {
 
 void TfPhoneBook::LoadChosenBook(bool force) {
     const int index = cbList->currentIndex();
-    if (index < 0 || (!force && cbList->currentText() == m_strPreviousBookName))
+    // A local and an online book may show the same text: the kind tells them apart.
+    if (index < 0 || (!force && cbList->currentText() == m_strPreviousBookName &&
+                      IsOnline(index) != m_previousWasLocal))
         return;
-    if (cbList->currentText().compare(m_strPreviousBookName, Qt::CaseInsensitive) != 0)
+    if (IsOnline(index) ||
+        cbList->currentText().compare(m_strPreviousBookName, Qt::CaseInsensitive) != 0)
         SaveShownLocalBook();
     m_strPreviousBookName = cbList->currentText();
     m_previousWasLocal = !IsOnline(index);
@@ -477,7 +497,10 @@ void TfPhoneBook::LoadChosenBook(bool force) {
                 pnlError->ShowCode(decoded.code, decoded.text);
                 return;
             }
-            pnlError->ShowCode(0);
+            if (m_importNotice.isEmpty())
+                pnlError->ShowCode(0);
+            else
+                pnlError->ShowNotice(std::exchange(m_importNotice, QString()));
             m_lsPhoneBook = lines;
             m_lsPhoneBookIds.clear();
             m_lsPhoneBookIds.reserve(ids.size());
@@ -800,33 +823,29 @@ void TfPhoneBook::DeleteColumn(int column) {
 // --- Import and export ----------------------------------------------------------
 
 void TfPhoneBook::ImportFrom(const QString& path, int filterIndex) {
-    if (m_unreadable)
+    if (m_unreadable || m_busy)
         return;
-    SetBusy(true);
-    TImportJob* job =
-        TImportJob::Start(this, path, ChooseImportKind(path, filterIndex), TImportWhat::Rows);
-    connect(job, &TImportJob::Finished, this, [this, job](const TImportResult& result) {
-        job->deleteLater();
-        SetBusy(false);
-        ImportFinished(result);
-    });
-}
-
-void TfPhoneBook::ImportFinished(const TImportResult& result) {
-    if (result.status == TReadStatus::Failed) {
-        QMessageBox::warning(this, GetWinTitle(), result.error);
+    TImportContacts contacts;
+    // The book's phones are repeats too: a phone is in a book once.
+    if (!TfrmImportPreview::Run(this, path, ChooseImportKind(path, filterIndex), &contacts,
+                                {m_cols[0], false}))
         return;
-    }
-    if (result.status != TReadStatus::Ok)
-        return;
+    const qsizetype added = contacts.rows.size();
     if (IsOnline(cbList->currentIndex())) {
         SetBusy(true);
-        const bool sent = UploadRows(CurrentId(), result.items, [this](const QString& answer) {
-            SetBusy(false);
-            const TAnswer decoded = ParsePhoneID(answer);
-            pnlError->ShowCode(decoded.ok ? 0 : decoded.code, decoded.text);
-            LoadChosenBook(true);
-        });
+        const QString told = ImportResultText(added, contacts);
+        const bool sent =
+            UploadRows(CurrentId(), contacts.rows, [this, told](const QString& answer) {
+                SetBusy(false);
+                const TAnswer decoded = ParsePhoneID(answer);
+                // A refused upload added nothing: its error stays, with no reload to clear it.
+                if (!decoded.ok) {
+                    pnlError->ShowCode(decoded.code, decoded.text);
+                    return;
+                }
+                m_importNotice = told;
+                LoadChosenBook(true);
+            });
         if (!sent)
             SetBusy(false);
         return;
@@ -834,9 +853,10 @@ void TfPhoneBook::ImportFinished(const TImportResult& result) {
     // The grid as edited, not the book as last read: an import keeps the edits.
     m_lsPhoneBook = GridRows();
     m_lsPhoneBookIds = m_ids;
-    m_lsPhoneBook += result.items;
+    m_lsPhoneBook += contacts.rows;
     m_lsPhoneBookIds.resize(m_lsPhoneBook.size(), QStringLiteral("0"));
     BuildGrid();
+    pnlError->ShowNotice(ImportResultText(added, contacts));
 }
 
 bool TfPhoneBook::ExportTo(const QString& path, int filterIndex) {
@@ -882,16 +902,9 @@ bool TfPhoneBook::UploadRows(const QString& bookId, const QStringList& rows,
         return false;
     QStringList phones;
     QStringList variables;
-    phones.reserve(rows.size());
-    variables.reserve(rows.size());
-    for (const QString& row : rows) {
-        const QStringList fields = BookRowFields(row);
-        phones.append(NoPlus(fields.value(0)));
-        QString rest;
-        for (qsizetype f = 1; f < fields.size(); ++f)
-            rest += fields[f] + u';';
-        variables.append(rest);
-    }
+    SplitBookRows(rows, TRowValues::Variables, &phones, &variables);
+    for (QString& phone : phones)
+        phone.remove(u'+');
     int code = 0;
     if (!CallAPI3AddPhoneToAddressBook(m_strLogin, m_strPassword, this, std::move(answer), bookId,
                                        phones, variables, code)) {
@@ -903,15 +916,10 @@ bool TfPhoneBook::UploadRows(const QString& bookId, const QStringList& rows,
 
 // --- Closing and the upload of local books ----------------------------------------
 
-bool TfPhoneBook::GetPhoneBook(QStringList& lsSave, QStringList& lsSend, QString& strBookName,
-                               QStringList& lsBooks) {
+bool TfPhoneBook::GetPhoneBook(TPhoneBookResult& result) {
     if (!m_snapshotTaken)
         return false;
-    lsSave = m_snapshot.save;
-    lsSend = m_snapshot.send;
-    strBookName = m_snapshot.bookName;
-    lsBooks = m_snapshot.books;
-    m_snapshot = {};
+    result = std::exchange(m_snapshot, {});
     m_snapshotTaken = false;
     return true;
 }
@@ -929,8 +937,11 @@ void TfPhoneBook::done(int result) {
                 m_snapshot.send.append(m_snapshot.save[record]);
         }
         m_snapshot.bookName = cbList->currentText();
-        for (int i = 0; i < cbList->count(); ++i)
+        m_snapshot.bookOnline = IsOnline(cbList->currentIndex());
+        for (int i = 0; i < cbList->count(); ++i) {
             m_snapshot.books.append(cbList->itemText(i));
+            m_snapshot.booksOnline.append(IsOnline(i));
+        }
         m_snapshotTaken = result == Accepted;
         SaveShownLocalBook();
     }
@@ -981,13 +992,10 @@ void TfPhoneBook::CreateStep() {
             return;
         }
         m_uploadBooks.append({name, decoded.text});
-        const int index = cbList->findText(name);
-        if (index >= 0) {
-            cbList->setItemText(index, name + kOnline);
-            cbList->setItemData(index, decoded.text);
-        }
-        if (m_snapshot.bookName == name)
-            m_snapshot.bookName = name + kOnline;
+        const int index = FindBook(name, false);
+        if (index >= 0)
+            SetBookItem(index, name, decoded.text);
+        m_snapshot.BookUploaded(name);
         pnlError->ShowCode(0);
         CreateStep();
     };
