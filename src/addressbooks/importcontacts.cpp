@@ -11,6 +11,8 @@
 #include <QFileInfo>
 #include <QLocale>
 
+#include <algorithm>
+
 namespace {
 
 const QString kSection = QStringLiteral("Import");
@@ -95,11 +97,20 @@ TImportSample SampleOfTextFile(const QString& path, int maxRows) {
     }
 }
 
-// Phones that differ only in blanks, brackets, hyphens and a leading "+" are one.
-QString RepeatKey(const QString& phone) {
-    QString key = StripPhone(phone);
-    if (key.startsWith(u'+'))
-        key.remove(0, 1);
+// Phones that differ only in blanks, brackets, hyphens and a leading "+" are
+// one. A valid phone keeps at most 14 digits and "+" signs, so they fit in one
+// number, each a base-12 digit from 1: a million of them hashed without a
+// string each.
+quint64 RepeatKey(QStringView phone) {
+    quint64 key = 0;
+    bool first = true;
+    for (const QChar c : phone) {
+        if (c == u'-' || c == u' ' || c == u'(' || c == u')')
+            continue;
+        if (std::exchange(first, false) && c == u'+')
+            continue;
+        key = key * 12 + (c == u'+' ? 11 : c.unicode() - u'0' + 1);
+    }
     return key;
 }
 
@@ -226,6 +237,33 @@ bool ParseImportLayout(const QString& text, int columns, TImportLayout* layout) 
     return true;
 }
 
+bool TRepeatKeys::Insert(quint64 key) {
+    // Kept at most half full, so a search ends soon at a free slot.
+    if (2 * (m_count + 1) > m_slots.size())
+        Grow();
+    const size_t mask = m_slots.size() - 1;
+    // Fibonacci hashing: the high bits of the product spread neighbouring phones.
+    for (size_t i = size_t((key * 0x9E3779B97F4A7C15ULL) >> (64 - m_bits));; i = (i + 1) & mask) {
+        if (m_slots[i] == key)
+            return false;
+        if (m_slots[i] == 0) {
+            m_slots[i] = key;
+            ++m_count;
+            return true;
+        }
+    }
+}
+
+void TRepeatKeys::Grow() {
+    m_bits = std::max(m_bits + 1, 10);
+    std::vector<quint64> old(size_t(1) << m_bits, 0);
+    old.swap(m_slots);
+    m_count = 0;
+    for (const quint64 key : old)
+        if (key != 0)
+            Insert(key);
+}
+
 TImportContacts ImportTally(const TImportContacts& contacts) {
     TImportContacts tally;
     tally.repeats = contacts.repeats;
@@ -234,11 +272,13 @@ TImportContacts ImportTally(const TImportContacts& contacts) {
     return tally;
 }
 
-TContactCollector::TContactCollector(const TImportLayout& layout, const QStringList& known)
-    : m_layout(layout) {
-    m_seen.reserve(known.size());
-    for (const QString& phone : known)
-        m_seen.insert(RepeatKey(phone));
+TContactCollector::TContactCollector(const TImportLayout& layout, const TImportTarget& target)
+    : m_layout(layout), m_form(target.form) {
+    if (target.phonesOnly)
+        m_layout.columns.clear();
+    for (const QString& phone : target.known)
+        if (IsValidPhone(phone))
+            m_seen.Insert(RepeatKey(phone));
 }
 
 void TContactCollector::Add(const QStringList& fields, qint64 line) {
@@ -256,22 +296,45 @@ void TContactCollector::Add(const QStringList& fields, qint64 line) {
             m_contacts.invalidLines.append({line, phone});
         return;
     }
-    QString key = RepeatKey(phone);
-    if (m_seen.contains(key)) {
+    if (!m_seen.Insert(RepeatKey(phone))) {
         ++m_contacts.repeats;
         return;
     }
-    m_seen.insert(key);
-    QStringList contact{phone};
+    if (m_form == TContactForm::Names) {
+        m_contacts.rows.append(phone);
+        QString name;
+        if (!m_layout.columns.isEmpty())
+            AppendBookField(name, fields.value(m_layout.columns.first()));
+        m_contacts.values.append(name);
+        return;
+    }
+    qsizetype length = phone.size();
     for (const int c : m_layout.columns)
-        contact.append(fields.value(c));
-    m_contacts.rows.append(RecordToBookRow(contact));
+        length += 1 + (c < fields.size() ? fields.at(c).size() : 0);
+    QString text;
+    text.reserve(length);
+    if (m_form == TContactForm::Rows)
+        AppendBookField(text, phone);
+    for (qsizetype i = 0; i < m_layout.columns.size(); ++i) {
+        // A row's fields are separated, variables each followed by ";".
+        if (m_form == TContactForm::Rows)
+            text += u';';
+        AppendBookField(text, fields.value(m_layout.columns.at(i)));
+        if (m_form == TContactForm::Variables)
+            text += u';';
+    }
+    if (m_form == TContactForm::Rows) {
+        m_contacts.rows.append(text);
+    } else {
+        m_contacts.rows.append(phone);
+        m_contacts.values.append(text);
+    }
 }
 
 TReadResult ReadImportContacts(const QString& path, TListKind kind, const TImportLayout& layout,
                                TImportContacts* contacts, const TReadProgress& progress,
-                               const QStringList& known) {
-    TContactCollector collector(layout, known);
+                               const TImportTarget& target) {
+    TContactCollector collector(layout, target);
     const TReadResult result = ReadImportRecords(
         path, kind,
         [&collector](const QStringList& fields, qint64 line) {
@@ -283,28 +346,17 @@ TReadResult ReadImportContacts(const QString& path, TListKind kind, const TImpor
     return result;
 }
 
-void SplitBookRows(const QStringList& rows, TRowValues what, QStringList* phones,
-                   QStringList* values) {
+void SplitBookRows(const QStringList& rows, QStringList* phones, QStringList* variables) {
     phones->reserve(phones->size() + rows.size());
-    values->reserve(values->size() + rows.size());
-    // Cut by position: a million rows split into lists would hold up the window.
+    variables->reserve(variables->size() + rows.size());
+    // Cut by position: no list of fields per row.
     for (const QString& row : rows) {
         const qsizetype phoneEnd = row.indexOf(u';');
-        if (phoneEnd < 0) {
-            phones->append(row);
-            values->append(QString());
-            continue;
-        }
         phones->append(row.left(phoneEnd));
-        if (what == TRowValues::Name) {
-            const qsizetype nameEnd = row.indexOf(u';', phoneEnd + 1);
-            values->append(row.mid(phoneEnd + 1, nameEnd < 0 ? -1 : nameEnd - phoneEnd - 1));
-        } else {
-            QString rest = row.mid(phoneEnd + 1);
-            if (!rest.isEmpty() && !row.endsWith(u';'))
-                rest += u';';
-            values->append(rest);
-        }
+        QString rest = phoneEnd < 0 ? QString() : row.mid(phoneEnd + 1);
+        if (!rest.isEmpty() && !rest.endsWith(u';'))
+            rest += u';';
+        variables->append(rest);
     }
 }
 

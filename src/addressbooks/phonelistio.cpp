@@ -11,6 +11,8 @@
 #include <QSaveFile>
 #include <QStringEncoder>
 
+#include <algorithm>
+
 namespace {
 
 TListKind KindOfSuffix(const QString& suffix, bool* known) {
@@ -173,17 +175,33 @@ QStringList ReadPhonesFromText(const QString& path, bool* ok, QString* error) {
     return phones;
 }
 
+void AppendBookField(QString& row, QStringView field) {
+    const auto special = [](QChar c) { return c == u';' || c == u'\r' || c == u'\n'; };
+    // Most fields have nothing to change: appended in one go.
+    if (std::none_of(field.begin(), field.end(), special)) {
+        row += field;
+        return;
+    }
+    for (qsizetype i = 0; i < field.size(); ++i) {
+        const QChar c = field.at(i);
+        if (c == u';')
+            row += u',';
+        else if (c == u'\r' || c == u'\n')
+            row += u' ';
+        else
+            row += c;
+        // CR LF is one line break.
+        if (c == u'\r' && i + 1 < field.size() && field.at(i + 1) == u'\n')
+            ++i;
+    }
+}
+
 QString RecordToBookRow(const QStringList& fields) {
     QString row;
     for (qsizetype i = 0; i < fields.size(); ++i) {
         if (i > 0)
             row.append(u';');
-        QString field = fields.at(i);
-        field.replace(u';', u',');
-        field.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
-        field.replace(u'\r', u' ');
-        field.replace(u'\n', u' ');
-        row.append(field);
+        AppendBookField(row, fields.at(i));
     }
     return row;
 }

@@ -53,6 +53,8 @@ QStringList ReadPhonesFromText(const QString& path, bool* ok = nullptr, QString*
 // a ";" inside a field written as "," and a line break as a blank, so no field
 // spills into the next; a blank line is an empty row.
 QString RecordToBookRow(const QStringList& fields);
+// One field appended to a book row so.
+void AppendBookField(QString& row, QStringView field);
 QStringList ReadRowsFromCsv(const QString& path, TReadResult* result = nullptr,
                             const TReadProgress& progress = {});
 

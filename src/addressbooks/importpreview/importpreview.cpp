@@ -305,15 +305,11 @@ void TfrmImportPreview::StartCount() {
         }
         return !cancel->load();
     };
-    // The choice of columns stays as made (and is kept so) when only phones are taken.
-    TImportLayout layout = m_layout;
-    if (m_target.phonesOnly)
-        layout.columns.clear();
     RunOnPool(
         this,
-        [path = m_path, kind = m_kind, layout, known = m_target.known, progress]() mutable {
+        [path = m_path, kind = m_kind, layout = m_layout, target = m_target, progress]() mutable {
             std::pair<TReadResult, TImportContacts> read;
-            read.first = ReadImportContacts(path, kind, layout, &read.second, progress, known);
+            read.first = ReadImportContacts(path, kind, layout, &read.second, progress, target);
             return read;
         },
         [this, generation](std::pair<TReadResult, TImportContacts> read) {

@@ -15,14 +15,6 @@ class QListWidget;
 class QProgressBar;
 class QTableWidget;
 
-// What an import path takes of the contacts and what its list holds already.
-struct TImportTarget {
-    // Phones of the list imported into: counted as repeats, not taken again.
-    QStringList known;
-    // Only the phones are taken (a list of numbers): no columns to choose.
-    bool phonesOnly = false;
-};
-
 // The import preview: the first rows of a file as a table, the phone column,
 // the header row and the columns taken (the name, then %2%...%N% in file
 // order), and the summary of what an import with that choice takes. The

@@ -825,27 +825,31 @@ void TfPhoneBook::DeleteColumn(int column) {
 void TfPhoneBook::ImportFrom(const QString& path, int filterIndex) {
     if (m_unreadable || m_busy)
         return;
+    const bool online = IsOnline(cbList->currentIndex());
     TImportContacts contacts;
-    // The book's phones are repeats too: a phone is in a book once.
-    if (!TfrmImportPreview::Run(this, path, ChooseImportKind(path, filterIndex), &contacts,
-                                {m_cols[0], false}))
+    // The book's phones are repeats too: a phone is in a book once. An online
+    // book takes the phones with their values as variables.
+    if (!TfrmImportPreview::Run(
+            this, path, ChooseImportKind(path, filterIndex), &contacts,
+            {m_cols[0], false, online ? TContactForm::Variables : TContactForm::Rows}))
         return;
     const qsizetype added = contacts.rows.size();
-    if (IsOnline(cbList->currentIndex())) {
+    if (online) {
         SetBusy(true);
         const QString told = ImportResultText(added, contacts);
-        const bool sent =
-            UploadRows(CurrentId(), contacts.rows, [this, told](const QString& answer) {
-                SetBusy(false);
-                const TAnswer decoded = ParsePhoneID(answer);
-                // A refused upload added nothing: its error stays, with no reload to clear it.
-                if (!decoded.ok) {
-                    pnlError->ShowCode(decoded.code, decoded.text);
-                    return;
-                }
-                m_importNotice = told;
-                LoadChosenBook(true);
-            });
+        const bool sent = UploadRows(CurrentId(), contacts.rows, contacts.values,
+                                     [this, told](const QString& answer) {
+                                         SetBusy(false);
+                                         const TAnswer decoded = ParsePhoneID(answer);
+                                         // A refused upload added nothing: its error stays, with no
+                                         // reload to clear it.
+                                         if (!decoded.ok) {
+                                             pnlError->ShowCode(decoded.code, decoded.text);
+                                             return;
+                                         }
+                                         m_importNotice = told;
+                                         LoadChosenBook(true);
+                                     });
         if (!sent)
             SetBusy(false);
         return;
@@ -896,13 +900,11 @@ bool TfPhoneBook::ExportTo(const QString& path, int filterIndex) {
     return saved;
 }
 
-bool TfPhoneBook::UploadRows(const QString& bookId, const QStringList& rows,
+bool TfPhoneBook::UploadRows(const QString& bookId, QStringList phones,
+                             const QStringList& variables,
                              std::function<void(const QString&)> answer) {
-    if (rows.isEmpty() || bookId.isEmpty() || bookId == u'0')
+    if (phones.isEmpty() || bookId.isEmpty() || bookId == u'0')
         return false;
-    QStringList phones;
-    QStringList variables;
-    SplitBookRows(rows, TRowValues::Variables, &phones, &variables);
     for (QString& phone : phones)
         phone.remove(u'+');
     int code = 0;
@@ -1026,19 +1028,22 @@ void TfPhoneBook::RowStep() {
             MoveBookAway(path);
             continue;
         }
-        const bool sent = UploadRows(id, rows, [this, name, path](const QString& result) {
-            const TAnswer decoded = ParsePhoneID(result);
-            if (decoded.ok) {
-                pnlError->ShowCode(0);
-                MoveBookAway(path);
-            } else {
-                m_uploadErrors.append(QStringLiteral("%1 (%2:%3)")
-                                          .arg(name, QString::number(decoded.code),
-                                               GetErrorText(decoded.code, decoded.text)));
-                pnlError->ShowCode(decoded.code, decoded.text);
-            }
-            RowStep();
-        });
+        QStringList phones, variables;
+        SplitBookRows(rows, &phones, &variables);
+        const bool sent =
+            UploadRows(id, phones, variables, [this, name, path](const QString& result) {
+                const TAnswer decoded = ParsePhoneID(result);
+                if (decoded.ok) {
+                    pnlError->ShowCode(0);
+                    MoveBookAway(path);
+                } else {
+                    m_uploadErrors.append(QStringLiteral("%1 (%2:%3)")
+                                              .arg(name, QString::number(decoded.code),
+                                                   GetErrorText(decoded.code, decoded.text)));
+                    pnlError->ShowCode(decoded.code, decoded.text);
+                }
+                RowStep();
+            });
         if (sent)
             return;
         m_uploadErrors.append(

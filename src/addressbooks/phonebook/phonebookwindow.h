@@ -92,7 +92,8 @@ private:
     void SendRowEdit(int record);
     QString RowVariables(int record) const;
     void RemoveRecords(const std::vector<int>& records);
-    bool UploadRows(const QString& bookId, const QStringList& rows,
+    // The phones ("+" dropped) with their variables to an online book.
+    bool UploadRows(const QString& bookId, QStringList phones, const QStringList& variables,
                     std::function<void(const QString&)> answer);
     void CreateStep();
     void RowStep();

@@ -260,10 +260,8 @@ void TfrmExceptions::AddPhones(const QString& sPhones, const QString& sNames) {
 bool TfrmExceptions::AddContacts(const TImportContacts& contacts) {
     if (busy())
         return false;
-    QStringList phones, reasons;
-    SplitBookRows(contacts.rows, TRowValues::Name, &phones, &reasons);
     m_importTally = ImportTally(contacts);
-    AddPhoneLists(std::move(phones), std::move(reasons));
+    AddPhoneLists(contacts.rows, contacts.values);
     return true;
 }
 
@@ -383,6 +381,9 @@ void TfrmExceptions::OpenAddPhones() {
                               return AddPhoneLists(std::move(phones), std::move(reasons));
                           },
                           [this](const TImportContacts& contacts) { return AddContacts(contacts); },
-                          [this] { return lstExceptions.Phone; }});
+                          // The name column is the reason.
+                          [this] {
+                              return TImportTarget{lstExceptions.Phone, false, TContactForm::Names};
+                          }});
     dialog.exec();
 }

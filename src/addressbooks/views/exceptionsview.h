@@ -36,7 +36,7 @@ public:
     void AddPhones(const QString& sPhones, const QString& sNames);
     // False when the view is busy: nothing was taken.
     bool AddPhoneLists(QStringList phones, QStringList reasons);
-    // A file's contacts, the name column as the reason; the result is told
+    // A file's contacts, phones and names (the reasons); the result is told
     // with what the import skipped.
     bool AddContacts(const TImportContacts& contacts);
     void Load(bool addedMessageDue);

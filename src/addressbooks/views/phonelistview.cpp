@@ -604,16 +604,15 @@ void TfrmPhoneList::AddPhones(const QString& sPhones, const QString& sNames) {
     AddPhoneLists(TextLines(sPhones), TextLines(sNames));
 }
 
+TImportTarget TfrmPhoneList::ImportTarget() const {
+    return {lstPhones.Phones, false, Online() ? TContactForm::Variables : TContactForm::Names};
+}
+
 bool TfrmPhoneList::AddContacts(const TImportContacts& contacts) {
     if (busy() || m_unreadable)
         return false;
-    QStringList phones, values;
-    // An online book keeps every column as the phone's variables; a local
-    // book's third field is read as the phone's status, so it takes the name.
-    SplitBookRows(contacts.rows, Online() ? TRowValues::Variables : TRowValues::Name, &phones,
-                  &values);
     m_importTally = ImportTally(contacts);
-    AddPhoneLists(std::move(phones), std::move(values));
+    AddPhoneLists(contacts.rows, contacts.values);
     return true;
 }
 
@@ -849,7 +848,7 @@ void TfrmPhoneList::OpenAddPhones() {
                               return AddPhoneLists(std::move(phones), std::move(names));
                           },
                           [this](const TImportContacts& contacts) { return AddContacts(contacts); },
-                          [this] { return lstPhones.Phones; }});
+                          [this] { return ImportTarget(); }});
     dialog.exec();
 }
 
@@ -992,7 +991,7 @@ void TfrmAddPhones::Add() {
 void TfrmAddPhones::LoadFile(const QString& path, int filterIndex) {
     TImportContacts contacts;
     if (!TfrmImportPreview::Run(this, path, ChooseImportKind(path, filterIndex), &contacts,
-                                {m_target.known(), false}))
+                                m_target.importTarget()))
         return;
     // The list shows how the adding goes and what it came to.
     if (Taken(m_target.addContacts(contacts)))

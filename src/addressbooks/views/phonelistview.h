@@ -76,10 +76,12 @@ public:
     void AddPhones(const QString& sPhones, const QString& sNames);
     // False when the view is busy or its book unreadable: nothing was taken.
     bool AddPhoneLists(QStringList phones, QStringList names);
-    // A file's contacts: an online book gets every column as the phone's
-    // variables, a local book the name. The result is told with what the
-    // import skipped.
+    // A file's contacts taken in ImportTarget()'s form; the result is told
+    // with what the import skipped.
     bool AddContacts(const TImportContacts& contacts);
+    // An online book takes every column as the phone's variables; a local
+    // book's third field is read as the status, so it takes the name alone.
+    TImportTarget ImportTarget() const;
     // Opens the add-phones dialog.
     void OpenAddPhones();
     bool busy() const;
@@ -182,10 +184,11 @@ public:
 struct TAddPhonesTarget {
     // Typed or pasted phones and their names (reasons), name k for phone k.
     std::function<bool(QStringList phones, QStringList names)> add;
-    // A file's contacts as the import preview took them.
+    // A file's contacts as the import preview took them for importTarget().
     std::function<bool(const TImportContacts& contacts)> addContacts;
-    // The phones the list holds: a file's contacts skip them as repeats.
-    std::function<QStringList()> known;
+    // The phones the list holds (repeats to a file's contacts) and the form
+    // it takes contacts in.
+    std::function<TImportTarget()> importTarget;
 };
 
 // Adds phones typed one by one, from a file or from the clipboard to a phone

@@ -450,7 +450,7 @@ private Q_SLOTS:
                                   contacts = c;
                                   return true;
                               },
-                              [] { return QStringList{"380671000002"}; }});
+                              [] { return TImportTarget{{"380671000002"}}; }});
         QCOMPARE(dialog.lblName->text(), QString("Reason"));
         QTest::keyClicks(dialog.edtPhone, "+380 (50) 123-45-67x");
         QCOMPARE(dialog.edtPhone->text(), QString("380 (50) 123-45-67"));
@@ -513,7 +513,7 @@ private Q_SLOTS:
         QVERIFY(row >= 0);
         QCOMPARE(view.lstPhones.Names.at(row), "Iryna;Poltava;15;");
         QCOMPARE(view.lstPhones.Names.at(Row(view.lstPhones.Phones, "380671110089")),
-                 "Oles, Jr.;Sumy;");
+                 "Oles, Jr.;Sumy;;");
 
         TfrmExceptions exceptions;
         Prepare(exceptions);
