@@ -110,6 +110,17 @@ private Q_SLOTS:
         QCOMPARE(collector.Contacts().rows, QStringList{"17077098405"});
         QCOMPARE(collector.Contacts().repeats, 2);
         QCOMPARE(collector.Contacts().invalid, 0);
+
+        // Many known phones (the table grows past its first size): each one,
+        // and no other, is a repeat.
+        QStringList many;
+        for (int i = 0; i < 5000; ++i)
+            many.append(QString::number(380500000000LL + i * 7));
+        TContactCollector big(TImportLayout{}, {many});
+        for (int i = 0; i < 10000; ++i)
+            big.Add({QString::number(380500000000LL + i)}, i + 1);
+        QCOMPARE(big.Contacts().repeats, 1429); // multiples of 7 below 10,000
+        QCOMPARE(big.Contacts().rows.size(), 10000 - 1429);
     }
 
     // What each import path takes of a contact: a book row, or the phone
