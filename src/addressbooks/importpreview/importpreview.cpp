@@ -1,6 +1,7 @@
 #include "importpreview.h"
 
 #include "phonerules.h"
+#include "poolwork.h"
 #include "settingsstore.h"
 #include "veluralng.h"
 #include "widgetmarks.h"
@@ -20,7 +21,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableWidget>
-#include <QThreadPool>
 #include <QVBoxLayout>
 
 namespace {
@@ -32,23 +32,6 @@ const QString kLayoutSection = QStringLiteral("ImportLayout");
 template <class T> T* Named(T* widget, const char* name) {
     widget->setObjectName(QLatin1String(name));
     return widget;
-}
-
-// Runs work on the shared pool and hands its result to done on the UI thread
-// while owner lives.
-template <class Work, class Done> void RunOnPool(QObject* owner, Work work, Done done) {
-    QPointer<QObject> alive(owner);
-    QThreadPool::globalInstance()->start(
-        [alive, work = std::move(work), done = std::move(done)]() mutable {
-            auto result = work();
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [alive, result = std::move(result), done = std::move(done)]() mutable {
-                    if (alive)
-                        done(std::move(result));
-                },
-                Qt::QueuedConnection);
-        });
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "bookviewkit.h"
 #include "busybar.h"
 #include "checkgrid.h"
+#include "checkgridrecord.h"
 #include "decoders.h"
 #include "errortexts.h"
 #include "importpreview.h"
@@ -19,6 +20,7 @@
 #include "listfiledialog.h"
 #include "phonelistio.h"
 #include "phonerules.h"
+#include "poolwork.h"
 #include "renamebook.h"
 #include "spreadsheetwriter.h"
 #include "statusline.h"
@@ -67,6 +69,13 @@ QString Lang(const QString& section, const char* key, const char* def) {
 QString NoPlus(QString phone) {
     return phone.remove(u'+');
 }
+
+// A book read and made into its grid on a worker.
+struct TLoadedBook {
+    TBookGrid grid;
+    int code = 0;
+    QString text; // the service's error text, or why the file could not be read
+};
 
 // A file of an uploaded book goes to the temporary folder, out of the books.
 void MoveBookAway(const QString& path) {
@@ -348,7 +357,7 @@ void TfPhoneBook::FillBookList() {
 }
 
 void TfPhoneBook::NewBookNamed(const QString& name) {
-    if (name.isEmpty())
+    if (name.isEmpty() || m_busy)
         return;
     const QString path = BookFilePath(m_strLogin, name);
     const QString exists = Lang(kMessages, "BookExists", "This name of the book already exists.");
@@ -368,7 +377,7 @@ void TfPhoneBook::NewBookNamed(const QString& name) {
 void TfPhoneBook::RenameBookTo(const QString& newName) {
     const int index = cbList->currentIndex();
     const QString oldName = BookName(index);
-    if (index < 0 || newName.isEmpty() || newName == oldName)
+    if (index < 0 || newName.isEmpty() || newName == oldName || m_busy)
         return;
     if (IsOnline(index)) {
         SetBusy(true);
@@ -396,22 +405,24 @@ void TfPhoneBook::RenameBookTo(const QString& newName) {
         }
         return;
     }
-    SaveShownLocalBook();
-    if (!RenameBook(m_strLogin, oldName, newName)) {
-        QMessageBox::warning(
-            this, GetWinTitle(),
-            BookFilePath(m_strLogin, newName).isEmpty()
-                ? CheckBookName(newName)
-                : Lang(kMessages, "BookExists", "This name of the book already exists."));
-        return;
-    }
-    SetBookItem(index, newName, QStringLiteral("0"));
-    m_strPreviousBookName = newName;
+    // The file is renamed once the grid is in it.
+    SaveShownLocalBook([this, index, oldName, newName] {
+        if (!RenameBook(m_strLogin, oldName, newName)) {
+            QMessageBox::warning(
+                this, GetWinTitle(),
+                BookFilePath(m_strLogin, newName).isEmpty()
+                    ? CheckBookName(newName)
+                    : Lang(kMessages, "BookExists", "This name of the book already exists."));
+            return;
+        }
+        SetBookItem(index, newName, QStringLiteral("0"));
+        m_strPreviousBookName = newName;
+    });
 }
 
 void TfPhoneBook::DeleteCurrentBook() {
     const int index = cbList->currentIndex();
-    if (index < 0)
+    if (index < 0 || m_busy)
         return;
     const QString question =
         FormatLangText(Lang(kSection, "msgDelBook", "Delete the book \"%s\" with all its numbers?"),
@@ -456,17 +467,46 @@ void TfPhoneBook::DeleteCurrentBook() {
 
 // --- The shown book -----------------------------------------------------------
 
-void TfPhoneBook::SaveShownLocalBook() {
-    // A book that did not load is never written: the grid does not hold its rows.
-    if (!m_previousWasLocal || m_unreadable || m_strPreviousBookName.isEmpty() ||
-        FindBook(m_strPreviousBookName, false) < 0)
+QString TfPhoneBook::ShownLocalBookPath() const {
+    // A book that did not load (or is still loading) is never written: the
+    // grid does not hold its rows.
+    if (!m_previousWasLocal || m_unreadable || m_loadGeneration != m_shownGeneration ||
+        m_strPreviousBookName.isEmpty() || FindBook(m_strPreviousBookName, false) < 0)
+        return {};
+    return BookFilePath(m_strLogin, m_strPreviousBookName);
+}
+
+void TfPhoneBook::RowsOnWorker(const QString& path,
+                               std::function<void(const QStringList& rows)> then) {
+    SetBusy(true);
+    // The lists are shared, not copied: the grid is not edited while busy.
+    RunOnPool(
+        this,
+        [cols = m_cols, path] {
+            std::pair<QStringList, bool> out{GridBookRows(cols), true};
+            if (!path.isEmpty())
+                out.second = WriteBookLines(path, out.first);
+            return out;
+        },
+        [this, path, then = std::move(then)](std::pair<QStringList, bool> out) {
+            SetBusy(false);
+            if (!out.second)
+                QMessageBox::warning(
+                    this, GetWinTitle(),
+                    FormatLangText(Lang(kSection, "ErrWriteFile", "Cannot write the file %s."),
+                                   {QDir::toNativeSeparators(path)}));
+            then(out.first);
+            FreeOnPool(out.first);
+        });
+}
+
+void TfPhoneBook::SaveShownLocalBook(std::function<void()> then) {
+    const QString path = ShownLocalBookPath();
+    if (path.isEmpty()) {
+        then();
         return;
-    const QString path = BookFilePath(m_strLogin, m_strPreviousBookName);
-    if (!path.isEmpty() && !WriteBookLines(path, GridRows()))
-        QMessageBox::warning(
-            this, GetWinTitle(),
-            FormatLangText(Lang(kSection, "ErrWriteFile", "Cannot write the file %s."),
-                           {QDir::toNativeSeparators(path)}));
+    }
+    RowsOnWorker(path, [then = std::move(then)](const QStringList&) { then(); });
 }
 
 void TfPhoneBook::LoadChosenBook(bool force) {
@@ -477,36 +517,71 @@ void TfPhoneBook::LoadChosenBook(bool force) {
         return;
     if (IsOnline(index) ||
         cbList->currentText().compare(m_strPreviousBookName, Qt::CaseInsensitive) != 0)
-        SaveShownLocalBook();
+        SaveShownLocalBook([this] { LoadCurrentBook(); });
+    else
+        LoadCurrentBook();
+}
+
+void TfPhoneBook::LoadCurrentBook() {
+    const int index = cbList->currentIndex();
+    if (index < 0)
+        return;
     m_strPreviousBookName = cbList->currentText();
     m_previousWasLocal = !IsOnline(index);
     m_unreadable = false;
     UpdateEditing();
-    m_lsPhoneBook.clear();
-    m_lsPhoneBookIds.clear();
     ClearGrid();
-    if (IsOnline(index)) {
-        SetBusy(true);
-        int code = 0;
-        auto answer = [this](const QString& result) {
-            SetBusy(false);
-            QStringList lines;
-            QList<qint64> ids;
-            const TAnswer decoded = ParsePhoneList(result, lines, ids, false);
-            if (!decoded.ok) {
-                pnlError->ShowCode(decoded.code, decoded.text);
-                return;
+    const int generation = ++m_loadGeneration;
+    // Read, decoded and made into the grid on a worker: a million rows would
+    // hold up the window for seconds.
+    const auto show = [this, generation](TLoadedBook book) {
+        if (generation != m_loadGeneration)
+            return; // a later load owns the grid
+        m_shownGeneration = generation;
+        SetBusy(false);
+        if (m_previousWasLocal) {
+            ShowGrid(std::move(book.grid));
+            if (book.code != 0) {
+                m_unreadable = true;
+                UpdateEditing();
+                pnlError->ShowCode(book.code, book.text);
             }
-            if (m_importNotice.isEmpty())
-                pnlError->ShowCode(0);
-            else
-                pnlError->ShowNotice(std::exchange(m_importNotice, QString()));
-            m_lsPhoneBook = lines;
-            m_lsPhoneBookIds.clear();
-            m_lsPhoneBookIds.reserve(ids.size());
-            for (const qint64 id : ids)
-                m_lsPhoneBookIds.append(QString::number(id));
-            BuildGrid();
+            return;
+        }
+        if (book.code != 0) {
+            pnlError->ShowCode(book.code, book.text);
+            return;
+        }
+        if (m_importNotice.isEmpty())
+            pnlError->ShowCode(0);
+        else
+            pnlError->ShowNotice(std::exchange(m_importNotice, QString()));
+        ShowGrid(std::move(book.grid));
+    };
+    SetBusy(true);
+    if (IsOnline(index)) {
+        int code = 0;
+        auto answer = [this, show](const QString& result) {
+            RunOnPool(
+                this,
+                [result, wanted = m_lsInPhones] {
+                    TLoadedBook book;
+                    QStringList lines;
+                    QList<qint64> ids;
+                    const TAnswer decoded = ParsePhoneList(result, lines, ids, false);
+                    if (!decoded.ok) {
+                        book.code = decoded.code;
+                        book.text = decoded.text;
+                        return book;
+                    }
+                    QStringList idTexts;
+                    idTexts.reserve(ids.size());
+                    for (const qint64 id : ids)
+                        idTexts.append(QString::number(id));
+                    book.grid = MakeBookGrid(lines, idTexts, wanted);
+                    return book;
+                },
+                show);
         };
         if (!CallAPI3GetPhoneFromAddressBook(m_strLogin, m_strPassword, this, answer, CurrentId(),
                                              QString(), code)) {
@@ -516,30 +591,30 @@ void TfPhoneBook::LoadChosenBook(bool force) {
         return;
     }
     const QString path = BookFilePath(m_strLogin, cbList->currentText());
-    if (path.isEmpty() || !QFileInfo::exists(path)) {
-        BuildGrid();
-        return;
-    }
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    bool ok = true;
-    QString error;
-    m_lsPhoneBook = ReadRowsFromText(path, &ok, &error);
-    QApplication::restoreOverrideCursor();
-    m_lsPhoneBookIds = QStringList(m_lsPhoneBook.size(), QStringLiteral("0"));
-    BuildGrid();
-    if (!ok) {
-        m_unreadable = true;
-        UpdateEditing();
-        pnlError->ShowCode(kFileErrorCode, error);
-    }
+    RunOnPool(
+        this,
+        [path, wanted = m_lsInPhones] {
+            TLoadedBook book;
+            // A book not written yet is empty.
+            QStringList rows;
+            if (!path.isEmpty() && QFileInfo::exists(path)) {
+                bool ok = true;
+                rows = ReadRowsFromText(path, &ok, &book.text);
+                book.code = ok ? 0 : kFileErrorCode;
+            }
+            book.grid = MakeBookGrid(rows, {}, wanted);
+            return book;
+        },
+        show);
 }
 
 void TfPhoneBook::ClearGrid() {
-    m_cols.clear();
-    m_cols.resize(2);
-    m_ids.clear();
+    std::deque<QStringList> old = std::exchange(m_cols, std::deque<QStringList>(2));
+    FreeOnPool(m_ids);
     ApplyColumns();
     vstPhoneBook->gridModel()->setRecordCount(0);
+    // A million rows take longer to free than a paint may wait.
+    FreeOnPool(old);
 }
 
 void TfPhoneBook::ApplyColumns() {
@@ -559,53 +634,43 @@ void TfPhoneBook::ApplyColumns() {
         header->resizeSection(c, 160);
 }
 
-void TfPhoneBook::BuildGrid() {
-    m_cols.clear();
-    m_cols.resize(2);
-    const qsizetype rows = m_lsPhoneBook.size();
-    for (QStringList& column : m_cols)
-        column.reserve(rows);
-    m_ids = m_lsPhoneBookIds;
-    m_ids.resize(rows, QStringLiteral("0"));
-    for (qsizetype r = 0; r < rows; ++r) {
-        const QStringList fields = BookRowFields(CleanBookPhone(m_lsPhoneBook[r]));
-        while (fields.size() > qsizetype(m_cols.size()))
-            m_cols.emplace_back(r, QString());
-        for (size_t c = 0; c < m_cols.size(); ++c)
-            m_cols[c].append(qsizetype(c) < fields.size() ? fields[qsizetype(c)] : QString());
-    }
+void TfPhoneBook::ShowGrid(TBookGrid grid) {
+    // The model reads the old lists until the new ones are in place.
+    std::deque<QStringList> old = std::exchange(m_cols, std::move(grid.cols));
+    m_ids = std::move(grid.ids);
     ApplyColumns();
     auto* model = vstPhoneBook->gridModel();
-    model->setRecordCount(int(rows));
-    if (!m_lsInPhones.isEmpty()) {
-        QSet<QString> wanted;
-        for (const QString& phone : std::as_const(m_lsInPhones))
-            wanted.insert(phone.toCaseFolded());
-        std::vector<int> checked;
-        for (int r = 0; r < int(rows); ++r) {
-            if (wanted.contains(m_cols[0][r].toCaseFolded()))
-                checked.push_back(r);
-        }
-        model->setChecked(checked, true);
-        m_lsInPhones.clear();
-    }
-    if (rows > 0)
+    model->setRecordCount(int(m_ids.size()));
+    FreeOnPool(old);
+    model->setChecked(grid.checked, true);
+    m_lsInPhones.clear();
+    if (!m_ids.isEmpty())
         vstPhoneBook->setFocusedRecord(0);
     UpdBtnSend();
 }
 
-QStringList TfPhoneBook::GridRows() const {
-    const int n = ColumnCount();
-    const int rows = vstPhoneBook->gridModel()->recordCount();
-    QStringList lines;
-    lines.reserve(rows);
-    for (int r = 0; r < rows; ++r) {
-        QString line;
-        for (int c = 0; c < n; ++c)
-            line += m_cols[size_t(c)][r] + u';';
-        lines.append(line);
+void TfPhoneBook::AppendGrid(TBookGrid grid) {
+    auto* model = vstPhoneBook->gridModel();
+    const qsizetype before = model->recordCount();
+    const qsizetype added = grid.ids.size();
+    const bool wider = grid.cols.size() > m_cols.size();
+    while (m_cols.size() < grid.cols.size())
+        m_cols.emplace_back(before, QString());
+    for (size_t c = 0; c < m_cols.size(); ++c) {
+        if (c < grid.cols.size())
+            m_cols[c] += grid.cols[c];
+        else
+            m_cols[c].resize(before + added);
     }
-    return lines;
+    m_ids += grid.ids;
+    if (wider)
+        ApplyColumns();
+    model->recordsAppended(int(added));
+    UpdBtnSend();
+}
+
+QStringList TfPhoneBook::GridRows() const {
+    return GridBookRows(m_cols);
 }
 
 void TfPhoneBook::UpdBtnSend() {
@@ -854,13 +919,15 @@ void TfPhoneBook::ImportFrom(const QString& path, int filterIndex) {
             SetBusy(false);
         return;
     }
-    // The grid as edited, not the book as last read: an import keeps the edits.
-    m_lsPhoneBook = GridRows();
-    m_lsPhoneBookIds = m_ids;
-    m_lsPhoneBook += contacts.rows;
-    m_lsPhoneBookIds.resize(m_lsPhoneBook.size(), QStringLiteral("0"));
-    BuildGrid();
-    pnlError->ShowNotice(ImportResultText(added, contacts));
+    // After the grid as edited: an import keeps the edits and the checks.
+    SetBusy(true);
+    RunOnPool(
+        this, [rows = contacts.rows] { return MakeBookGrid(rows, {}, {}); },
+        [this, told = ImportResultText(added, contacts)](TBookGrid grid) {
+            SetBusy(false);
+            AppendGrid(std::move(grid));
+            pnlError->ShowNotice(told);
+        });
 }
 
 bool TfPhoneBook::ExportTo(const QString& path, int filterIndex) {
@@ -929,11 +996,16 @@ bool TfPhoneBook::GetPhoneBook(TPhoneBookResult& result) {
 void TfPhoneBook::done(int result) {
     if (m_busy)
         return;
-    if (!m_closing) {
-        m_closing = true;
-        m_firstResult = result;
+    if (m_closing) {
+        CloseStep();
+        return;
+    }
+    m_closing = true;
+    m_firstResult = result;
+    // The rows are joined, and a local book written, on a worker.
+    RowsOnWorker(ShownLocalBookPath(), [this](const QStringList& rows) {
         auto* model = vstPhoneBook->gridModel();
-        m_snapshot.save = GridRows();
+        m_snapshot.save = rows;
         if (model->checkedCount() > 0 && model->checkedCount() < model->recordCount()) {
             for (const int record : model->checkedRecords())
                 m_snapshot.send.append(m_snapshot.save[record]);
@@ -944,9 +1016,12 @@ void TfPhoneBook::done(int result) {
             m_snapshot.books.append(cbList->itemText(i));
             m_snapshot.booksOnline.append(IsOnline(i));
         }
-        m_snapshotTaken = result == Accepted;
-        SaveShownLocalBook();
-    }
+        m_snapshotTaken = m_firstResult == Accepted;
+        CloseStep();
+    });
+}
+
+void TfPhoneBook::CloseStep() {
     m_strPreviousBookName.clear();
     cbList->setCurrentIndex(-1);
     ClearGrid();

@@ -77,10 +77,18 @@ private:
     void SetBookItem(int index, const QString& name, const QString& id);
     // The first item showing text, of the kind given.
     int FindBook(const QString& text, std::optional<bool> online) const;
+    // Saves the shown local book first when another book is chosen.
     void LoadChosenBook(bool force = false);
-    void SaveShownLocalBook();
+    void LoadCurrentBook();
+    // The shown local book's file when it is to be saved; empty otherwise.
+    QString ShownLocalBookPath() const;
+    // The grid's rows joined, and written to path unless it is empty, on a
+    // worker while the window is busy; then gets them (a failed write told).
+    void RowsOnWorker(const QString& path, std::function<void(const QStringList& rows)> then);
+    void SaveShownLocalBook(std::function<void()> then);
     void ClearGrid();
-    void BuildGrid();
+    void ShowGrid(TBookGrid grid);
+    void AppendGrid(TBookGrid grid);
     void ApplyColumns();
     QStringList GridRows() const;
     void UpdBtnSend();
@@ -95,14 +103,14 @@ private:
     // The phones ("+" dropped) with their variables to an online book.
     bool UploadRows(const QString& bookId, QStringList phones, const QStringList& variables,
                     std::function<void(const QString&)> answer);
+    // Closing past the snapshot: the upload question, then the upload.
+    void CloseStep();
     void CreateStep();
     void RowStep();
     void FinishClose();
 
     QStringList m_lsInPhones;
     QString m_strFirstBook;
-    QStringList m_lsPhoneBook;
-    QStringList m_lsPhoneBookIds;
     QString m_strPreviousBookName;
     bool m_previousWasLocal = false;
     bool m_unreadable = false; // the shown local book's file could not be read
@@ -112,6 +120,8 @@ private:
     QStringList m_ids; // the phone's online id, "0" when none
     bool m_busy = false;
     bool m_filled = false;
+    int m_loadGeneration = 0;  // of the load whose grid is awaited
+    int m_shownGeneration = 0; // of the load whose grid is shown
     // The result of an import into an online book, told once the book is reloaded.
     QString m_importNotice;
 

@@ -179,8 +179,8 @@ private Q_SLOTS:
         {
             TBoxAnswer no(QMessageBox::No); // no upload
             Find<QPushButton>(window.get(), "btToSending")->click();
+            QTRY_VERIFY(!window->isVisible());
         }
-        QVERIFY(!window->isVisible());
         TPhoneBookResult result;
         QVERIFY(window->GetPhoneBook(result));
         QCOMPARE(result.bookName, "Friends (Online)");
@@ -247,6 +247,7 @@ private Q_SLOTS:
         {
             TBoxAnswer take;
             window->ImportFrom(csv, 1);
+            QTRY_VERIFY(!window->IsBusy());
         }
         QCOMPARE(Cell(*window, 0, 1), "Anna"); // the edit stays
         QCOMPARE(Find<QLabel>(window.get(), "lbSend")->text(), "0/2");
@@ -257,6 +258,7 @@ private Q_SLOTS:
         {
             TBoxAnswer take;
             window->ImportFrom(xlsx, 1);
+            QTRY_VERIFY(!window->IsBusy());
         }
         QCOMPARE(Find<QLabel>(window.get(), "lbSend")->text(), "0/3");
         QCOMPARE(Cell(*window, 2, 0), "380661112266");
@@ -317,11 +319,13 @@ private Q_SLOTS:
         QCOMPARE(Cell(*window, 0, 1), "Ann");
         list->setCurrentIndex(2);
         Q_EMIT list->activated(2);
+        QVERIFY(window->IsBusy()); // read on a worker, the window waiting
         QTRY_VERIFY(!window->IsBusy());
         QCOMPARE(Cell(*window, 0, 1), "Local Kate");
         {
             TBoxAnswer no(QMessageBox::No);
             Find<QPushButton>(window.get(), "btToSending")->click();
+            QTRY_VERIFY(!window->isVisible());
         }
         TPhoneBookResult result;
         QVERIFY(window->GetPhoneBook(result));
@@ -347,12 +351,14 @@ private Q_SLOTS:
         window->NewBookNamed("Fresh");
         QVERIFY(QFile::exists(Book("Fresh")));
         QCOMPARE(list->currentText(), "Fresh");
+        QTRY_VERIFY(!window->IsBusy());
         {
             TBoxAnswer ok;
             window->NewBookNamed("Fresh");
             QCOMPARE(ok.texts, QStringList{"This name of the book already exists."});
         }
         window->RenameBookTo("Renamed");
+        QTRY_VERIFY(!window->IsBusy());
         QVERIFY(!QFile::exists(Book("Fresh")));
         QVERIFY(QFile::exists(Book("Renamed")));
         QCOMPARE(list->currentText(), "Renamed");
@@ -430,6 +436,7 @@ private Q_SLOTS:
         {
             TBoxAnswer no(QMessageBox::No);
             window->reject();
+            QTRY_VERIFY(!window->isVisible());
         }
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
         QCOMPARE(FileFingerprint(path), before);
