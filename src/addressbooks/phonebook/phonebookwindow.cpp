@@ -549,6 +549,7 @@ void TfPhoneBook::LoadCurrentBook() {
             return;
         }
         if (book.code != 0) {
+            m_importNotice.clear(); // the book as it is now is unknown
             pnlError->ShowCode(book.code, book.text);
             return;
         }
