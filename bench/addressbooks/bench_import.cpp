@@ -1,10 +1,13 @@
 // bench_addressbooks_import [ROWS] [FOLDER]: writes FOLDER/book.csv (phone;name;
 // two values) and FOLDER/book.xlsx (openpyxl, the same rows) when missing, then
 // times, each in a fresh process so peak memory is its own:
-//   the row reader on both files, Python's csv.reader and openpyxl (read-only)
-//   merely reading them, and velura-sms-cli --list-phones on both (seconds and
-//   peak MB of the CLI process).
+//   the row reader on both files, the import as the windows run it (the
+//   preview's first rows and guess, then every row read with that choice),
+//   Python's csv.reader and openpyxl
+//   (read-only) merely reading them, and velura-sms-cli --list-phones on both
+//   (seconds and peak MB of the CLI process).
 #include "bookstore.h"
+#include "importcontacts.h"
 #include "spreadsheetreader.h"
 
 #include <QCoreApplication>
@@ -83,6 +86,25 @@ int ReadOnce(const QString& kind, const QString& path) {
     return 0;
 }
 
+// Child mode: one import as the windows run it, printing "seconds rows peakMB".
+int ImportOnce(const QString& kind, const QString& path) {
+    QElapsedTimer timer;
+    timer.start();
+    const TListKind listKind =
+        kind == QLatin1String("csv") ? TListKind::Csv : TListKind::Spreadsheet;
+    const TImportSample sample = ReadImportSample(path, listKind);
+    TImportContacts contacts;
+    const TReadResult result =
+        ReadImportContacts(path, listKind, GuessImportLayout(sample.rows), &contacts);
+    if (!result.Ok()) {
+        std::fprintf(stderr, "%s\n", qPrintable(result.error));
+        return 1;
+    }
+    std::printf("%.3f %lld %ld\n", timer.nsecsElapsed() / 1e9, qint64(contacts.rows.size()),
+                PeakRssMb());
+    return 0;
+}
+
 struct TFigure {
     double seconds = -1;
     QString detail;
@@ -123,6 +145,8 @@ int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     if (argc == 4 && qstrcmp(argv[1], "--read") == 0)
         return ReadOnce(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    if (argc == 4 && qstrcmp(argv[1], "--import") == 0)
+        return ImportOnce(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
     if (argc > 2 && qstrcmp(argv[1], "--peak-of") == 0)
         return PeakOf(QString::fromLocal8Bit(argv[2]), app.arguments().mid(3));
     const int rows = argc > 1 ? QByteArray(argv[1]).toInt() : 1'000'000;
@@ -158,8 +182,10 @@ int main(int argc, char* argv[]) {
         std::printf("  %-44s %s (process %.3f s)\n", what, qPrintable(f.detail), f.seconds);
     };
     show("CSV: ReadRowsFromText", Run(self, {"--read", "csv", csv}));
+    show("CSV: import as the windows run it", Run(self, {"--import", "csv", csv}));
     show("CSV: python3 csv.reader loop", Run(kPython, {"-c", pyCsv, csv}));
     show("xlsx: ReadRowsFromSpreadsheet", Run(self, {"--read", "xlsx", xlsx}));
+    show("xlsx: import as the windows run it", Run(self, {"--import", "xlsx", xlsx}));
     show("xlsx: openpyxl read-only", Run(kPython, {"-c", pyXlsx, xlsx}));
     for (const QString& file : {csv, xlsx})
         show(qPrintable(QStringLiteral("--list-phones ") + QFileInfo(file).fileName()),

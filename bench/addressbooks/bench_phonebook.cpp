@@ -1,7 +1,9 @@
 // The phone book window with a local book of N rows (default 1,000,000), offscreen
 // against the sandbox: opening until the grid shows the book, one edit of a phone
 // (the repeat check reads every row), check all, and choosing another book (the
-// shown book is saved first). Each step ends with the grid painted.
+// shown book is saved first). Each step ends with the grid painted; each
+// prints its time and the longest time the event loop did not run (the
+// longest the window stood still).
 #include "bookstore.h"
 #include "checkgrid.h"
 #include "endpoints.h"
@@ -13,18 +15,35 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 
 namespace {
 
-double Ms(const std::function<void()>& step) {
+// "<ms> ms, longest stall <ms> ms": a timer that fires whenever the loop runs
+// measures the gaps between its turns.
+QString Ms(const std::function<void()>& step) {
     QElapsedTimer timer;
+    QElapsedTimer gap;
+    double longest = 0;
+    QTimer tick;
+    tick.setInterval(0);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        longest = std::max(longest, gap.nsecsElapsed() / 1e6);
+        gap.restart();
+    });
     timer.start();
+    gap.start();
+    tick.start();
     step();
     QCoreApplication::processEvents();
-    return timer.nsecsElapsed() / 1e6;
+    longest = std::max(longest, gap.nsecsElapsed() / 1e6);
+    return QStringLiteral("%1 ms, longest stall %2 ms")
+        .arg(timer.nsecsElapsed() / 1e6, 8, 'f', 1)
+        .arg(longest, 7, 'f', 1);
 }
 
 } // namespace
@@ -63,29 +82,29 @@ int main(int argc, char* argv[]) {
     window.m_strPassword = options.demoPassword;
     auto* grid = window.findChild<TCheckGrid*>(QStringLiteral("vstPhoneBook"));
     std::printf("rows: %d\n", count);
-    std::printf("open:      %8.1f ms\n", Ms([&] {
+    std::printf("open:            %s\n", qPrintable(Ms([&] {
                     window.show();
                     while (window.IsBusy() || grid->model()->rowCount() < count)
                         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
                     grid->viewport()->repaint();
-                }));
+                })));
     auto* model = grid->model();
-    std::printf("edit:      %8.1f ms\n", Ms([&] {
+    std::printf("edit:            %s\n", qPrintable(Ms([&] {
                     model->setData(model->index(count / 2, 0), QStringLiteral("380999999999"),
                                    Qt::EditRole);
                     grid->viewport()->repaint();
-                }));
-    std::printf("check all: %8.1f ms\n", Ms([&] {
+                })));
+    std::printf("check all:       %s\n", qPrintable(Ms([&] {
                     grid->gridModel()->setAllChecked(true);
                     grid->viewport()->repaint();
-                }));
+                })));
     auto* list = window.findChild<QComboBox*>(QStringLiteral("cbList"));
-    std::printf("save and switch: %8.1f ms\n", Ms([&] {
+    std::printf("save and switch: %s\n", qPrintable(Ms([&] {
                     const int small = list->findText(QStringLiteral("Small"));
                     list->setCurrentIndex(small);
                     Q_EMIT list->activated(small);
                     while (window.IsBusy())
                         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-                }));
+                })));
     return 0;
 }

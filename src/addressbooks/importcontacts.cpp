@@ -11,6 +11,8 @@
 #include <QFileInfo>
 #include <QLocale>
 
+#include <algorithm>
+
 namespace {
 
 const QString kSection = QStringLiteral("Import");
@@ -93,6 +95,23 @@ TImportSample SampleOfTextFile(const QString& path, int maxRows) {
             return taken;
         }
     }
+}
+
+// Phones that differ only in blanks, brackets, hyphens and a leading "+" are
+// one. A valid phone keeps at most 14 digits and "+" signs, so they fit in one
+// number, each a base-12 digit from 1: a million of them hashed without a
+// string each.
+quint64 RepeatKey(QStringView phone) {
+    quint64 key = 0;
+    bool first = true;
+    for (const QChar c : phone) {
+        if (c == u'-' || c == u' ' || c == u'(' || c == u')')
+            continue;
+        if (std::exchange(first, false) && c == u'+')
+            continue;
+        key = key * 12 + (c == u'+' ? 11 : c.unicode() - u'0' + 1);
+    }
+    return key;
 }
 
 QLocale LanguageLocale() {
@@ -218,6 +237,50 @@ bool ParseImportLayout(const QString& text, int columns, TImportLayout* layout) 
     return true;
 }
 
+bool TRepeatKeys::Insert(quint64 key) {
+    // Kept at most half full, so a search ends soon at a free slot.
+    if (2 * (m_count + 1) > m_slots.size())
+        Grow();
+    const size_t mask = m_slots.size() - 1;
+    // Fibonacci hashing: the high bits of the product spread neighbouring phones.
+    for (size_t i = size_t((key * 0x9E3779B97F4A7C15ULL) >> (64 - m_bits));; i = (i + 1) & mask) {
+        if (m_slots[i] == key)
+            return false;
+        if (m_slots[i] == 0) {
+            m_slots[i] = key;
+            ++m_count;
+            return true;
+        }
+    }
+}
+
+void TRepeatKeys::Grow() {
+    m_bits = std::max(m_bits + 1, 10);
+    std::vector<quint64> old(size_t(1) << m_bits, 0);
+    old.swap(m_slots);
+    m_count = 0;
+    for (const quint64 key : old)
+        if (key != 0)
+            Insert(key);
+}
+
+TImportContacts ImportTally(const TImportContacts& contacts) {
+    TImportContacts tally;
+    tally.repeats = contacts.repeats;
+    tally.invalid = contacts.invalid;
+    tally.invalidLines = contacts.invalidLines;
+    return tally;
+}
+
+TContactCollector::TContactCollector(const TImportLayout& layout, const TImportTarget& target)
+    : m_layout(layout), m_form(target.form) {
+    if (target.phonesOnly)
+        m_layout.columns.clear();
+    for (const QString& phone : target.known)
+        if (IsValidPhone(phone))
+            m_seen.Insert(RepeatKey(phone));
+}
+
 void TContactCollector::Add(const QStringList& fields, qint64 line) {
     if (IsBlank(fields))
         return;
@@ -233,23 +296,45 @@ void TContactCollector::Add(const QStringList& fields, qint64 line) {
             m_contacts.invalidLines.append({line, phone});
         return;
     }
-    QString key = StripPhone(phone);
-    if (key.startsWith(u'+'))
-        key.remove(0, 1);
-    if (m_seen.contains(key)) {
+    if (!m_seen.Insert(RepeatKey(phone))) {
         ++m_contacts.repeats;
         return;
     }
-    m_seen.insert(key);
-    QStringList contact{phone};
+    if (m_form == TContactForm::Names) {
+        m_contacts.rows.append(phone);
+        QString name;
+        if (!m_layout.columns.isEmpty())
+            AppendBookField(name, fields.value(m_layout.columns.first()));
+        m_contacts.values.append(name);
+        return;
+    }
+    qsizetype length = phone.size();
     for (const int c : m_layout.columns)
-        contact.append(fields.value(c));
-    m_contacts.rows.append(RecordToBookRow(contact));
+        length += 1 + (c < fields.size() ? fields.at(c).size() : 0);
+    QString text;
+    text.reserve(length);
+    if (m_form == TContactForm::Rows)
+        AppendBookField(text, phone);
+    for (qsizetype i = 0; i < m_layout.columns.size(); ++i) {
+        // A row's fields are separated, variables each followed by ";".
+        if (m_form == TContactForm::Rows)
+            text += u';';
+        AppendBookField(text, fields.value(m_layout.columns.at(i)));
+        if (m_form == TContactForm::Variables)
+            text += u';';
+    }
+    if (m_form == TContactForm::Rows) {
+        m_contacts.rows.append(text);
+    } else {
+        m_contacts.rows.append(phone);
+        m_contacts.values.append(text);
+    }
 }
 
 TReadResult ReadImportContacts(const QString& path, TListKind kind, const TImportLayout& layout,
-                               TImportContacts* contacts, const TReadProgress& progress) {
-    TContactCollector collector(layout);
+                               TImportContacts* contacts, const TReadProgress& progress,
+                               const TImportTarget& target) {
+    TContactCollector collector(layout, target);
     const TReadResult result = ReadImportRecords(
         path, kind,
         [&collector](const QStringList& fields, qint64 line) {
@@ -259,6 +344,20 @@ TReadResult ReadImportContacts(const QString& path, TListKind kind, const TImpor
         progress);
     *contacts = result.Ok() ? collector.Take() : TImportContacts();
     return result;
+}
+
+void SplitBookRows(const QStringList& rows, QStringList* phones, QStringList* variables) {
+    phones->reserve(phones->size() + rows.size());
+    variables->reserve(variables->size() + rows.size());
+    // Cut by position: no list of fields per row.
+    for (const QString& row : rows) {
+        const qsizetype phoneEnd = row.indexOf(u';');
+        phones->append(row.left(phoneEnd));
+        QString rest = phoneEnd < 0 ? QString() : row.mid(phoneEnd + 1);
+        if (!rest.isEmpty() && !rest.endsWith(u';'))
+            rest += u';';
+        variables->append(rest);
+    }
 }
 
 QString GroupedCount(qint64 n) {

@@ -5,9 +5,10 @@
 
 #include <QList>
 #include <QPair>
-#include <QSet>
 #include <QString>
 #include <QStringList>
+
+#include <vector>
 
 // Contacts taken from any import file: which column holds the phone, whether
 // the first row is a header, and which other columns become the name and the
@@ -53,34 +54,74 @@ bool ParseImportLayout(const QString& text, int columns, TImportLayout* layout);
 
 struct TImportContacts {
     // Phone first, then the taken columns, joined by ";" (a ";" or line break
-    // inside a value becomes "," or a blank, as in a book row).
+    // inside a value becomes "," or a blank, as in a book row). When taken
+    // split (TContactForm), the phone alone, and its values in `values`.
     QStringList rows;
+    QStringList values;
     qsizetype repeats = 0;
     qsizetype invalid = 0;
     // The first invalid lines: line number and the phone cell as found.
     QList<QPair<qint64, QString>> invalidLines;
 };
 
+// What an import counted, without its rows: kept until its result is told.
+TImportContacts ImportTally(const TImportContacts& contacts);
+
+// How an import path takes the contacts: as book rows, or split into the
+// phones and, for each, the name alone or every taken value followed by ";"
+// (an online book's "variables").
+enum class TContactForm { Rows, Names, Variables };
+
+// What an import path takes of a file and what its list holds already.
+struct TImportTarget {
+    // Phones of the list imported into: counted as repeats, not taken again.
+    QStringList known;
+    // Only the phones are taken (a list of numbers): no columns to choose.
+    bool phonesOnly = false;
+    TContactForm form = TContactForm::Rows;
+};
+
+// The repeat keys of a collector: a flat table of numbers, as a million
+// phones would keep a hash of nodes busy allocating. Key 0 is never a phone's.
+class TRepeatKeys {
+public:
+    // False when the key was there already.
+    bool Insert(quint64 key);
+
+private:
+    void Grow();
+    std::vector<quint64> m_slots; // 0: free
+    size_t m_count = 0;
+    int m_bits = 0;
+};
+
 // Takes records one by one, as a file is read. A repeat is a phone seen before
-// once blanks, brackets, hyphens and a leading "+" are set aside; blank
-// records are not counted at all.
+// once blanks, brackets, hyphens and a leading "+" are set aside, in the file
+// or among the target's known phones; blank records are not counted at all.
 class TContactCollector {
 public:
-    explicit TContactCollector(const TImportLayout& layout) : m_layout(layout) {}
+    explicit TContactCollector(const TImportLayout& layout, const TImportTarget& target = {});
     void Add(const QStringList& fields, qint64 line);
     const TImportContacts& Contacts() const { return m_contacts; }
     TImportContacts Take() { return std::move(m_contacts); }
 
 private:
     TImportLayout m_layout;
+    TContactForm m_form;
     TImportContacts m_contacts;
-    QSet<QString> m_seen;
+    TRepeatKeys m_seen;
     bool m_first = true;
 };
 
-// Reads the whole file with the layout.
+// Reads the whole file with the layout (the columns left out when the target
+// takes phones only).
 TReadResult ReadImportContacts(const QString& path, TListKind kind, const TImportLayout& layout,
-                               TImportContacts* contacts, const TReadProgress& progress = {});
+                               TImportContacts* contacts, const TReadProgress& progress = {},
+                               const TImportTarget& target = {});
+
+// Each stored book row's phone and every value after it followed by ";", as
+// an online book keeps them in its "variables".
+void SplitBookRows(const QStringList& rows, QStringList* phones, QStringList* variables);
 
 // "4,812 contacts; 150 repeats and 38 invalid numbers will be skipped".
 QString ImportSummaryText(const TImportContacts& contacts);

@@ -11,6 +11,8 @@
 #include <QSaveFile>
 #include <QStringEncoder>
 
+#include <algorithm>
+
 namespace {
 
 TListKind KindOfSuffix(const QString& suffix, bool* known) {
@@ -24,7 +26,9 @@ TListKind KindOfSuffix(const QString& suffix, bool* known) {
     return TListKind::Text;
 }
 
-TListKind KindOfFilter(int filterIndex) {
+// Position of the save filter's entries; the open filter has "all
+// supported" before them.
+TListKind KindOfSaveFilter(int filterIndex) {
     return filterIndex == 2   ? TListKind::Csv
            : filterIndex == 3 ? TListKind::Spreadsheet
                               : TListKind::Text;
@@ -40,7 +44,12 @@ QString Suffix(const QString& path) {
 } // namespace
 
 QString PhoneListFilter() {
-    return LangString(QStringLiteral("PhoneBook"), QStringLiteral("filter"),
+    // Its own key: a language file of an older version keeps its "filter".
+    return LangString(QStringLiteral("PhoneBook"), QStringLiteral("filterAll"),
+                      QStringLiteral("All supported files (*.csv *.txt *.xlsx *.xls *.ods)|"
+                                     "*.csv;*.txt;*.xlsx;*.xls;*.ods")) +
+           u'|' +
+           LangString(QStringLiteral("PhoneBook"), QStringLiteral("filter"),
                       QStringLiteral("Text files (*.txt)|*.txt|CSV files (*.csv)|*.csv|"
                                      "Spreadsheets (*.xls, *.xlsx, *.ods)|*.xls;*.xlsx;*.ods|"
                                      "Any file (*.*)|*.*"));
@@ -71,7 +80,7 @@ QString QtFileFilter(const QString& filter) {
 TListKind ChooseImportKind(const QString& path, int filterIndex) {
     bool known = false;
     const TListKind kind = KindOfSuffix(Suffix(path), &known);
-    return known ? kind : KindOfFilter(filterIndex);
+    return known ? kind : KindOfSaveFilter(filterIndex - 1);
 }
 
 TExportChoice ChooseExportKind(const QString& path, int filterIndex) {
@@ -86,7 +95,7 @@ TExportChoice ChooseExportKind(const QString& path, int filterIndex) {
             return {TListKind::Spreadsheet, path.chopped(suffix.size()) + QStringLiteral("xlsx")};
         return {TListKind::Text, path};
     }
-    const TListKind kind = KindOfFilter(filterIndex);
+    const TListKind kind = KindOfSaveFilter(filterIndex);
     const QString added = kind == TListKind::Csv           ? QStringLiteral(".csv")
                           : kind == TListKind::Spreadsheet ? QStringLiteral(".xlsx")
                                                            : QStringLiteral(".txt");
@@ -166,17 +175,33 @@ QStringList ReadPhonesFromText(const QString& path, bool* ok, QString* error) {
     return phones;
 }
 
+void AppendBookField(QString& row, QStringView field) {
+    const auto special = [](QChar c) { return c == u';' || c == u'\r' || c == u'\n'; };
+    // Most fields have nothing to change: appended in one go.
+    if (std::none_of(field.begin(), field.end(), special)) {
+        row += field;
+        return;
+    }
+    for (qsizetype i = 0; i < field.size(); ++i) {
+        const QChar c = field.at(i);
+        if (c == u';')
+            row += u',';
+        else if (c == u'\r' || c == u'\n')
+            row += u' ';
+        else
+            row += c;
+        // CR LF is one line break.
+        if (c == u'\r' && i + 1 < field.size() && field.at(i + 1) == u'\n')
+            ++i;
+    }
+}
+
 QString RecordToBookRow(const QStringList& fields) {
     QString row;
     for (qsizetype i = 0; i < fields.size(); ++i) {
         if (i > 0)
             row.append(u';');
-        QString field = fields.at(i);
-        field.replace(u';', u',');
-        field.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
-        field.replace(u'\r', u' ');
-        field.replace(u'\n', u' ');
-        row.append(field);
+        AppendBookField(row, fields.at(i));
     }
     return row;
 }

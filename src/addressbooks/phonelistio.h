@@ -12,19 +12,21 @@
 
 enum class TListKind { Text, Csv, Spreadsheet };
 
-// The open and save dialogs' filter, as the language file gives it
-// ("Description|patterns|..."), and the same for a Qt file dialog.
+// The open dialogs' filter ("Description|patterns|..."): every supported
+// kind first, then the entries the language file gives.
 QString PhoneListFilter();
-// The save dialogs' filter: the same without .xls, which is read but never
-// written.
+// The save dialogs' filter: text, CSV, spreadsheet, any; no .xls, which is
+// read but never written.
 QString PhoneListSaveFilter();
+// The same for a Qt file dialog.
 QString QtFileFilter(const QString& filter);
 
-// The extension decides; other extensions go by the dialog's filter index
-// (1-based: text, CSV, spreadsheet, any).
+// The extension decides; other extensions go by the open dialog's filter
+// index (1-based: all supported, text, CSV, spreadsheet, any).
 TListKind ChooseImportKind(const QString& path, int filterIndex);
-// ".xlsx" and ".ods" write that workbook; ".xls" writes an .xlsx under that
-// name with the extension made ".xlsx" (the old format is not written).
+// The save dialog's filter index (1-based: text, CSV, spreadsheet, any)
+// decides for a name without extension; ".xlsx" and ".ods" write that workbook; ".xls" writes an
+// .xlsx under that name with the extension made ".xlsx" (the old format is not written).
 struct TExportChoice {
     TListKind kind = TListKind::Text;
     QString path; // with the extension the kind adds when there was none
@@ -51,6 +53,8 @@ QStringList ReadPhonesFromText(const QString& path, bool* ok = nullptr, QString*
 // a ";" inside a field written as "," and a line break as a blank, so no field
 // spills into the next; a blank line is an empty row.
 QString RecordToBookRow(const QStringList& fields);
+// One field appended to a book row so.
+void AppendBookField(QString& row, QStringView field);
 QStringList ReadRowsFromCsv(const QString& path, TReadResult* result = nullptr,
                             const TReadProgress& progress = {});
 

@@ -49,6 +49,7 @@ const TKeyDef kKeys[] = {
     {"TransferTimeout", &TSettings::iTransferTimeout, 1, 3600},
     {"RequestDeadline", &TSettings::iRequestDeadline, 1, 86400},
     {"MaxAnswerMB", &TSettings::iMaxAnswerMB, 1, 2047},
+    {"ListFolder", &TSettings::sListFolder},
 };
 
 const QString kPassKey = QStringLiteral("Pass");

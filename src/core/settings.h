@@ -42,6 +42,8 @@ public:
     // gets more, see formpost.h), and the largest answer, in megabytes.
     qint32 iRequestDeadline = 60;
     qint32 iMaxAnswerMB = 256;
+    // The folder of the last phone list opened or saved; the next dialog starts there.
+    QString sListFolder;
 
     // Run-time values, never stored.
     QString sCountry;

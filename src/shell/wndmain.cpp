@@ -66,13 +66,13 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 namespace {
 
 const QString kSection = QStringLiteral("main");
 const QString kSenderSection = QStringLiteral("From");
 const QString kRecipientSection = QStringLiteral("To");
-const QString kOnline = QStringLiteral(" (Online)");
 // Marks an online book in the book drop-down: its id may not be known yet.
 constexpr int kOnlineRole = Qt::UserRole + 1;
 // Entries of a message box's list of numbers; a box must fit on the screen.
@@ -139,7 +139,7 @@ QList<std::pair<QString, QString>> OnlineBookItems(const QStringList& lines) {
         const QString id = line.section(u':', 0, 0).trimmed();
         const QString name = line.section(u':', 1);
         if (!name.isEmpty() && !id.isEmpty() && id != u"0")
-            items.append({name + kOnline, id});
+            items.append({OnlineBookText(name), id});
     }
     return items;
 }
@@ -1168,7 +1168,7 @@ void TwndMain::respAddressBook(const QByteArray& result) {
     FillBookList();
 }
 
-void TwndMain::FillBookList(const std::optional<QStringList>& shown) {
+void TwndMain::FillBookList(const TPhoneBookResult* shown) {
     const QList<std::pair<QString, QString>> online = OnlineBookItems(m_onlineBooks);
     const QStringList local =
         Settings().sName.isEmpty() ? QStringList() : ListLocalBooks(Settings().sName);
@@ -1192,27 +1192,29 @@ void TwndMain::FillBookList(const std::optional<QStringList>& shown) {
                     return id;
             return QString();
         };
-        QStringList texts = *shown;
-        // A book uploaded as the window closed, after it listed its books.
-        if (m_bookName.endsWith(kOnline) && !texts.contains(m_bookName))
-            texts.append(m_bookName);
-        for (const QString& text : std::as_const(texts))
-            if (text.endsWith(kOnline) && !local.contains(text))
-                addOnline(text, idOf(text));
+        for (qsizetype i = 0; i < shown->books.size(); ++i)
+            if (shown->booksOnline.at(i))
+                addOnline(shown->books.at(i), idOf(shown->books.at(i)));
         // A local book that was uploaded has left the book folder.
-        for (const QString& text : std::as_const(texts))
-            if (local.contains(text))
-                cbListBooks->addItem(text);
+        for (qsizetype i = 0; i < shown->books.size(); ++i)
+            if (!shown->booksOnline.at(i) && local.contains(shown->books.at(i)))
+                cbListBooks->addItem(shown->books.at(i));
     }
     int index = -1;
-    if (!m_bookId.isEmpty())
+    if (!m_bookId.isEmpty()) {
         index = cbListBooks->findData(m_bookId);
-    else if (!m_bookName.isEmpty())
-        index = cbListBooks->findText(m_bookName);
+    } else {
+        // A local book may show the text of an online one: the kind tells them apart.
+        for (int i = 0; i < cbListBooks->count() && index < 0; ++i)
+            if (cbListBooks->itemText(i) == m_bookName &&
+                cbListBooks->itemData(i, kOnlineRole).toBool() == m_bookOnline)
+                index = i;
+    }
     cbListBooks->setCurrentIndex(index);
     if (index >= 0) {
         m_bookId = cbListBooks->itemData(index).toString();
         m_bookName = cbListBooks->itemText(index);
+        m_bookOnline = cbListBooks->itemData(index, kOnlineRole).toBool();
     }
     const bool missing = index < 0 && !m_bookName.isEmpty();
     if (missing != m_bookMissing) {
@@ -1226,6 +1228,7 @@ void TwndMain::BookChosen(int index) {
         return;
     m_bookId = cbListBooks->itemData(index).toString();
     m_bookName = cbListBooks->itemText(index);
+    m_bookOnline = cbListBooks->itemData(index, kOnlineRole).toBool();
     if (m_bookMissing) {
         m_bookMissing = false;
         UpdateNotice();
@@ -1342,6 +1345,8 @@ void TwndMain::OpenPhoneBook() {
         current = edToGroup->toPlainText().split(u'\n', Qt::SkipEmptyParts);
     tmCheck->stop();
     TfPhoneBook window(current, cbListBooks->currentText(), this);
+    if (cbListBooks->currentIndex() >= 0)
+        window.m_firstBookOnline = cbListBooks->currentData(kOnlineRole).toBool();
     window.m_strLogin = Settings().sName;
     window.m_strPassword = Settings().sPassword;
     window.m_iWidthPhoneCol = std::max(m_widthPhoneCol, 0);
@@ -1351,21 +1356,20 @@ void TwndMain::OpenPhoneBook() {
     if (window.m_iWidthPhoneCol > 0)
         m_widthPhoneCol = window.m_iWidthPhoneCol;
     tmCheck->start(std::max(1, Settings().iPause) * 60000);
-    QStringList save;
-    QStringList send;
-    QStringList books;
-    QString name;
-    if (!window.GetPhoneBook(save, send, name, books)) {
+    TPhoneBookResult result;
+    if (!window.GetPhoneBook(result)) {
         callGetAddressBookAPI3();
         return;
     }
-    m_listPhoneBook = save;
+    m_listPhoneBook = result.save;
+    const QStringList& send = result.send;
     // The window's choice by its shown name; an answer asked for before it
     // closed would bring back the books as they were.
     m_bookId.clear();
-    m_bookName = name;
+    m_bookName = result.bookName;
+    m_bookOnline = result.bookOnline;
     ++m_booksGeneration;
-    FillBookList(books);
+    FillBookList(&result);
     if (send.isEmpty()) {
         ChangeTo(ttBook);
     } else if (send.size() == 1) {

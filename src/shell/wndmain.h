@@ -1,13 +1,13 @@
 #pragma once
 
 #include "literules.h"
+#include "phonebookrules.h"
 #include "sentlist.h"
 
 #include <QMainWindow>
 #include <QStringList>
 
 #include <memory>
-#include <optional>
 #include <vector>
 
 class QComboBox;
@@ -93,7 +93,7 @@ private:
     // Online books of the last answer, then the local books; or the books the
     // phone book window showed (`shown`). The chosen book stays selected; one
     // that is gone leaves none selected and is told, never replaced by another.
-    void FillBookList(const std::optional<QStringList>& shown = std::nullopt);
+    void FillBookList(const TPhoneBookResult* shown = nullptr);
     void BookChosen(int index);
     // The status line when nothing is pending: the balance, or that the list
     // of sent messages is not saved or was not read in full, or that the chosen
@@ -169,9 +169,10 @@ private:
     // Only the newest request for the online books fills the list.
     quint64 m_booksGeneration = 0;
     // The book chosen for "by the book": by id once known (an online book keeps
-    // it through a rename), else by its shown name.
+    // it through a rename), else by its shown name and kind.
     QString m_bookId;
     QString m_bookName;
+    bool m_bookOnline = false;
     bool m_bookMissing = false;
     bool m_noticeShown = false;
     bool m_bUpdateMemoTo = true;

@@ -10,6 +10,7 @@
 #include "deliverycharts.h"
 #include "errortexts.h"
 #include "linklabel.h"
+#include "listfiledialog.h"
 #include "money.h"
 #include "phonelistio.h"
 #include "settings.h"
@@ -24,7 +25,6 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDateEdit>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -816,18 +816,11 @@ void TfrmStatistics::Save() {
     const bool details = InDetails();
     if (details ? m_detailsBusy : m_listBusy)
         return;
-    const QString filter = LangString(QStringLiteral("PhoneBook"), QStringLiteral("filter"),
-                                      QStringLiteral("Text files (*.txt)|*.txt|CSV files "
-                                                     "(*.csv)|*.csv|MS Excel tables (*.xls, "
-                                                     "*.xlsx)|*.xls;*.xlsx|Any file (*.*)|*.*"));
-    const QString qtFilter = QtFileFilter(filter);
-    const QStringList filters = qtFilter.split(QStringLiteral(";;"));
-    QString selected = filters.value(3);
-    const QString path = QFileDialog::getSaveFileName(this, GetWinTitle(), {}, qtFilter, &selected,
-                                                      QFileDialog::DontConfirmOverwrite);
-    if (path.isEmpty())
+    // "Any file" first: a name without extension is written as text.
+    const TListFileChoice file = AskSaveListFile(this, GetWinTitle(), 4);
+    if (file.path.isEmpty())
         return;
-    const TExportChoice choice = ChooseExportKind(path, int(filters.indexOf(selected)) + 1);
+    const TExportChoice choice = ChooseExportKind(file.path, file.filterIndex);
     if (QFileInfo::exists(choice.path) &&
         QMessageBox::question(this, GetWinTitle(), FileExistsQuestion(choice.path),
                               QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)

@@ -100,6 +100,87 @@ private Q_SLOTS:
         QCOMPARE(collector.Contacts().invalidLines.value(0), (QPair<qint64, QString>(1, "Phone")));
     }
 
+    // The phones of the list imported into count as repeats, written in any
+    // of the forms a repeat is told by.
+    void knownPhonesAreRepeats() {
+        TContactCollector collector(TImportLayout{}, {{"+38 (067) 123-45-67", "not a phone"}});
+        collector.Add({"380671234567"}, 1);
+        collector.Add({"17077098405"}, 2);
+        collector.Add({"+1 707 709-84-05"}, 3);
+        QCOMPARE(collector.Contacts().rows, QStringList{"17077098405"});
+        QCOMPARE(collector.Contacts().repeats, 2);
+        QCOMPARE(collector.Contacts().invalid, 0);
+
+        // Many known phones (the table grows past its first size): each one,
+        // and no other, is a repeat.
+        QStringList many;
+        for (int i = 0; i < 5000; ++i)
+            many.append(QString::number(380500000000LL + i * 7));
+        TContactCollector big(TImportLayout{}, {many});
+        for (int i = 0; i < 10000; ++i)
+            big.Add({QString::number(380500000000LL + i)}, i + 1);
+        QCOMPARE(big.Contacts().repeats, 1429); // multiples of 7 below 10,000
+        QCOMPARE(big.Contacts().rows.size(), 10000 - 1429);
+    }
+
+    // What each import path takes of a contact: a book row, or the phone
+    // split from its name or from every value as an online book's variables.
+    void forms_data() {
+        QTest::addColumn<int>("form");
+        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<QStringList>("values");
+        QTest::newRow("rows") << int(TContactForm::Rows)
+                              << QStringList{"380671234567;Ann, B;;Kyiv centre"} << QStringList{};
+        QTest::newRow("names") << int(TContactForm::Names) << QStringList{"380671234567"}
+                               << QStringList{"Ann, B"};
+        QTest::newRow("variables") << int(TContactForm::Variables) << QStringList{"380671234567"}
+                                   << QStringList{"Ann, B;;Kyiv centre;"};
+    }
+    void forms() {
+        QFETCH(int, form);
+        QFETCH(QStringList, rows);
+        QFETCH(QStringList, values);
+        TImportLayout layout;
+        layout.phoneColumn = 1;
+        layout.columns = {0, 2, 3};
+        TContactCollector collector(layout, {{}, false, TContactForm(form)});
+        collector.Add({"Ann; B", "380671234567", "", "Kyiv\r\ncentre"}, 1);
+        QCOMPARE(collector.Contacts().rows, rows);
+        QCOMPARE(collector.Contacts().values, values);
+    }
+
+    // A stored book row gives its phone and every value after it followed by
+    // ";", as an online book keeps variables.
+    void splitBookRows_data() {
+        QTest::addColumn<QString>("row");
+        QTest::addColumn<QString>("phone");
+        QTest::addColumn<QString>("variables");
+        QTest::newRow("stored row") << "380671234567;Ann;Kyiv;"
+                                    << "380671234567"
+                                    << "Ann;Kyiv;";
+        QTest::newRow("no final separator") << "380671234567;Ann"
+                                            << "380671234567"
+                                            << "Ann;";
+        QTest::newRow("phone alone") << "380671234567;"
+                                     << "380671234567"
+                                     << "";
+        QTest::newRow("empty name, a value") << "380671234567;;5;"
+                                             << "380671234567"
+                                             << ";5;";
+        QTest::newRow("no separator") << "380671234567"
+                                      << "380671234567"
+                                      << "";
+    }
+    void splitBookRows() {
+        QFETCH(QString, row);
+        QFETCH(QString, phone);
+        QFETCH(QString, variables);
+        QStringList phones{"before"}, values{"before"};
+        SplitBookRows({row}, &phones, &values);
+        QCOMPARE(phones, (QStringList{"before", phone}));
+        QCOMPARE(values, (QStringList{"before", variables}));
+    }
+
     void layoutText_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("ok");

@@ -101,14 +101,17 @@ private Q_SLOTS:
         QTest::addColumn<QString>("path");
         QTest::addColumn<int>("filter");
         QTest::addColumn<int>("kind");
+        // Open filters: 1 all supported, 2 text, 3 CSV, 4 spreadsheet, 5 any.
         QTest::newRow("csv any case") << "/a/List.CsV" << 1 << int(TListKind::Csv);
         QTest::newRow("xlsx") << "l.xlsx" << 2 << int(TListKind::Spreadsheet);
         QTest::newRow("xls") << "l.XLS" << 1 << int(TListKind::Spreadsheet);
         QTest::newRow("ods") << "l.ods" << 1 << int(TListKind::Spreadsheet);
-        QTest::newRow("txt beats filter") << "l.txt" << 3 << int(TListKind::Text);
-        QTest::newRow("other by filter") << "l.dat" << 2 << int(TListKind::Csv);
-        QTest::newRow("none by filter") << "/x.y/list" << 3 << int(TListKind::Spreadsheet);
-        QTest::newRow("any filter is text") << "list" << 4 << int(TListKind::Text);
+        QTest::newRow("txt beats filter") << "l.txt" << 4 << int(TListKind::Text);
+        QTest::newRow("all supported is text") << "l.dat" << 1 << int(TListKind::Text);
+        QTest::newRow("text filter") << "l.dat" << 2 << int(TListKind::Text);
+        QTest::newRow("csv filter") << "l.dat" << 3 << int(TListKind::Csv);
+        QTest::newRow("sheet filter") << "/x.y/list" << 4 << int(TListKind::Spreadsheet);
+        QTest::newRow("any filter is text") << "list" << 5 << int(TListKind::Text);
     }
     void importKind() {
         QFETCH(QString, path);
@@ -144,8 +147,9 @@ private Q_SLOTS:
 
     void filters() {
         QCOMPARE(QtFileFilter(PhoneListFilter()),
-                 QString("Text files (*.txt);;CSV files (*.csv);;Spreadsheets (*.xls *.xlsx "
-                         "*.ods);;Any file (*.*)"));
+                 QString("All supported files (*.csv *.txt *.xlsx *.xls *.ods);;Text files "
+                         "(*.txt);;CSV files (*.csv);;Spreadsheets (*.xls *.xlsx *.ods);;Any file "
+                         "(*.*)"));
         QCOMPARE(QtFileFilter(PhoneListSaveFilter()),
                  QString("Text files (*.txt);;CSV files (*.csv);;Spreadsheets (*.xlsx *.ods);;Any "
                          "file (*.*)"));

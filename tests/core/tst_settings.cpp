@@ -223,6 +223,7 @@ private Q_SLOTS:
         s.iPause = 60;
         s.sTimeZone = "Europe/Kyiv";
         s.iPro = 1;
+        s.sListFolder = "/home/u/My lists;2024";
         QVERIFY(s.SaveSettings());
         const QByteArray ini = ReadIni();
         QVERIFY(!ini.contains("pa ss"));
@@ -236,6 +237,7 @@ private Q_SLOTS:
         QCOMPARE(r.iPause, 60);
         QCOMPARE(r.sTimeZone, "Europe/Kyiv");
         QCOMPARE(r.iPro, 1u);
+        QCOMPARE(r.sListFolder, s.sListFolder);
         QVERIFY(!r.bSavePhones && !r.bMinimize2Tray && !r.bCheckNewVersion && !r.bNewUser);
         QVERIFY(r.bAckBeforeSending && r.bAutoOpenReport && r.bNotificationBalance);
         QVERIFY(r.bConfirmed);

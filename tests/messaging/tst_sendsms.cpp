@@ -4,6 +4,7 @@
 #include "checkprice.h"
 #include "endpoints.h"
 #include "hintmemo.h"
+#include "importpreview.h"
 #include "linklabel.h"
 #include "sandboxserver.h"
 #include "sendsms.h"
@@ -19,14 +20,18 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFile>
+#include <QFileDialog>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QMutex>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextCursor>
 #include <QTimeEdit>
@@ -661,6 +666,44 @@ private Q_SLOTS:
         }
         QCOMPARE(read(), QStringList({"Info", "Velura"}));
         Settings().bSavePhones = savePhones;
+    }
+
+    // "From file" takes a file's numbers through the preview, with no columns
+    // to choose: those already typed are repeats, the rest go after them on
+    // lines of their own, and the result is told.
+    void numbersFromFile() {
+        const auto view = StartedView();
+        auto* manual = Find<TMemo>(view.get(), "mmManualInput");
+        manual->setPlainText("380501112233");
+        QTemporaryDir dir;
+        const QString csv = dir.filePath("numbers.csv");
+        QVERIFY(WriteTextLines(csv, {"phone;name", "+380 50 111 22 33;Ann", "380501112244;Bob",
+                                     "bad;Cy", "380501112255;Dan"}));
+        QString told;
+        bool columnsShown = true;
+        QTimer answer;
+        connect(&answer, &QTimer::timeout, this, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (auto* files = qobject_cast<QFileDialog*>(modal)) {
+                files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(csv);
+                QMetaObject::invokeMethod(
+                    files, [files] { static_cast<QDialog*>(files)->accept(); },
+                    Qt::QueuedConnection);
+            } else if (auto* preview = qobject_cast<TfrmImportPreview*>(modal)) {
+                columnsShown = preview->findChild<QListWidget*>("lstColumns")->isVisibleTo(preview);
+                if (!preview->IsReading())
+                    preview->accept();
+            } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+                told = box->text();
+                box->accept();
+            }
+        });
+        answer.start(10);
+        QTest::mouseClick(Find<TLinkLabel>(view.get(), "lbFromFile"), Qt::LeftButton);
+        QTRY_COMPARE(told, "Added 2, repeats 1, invalid 1\nInvalid numbers in lines: 4 (bad)");
+        QVERIFY(!columnsShown);
+        QTRY_VERIFY(!manual->isPasting());
+        QCOMPARE(manual->toPlainText(), "380501112233\n380501112244\n380501112255");
     }
 
     // The main window's entry points preset books, a text and numbers.

@@ -340,7 +340,7 @@ const TShot kShots[] = {
              BookFilePath(login, QStringLiteral("Family")),
              {QStringLiteral("380671234501;Mom;Kyiv;"), QStringLiteral("380671234502;Dad;Kyiv;")});
          auto* dialog = new TfPhoneBook({QStringLiteral("380501112244")},
-                                        QStringLiteral("Friends (Online)"), run.main);
+                                        OnlineBookText(QStringLiteral("Friends")), run.main);
          dialog->m_strLogin = login;
          dialog->m_strPassword = Settings().sPassword;
          dialog->show();
@@ -434,10 +434,7 @@ const TShot kShots[] = {
         "phone-edit",
         [](QWidget* owner) { return new TfrmPhoneEdit(owner, "380671234567", "Ann"); }),
     CheckedDialog<TfrmAddPhones>("add-phones",
-                                 [](QWidget* owner) {
-                                     return new TfrmAddPhones(
-                                         owner, 0, [](const QString&, const QString&) {});
-                                 }),
+                                 [](QWidget* owner) { return new TfrmAddPhones(owner, 0, {}); }),
     CheckedDialog<TfrmBookSynchronization>("book-sync",
                                            [](QWidget* owner) {
                                                return new TfrmBookSynchronization(

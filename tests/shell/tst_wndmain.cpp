@@ -182,11 +182,12 @@ class TstWndMain : public QObject {
     // Opens the phone book window on `book`, lets `step` act on the loaded
     // window (once) and closes it with "To sending"; the upload question gets
     // `upload`.
+    // `book`: the item's text, or its index when an "#" and a number.
     static void PickInPhoneBook(TwndMain* window, const QString& book,
                                 QMessageBox::StandardButton upload,
                                 const std::function<void(TfPhoneBook*)>& step = {}) {
         auto* books = Find<QComboBox>(window, "cbListBooks");
-        books->setCurrentIndex(books->findText(book));
+        books->setCurrentIndex(book.startsWith(u'#') ? book.mid(1).toInt() : books->findText(book));
         // No current number: the window would check its row beforehand.
         Find<QComboBox>(window, "edTo")->setEditText({});
         TModalAnswerer answerer(upload);
@@ -756,6 +757,37 @@ private Q_SLOTS:
         QCOMPARE(Requests("createCampaign").size(), 1);
         QCOMPARE(Requests("createCampaign").first().Field("list_id"),
                  books->currentData().toString());
+    }
+
+    // A local book named like an online one stays that local book through
+    // the phone book window, and sending by it reads its own file.
+    void localBookNamedLikeOnline() {
+        const QString path = BookFilePath(kLogin, "Friends (Online)");
+        QVERIFY(WriteBookLines(path, {"380671119999;Kate;"}));
+        SignIn();
+        auto window = ReadyWindow();
+        auto* books = Find<QComboBox>(window.get(), "cbListBooks");
+        const auto localItem = [books] {
+            for (int i = 0; i < books->count(); ++i)
+                if (books->itemText(i) == "Friends (Online)" && books->itemData(i).isNull())
+                    return i;
+            return -1;
+        };
+        const int local = localItem();
+        const QString friends = books->itemData(books->findText("Friends (Online)")).toString();
+        QVERIFY(local > books->findText("Friends (Online)") && !friends.isEmpty());
+        PickInPhoneBook(window.get(), QStringLiteral("#%1").arg(local), QMessageBox::No);
+        QCOMPARE(int(window->Mode()), int(ttBook));
+        QCOMPARE(books->currentIndex(), localItem());
+        QVERIFY(books->findData(friends) >= 0); // the online book is listed still
+        TModalAnswerer answerer;
+        Find<QComboBox>(window.get(), "edFrom")->setEditText("Velura");
+        Find<TMemo>(window.get(), "edMsg")->setPlainText("Hello");
+        Send(window.get());
+        QFile::remove(path);
+        QVERIFY(Requests("createCampaign").isEmpty());
+        QCOMPARE(Requests("sendSmsGroup").size(), 1);
+        QCOMPARE(Recipients(Requests("sendSmsGroup").first()).keys(), QStringList{"380671119999"});
     }
 
     // The online books refreshed: the chosen book follows a rename; one that

@@ -1,6 +1,7 @@
 #include "importpreview.h"
 
 #include "phonerules.h"
+#include "poolwork.h"
 #include "settingsstore.h"
 #include "veluralng.h"
 #include "widgetmarks.h"
@@ -20,7 +21,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableWidget>
-#include <QThreadPool>
 #include <QVBoxLayout>
 
 namespace {
@@ -34,27 +34,11 @@ template <class T> T* Named(T* widget, const char* name) {
     return widget;
 }
 
-// Runs work on the shared pool and hands its result to done on the UI thread
-// while owner lives.
-template <class Work, class Done> void RunOnPool(QObject* owner, Work work, Done done) {
-    QPointer<QObject> alive(owner);
-    QThreadPool::globalInstance()->start(
-        [alive, work = std::move(work), done = std::move(done)]() mutable {
-            auto result = work();
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [alive, result = std::move(result), done = std::move(done)]() mutable {
-                    if (alive)
-                        done(std::move(result));
-                },
-                Qt::QueuedConnection);
-        });
-}
-
 } // namespace
 
-TfrmImportPreview::TfrmImportPreview(const QString& path, TListKind kind, QWidget* parent)
-    : QDialog(parent), m_path(path), m_kind(kind) {
+TfrmImportPreview::TfrmImportPreview(const QString& path, TListKind kind, QWidget* parent,
+                                     const TImportTarget& target)
+    : QDialog(parent), m_path(path), m_kind(kind), m_target(target) {
     setObjectName(QStringLiteral("frmImportPreview"));
     setWindowTitle(LangString(kSection, QStringLiteral("WinTitle"), QStringLiteral("Import")));
     resize(760, 540);
@@ -86,6 +70,8 @@ TfrmImportPreview::TfrmImportPreview(const QString& path, TListKind kind, QWidge
     lstColumns = Named(new QListWidget(this), "lstColumns");
     lstColumns->setAccessibleName(lblColumns->text());
     lstColumns->setMaximumHeight(110);
+    lblColumns->setVisible(!m_target.phonesOnly);
+    lstColumns->setVisible(!m_target.phonesOnly);
     lblSummary = Named(new QLabel(this), "lblSummary");
     lblSummary->setWordWrap(true);
     prbRead = Named(new QProgressBar(this), "prbRead");
@@ -145,8 +131,8 @@ TfrmImportPreview::~TfrmImportPreview() {
 }
 
 bool TfrmImportPreview::Run(QWidget* parent, const QString& path, TListKind kind,
-                            TImportContacts* contacts) {
-    TfrmImportPreview dialog(path, kind, parent);
+                            TImportContacts* contacts, const TImportTarget& target) {
+    TfrmImportPreview dialog(path, kind, parent, target);
     connect(&dialog, &TfrmImportPreview::SampleRead, &dialog, [&dialog] {
         if (dialog.Error().isEmpty())
             return;
@@ -232,7 +218,7 @@ void TfrmImportPreview::ShowLayout() {
     lstColumns->clear();
     QStringList captions;
     for (int c = 0; c < columns; ++c) {
-        const qsizetype taken = m_layout.columns.indexOf(c);
+        const qsizetype taken = m_target.phonesOnly ? -1 : m_layout.columns.indexOf(c);
         captions.append(
             c == m_layout.phoneColumn
                 ? LangString(kSection, QStringLiteral("ColPhone"), QStringLiteral("Phone"))
@@ -257,7 +243,8 @@ void TfrmImportPreview::ShowLayout() {
         for (int c = 0; c < columns; ++c) {
             QTableWidgetItem* item = tblPreview->item(r, c);
             const bool skipped = (r == 0 && m_layout.header) ||
-                                 (c != m_layout.phoneColumn && !m_layout.columns.contains(c));
+                                 (c != m_layout.phoneColumn &&
+                                  (m_target.phonesOnly || !m_layout.columns.contains(c)));
             item->setForeground(skipped ? grey : normal);
             QFont font = item->font();
             font.setBold(c == m_layout.phoneColumn && !skipped);
@@ -303,9 +290,9 @@ void TfrmImportPreview::StartCount() {
     };
     RunOnPool(
         this,
-        [path = m_path, kind = m_kind, layout = m_layout, progress]() mutable {
+        [path = m_path, kind = m_kind, layout = m_layout, target = m_target, progress]() mutable {
             std::pair<TReadResult, TImportContacts> read;
-            read.first = ReadImportContacts(path, kind, layout, &read.second, progress);
+            read.first = ReadImportContacts(path, kind, layout, &read.second, progress, target);
             return read;
         },
         [this, generation](std::pair<TReadResult, TImportContacts> read) {

@@ -24,13 +24,14 @@ class QTableWidget;
 class TfrmImportPreview : public QDialog {
     Q_OBJECT
 public:
-    TfrmImportPreview(const QString& path, TListKind kind, QWidget* parent = nullptr);
+    TfrmImportPreview(const QString& path, TListKind kind, QWidget* parent = nullptr,
+                      const TImportTarget& target = {});
     ~TfrmImportPreview() override;
 
     // Shows the preview modally; true with the contacts when the user took
     // them. A file that cannot be read is told in a message box.
-    static bool Run(QWidget* parent, const QString& path, TListKind kind,
-                    TImportContacts* contacts);
+    static bool Run(QWidget* parent, const QString& path, TListKind kind, TImportContacts* contacts,
+                    const TImportTarget& target = {});
 
     TImportLayout Layout() const { return m_layout; }
     // The contacts of the last full read with the current choice.
@@ -61,6 +62,7 @@ private:
 
     QString m_path;
     TListKind m_kind;
+    TImportTarget m_target;
     QList<QStringList> m_rows;
     TImportLayout m_layout;
     TImportContacts m_contacts;

@@ -1,5 +1,10 @@
 #include "phonebookrules.h"
 
+#include "bookstore.h"
+#include "veluralng.h"
+
+#include <QSet>
+
 bool IsValidBookPhone(const QString& phone) {
     if (phone.size() < 10 || phone.size() > 14)
         return false;
@@ -21,4 +26,61 @@ QStringList BookRowFields(const QString& row) {
     if (fields.size() > 1 && fields.last().isEmpty())
         fields.removeLast();
     return fields;
+}
+
+QString OnlineBookText(const QString& name) {
+    return name + u' ' +
+           LangString(QStringLiteral("PhoneBook"), QStringLiteral("OnlineMark"),
+                      QStringLiteral("(Online)"));
+}
+
+void TPhoneBookResult::BookUploaded(const QString& name) {
+    for (qsizetype i = 0; i < books.size(); ++i)
+        if (books.at(i) == name && !booksOnline.at(i)) {
+            books[i] = OnlineBookText(name);
+            booksOnline[i] = true;
+        }
+    if (bookName == name && !bookOnline) {
+        bookName = OnlineBookText(name);
+        bookOnline = true;
+    }
+}
+
+TBookGrid MakeBookGrid(const QStringList& rows, QStringList ids, const QStringList& wanted) {
+    TBookGrid grid;
+    grid.cols.resize(2);
+    const qsizetype count = rows.size();
+    for (QStringList& column : grid.cols)
+        column.reserve(count);
+    for (qsizetype r = 0; r < count; ++r) {
+        const QStringList fields = BookRowFields(CleanBookPhone(rows.at(r)));
+        while (fields.size() > qsizetype(grid.cols.size()))
+            grid.cols.emplace_back(r, QString());
+        for (size_t c = 0; c < grid.cols.size(); ++c)
+            grid.cols[c].append(qsizetype(c) < fields.size() ? fields.at(qsizetype(c)) : QString());
+    }
+    ids.resize(count, QStringLiteral("0"));
+    grid.ids = std::move(ids);
+    if (!wanted.isEmpty()) {
+        QSet<QString> folded;
+        for (const QString& phone : wanted)
+            folded.insert(phone.toCaseFolded());
+        for (qsizetype r = 0; r < count; ++r)
+            if (folded.contains(grid.cols[0].at(r).toCaseFolded()))
+                grid.checked.push_back(int(r));
+    }
+    return grid;
+}
+
+QStringList GridBookRows(const std::deque<QStringList>& cols) {
+    const qsizetype count = cols.empty() ? 0 : cols.front().size();
+    QStringList rows;
+    rows.reserve(count);
+    for (qsizetype r = 0; r < count; ++r) {
+        QString row;
+        for (const QStringList& column : cols)
+            row += column.at(r) + u';';
+        rows.append(row);
+    }
+    return rows;
 }

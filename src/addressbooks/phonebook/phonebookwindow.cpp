@@ -12,12 +12,15 @@
 #include "bookviewkit.h"
 #include "busybar.h"
 #include "checkgrid.h"
+#include "checkgridrecord.h"
 #include "decoders.h"
 #include "errortexts.h"
-#include "importjob.h"
+#include "importpreview.h"
 #include "linklabel.h"
+#include "listfiledialog.h"
 #include "phonelistio.h"
 #include "phonerules.h"
+#include "poolwork.h"
 #include "renamebook.h"
 #include "spreadsheetwriter.h"
 #include "statusline.h"
@@ -31,7 +34,6 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -45,13 +47,15 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
 const QString kSection = QStringLiteral("PhoneBook");
 const QString kMessages = QStringLiteral("messages");
-const QString kOnline = QStringLiteral(" (Online)");
 constexpr int kMaxAddedColumns = 10;
+// The book's name; its id (0 for a local book) is the item's own data.
+constexpr int kNameRole = Qt::UserRole + 1;
 
 template <typename T> T* Named(T* widget, const char* name) {
     widget->setObjectName(QString::fromLatin1(name));
@@ -65,6 +69,13 @@ QString Lang(const QString& section, const char* key, const char* def) {
 QString NoPlus(QString phone) {
     return phone.remove(u'+');
 }
+
+// A book read and made into its grid on a worker.
+struct TLoadedBook {
+    TBookGrid grid;
+    int code = 0;
+    QString text; // the service's error text, or why the file could not be read
+};
 
 // A file of an uploaded book goes to the temporary folder, out of the books.
 void MoveBookAway(const QString& path) {
@@ -183,23 +194,16 @@ TfPhoneBook::TfPhoneBook(const QStringList& inPhones, const QString& firstBook, 
             vstPhoneBook->editCell(record, std::max(0, vstPhoneBook->currentIndex().column()));
     });
     connect(btLoad, &QPushButton::clicked, this, [this] {
-        const QStringList filters = QtFileFilter(PhoneListFilter()).split(QStringLiteral(";;"));
-        QString chosen = filters.value(0);
-        const QString path = QFileDialog::getOpenFileName(this, GetWinTitle(), QString(),
-                                                          filters.join(";;"), &chosen);
-        if (!path.isEmpty() && QFileInfo::exists(path))
-            ImportFrom(path, int(filters.indexOf(chosen)) + 1);
+        const TListFileChoice file = AskOpenListFile(this, GetWinTitle());
+        if (!file.path.isEmpty() && QFileInfo::exists(file.path))
+            ImportFrom(file.path, file.filterIndex);
     });
     connect(btSave, &QPushButton::clicked, this, [this] {
-        const QStringList filters = QtFileFilter(PhoneListFilter()).split(QStringLiteral(";;"));
-        QString chosen = filters.value(0);
         // ExportTo asks about an existing file once, for the name that gets written
         // (the chosen kind may add its extension).
-        const QString path =
-            QFileDialog::getSaveFileName(this, GetWinTitle(), QString(), filters.join(";;"),
-                                         &chosen, QFileDialog::DontConfirmOverwrite);
-        if (!path.isEmpty())
-            ExportTo(path, int(filters.indexOf(chosen)) + 1);
+        const TListFileChoice file = AskSaveListFile(this, GetWinTitle());
+        if (!file.path.isEmpty())
+            ExportTo(file.path, file.filterIndex);
     });
     connect(btToSending, &QPushButton::clicked, this, &QDialog::accept);
     connect(pnlError, &TStatusLine::helpRequested, this, &TfPhoneBook::errorHelpRequested);
@@ -264,8 +268,24 @@ QString TfPhoneBook::CurrentId() const {
 }
 
 QString TfPhoneBook::BookName(int index) const {
-    const QString text = cbList->itemText(index);
-    return IsOnline(index) && text.endsWith(kOnline) ? text.chopped(kOnline.size()) : text;
+    return cbList->itemData(index, kNameRole).toString();
+}
+
+void TfPhoneBook::SetBookItem(int index, const QString& name, const QString& id) {
+    if (index < 0) {
+        cbList->addItem(QString());
+        index = cbList->count() - 1;
+    }
+    cbList->setItemText(index, id == u'0' ? name : OnlineBookText(name));
+    cbList->setItemData(index, id);
+    cbList->setItemData(index, name, kNameRole);
+}
+
+int TfPhoneBook::FindBook(const QString& text, std::optional<bool> online) const {
+    for (int i = 0; i < cbList->count(); ++i)
+        if (cbList->itemText(i) == text && (!online || IsOnline(i) == *online))
+            return i;
+    return -1;
 }
 
 void TfPhoneBook::SetBusy(bool busy) {
@@ -294,30 +314,36 @@ void TfPhoneBook::UpdateEditing() {
 void TfPhoneBook::FillBookList() {
     if (m_strLogin.isEmpty() || m_strPassword.isEmpty())
         return;
-    const bool byText = !m_strFirstBook.isEmpty() || !IsOnline(cbList->currentIndex());
-    const QString keepText = !m_strFirstBook.isEmpty() ? m_strFirstBook : cbList->currentText();
+    // A local book is found again by its name, an online one by its id; the
+    // first book given by its text, of the kind given with it.
+    const bool first = !m_strFirstBook.isEmpty();
+    const bool byText = first || !IsOnline(cbList->currentIndex());
+    const QString keepText = first ? m_strFirstBook : cbList->currentText();
+    const std::optional<bool> keepOnline =
+        first ? m_firstBookOnline : std::optional<bool>(IsOnline(cbList->currentIndex()));
     const QString keepId = CurrentId();
     cbList->clear();
     SetBusy(true);
     int code = 0;
-    auto answer = [this, byText, keepText, keepId](const QByteArray& result) {
+    auto answer = [this, byText, keepText, keepOnline, keepId](const QByteArray& result) {
         SetBusy(false);
         TPhoneBookList books;
         const TAnswer decoded = ParseAddressBooks(result, books);
         if (decoded.ok) {
             for (qsizetype i = 0; i < books.Count(); ++i) {
                 if (!books.Names[i].isEmpty() && !books.IDs[i].isEmpty() && books.IDs[i] != u'0')
-                    cbList->addItem(books.Names[i] + kOnline, books.IDs[i]);
+                    SetBookItem(-1, books.Names[i], books.IDs[i]);
             }
         } else {
             pnlError->ShowCode(decoded.code, decoded.text);
         }
         for (const QString& name : ListLocalBooks(m_strLogin))
-            cbList->addItem(name, QStringLiteral("0"));
-        const int found = byText ? cbList->findText(keepText) : cbList->findData(keepId);
+            SetBookItem(-1, name, QStringLiteral("0"));
+        const int found = byText ? FindBook(keepText, keepOnline) : cbList->findData(keepId);
         cbList->setCurrentIndex(found);
         if (!m_strFirstBook.isEmpty()) {
             m_strFirstBook.clear();
+            m_firstBookOnline.reset();
             LoadChosenBook(true);
         } else if (cbList->currentIndex() < 0 && cbList->count() > 0) {
             cbList->setCurrentIndex(0);
@@ -332,7 +358,7 @@ void TfPhoneBook::FillBookList() {
 }
 
 void TfPhoneBook::NewBookNamed(const QString& name) {
-    if (name.isEmpty())
+    if (name.isEmpty() || m_busy)
         return;
     const QString path = BookFilePath(m_strLogin, name);
     const QString exists = Lang(kMessages, "BookExists", "This name of the book already exists.");
@@ -344,7 +370,7 @@ void TfPhoneBook::NewBookNamed(const QString& name) {
         QMessageBox::warning(this, GetWinTitle(), exists);
         return;
     }
-    cbList->addItem(name, QStringLiteral("0"));
+    SetBookItem(-1, name, QStringLiteral("0"));
     cbList->setCurrentIndex(cbList->count() - 1);
     LoadChosenBook();
 }
@@ -352,22 +378,22 @@ void TfPhoneBook::NewBookNamed(const QString& name) {
 void TfPhoneBook::RenameBookTo(const QString& newName) {
     const int index = cbList->currentIndex();
     const QString oldName = BookName(index);
-    if (index < 0 || newName.isEmpty() || newName == oldName)
+    if (index < 0 || newName.isEmpty() || newName == oldName || m_busy)
         return;
     if (IsOnline(index)) {
         SetBusy(true);
-        const QString listText = cbList->itemText(index);
+        const QString id = CurrentId();
         int code = 0;
-        auto answer = [this, listText, newName](const QString& result) {
+        auto answer = [this, id, newName](const QString& result) {
             SetBusy(false);
             const TAnswer decoded = ParseSuccessful(result);
             if (!decoded.ok || decoded.text != QLatin1StringView("true")) {
                 pnlError->ShowCode(decoded.code != 0 ? decoded.code : kRefusedNoCode, decoded.text);
                 return;
             }
-            const int item = cbList->findText(listText);
+            const int item = cbList->findData(id);
             if (item >= 0) {
-                cbList->setItemText(item, newName + kOnline);
+                SetBookItem(item, newName, id);
                 cbList->setCurrentIndex(item);
                 m_strPreviousBookName = cbList->currentText();
             }
@@ -380,22 +406,24 @@ void TfPhoneBook::RenameBookTo(const QString& newName) {
         }
         return;
     }
-    SaveShownLocalBook();
-    if (!RenameBook(m_strLogin, oldName, newName)) {
-        QMessageBox::warning(
-            this, GetWinTitle(),
-            BookFilePath(m_strLogin, newName).isEmpty()
-                ? CheckBookName(newName)
-                : Lang(kMessages, "BookExists", "This name of the book already exists."));
-        return;
-    }
-    cbList->setItemText(index, newName);
-    m_strPreviousBookName = newName;
+    // The file is renamed once the grid is in it.
+    SaveShownLocalBook([this, index, oldName, newName] {
+        if (!RenameBook(m_strLogin, oldName, newName)) {
+            QMessageBox::warning(
+                this, GetWinTitle(),
+                BookFilePath(m_strLogin, newName).isEmpty()
+                    ? CheckBookName(newName)
+                    : Lang(kMessages, "BookExists", "This name of the book already exists."));
+            return;
+        }
+        SetBookItem(index, newName, QStringLiteral("0"));
+        m_strPreviousBookName = newName;
+    });
 }
 
 void TfPhoneBook::DeleteCurrentBook() {
     const int index = cbList->currentIndex();
-    if (index < 0)
+    if (index < 0 || m_busy)
         return;
     const QString question =
         FormatLangText(Lang(kSection, "msgDelBook", "Delete the book \"%s\" with all its numbers?"),
@@ -440,51 +468,122 @@ void TfPhoneBook::DeleteCurrentBook() {
 
 // --- The shown book -----------------------------------------------------------
 
-void TfPhoneBook::SaveShownLocalBook() {
-    // A book that did not load is never written: the grid does not hold its rows.
-    if (!m_previousWasLocal || m_unreadable || m_strPreviousBookName.isEmpty() ||
-        cbList->findText(m_strPreviousBookName) < 0)
+QString TfPhoneBook::ShownLocalBookPath() const {
+    // A book that did not load (or is still loading) is never written: the
+    // grid does not hold its rows.
+    if (!m_previousWasLocal || m_unreadable || m_loadGeneration != m_shownGeneration ||
+        m_strPreviousBookName.isEmpty() || FindBook(m_strPreviousBookName, false) < 0)
+        return {};
+    return BookFilePath(m_strLogin, m_strPreviousBookName);
+}
+
+void TfPhoneBook::RowsOnWorker(const QString& path,
+                               std::function<void(const QStringList& rows)> then) {
+    SetBusy(true);
+    // The lists are shared, not copied: the grid is not edited while busy.
+    RunOnPool(
+        this,
+        [cols = m_cols, path] {
+            std::pair<QStringList, bool> out{GridBookRows(cols), true};
+            if (!path.isEmpty())
+                out.second = WriteBookLines(path, out.first);
+            return out;
+        },
+        [this, path, then = std::move(then)](std::pair<QStringList, bool> out) {
+            SetBusy(false);
+            if (!out.second)
+                QMessageBox::warning(
+                    this, GetWinTitle(),
+                    FormatLangText(Lang(kSection, "ErrWriteFile", "Cannot write the file %s."),
+                                   {QDir::toNativeSeparators(path)}));
+            then(out.first);
+            FreeOnPool(out.first);
+        });
+}
+
+void TfPhoneBook::SaveShownLocalBook(std::function<void()> then) {
+    const QString path = ShownLocalBookPath();
+    if (path.isEmpty()) {
+        then();
         return;
-    const QString path = BookFilePath(m_strLogin, m_strPreviousBookName);
-    if (!path.isEmpty() && !WriteBookLines(path, GridRows()))
-        QMessageBox::warning(
-            this, GetWinTitle(),
-            FormatLangText(Lang(kSection, "ErrWriteFile", "Cannot write the file %s."),
-                           {QDir::toNativeSeparators(path)}));
+    }
+    RowsOnWorker(path, [then = std::move(then)](const QStringList&) { then(); });
 }
 
 void TfPhoneBook::LoadChosenBook(bool force) {
     const int index = cbList->currentIndex();
-    if (index < 0 || (!force && cbList->currentText() == m_strPreviousBookName))
+    // A local and an online book may show the same text: the kind tells them apart.
+    if (index < 0 || (!force && cbList->currentText() == m_strPreviousBookName &&
+                      IsOnline(index) != m_previousWasLocal))
         return;
-    if (cbList->currentText().compare(m_strPreviousBookName, Qt::CaseInsensitive) != 0)
-        SaveShownLocalBook();
+    if (IsOnline(index) ||
+        cbList->currentText().compare(m_strPreviousBookName, Qt::CaseInsensitive) != 0)
+        SaveShownLocalBook([this] { LoadCurrentBook(); });
+    else
+        LoadCurrentBook();
+}
+
+void TfPhoneBook::LoadCurrentBook() {
+    const int index = cbList->currentIndex();
+    if (index < 0)
+        return;
     m_strPreviousBookName = cbList->currentText();
     m_previousWasLocal = !IsOnline(index);
     m_unreadable = false;
     UpdateEditing();
-    m_lsPhoneBook.clear();
-    m_lsPhoneBookIds.clear();
     ClearGrid();
-    if (IsOnline(index)) {
-        SetBusy(true);
-        int code = 0;
-        auto answer = [this](const QByteArray& result) {
-            SetBusy(false);
-            QStringList lines;
-            QList<qint64> ids;
-            const TAnswer decoded = ParsePhoneList(result, lines, ids, false);
-            if (!decoded.ok) {
-                pnlError->ShowCode(decoded.code, decoded.text);
-                return;
+    const int generation = ++m_loadGeneration;
+    // Read, decoded and made into the grid on a worker: a million rows would
+    // hold up the window for seconds.
+    const auto show = [this, generation](TLoadedBook book) {
+        if (generation != m_loadGeneration)
+            return; // a later load owns the grid
+        m_shownGeneration = generation;
+        SetBusy(false);
+        if (m_previousWasLocal) {
+            ShowGrid(std::move(book.grid));
+            if (book.code != 0) {
+                m_unreadable = true;
+                UpdateEditing();
+                pnlError->ShowCode(book.code, book.text);
             }
+            return;
+        }
+        if (book.code != 0) {
+            m_importNotice.clear(); // the book as it is now is unknown
+            pnlError->ShowCode(book.code, book.text);
+            return;
+        }
+        if (m_importNotice.isEmpty())
             pnlError->ShowCode(0);
-            m_lsPhoneBook = lines;
-            m_lsPhoneBookIds.clear();
-            m_lsPhoneBookIds.reserve(ids.size());
-            for (const qint64 id : ids)
-                m_lsPhoneBookIds.append(QString::number(id));
-            BuildGrid();
+        else
+            pnlError->ShowNotice(std::exchange(m_importNotice, QString()));
+        ShowGrid(std::move(book.grid));
+    };
+    SetBusy(true);
+    if (IsOnline(index)) {
+        int code = 0;
+        auto answer = [this, show](const QByteArray& result) {
+            RunOnPool(
+                this,
+                [result, wanted = m_lsInPhones] {
+                    TLoadedBook book;
+                    QStringList lines;
+                    QList<qint64> ids;
+                    const TAnswer decoded = ParsePhoneList(result, lines, ids, false);
+                    if (!decoded.ok) {
+                        book.code = decoded.code;
+                        book.text = decoded.text;
+                        return book;
+                    }
+                    QStringList idTexts;
+                    idTexts.reserve(ids.size());
+                    for (const qint64 id : ids)
+                        idTexts.append(QString::number(id));
+                    book.grid = MakeBookGrid(lines, idTexts, wanted);
+                    return book;
+                },
+                show);
         };
         if (!CallAPI3GetPhoneFromAddressBook(m_strLogin, m_strPassword, this, TBytesHandler{answer},
                                              CurrentId(), QString(), code)) {
@@ -494,30 +593,30 @@ void TfPhoneBook::LoadChosenBook(bool force) {
         return;
     }
     const QString path = BookFilePath(m_strLogin, cbList->currentText());
-    if (path.isEmpty() || !QFileInfo::exists(path)) {
-        BuildGrid();
-        return;
-    }
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    bool ok = true;
-    QString error;
-    m_lsPhoneBook = ReadRowsFromText(path, &ok, &error);
-    QApplication::restoreOverrideCursor();
-    m_lsPhoneBookIds = QStringList(m_lsPhoneBook.size(), QStringLiteral("0"));
-    BuildGrid();
-    if (!ok) {
-        m_unreadable = true;
-        UpdateEditing();
-        pnlError->ShowCode(kFileErrorCode, error);
-    }
+    RunOnPool(
+        this,
+        [path, wanted = m_lsInPhones] {
+            TLoadedBook book;
+            // A book not written yet is empty.
+            QStringList rows;
+            if (!path.isEmpty() && QFileInfo::exists(path)) {
+                bool ok = true;
+                rows = ReadRowsFromText(path, &ok, &book.text);
+                book.code = ok ? 0 : kFileErrorCode;
+            }
+            book.grid = MakeBookGrid(rows, {}, wanted);
+            return book;
+        },
+        show);
 }
 
 void TfPhoneBook::ClearGrid() {
-    m_cols.clear();
-    m_cols.resize(2);
-    m_ids.clear();
+    std::deque<QStringList> old = std::exchange(m_cols, std::deque<QStringList>(2));
+    FreeOnPool(m_ids);
     ApplyColumns();
     vstPhoneBook->gridModel()->setRecordCount(0);
+    // A million rows take longer to free than a paint may wait.
+    FreeOnPool(old);
 }
 
 void TfPhoneBook::ApplyColumns() {
@@ -537,53 +636,43 @@ void TfPhoneBook::ApplyColumns() {
         header->resizeSection(c, 160);
 }
 
-void TfPhoneBook::BuildGrid() {
-    m_cols.clear();
-    m_cols.resize(2);
-    const qsizetype rows = m_lsPhoneBook.size();
-    for (QStringList& column : m_cols)
-        column.reserve(rows);
-    m_ids = m_lsPhoneBookIds;
-    m_ids.resize(rows, QStringLiteral("0"));
-    for (qsizetype r = 0; r < rows; ++r) {
-        const QStringList fields = BookRowFields(CleanBookPhone(m_lsPhoneBook[r]));
-        while (fields.size() > qsizetype(m_cols.size()))
-            m_cols.emplace_back(r, QString());
-        for (size_t c = 0; c < m_cols.size(); ++c)
-            m_cols[c].append(qsizetype(c) < fields.size() ? fields[qsizetype(c)] : QString());
-    }
+void TfPhoneBook::ShowGrid(TBookGrid grid) {
+    // The model reads the old lists until the new ones are in place.
+    std::deque<QStringList> old = std::exchange(m_cols, std::move(grid.cols));
+    m_ids = std::move(grid.ids);
     ApplyColumns();
     auto* model = vstPhoneBook->gridModel();
-    model->setRecordCount(int(rows));
-    if (!m_lsInPhones.isEmpty()) {
-        QSet<QString> wanted;
-        for (const QString& phone : std::as_const(m_lsInPhones))
-            wanted.insert(phone.toCaseFolded());
-        std::vector<int> checked;
-        for (int r = 0; r < int(rows); ++r) {
-            if (wanted.contains(m_cols[0][r].toCaseFolded()))
-                checked.push_back(r);
-        }
-        model->setChecked(checked, true);
-        m_lsInPhones.clear();
-    }
-    if (rows > 0)
+    model->setRecordCount(int(m_ids.size()));
+    FreeOnPool(old);
+    model->setChecked(grid.checked, true);
+    m_lsInPhones.clear();
+    if (!m_ids.isEmpty())
         vstPhoneBook->setFocusedRecord(0);
     UpdBtnSend();
 }
 
-QStringList TfPhoneBook::GridRows() const {
-    const int n = ColumnCount();
-    const int rows = vstPhoneBook->gridModel()->recordCount();
-    QStringList lines;
-    lines.reserve(rows);
-    for (int r = 0; r < rows; ++r) {
-        QString line;
-        for (int c = 0; c < n; ++c)
-            line += m_cols[size_t(c)][r] + u';';
-        lines.append(line);
+void TfPhoneBook::AppendGrid(TBookGrid grid) {
+    auto* model = vstPhoneBook->gridModel();
+    const qsizetype before = model->recordCount();
+    const qsizetype added = grid.ids.size();
+    const bool wider = grid.cols.size() > m_cols.size();
+    while (m_cols.size() < grid.cols.size())
+        m_cols.emplace_back(before, QString());
+    for (size_t c = 0; c < m_cols.size(); ++c) {
+        if (c < grid.cols.size())
+            m_cols[c] += grid.cols[c];
+        else
+            m_cols[c].resize(before + added);
     }
-    return lines;
+    m_ids += grid.ids;
+    if (wider)
+        ApplyColumns();
+    model->recordsAppended(int(added));
+    UpdBtnSend();
+}
+
+QStringList TfPhoneBook::GridRows() const {
+    return GridBookRows(m_cols);
 }
 
 void TfPhoneBook::UpdBtnSend() {
@@ -801,43 +890,46 @@ void TfPhoneBook::DeleteColumn(int column) {
 // --- Import and export ----------------------------------------------------------
 
 void TfPhoneBook::ImportFrom(const QString& path, int filterIndex) {
-    if (m_unreadable)
+    if (m_unreadable || m_busy)
         return;
-    SetBusy(true);
-    TImportJob* job =
-        TImportJob::Start(this, path, ChooseImportKind(path, filterIndex), TImportWhat::Rows);
-    connect(job, &TImportJob::Finished, this, [this, job](const TImportResult& result) {
-        job->deleteLater();
-        SetBusy(false);
-        ImportFinished(result);
-    });
-}
-
-void TfPhoneBook::ImportFinished(const TImportResult& result) {
-    if (result.status == TReadStatus::Failed) {
-        QMessageBox::warning(this, GetWinTitle(), result.error);
+    const bool online = IsOnline(cbList->currentIndex());
+    TImportContacts contacts;
+    // The book's phones are repeats too: a phone is in a book once. An online
+    // book takes the phones with their values as variables.
+    if (!TfrmImportPreview::Run(
+            this, path, ChooseImportKind(path, filterIndex), &contacts,
+            {m_cols[0], false, online ? TContactForm::Variables : TContactForm::Rows}))
         return;
-    }
-    if (result.status != TReadStatus::Ok)
-        return;
-    if (IsOnline(cbList->currentIndex())) {
+    const qsizetype added = contacts.rows.size();
+    if (online) {
         SetBusy(true);
-        const bool sent = UploadRows(CurrentId(), result.items, [this](const QString& answer) {
-            SetBusy(false);
-            const TAnswer decoded = ParsePhoneID(answer);
-            pnlError->ShowCode(decoded.ok ? 0 : decoded.code, decoded.text);
-            LoadChosenBook(true);
-        });
+        const QString told = ImportResultText(added, contacts);
+        const bool sent = UploadRows(CurrentId(), contacts.rows, contacts.values,
+                                     [this, told](const QString& answer) {
+                                         SetBusy(false);
+                                         const TAnswer decoded = ParsePhoneID(answer);
+                                         // A refused upload added nothing: its error stays, with no
+                                         // reload to clear it.
+                                         if (!decoded.ok) {
+                                             pnlError->ShowCode(decoded.code, decoded.text);
+                                             return;
+                                         }
+                                         m_importNotice = told;
+                                         LoadChosenBook(true);
+                                     });
         if (!sent)
             SetBusy(false);
         return;
     }
-    // The grid as edited, not the book as last read: an import keeps the edits.
-    m_lsPhoneBook = GridRows();
-    m_lsPhoneBookIds = m_ids;
-    m_lsPhoneBook += result.items;
-    m_lsPhoneBookIds.resize(m_lsPhoneBook.size(), QStringLiteral("0"));
-    BuildGrid();
+    // After the grid as edited: an import keeps the edits and the checks.
+    SetBusy(true);
+    RunOnPool(
+        this, [rows = contacts.rows] { return MakeBookGrid(rows, {}, {}); },
+        [this, told = ImportResultText(added, contacts)](TBookGrid grid) {
+            SetBusy(false);
+            AppendGrid(std::move(grid));
+            pnlError->ShowNotice(told);
+        });
 }
 
 bool TfPhoneBook::ExportTo(const QString& path, int filterIndex) {
@@ -877,22 +969,13 @@ bool TfPhoneBook::ExportTo(const QString& path, int filterIndex) {
     return saved;
 }
 
-bool TfPhoneBook::UploadRows(const QString& bookId, const QStringList& rows,
+bool TfPhoneBook::UploadRows(const QString& bookId, QStringList phones,
+                             const QStringList& variables,
                              std::function<void(const QString&)> answer) {
-    if (rows.isEmpty() || bookId.isEmpty() || bookId == u'0')
+    if (phones.isEmpty() || bookId.isEmpty() || bookId == u'0')
         return false;
-    QStringList phones;
-    QStringList variables;
-    phones.reserve(rows.size());
-    variables.reserve(rows.size());
-    for (const QString& row : rows) {
-        const QStringList fields = BookRowFields(row);
-        phones.append(NoPlus(fields.value(0)));
-        QString rest;
-        for (qsizetype f = 1; f < fields.size(); ++f)
-            rest += fields[f] + u';';
-        variables.append(rest);
-    }
+    for (QString& phone : phones)
+        phone.remove(u'+');
     int code = 0;
     if (!CallAPI3AddPhoneToAddressBook(m_strLogin, m_strPassword, this, std::move(answer), bookId,
                                        phones, variables, code)) {
@@ -904,15 +987,10 @@ bool TfPhoneBook::UploadRows(const QString& bookId, const QStringList& rows,
 
 // --- Closing and the upload of local books ----------------------------------------
 
-bool TfPhoneBook::GetPhoneBook(QStringList& lsSave, QStringList& lsSend, QString& strBookName,
-                               QStringList& lsBooks) {
+bool TfPhoneBook::GetPhoneBook(TPhoneBookResult& result) {
     if (!m_snapshotTaken)
         return false;
-    lsSave = m_snapshot.save;
-    lsSend = m_snapshot.send;
-    strBookName = m_snapshot.bookName;
-    lsBooks = m_snapshot.books;
-    m_snapshot = {};
+    result = std::exchange(m_snapshot, {});
     m_snapshotTaken = false;
     return true;
 }
@@ -920,21 +998,32 @@ bool TfPhoneBook::GetPhoneBook(QStringList& lsSave, QStringList& lsSend, QString
 void TfPhoneBook::done(int result) {
     if (m_busy)
         return;
-    if (!m_closing) {
-        m_closing = true;
-        m_firstResult = result;
+    if (m_closing) {
+        CloseStep();
+        return;
+    }
+    m_closing = true;
+    m_firstResult = result;
+    // The rows are joined, and a local book written, on a worker.
+    RowsOnWorker(ShownLocalBookPath(), [this](const QStringList& rows) {
         auto* model = vstPhoneBook->gridModel();
-        m_snapshot.save = GridRows();
+        m_snapshot.save = rows;
         if (model->checkedCount() > 0 && model->checkedCount() < model->recordCount()) {
             for (const int record : model->checkedRecords())
                 m_snapshot.send.append(m_snapshot.save[record]);
         }
         m_snapshot.bookName = cbList->currentText();
-        for (int i = 0; i < cbList->count(); ++i)
+        m_snapshot.bookOnline = IsOnline(cbList->currentIndex());
+        for (int i = 0; i < cbList->count(); ++i) {
             m_snapshot.books.append(cbList->itemText(i));
-        m_snapshotTaken = result == Accepted;
-        SaveShownLocalBook();
-    }
+            m_snapshot.booksOnline.append(IsOnline(i));
+        }
+        m_snapshotTaken = m_firstResult == Accepted;
+        CloseStep();
+    });
+}
+
+void TfPhoneBook::CloseStep() {
     m_strPreviousBookName.clear();
     cbList->setCurrentIndex(-1);
     ClearGrid();
@@ -982,13 +1071,10 @@ void TfPhoneBook::CreateStep() {
             return;
         }
         m_uploadBooks.append({name, decoded.text});
-        const int index = cbList->findText(name);
-        if (index >= 0) {
-            cbList->setItemText(index, name + kOnline);
-            cbList->setItemData(index, decoded.text);
-        }
-        if (m_snapshot.bookName == name)
-            m_snapshot.bookName = name + kOnline;
+        const int index = FindBook(name, false);
+        if (index >= 0)
+            SetBookItem(index, name, decoded.text);
+        m_snapshot.BookUploaded(name);
         pnlError->ShowCode(0);
         CreateStep();
     };
@@ -1019,19 +1105,22 @@ void TfPhoneBook::RowStep() {
             MoveBookAway(path);
             continue;
         }
-        const bool sent = UploadRows(id, rows, [this, name, path](const QString& result) {
-            const TAnswer decoded = ParsePhoneID(result);
-            if (decoded.ok) {
-                pnlError->ShowCode(0);
-                MoveBookAway(path);
-            } else {
-                m_uploadErrors.append(QStringLiteral("%1 (%2:%3)")
-                                          .arg(name, QString::number(decoded.code),
-                                               GetErrorText(decoded.code, decoded.text)));
-                pnlError->ShowCode(decoded.code, decoded.text);
-            }
-            RowStep();
-        });
+        QStringList phones, variables;
+        SplitBookRows(rows, &phones, &variables);
+        const bool sent =
+            UploadRows(id, phones, variables, [this, name, path](const QString& result) {
+                const TAnswer decoded = ParsePhoneID(result);
+                if (decoded.ok) {
+                    pnlError->ShowCode(0);
+                    MoveBookAway(path);
+                } else {
+                    m_uploadErrors.append(QStringLiteral("%1 (%2:%3)")
+                                              .arg(name, QString::number(decoded.code),
+                                                   GetErrorText(decoded.code, decoded.text)));
+                    pnlError->ShowCode(decoded.code, decoded.text);
+                }
+                RowStep();
+            });
         if (sent)
             return;
         m_uploadErrors.append(

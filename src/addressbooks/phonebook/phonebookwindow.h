@@ -8,6 +8,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QComboBox;
@@ -19,10 +20,9 @@ class TCheckGrid;
 class TLinkLabel;
 class TStatusLine;
 struct TCheckGridEdit;
-struct TImportResult;
 
 // The Lite interface's book editor and recipient picker: a drop-down of the
-// account's online books (" (Online)") and the local books, a grid of the
+// account's online books (marked, their id in the item data) and the local books, a grid of the
 // chosen book's rows with a column per field, import and export, new and
 // renamed books, and "To sending", which hands the checked rows back through
 // GetPhoneBook. On closing it offers to upload the local books to the account.
@@ -38,17 +38,19 @@ public:
     QString m_strPassword;
     // Width of the phone column, kept by the main window while it runs; 0: none.
     int m_iWidthPhoneCol = 0;
+    // Whether the first book given is an online or a local one; unset: either.
+    std::optional<bool> m_firstBookOnline;
 
     // The snapshot taken when the window closed with "To sending"; false when
     // there is none (it is handed out once).
-    bool GetPhoneBook(QStringList& lsSave, QStringList& lsSend, QString& strBookName,
-                      QStringList& lsBooks);
+    bool GetPhoneBook(TPhoneBookResult& result);
 
     // The steps behind the buttons and links, past their dialogs.
     void FillBookList();
     void NewBookNamed(const QString& name);
     void RenameBookTo(const QString& newName);
     void DeleteCurrentBook();
+    // The import preview of the file, then its contacts into the book.
     void ImportFrom(const QString& path, int filterIndex);
     bool ExportTo(const QString& path, int filterIndex);
     void AddPhone();
@@ -71,10 +73,22 @@ private:
     bool IsOnline(int index) const;
     QString CurrentId() const;
     QString BookName(int index) const;
+    // Sets item index (a new one when -1) to the book's text, id and name.
+    void SetBookItem(int index, const QString& name, const QString& id);
+    // The first item showing text, of the kind given.
+    int FindBook(const QString& text, std::optional<bool> online) const;
+    // Saves the shown local book first when another book is chosen.
     void LoadChosenBook(bool force = false);
-    void SaveShownLocalBook();
+    void LoadCurrentBook();
+    // The shown local book's file when it is to be saved; empty otherwise.
+    QString ShownLocalBookPath() const;
+    // The grid's rows joined, and written to path unless it is empty, on a
+    // worker while the window is busy; then gets them (a failed write told).
+    void RowsOnWorker(const QString& path, std::function<void(const QStringList& rows)> then);
+    void SaveShownLocalBook(std::function<void()> then);
     void ClearGrid();
-    void BuildGrid();
+    void ShowGrid(TBookGrid grid);
+    void AppendGrid(TBookGrid grid);
     void ApplyColumns();
     QStringList GridRows() const;
     void UpdBtnSend();
@@ -86,17 +100,17 @@ private:
     void SendRowEdit(int record);
     QString RowVariables(int record) const;
     void RemoveRecords(const std::vector<int>& records);
-    void ImportFinished(const TImportResult& result);
-    bool UploadRows(const QString& bookId, const QStringList& rows,
+    // The phones ("+" dropped) with their variables to an online book.
+    bool UploadRows(const QString& bookId, QStringList phones, const QStringList& variables,
                     std::function<void(const QString&)> answer);
+    // Closing past the snapshot: the upload question, then the upload.
+    void CloseStep();
     void CreateStep();
     void RowStep();
     void FinishClose();
 
     QStringList m_lsInPhones;
     QString m_strFirstBook;
-    QStringList m_lsPhoneBook;
-    QStringList m_lsPhoneBookIds;
     QString m_strPreviousBookName;
     bool m_previousWasLocal = false;
     bool m_unreadable = false; // the shown local book's file could not be read
@@ -106,6 +120,10 @@ private:
     QStringList m_ids; // the phone's online id, "0" when none
     bool m_busy = false;
     bool m_filled = false;
+    int m_loadGeneration = 0;  // of the load whose grid is awaited
+    int m_shownGeneration = 0; // of the load whose grid is shown
+    // The result of an import into an online book, told once the book is reloaded.
+    QString m_importNotice;
 
     // Closing and the upload of local books.
     bool m_closing = false;

@@ -62,7 +62,7 @@ QString TypedPhoneText(const QString& text) {
     return kept;
 }
 
-void DropKnownPhones(const QStringList& known, QStringList& phones, QStringList& names) {
+qsizetype DropKnownPhones(const QStringList& known, QStringList& phones, QStringList& names) {
     QSet<QString> have;
     have.reserve(known.size());
     for (const QString& phone : known)
@@ -77,8 +77,10 @@ void DropKnownPhones(const QStringList& known, QStringList& phones, QStringList&
         names[kept] = names.at(i);
         ++kept;
     }
+    const qsizetype dropped = phones.size() - kept;
     phones.resize(kept);
     names.resize(kept);
+    return dropped;
 }
 
 QStringList TextLines(const QString& text) {

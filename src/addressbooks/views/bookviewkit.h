@@ -18,8 +18,8 @@ QString SearchDigits(const QString& text);
 QString TypedPhoneText(const QString& text);
 // Drops every phone (with its name at the same index) that `known` holds,
 // comparing without regard to case; repeats inside `phones` stay. Names are
-// padded with empty items to the number of phones.
-void DropKnownPhones(const QStringList& known, QStringList& phones, QStringList& names);
+// padded with empty items to the number of phones. Returns how many went.
+qsizetype DropKnownPhones(const QStringList& known, QStringList& phones, QStringList& names);
 // Lines of a multi-line text (CR LF, LF or CR); a last empty line is dropped.
 QStringList TextLines(const QString& text);
 

@@ -9,6 +9,7 @@
 #include "checkgridrecord.h"
 #include "decoders.h"
 #include "errortexts.h"
+#include "importcontacts.h"
 #include "linklabel.h"
 #include "phonelistview.h"
 #include "settings.h"
@@ -23,9 +24,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace {
 
@@ -228,28 +232,58 @@ void TfrmExceptions::respLoad(const QByteArray& answer) {
     m_countdown->Restart();
     // A failed load first; then a number the service refused, which the
     // reloaded list lacks; then how many were added.
-    if (!result.ok && result.code != 0)
+    const bool loadFailed = !result.ok && result.code != 0;
+    const qsizetype added = lstExceptions.Count() - m_iCountBeforeAdded;
+    const std::optional<TImportContacts> tally = std::exchange(m_importTally, std::nullopt);
+    if (loadFailed)
         pnlError->ShowCode(result.code, result.text);
     else if (m_addError != 0)
         pnlError->ShowCode(m_addError, m_addErrorText);
-    else if (m_iCountBeforeAdded >= 0)
-        pnlError->ShowNotice(AddedPhonesText(lstExceptions.Count() - m_iCountBeforeAdded));
+    else if (m_iCountBeforeAdded >= 0 && !tally)
+        pnlError->ShowNotice(AddedPhonesText(added));
     else
         pnlError->Clear();
+    const bool tell = tally && m_iCountBeforeAdded >= 0 && !loadFailed;
     m_iCountBeforeAdded = -1;
     m_addError = 0;
     m_addErrorText.clear();
     Q_EMIT loaded();
+    // An import's result in a box, beside a refused number's error.
+    if (tell)
+        QMessageBox::information(this, GetWinTitle(), ImportResultText(added, *tally));
 }
 
 void TfrmExceptions::AddPhones(const QString& sPhones, const QString& sNames) {
-    if (sPhones.isEmpty() || busy())
-        return;
-    slPhonesForAdd = TextLines(sPhones);
-    slReasonForAdd = TextLines(sNames);
-    DropKnownPhones(lstExceptions.Phone, slPhonesForAdd, slReasonForAdd);
-    if (slPhonesForAdd.isEmpty())
-        return;
+    AddPhoneLists(TextLines(sPhones), TextLines(sNames));
+}
+
+bool TfrmExceptions::AddContacts(const TImportContacts& contacts) {
+    if (busy())
+        return false;
+    m_importTally = ImportTally(contacts);
+    AddPhoneLists(contacts.rows, contacts.values);
+    return true;
+}
+
+bool TfrmExceptions::AddPhoneLists(QStringList phones, QStringList reasons) {
+    if (phones.isEmpty() || busy()) {
+        m_importTally.reset();
+        return phones.isEmpty();
+    }
+    slPhonesForAdd = std::move(phones);
+    slReasonForAdd = std::move(reasons);
+    const qsizetype known = DropKnownPhones(lstExceptions.Phone, slPhonesForAdd, slReasonForAdd);
+    if (slPhonesForAdd.isEmpty()) {
+        if (const std::optional<TImportContacts> tally =
+                std::exchange(m_importTally, std::nullopt)) {
+            TImportContacts told = *tally;
+            told.repeats += known;
+            QMessageBox::information(this, GetWinTitle(), ImportResultText(0, told));
+        }
+        return true;
+    }
+    if (m_importTally)
+        m_importTally->repeats += known;
     // No list form for exceptions: one request per phone, a bar and Cancel.
     SetBusy(true);
     prbProgress->hide();
@@ -272,6 +306,7 @@ void TfrmExceptions::AddPhones(const QString& sPhones, const QString& sNames) {
             SetBusy(false);
             Load(true);
         });
+    return true;
 }
 
 void TfrmExceptions::Remove(const std::vector<int>& chosen) {
@@ -341,8 +376,14 @@ QString TfrmExceptions::FooterText() const {
 void TfrmExceptions::OpenAddPhones() {
     if (busy())
         return;
-    TfrmAddPhones dialog(this, 1, [this](const QString& phones, const QString& reasons) {
-        AddPhones(phones, reasons);
-    });
+    TfrmAddPhones dialog(this, 1,
+                         {[this](QStringList phones, QStringList reasons) {
+                              return AddPhoneLists(std::move(phones), std::move(reasons));
+                          },
+                          [this](const TImportContacts& contacts) { return AddContacts(contacts); },
+                          // The name column is the reason.
+                          [this] {
+                              return TImportTarget{lstExceptions.Phone, false, TContactForm::Names};
+                          }});
     dialog.exec();
 }

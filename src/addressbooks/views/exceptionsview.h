@@ -1,9 +1,11 @@
 #pragma once
 
 #include "embeddedview.h"
+#include "importcontacts.h"
 #include "records.h"
 
 #include <memory>
+#include <optional>
 
 class QAction;
 class QLabel;
@@ -32,6 +34,11 @@ public:
     void ClearList(bool all) override;
     // Phones and reasons, one per line; phones already listed are skipped.
     void AddPhones(const QString& sPhones, const QString& sNames);
+    // False when the view is busy: nothing was taken.
+    bool AddPhoneLists(QStringList phones, QStringList reasons);
+    // A file's contacts, phones and names (the reasons); the result is told
+    // with what the import skipped.
+    bool AddContacts(const TImportContacts& contacts);
     void Load(bool addedMessageDue);
     void OpenAddPhones();
     bool busy() const;
@@ -56,6 +63,8 @@ private:
     QStringList slPhonesForAdd;
     QStringList slReasonForAdd;
     int m_iCountBeforeAdded = -1;
+    // What the import being added skipped, told with its result.
+    std::optional<TImportContacts> m_importTally;
     bool m_loading = false;
     bool m_loaded = false;
     // The first number the service refused in the last add, told after the reload.

@@ -14,8 +14,9 @@
 #include "countrycodes.h"
 #include "decoders.h"
 #include "errortexts.h"
-#include "importjob.h"
+#include "importpreview.h"
 #include "linklabel.h"
+#include "listfiledialog.h"
 #include "phonelistio.h"
 #include "phonerules.h"
 #include "settings.h"
@@ -25,8 +26,6 @@
 #include "widgetmarks.h"
 
 #include <QAction>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -40,6 +39,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
+
+#include <utility>
 
 namespace {
 
@@ -394,12 +395,17 @@ void TfrmPhoneList::ShowLoaded(std::shared_ptr<TPhoneList> rows, std::shared_ptr
     if (m_iCountBeforeAdded >= 0 && pnlError->code() == 0)
         ShowAdded(lstPhones.Count() - m_iCountBeforeAdded);
     m_iCountBeforeAdded = -1;
+    m_importTally.reset();
     Q_EMIT loaded();
 }
 
 void TfrmPhoneList::ShowAdded(qsizetype count) {
-    // Told in the status line: a box after every typed number would stop the typing.
-    pnlError->ShowNotice(AddedPhonesText(count));
+    // An import's result in a box, with what was skipped and why; a typed
+    // number's in the status line: a box after every one would stop the typing.
+    if (const std::optional<TImportContacts> tally = std::exchange(m_importTally, std::nullopt))
+        QMessageBox::information(this, GetWinTitle(), ImportResultText(count, *tally));
+    else
+        pnlError->ShowNotice(AddedPhonesText(count));
 }
 
 void TfrmPhoneList::RecountExceptions() {
@@ -598,10 +604,26 @@ void TfrmPhoneList::AddPhones(const QString& sPhones, const QString& sNames) {
     AddPhoneLists(TextLines(sPhones), TextLines(sNames));
 }
 
-void TfrmPhoneList::AddPhoneLists(QStringList phones, QStringList names) {
-    if (phones.isEmpty() || busy() || m_unreadable)
-        return;
-    DropKnownPhones(lstPhones.Phones, phones, names);
+TImportTarget TfrmPhoneList::ImportTarget() const {
+    return {lstPhones.Phones, false, Online() ? TContactForm::Variables : TContactForm::Names};
+}
+
+bool TfrmPhoneList::AddContacts(const TImportContacts& contacts) {
+    if (busy() || m_unreadable)
+        return false;
+    m_importTally = ImportTally(contacts);
+    AddPhoneLists(contacts.rows, contacts.values);
+    return true;
+}
+
+bool TfrmPhoneList::AddPhoneLists(QStringList phones, QStringList names) {
+    if (phones.isEmpty() || busy() || m_unreadable) {
+        m_importTally.reset();
+        return phones.isEmpty();
+    }
+    const qsizetype known = DropKnownPhones(lstPhones.Phones, phones, names);
+    if (m_importTally)
+        m_importTally->repeats += known;
     if (!Online()) {
         // One append for the lot: a grid update per row would crawl at 100,000.
         TPhoneList added;
@@ -613,11 +635,12 @@ void TfrmPhoneList::AddPhoneLists(QStringList phones, QStringList names) {
         m_iCountBeforeAdded = -1;
         if (SaveLocal())
             ShowAdded(phones.size());
-        return;
+        m_importTally.reset(); // a failed save shows its error instead
+        return true;
     }
     if (phones.isEmpty()) {
         ShowAdded(0);
-        return;
+        return true;
     }
     // The list form, in chunks: as few requests as the body size allows, and
     // a bar and Cancel between them.
@@ -654,7 +677,10 @@ void TfrmPhoneList::AddPhoneLists(QStringList phones, QStringList names) {
             Settings().bNeedReloadBooks = true;
             if (*added > 0)
                 Load(true);
+            else
+                m_importTally.reset(); // nothing added: the status line says why
         });
+    return true;
 }
 
 void TfrmPhoneList::RemoveChecked(bool ask) {
@@ -817,8 +843,12 @@ QString TfrmPhoneList::FooterText() const {
 void TfrmPhoneList::OpenAddPhones() {
     if (busy() || m_unreadable)
         return;
-    TfrmAddPhones dialog(
-        this, 0, [this](const QString& phones, const QString& names) { AddPhones(phones, names); });
+    TfrmAddPhones dialog(this, 0,
+                         {[this](QStringList phones, QStringList names) {
+                              return AddPhoneLists(std::move(phones), std::move(names));
+                          },
+                          [this](const TImportContacts& contacts) { return AddContacts(contacts); },
+                          [this] { return ImportTarget(); }});
     dialog.exec();
 }
 
@@ -869,8 +899,8 @@ bool TfrmPhoneEdit::Execute(QWidget* parent, QString& phone, QString& name) {
 
 // ---- TfrmAddPhones ----
 
-TfrmAddPhones::TfrmAddPhones(QWidget* parent, int type, TAdd add)
-    : QDialog(parent), iType(type), m_add(std::move(add)) {
+TfrmAddPhones::TfrmAddPhones(QWidget* parent, int type, TAddPhonesTarget target)
+    : QDialog(parent), iType(type), m_target(std::move(target)) {
     setObjectName(QStringLiteral("frmAddPhones"));
     setWindowTitle(QStringLiteral("Add phones"));
     auto* layout = new QVBoxLayout(this);
@@ -887,9 +917,6 @@ TfrmAddPhones::TfrmAddPhones(QWidget* parent, int type, TAdd add)
     layout->addWidget(lblName);
     edtName = Named(new QLineEdit(this), "edtName");
     layout->addWidget(edtName);
-    prbImport = Named(new QProgressBar(this), "prbImport");
-    prbImport->hide();
-    layout->addWidget(prbImport);
     auto* buttons = new QHBoxLayout;
     btnAdd = Named(new QPushButton(QStringLiteral("Add"), this), "btnAdd");
     btnLoadFromFile = Named(new QPushButton(QStringLiteral("From file"), this), "btnLoadFromFile");
@@ -919,20 +946,12 @@ TfrmAddPhones::TfrmAddPhones(QWidget* parent, int type, TAdd add)
     connect(edtName, &QLineEdit::returnPressed, btnAdd, &QPushButton::click);
     connect(btnAdd, &QPushButton::clicked, this, &TfrmAddPhones::Add);
     connect(btnLoadFromFile, &QPushButton::clicked, this, [this] {
-        const QString path = QFileDialog::getOpenFileName(this, windowTitle(), QString(),
-                                                          QtFileFilter(PhoneListFilter()));
-        if (!path.isEmpty())
-            LoadFile(path);
+        const TListFileChoice file = AskOpenListFile(this, windowTitle());
+        if (!file.path.isEmpty())
+            LoadFile(file.path, file.filterIndex);
     });
     connect(btnLoadFromClipboard, &QPushButton::clicked, this, &TfrmAddPhones::LoadClipboard);
-    connect(btnCancel, &QPushButton::clicked, this, [this] {
-        // Close stops a running read first.
-        if (m_job) {
-            m_job->Cancel();
-            return;
-        }
-        reject();
-    });
+    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     edtPhone->setFocus();
 }
 
@@ -948,64 +967,39 @@ void TfrmAddPhones::PhoneEdited(const QString& text) {
     edtPhone->setStyleSheet(valid ? QString() : QStringLiteral("color: red"));
 }
 
+bool TfrmAddPhones::Taken(bool taken) {
+    if (!taken)
+        QMessageBox::information(this, GetWinTitle(),
+                                 LangString(QStringLiteral("AddPhones"), QStringLiteral("Busy"),
+                                            QStringLiteral("The list is still busy with the last "
+                                                           "change. Please try again in a "
+                                                           "moment.")));
+    return taken;
+}
+
 void TfrmAddPhones::Add() {
     if (!IsValidPhone(edtPhone->text()))
         return;
-    m_add(edtPhone->text(), edtName->text());
+    // A phone the list did not take stays typed.
+    if (!Taken(m_target.add({edtPhone->text()}, {edtName->text()})))
+        return;
     edtPhone->clear();
     edtName->clear();
     edtPhone->setFocus();
 }
 
-void TfrmAddPhones::AddList(const QStringList& phones) {
-    if (phones.isEmpty())
+void TfrmAddPhones::LoadFile(const QString& path, int filterIndex) {
+    TImportContacts contacts;
+    if (!TfrmImportPreview::Run(this, path, ChooseImportKind(path, filterIndex), &contacts,
+                                m_target.importTarget()))
         return;
-    m_add(phones.join(u'\n'), QString());
-}
-
-void TfrmAddPhones::LoadFile(const QString& path) {
-    const QString suffix = QFileInfo(path).suffix().toUpper();
-    TListKind kind;
-    if (suffix == QStringLiteral("CSV"))
-        kind = TListKind::Csv;
-    else if (suffix == QStringLiteral("TXT"))
-        kind = TListKind::Text;
-    else if (suffix == QStringLiteral("XLSX") || suffix == QStringLiteral("XLS") ||
-             suffix == QStringLiteral("ODS"))
-        kind = TListKind::Spreadsheet;
-    else
-        return;
-    if (m_job)
-        return;
-    for (QPushButton* button : {btnAdd, btnLoadFromFile, btnLoadFromClipboard})
-        button->setEnabled(false);
-    prbImport->setRange(0, 0);
-    prbImport->show();
-    m_job = TImportJob::Start(this, path, kind, TImportWhat::Phones);
-    connect(m_job, &TImportJob::Progress, this, [this](int percent) {
-        if (percent < 0) {
-            prbImport->setRange(0, 0);
-        } else {
-            prbImport->setRange(0, 100);
-            prbImport->setValue(percent);
-        }
-    });
-    connect(m_job, &TImportJob::Finished, this, [this](const TImportResult& result) {
-        m_job->deleteLater();
-        m_job = nullptr;
-        prbImport->hide();
-        btnLoadFromFile->setEnabled(true);
-        btnLoadFromClipboard->setEnabled(true);
-        PhoneEdited(edtPhone->text());
-        if (result.status == TReadStatus::Failed) {
-            QMessageBox::warning(this, GetWinTitle(), result.error);
-            return;
-        }
-        if (result.status == TReadStatus::Ok)
-            AddList(result.items);
-    });
+    // The list shows how the adding goes and what it came to.
+    if (Taken(m_target.addContacts(contacts)))
+        accept();
 }
 
 void TfrmAddPhones::LoadClipboard() {
-    AddList(ReadPhonesFromClipboard());
+    const QStringList phones = ReadPhonesFromClipboard();
+    if (!phones.isEmpty())
+        Taken(m_target.add(phones, {}));
 }

@@ -1,13 +1,14 @@
 #pragma once
 
 #include "embeddedview.h"
+#include "importcontacts.h"
 #include "records.h"
 
 #include <QDialog>
-#include <QPointer>
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QAction;
@@ -19,7 +20,6 @@ class QPushButton;
 class TBusyBar;
 class TBusyState;
 class TCheckGrid;
-class TImportJob;
 class TLinkLabel;
 class TStatusLine;
 struct TCheckGridEdit;
@@ -74,7 +74,14 @@ public:
     void ClearList(bool all) override;
     // Bulk add: one item per line, name k belongs to phone k.
     void AddPhones(const QString& sPhones, const QString& sNames);
-    void AddPhoneLists(QStringList phones, QStringList names);
+    // False when the view is busy or its book unreadable: nothing was taken.
+    bool AddPhoneLists(QStringList phones, QStringList names);
+    // A file's contacts taken in ImportTarget()'s form; the result is told
+    // with what the import skipped.
+    bool AddContacts(const TImportContacts& contacts);
+    // An online book takes every column as the phone's variables; a local
+    // book's third field is read as the status, so it takes the name alone.
+    TImportTarget ImportTarget() const;
     // Opens the add-phones dialog.
     void OpenAddPhones();
     bool busy() const;
@@ -125,6 +132,8 @@ private:
     // The stored line of each record of a local book (further columns kept).
     QStringList m_rawLines;
     int m_iCountBeforeAdded = -1;
+    // What the import being added skipped, told with its result.
+    std::optional<TImportContacts> m_importTally;
     int m_generation = 0;
     int m_exceptions = 0;
     bool m_loading = false;
@@ -170,13 +179,25 @@ public:
     QPushButton* btnCancel;
 };
 
+// What the add-phones dialog adds to: a phone list or the exceptions. The
+// adds return false when the list took nothing (it is busy).
+struct TAddPhonesTarget {
+    // Typed or pasted phones and their names (reasons), name k for phone k.
+    std::function<bool(QStringList phones, QStringList names)> add;
+    // A file's contacts as the import preview took them for importTarget().
+    std::function<bool(const TImportContacts& contacts)> addContacts;
+    // The phones the list holds (repeats to a file's contacts) and the form
+    // it takes contacts in.
+    std::function<TImportTarget()> importTarget;
+};
+
 // Adds phones typed one by one, from a file or from the clipboard to a phone
-// list (iType 0) or to the exceptions with a reason (iType 1). Stays open.
+// list (iType 0) or to the exceptions with a reason (iType 1). Stays open,
+// but for a file: the list then shows its progress and the result.
 class TfrmAddPhones : public QDialog {
     Q_OBJECT
 public:
-    using TAdd = std::function<void(const QString& sPhones, const QString& sNames)>;
-    TfrmAddPhones(QWidget* parent, int iType, TAdd add);
+    TfrmAddPhones(QWidget* parent, int iType, TAddPhonesTarget target);
 
     int iType;
     QLabel* lblHeader;
@@ -187,17 +208,17 @@ public:
     QPushButton* btnLoadFromFile;
     QPushButton* btnLoadFromClipboard;
     QPushButton* btnCancel;
-    QProgressBar* prbImport;
 
-    // The phones of a file, as "From file" reads them (tests call it directly).
-    void LoadFile(const QString& path);
+    // "From file" past its open dialog: the import preview of the file, then
+    // its contacts to the list (tests call it directly).
+    void LoadFile(const QString& path, int filterIndex = 1);
     void LoadClipboard();
 
 private:
     void PhoneEdited(const QString& text);
     void Add();
-    void AddList(const QStringList& phones);
+    // False, told, when the list was busy.
+    bool Taken(bool taken);
 
-    TAdd m_add;
-    QPointer<TImportJob> m_job;
+    TAddPhonesTarget m_target;
 };

@@ -27,9 +27,16 @@ void TMemo::setTextHint(const QStringList& lines) {
 void TMemo::insertFromMimeData(const QMimeData* source) {
     if (isPasting() || !source->hasText())
         return;
-    const QString text = source->text();
-    if (text.size() <= kPasteSlice) {
+    if (source->text().size() <= kPasteSlice) {
         QPlainTextEdit::insertFromMimeData(source);
+        return;
+    }
+    insertLongText(source->text());
+}
+
+void TMemo::insertLongText(const QString& text) {
+    if (isPasting()) {
+        m_pending += text;
         return;
     }
     // A million pasted numbers would freeze the window for seconds in one go.

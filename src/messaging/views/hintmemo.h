@@ -26,6 +26,9 @@ public:
 
     // A long paste goes in piece by piece between events; read-only meanwhile.
     bool isPasting() const { return !m_pending.isEmpty(); }
+    // Inserts text at the cursor as a paste does, a long text piece by piece;
+    // during a paste it goes in after the text being pasted.
+    void insertLongText(const QString& text);
 
 Q_SIGNALS:
     void focusLost();

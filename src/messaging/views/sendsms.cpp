@@ -10,10 +10,13 @@
 #include "decoders.h"
 #include "errortexts.h"
 #include "hintmemo.h"
+#include "importpreview.h"
 #include "linklabel.h"
+#include "listfiledialog.h"
 #include "literules.h"
 #include "messagepreview.h"
 #include "money.h"
+#include "phonelistio.h"
 #include "previewpanel.h"
 #include "records.h"
 #include "sendrules.h"
@@ -142,10 +145,15 @@ TfrmSendSMS::TfrmSendSMS(QWidget* parent) : TEmbeddedView(parent) {
     columns->addLayout(right, 1);
     lblRecipients = Named(new QLabel(QStringLiteral("Recipients:"), this), "lblRecipients");
     imgHelp3 = HelpIcon(this, "imgHelp3");
+    lbFromFile = Named(new TLinkLabel(QStringLiteral("From file"), this), "lbFromFile");
     lblClear = Named(new TLinkLabel(QStringLiteral("Clear"), this), "lblClear");
+    auto* memoLinks = new QHBoxLayout;
+    memoLinks->addWidget(lbFromFile);
+    memoLinks->addSpacing(12);
+    memoLinks->addWidget(lblClear);
     right->addWidget(lblRecipients, 0, 0);
     right->addWidget(imgHelp3, 0, 1);
-    right->addWidget(lblClear, 0, 2, Qt::AlignRight);
+    right->addLayout(memoLinks, 0, 2, Qt::AlignRight);
     pcRecipients = Named(new QTabWidget(this), "pcRecipients");
     pcRecipients->setMinimumWidth(260);
     // Both tabs always show their whole titles.
@@ -277,6 +285,11 @@ TfrmSendSMS::TfrmSendSMS(QWidget* parent) : TEmbeddedView(parent) {
     connect(chbTranslit, &TLinkLabel::clicked, this, &TfrmSendSMS::Transliterate);
     connect(chbAddLink, &QCheckBox::clicked, this, &TfrmSendSMS::AddLinkToggled);
     connect(lblClear, &TLinkLabel::clicked, mmManualInput, &QPlainTextEdit::clear);
+    connect(lbFromFile, &TLinkLabel::clicked, this, [this] {
+        const TListFileChoice file = AskOpenListFile(this, GetWinTitle());
+        if (!file.path.isEmpty())
+            AddNumbersFromFile(file.path, file.filterIndex);
+    });
     connect(rdbImmediately, &QRadioButton::toggled, this, &TfrmSendSMS::ScheduleToggled);
     connect(rdbSendAtTime, &QRadioButton::clicked, this, [this] {
         const QDateTime now = QDateTime::currentDateTime();
@@ -583,6 +596,21 @@ void TfrmSendSMS::BookToggled(int record, bool checked) {
         }
         cursor.removeSelectedText();
     }
+}
+
+void TfrmSendSMS::AddNumbersFromFile(const QString& path, int filterIndex) {
+    const QString typed = mmManualInput->toPlainText();
+    TImportContacts contacts;
+    // Numbers already typed are repeats.
+    if (!TfrmImportPreview::Run(this, path, ChooseImportKind(path, filterIndex), &contacts,
+                                {typed.split(u'\n'), true}))
+        return;
+    pcRecipients->setCurrentIndex(0);
+    mmManualInput->moveCursor(QTextCursor::End);
+    const bool newLine = !typed.isEmpty() && !typed.endsWith(u'\n');
+    mmManualInput->insertLongText((newLine ? QStringLiteral("\n") : QString()) +
+                                  contacts.rows.join(u'\n'));
+    QMessageBox::information(this, GetWinTitle(), ImportResultText(contacts.rows.size(), contacts));
 }
 
 void TfrmSendSMS::ManualInputLeft() {
@@ -1060,9 +1088,9 @@ QString TfrmSendSMS::PartName(const QString& bookId) const {
 
 void TfrmSendSMS::SetSending(bool sending) {
     m_sending = sending;
-    for (QWidget* input : std::initializer_list<QWidget*>{edtSmsFrom, mmMessage, edtChooseTemplate,
-                                                          lblAddTemplate, chbTranslit, chbAddLink,
-                                                          lblClear, pcRecipients, pcOptions})
+    for (QWidget* input : std::initializer_list<QWidget*>{
+             edtSmsFrom, mmMessage, edtChooseTemplate, lblAddTemplate, chbTranslit, chbAddLink,
+             lbFromFile, lblClear, pcRecipients, pcOptions})
         input->setEnabled(!sending);
     prbProgress->setVisible(sending);
     lblProgress->setVisible(sending);

@@ -83,6 +83,8 @@ private:
     void AddBookRow(const QString& display, const QString& id, bool check);
     void BookToggled(int record, bool checked);
     void ManualInputLeft();
+    // The numbers of a file, through the import preview, after those typed.
+    void AddNumbersFromFile(const QString& path, int filterIndex);
     void ReloadTemplates();
     void TemplateChosen(int index);
     void SaveTemplate();
@@ -162,6 +164,7 @@ private:
     QTimer* ttPreviewRecipients;
     QLabel* lblRecipients;
     QLabel* imgHelp3;
+    TLinkLabel* lbFromFile;
     TLinkLabel* lblClear;
     QTabWidget* pcRecipients;
     TMemo* mmManualInput;

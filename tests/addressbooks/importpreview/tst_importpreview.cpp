@@ -1,11 +1,17 @@
 #include "importpreview.h"
+#include "listfiledialog.h"
+#include "settings.h"
 #include "testhome.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
@@ -14,6 +20,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThreadPool>
+#include <QTimer>
 
 namespace {
 
@@ -93,6 +100,64 @@ private Q_SLOTS:
         QVERIFY(!Ok(dialog)->isEnabled());
         dialog.accept(); // refused: nothing to take
         QCOMPARE(dialog.result(), int(QDialog::Rejected));
+    }
+
+    // The list's own phones are repeats; a list of numbers takes the phones
+    // alone and shows no columns to choose, while the choice made for the
+    // columns stays kept for imports that take them.
+    void knownPhonesAndPhonesOnly() {
+        TfrmImportPreview dialog(Contacts("header-semicolon-phone1.csv"), TListKind::Csv, nullptr,
+                                 {{"+380 67 123 45 67"}, true});
+        QTRY_COMPARE(Summary(dialog), "1 contact; 1 repeat will be skipped");
+        QCOMPARE(Captions(dialog), (QStringList{"Phone", "(not taken)", "(not taken)"}));
+        QVERIFY(Find<QListWidget>(&dialog, "lstColumns")->isHidden());
+        dialog.accept();
+        QCOMPARE(dialog.Contacts().rows, QStringList{"+442032397742"});
+        QCOMPARE(dialog.Layout().columns, (QList<int>{2}));
+    }
+
+    // The open and save dialogs of lists: every supported kind first when
+    // opening, the chosen filter's position back, and the folder of the last
+    // file chosen kept for the next dialog, opening or saving.
+    void listFileDialogs() {
+        QTemporaryDir dir;
+        const QString folder = QFileInfo(dir.path()).canonicalFilePath();
+        QStringList filters;
+        QString shownIn;
+        QString selected;
+        auto* timer = new QTimer(this);
+        connect(timer, &QTimer::timeout, this, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (dialog == nullptr)
+                return;
+            filters = dialog->nameFilters();
+            shownIn = dialog->directory().canonicalPath();
+            selected = dialog->selectedNameFilter();
+            dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))
+                ->setText(folder + "/list.csv");
+            QMetaObject::invokeMethod(
+                dialog, [dialog] { static_cast<QDialog*>(dialog)->accept(); },
+                Qt::QueuedConnection);
+        });
+        timer->start(20);
+        QFile(folder + "/list.csv").open(QIODevice::WriteOnly);
+
+        Settings().sListFolder.clear();
+        const TListFileChoice opened = AskOpenListFile(nullptr, "Open");
+        QCOMPARE(opened.path, folder + "/list.csv");
+        QCOMPARE(opened.filterIndex, 1);
+        QCOMPARE(filters.value(0), "All supported files (*.csv *.txt *.xlsx *.xls *.ods)");
+        QCOMPARE(filters.size(), 5);
+        QCOMPARE(Settings().sListFolder, folder);
+
+        shownIn.clear();
+        const TListFileChoice saved = AskSaveListFile(nullptr, "Save", 4);
+        QCOMPARE(shownIn, folder);
+        QCOMPARE(selected, "Any file (*.*)");
+        QCOMPARE(saved.filterIndex, 4);
+        QCOMPARE(filters.size(), 4);
+        QVERIFY(!filters.join(' ').contains("All supported"));
+        delete timer;
     }
 
     void workbook() {

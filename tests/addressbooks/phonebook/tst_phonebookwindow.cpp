@@ -4,6 +4,7 @@
 #include "endpoints.h"
 #include "errortexts.h"
 #include "filefixture.h"
+#include "importpreview.h"
 #include "phonebookrules.h"
 #include "phonebookwindow.h"
 #include "sandboxfixture.h"
@@ -42,7 +43,8 @@ template <typename T> T* Find(QWidget* parent, const char* name) {
 
 // Answers every message box: Yes where it asks, else OK; keeps the texts and
 // the buttons a box offered as default. `tick` ticks a box's check box first;
-// a file dialog gets `file` and is accepted.
+// a file dialog gets `file` and is accepted; an import preview is taken as
+// guessed once it has counted.
 class TBoxAnswer : public QObject {
 public:
     explicit TBoxAnswer(QMessageBox::StandardButton ask = QMessageBox::Yes, bool tick = false,
@@ -56,6 +58,11 @@ public:
                 QMetaObject::invokeMethod(
                     dialog, [dialog] { static_cast<QDialog*>(dialog)->accept(); },
                     Qt::QueuedConnection);
+                return;
+            }
+            if (auto* preview = qobject_cast<TfrmImportPreview*>(modal)) {
+                if (!preview->IsReading())
+                    preview->accept();
                 return;
             }
             if (auto* box = qobject_cast<QMessageBox*>(modal)) {
@@ -106,9 +113,10 @@ class TstPhoneBookWindow : public QObject {
     TSandboxServer m_server;
     QTemporaryDir m_dir;
 
-    std::unique_ptr<TfPhoneBook> Window(const QStringList& inPhones = {},
-                                        const QString& first = {}) {
+    std::unique_ptr<TfPhoneBook> Window(const QStringList& inPhones = {}, const QString& first = {},
+                                        std::optional<bool> firstOnline = {}) {
         auto window = std::make_unique<TfPhoneBook>(inPhones, first);
+        window->m_firstBookOnline = firstOnline;
         window->m_strLogin = kLogin;
         window->m_strPassword = "demo1234";
         window->show();
@@ -171,17 +179,19 @@ private Q_SLOTS:
         {
             TBoxAnswer no(QMessageBox::No); // no upload
             Find<QPushButton>(window.get(), "btToSending")->click();
+            QTRY_VERIFY(!window->isVisible());
         }
-        QVERIFY(!window->isVisible());
-        QStringList save, send, books;
-        QString book;
-        QVERIFY(window->GetPhoneBook(save, send, book, books));
-        QCOMPARE(book, "Friends (Online)");
-        QCOMPARE(save.size(), 5);
-        QCOMPARE(save[0], "380671112233;Ann;Kyiv;");
-        QCOMPARE(send, QStringList({"380501112244;Bohdan;Lviv;", "380931112255;Olena;Odesa;"}));
-        QCOMPARE(books.size(), 3);
-        QVERIFY(!window->GetPhoneBook(save, send, book, books));
+        TPhoneBookResult result;
+        QVERIFY(window->GetPhoneBook(result));
+        QCOMPARE(result.bookName, "Friends (Online)");
+        QVERIFY(result.bookOnline);
+        QCOMPARE(result.save.size(), 5);
+        QCOMPARE(result.save[0], "380671112233;Ann;Kyiv;");
+        QCOMPARE(result.send,
+                 QStringList({"380501112244;Bohdan;Lviv;", "380931112255;Olena;Odesa;"}));
+        QCOMPARE(result.books, QStringList({"Friends (Online)", "Customers (Online)", "Local A"}));
+        QCOMPARE(result.booksOnline, QList<bool>({true, true, false}));
+        QVERIFY(!window->GetPhoneBook(result));
     }
 
     // Edits of a local book: wrong and repeated phones are refused, columns
@@ -218,32 +228,119 @@ private Q_SLOTS:
                  QStringList({"+17077098405;Ann;a;c;;", "380501112244;Bob;d;f;;"}));
     }
 
-    // Import from CSV and xlsx appends to the local book; export writes each
-    // kind.
+    // Import through the preview appends to the local book: the header row
+    // left out, a quoted separator kept, the book's own phone a repeat, and
+    // the result told with the invalid line; a workbook's phone column found
+    // where it is. Export writes each kind.
     void importExport() {
         QVERIFY(WriteBookLines(Book("Imp"), {"380671112233;Ann;"}));
         const QString csv = m_dir.filePath("in.csv");
-        QVERIFY(WriteTextLines(csv, {"380501112244\tBob\tLviv", "380931112255,Olena"}));
+        QVERIFY(WriteTextLines(csv, {"phone,name,city", "380501112244,\"Bob, Jr.\",Lviv",
+                                     "+380 67 111 22 33,Ann again,", "bad,Nobody,"}));
         const QString xlsx = m_dir.filePath("in.xlsx");
-        QVERIFY(WriteXlsxFile(xlsx, "Sheet1", {{"'380661112266", "Taras", "Kharkiv"}}));
+        QVERIFY(WriteXlsxFile(xlsx, "Sheet1",
+                              {{"Name", "Phone", "City"}, {"Taras", "'380661112266", "Kharkiv"}}));
         auto window = Window({}, "Imp");
         QTRY_VERIFY(!window->IsBusy());
         auto* model = Find<TCheckGrid>(window.get(), "vstPhoneBook")->model();
         QVERIFY(model->setData(model->index(0, 1), "Anna", Qt::EditRole));
-        window->ImportFrom(csv, 4);
-        QTRY_VERIFY(!window->IsBusy());
+        {
+            TBoxAnswer take;
+            window->ImportFrom(csv, 1);
+            QTRY_VERIFY(!window->IsBusy());
+        }
         QCOMPARE(Cell(*window, 0, 1), "Anna"); // the edit stays
-        window->ImportFrom(xlsx, 4);
-        QTRY_VERIFY(!window->IsBusy());
-        QCOMPARE(Find<QLabel>(window.get(), "lbSend")->text(), "0/4");
-        QCOMPARE(Cell(*window, 3, 0), "380661112266");
-        QCOMPARE(Cell(*window, 3, 2), "Kharkiv");
+        QCOMPARE(Find<QLabel>(window.get(), "lbSend")->text(), "0/2");
+        QCOMPARE(Cell(*window, 1, 1), "Bob, Jr.");
+        QCOMPARE(Cell(*window, 1, 2), "Lviv");
+        QCOMPARE(Find<QLabel>(window.get(), "lbHintToPhoneBook")->text(),
+                 "Added 1, repeats 1, invalid 1\nInvalid numbers in lines: 4 (bad)");
+        {
+            TBoxAnswer take;
+            window->ImportFrom(xlsx, 1);
+            QTRY_VERIFY(!window->IsBusy());
+        }
+        QCOMPARE(Find<QLabel>(window.get(), "lbSend")->text(), "0/3");
+        QCOMPARE(Cell(*window, 2, 0), "380661112266");
+        QCOMPARE(Cell(*window, 2, 1), "Taras");
+        QCOMPARE(Cell(*window, 2, 2), "Kharkiv");
 
         QVERIFY(window->ExportTo(m_dir.filePath("out"), 1));
-        QCOMPARE(ReadTextLines(m_dir.filePath("out.txt")).value(1), "380501112244;Bob;Lviv;");
+        QCOMPARE(ReadTextLines(m_dir.filePath("out.txt")).value(1), "380501112244;Bob, Jr.;Lviv;");
         QVERIFY(window->ExportTo(m_dir.filePath("out.xlsx"), 4));
-        QCOMPARE(ReadRowsFromSpreadsheet(m_dir.filePath("out.xlsx")).value(3),
+        QCOMPARE(ReadRowsFromSpreadsheet(m_dir.filePath("out.xlsx")).value(2),
                  "380661112266;Taras;Kharkiv");
+    }
+
+    // Rows imported into an online book carry their columns as the phones'
+    // variables: the reloaded book shows them, and the result is told once
+    // the reload is done.
+    void importIntoOnlineBook() {
+        const QString csv = m_dir.filePath("online.csv");
+        QVERIFY(WriteTextLines(csv, {"Name;Phone;City;Discount", "Iryna;380671110077;Poltava;15",
+                                     "Ann;380671112233;Kyiv;1"}));
+        auto window = Window({}, "Friends (Online)");
+        QTRY_VERIFY(!window->IsBusy());
+        QCOMPARE(Find<QLabel>(window.get(), "lbSend")->text(), "0/5");
+        {
+            TBoxAnswer take;
+            window->ImportFrom(csv, 1);
+            QTRY_VERIFY(!window->IsBusy());
+        }
+        QCOMPARE(Find<QLabel>(window.get(), "lbSend")->text(), "0/6");
+        QCOMPARE(Cell(*window, 5, 0), "380671110077");
+        QCOMPARE(Cell(*window, 5, 1), "Iryna");
+        QCOMPARE(Cell(*window, 5, 2), "Poltava");
+        QCOMPARE(Cell(*window, 5, 3), "15");
+        QCOMPARE(Find<QLabel>(window.get(), "lbHintToPhoneBook")->text(),
+                 "Added 1, repeats 1, invalid 0");
+        auto* grid = Find<TCheckGrid>(window.get(), "vstPhoneBook");
+        grid->gridModel()->setChecked(5, true);
+        TBoxAnswer yes;
+        window->DeleteRows();
+        QTRY_VERIFY(!window->IsBusy());
+    }
+
+    // Online books are told by their id, not by their text: a local book
+    // named like an online one stays local, and the marker is translated.
+    void onlineMarker() {
+        QVERIFY(WriteBookLines(Book("Friends (Online)"), {"380671119999;Local Kate;"}));
+        auto window = Window({}, "Friends (Online)", false);
+        QTRY_VERIFY(!window->IsBusy());
+        auto* list = Find<QComboBox>(window.get(), "cbList");
+        QCOMPARE(Items(list),
+                 QStringList({"Friends (Online)", "Customers (Online)", "Friends (Online)"}));
+        QCOMPARE(list->currentIndex(), 2);
+        QCOMPARE(Cell(*window, 0, 1), "Local Kate");
+        // The same text, the other kind: the online book loads.
+        list->setCurrentIndex(0);
+        Q_EMIT list->activated(0);
+        QTRY_VERIFY(!window->IsBusy());
+        QCOMPARE(Cell(*window, 0, 1), "Ann");
+        list->setCurrentIndex(2);
+        Q_EMIT list->activated(2);
+        QVERIFY(window->IsBusy()); // read on a worker, the window waiting
+        QTRY_VERIFY(!window->IsBusy());
+        QCOMPARE(Cell(*window, 0, 1), "Local Kate");
+        {
+            TBoxAnswer no(QMessageBox::No);
+            Find<QPushButton>(window.get(), "btToSending")->click();
+            QTRY_VERIFY(!window->isVisible());
+        }
+        TPhoneBookResult result;
+        QVERIFY(window->GetPhoneBook(result));
+        QCOMPARE(result.bookName, "Friends (Online)");
+        QVERIFY(!result.bookOnline);
+        QCOMPARE(result.booksOnline, QList<bool>({true, true, false}));
+
+        QString lang = QStringLiteral("Russian");
+        SelectLanguage(lang);
+        auto russian = Window();
+        QTRY_VERIFY(!russian->IsBusy());
+        QCOMPARE(Items(Find<QComboBox>(russian.get(), "cbList")).mid(0, 2),
+                 QStringList({"Friends (онлайн)", "Customers (онлайн)"}));
+        lang = QStringLiteral("English");
+        SelectLanguage(lang);
     }
 
     // New, renamed and deleted books, local and online.
@@ -254,12 +351,14 @@ private Q_SLOTS:
         window->NewBookNamed("Fresh");
         QVERIFY(QFile::exists(Book("Fresh")));
         QCOMPARE(list->currentText(), "Fresh");
+        QTRY_VERIFY(!window->IsBusy());
         {
             TBoxAnswer ok;
             window->NewBookNamed("Fresh");
             QCOMPARE(ok.texts, QStringList{"This name of the book already exists."});
         }
         window->RenameBookTo("Renamed");
+        QTRY_VERIFY(!window->IsBusy());
         QVERIFY(!QFile::exists(Book("Fresh")));
         QVERIFY(QFile::exists(Book("Renamed")));
         QCOMPARE(list->currentText(), "Renamed");
@@ -337,6 +436,7 @@ private Q_SLOTS:
         {
             TBoxAnswer no(QMessageBox::No);
             window->reject();
+            QTRY_VERIFY(!window->isVisible());
         }
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
         QCOMPARE(FileFingerprint(path), before);

@@ -9,6 +9,7 @@
 #include "errortexts.h"
 #include "exceptionsview.h"
 #include "filefixture.h"
+#include "importpreview.h"
 #include "linklabel.h"
 #include "phonelistview.h"
 #include "sandboxfixture.h"
@@ -16,11 +17,13 @@
 #include "settings.h"
 #include "spreadsheetwriter.h"
 #include "testhome.h"
+#include "textfile.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -55,6 +58,15 @@ void OnModal(
         act(modal);
     });
     timer->start();
+}
+
+// Takes the next import preview as guessed once it has counted.
+void TakePreview() {
+    OnModal([](QWidget* modal) { static_cast<QDialog*>(modal)->accept(); },
+            [](QWidget* modal) {
+                auto* preview = qobject_cast<TfrmImportPreview*>(modal);
+                return preview != nullptr && !preview->IsReading();
+            });
 }
 
 // Answers the next message box with `button` and keeps its text.
@@ -140,6 +152,35 @@ class TstBookViews : public QObject {
         view.m_strPassword = kPassword;
         view.resize(800, 500);
         view.show();
+    }
+
+    // The view's add-phones dialog takes the file through the preview; the
+    // boxes shown until the view is done. An import with nothing to take
+    // leaves the preview refusing, and is cancelled.
+    template <class View> QStringList ImportThroughDialog(View& view, const QString& file) {
+        TBoxWatch boxes;
+        OnModal(
+            [file](QWidget* modal) {
+                auto* dialog = qobject_cast<TfrmAddPhones*>(modal);
+                OnModal(
+                    [](QWidget* preview) {
+                        auto* box = preview->findChild<QDialogButtonBox*>("btnBox");
+                        const bool take = box->button(QDialogButtonBox::Ok)->isEnabled();
+                        box->button(take ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel)
+                            ->click();
+                    },
+                    [](QWidget* preview) {
+                        auto* shown = qobject_cast<TfrmImportPreview*>(preview);
+                        return shown != nullptr && !shown->IsReading();
+                    });
+                dialog->LoadFile(file);
+                if (dialog->isVisible())
+                    dialog->reject();
+            },
+            [](QWidget* modal) { return qobject_cast<TfrmAddPhones*>(modal) != nullptr; });
+        view.OpenAddPhones();
+        [&] { QTRY_VERIFY(!view.busy()); }();
+        return boxes.texts;
     }
 
     void LoadBooks(TfrmAddressBook& view) {
@@ -389,14 +430,27 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(BookFilePath(kLogin, "Fresh")));
     }
 
-    // The add-phones dialog: typed (filtered as typed), from an xlsx and from
-    // the clipboard.
+    // The add-phones dialog: typed (filtered as typed), from an xlsx through
+    // the preview (the list's own phones repeats; the dialog closes as the
+    // list takes them) and from the clipboard. A busy list takes nothing and
+    // the typed phone stays.
     void addPhonesDialog() {
         QStringList phones, names;
-        TfrmAddPhones dialog(nullptr, 1, [&](const QString& p, const QString& n) {
-            phones.append(p);
-            names.append(n);
-        });
+        TImportContacts contacts;
+        bool busy = false;
+        TfrmAddPhones dialog(nullptr, 1,
+                             {[&](const QStringList& p, const QStringList& n) {
+                                  if (busy)
+                                      return false;
+                                  phones.append(p.join('\n'));
+                                  names.append(n.join('\n'));
+                                  return true;
+                              },
+                              [&](const TImportContacts& c) {
+                                  contacts = c;
+                                  return true;
+                              },
+                              [] { return TImportTarget{{"380671000002"}}; }});
         QCOMPARE(dialog.lblName->text(), QString("Reason"));
         QTest::keyClicks(dialog.edtPhone, "+380 (50) 123-45-67x");
         QCOMPARE(dialog.edtPhone->text(), QString("380 (50) 123-45-67"));
@@ -408,19 +462,70 @@ private Q_SLOTS:
         QVERIFY(dialog.edtPhone->text().isEmpty());
         QVERIFY(!dialog.btnAdd->isEnabled());
 
+        busy = true;
+        QTest::keyClicks(dialog.edtPhone, "380501234568");
+        QString told;
+        AnswerBox(&told);
+        dialog.btnAdd->click();
+        QCOMPARE(told,
+                 "The list is still busy with the last change. Please try again in a moment.");
+        QCOMPARE(dialog.edtPhone->text(), "380501234568");
+        busy = false;
+
         QTemporaryDir dir;
         const QString xlsx = dir.filePath("phones.xlsx");
         QVERIFY(WriteXlsxFile(xlsx, "Phones",
                               {{"'380671000001", "A"}, {"'380671000002", "B"}, {"x", "C"}}));
-        phones.clear();
+        dialog.show();
+        TakePreview();
         dialog.LoadFile(xlsx);
-        QTRY_COMPARE(phones.size(), 1);
-        QCOMPARE(phones.first(), QString("380671000001\n380671000002"));
+        QCOMPARE(contacts.rows, QStringList{"380671000001;A"});
+        QCOMPARE(contacts.repeats, 1);
+        QCOMPARE(contacts.invalid, 1);
+        QVERIFY(!dialog.isVisible());
 
         phones.clear();
         QGuiApplication::clipboard()->setText("380671000003\t380671000004\nnot a phone\n");
         dialog.btnLoadFromClipboard->click();
         QCOMPARE(phones, QStringList{"380671000003\n380671000004"});
+    }
+
+    // "From file" into an online book and into the exceptions: every column
+    // goes with the phone as its variables (the reloaded book shows them), the
+    // name column becomes the reason, and each result is told with what was
+    // skipped.
+    void importIntoLists() {
+        QTemporaryDir dir;
+        const QString csv = dir.filePath("customers.csv");
+        QVERIFY(WriteTextLines(csv, {"Phone,Name,City,Discount", "380671110088,Iryna,Poltava,15",
+                                     "380671110089,\"Oles, Jr.\",Sumy,", "bad,Nobody,,"}));
+        const QString id = OnlineBookId("Customers");
+        TfrmPhoneList view;
+        Prepare(view);
+        view.m_strBookID = id;
+        view.m_strBookName = "Customers";
+        view.Start();
+        QTRY_VERIFY(!view.busy());
+        const QStringList boxes = ImportThroughDialog(view, csv);
+        QCOMPARE(boxes, QStringList{"Added 2, repeats 0, invalid 1\nInvalid numbers in lines: 4 "
+                                    "(bad)"});
+        const int row = Row(view.lstPhones.Phones, "380671110088");
+        QVERIFY(row >= 0);
+        QCOMPARE(view.lstPhones.Names.at(row), "Iryna;Poltava;15;");
+        QCOMPARE(view.lstPhones.Names.at(Row(view.lstPhones.Phones, "380671110089")),
+                 "Oles, Jr.;Sumy;;");
+
+        TfrmExceptions exceptions;
+        Prepare(exceptions);
+        exceptions.Start();
+        QTRY_VERIFY(!exceptions.busy());
+        QCOMPARE(ImportThroughDialog(exceptions, csv),
+                 QStringList{"Added 2, repeats 0, invalid 1\nInvalid numbers in lines: 4 (bad)"});
+        QCOMPARE(exceptions.lstExceptions.Comment.at(
+                     Row(exceptions.lstExceptions.Phone, "380671110088")),
+                 "Iryna");
+        // Again: every phone is in the list by now.
+        QCOMPARE(ImportThroughDialog(exceptions, csv), QStringList{});
     }
 
     // An online book: bulk add and removal go in chunks of the list forms;
