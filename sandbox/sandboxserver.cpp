@@ -120,6 +120,7 @@ struct TSandboxServer::TImpl {
     std::unique_ptr<TSandboxService> service;
     TBoundedServer http;
     std::thread thread;
+    std::thread opener;
     int port = 0;
 
     std::mutex faultMutex;
@@ -430,15 +431,23 @@ TSandboxServer::~TSandboxServer() {
 }
 
 bool TSandboxServer::Start(const TSandboxOptions& options, QString* error) {
-    Stop();
-    d = std::make_unique<TImpl>(options);
+    if (!StartDeferred(options, error))
+        return false;
     QString reason;
     if (!d->service->Open(&reason)) {
+        Stop();
         if (error)
             *error = QStringLiteral("cannot open the database: %1").arg(reason);
-        d.reset();
         return false;
     }
+    // Seeding a large campaign leaves much memory freed.
+    ReleaseFreedMemory();
+    return true;
+}
+
+bool TSandboxServer::StartDeferred(const TSandboxOptions& options, QString* error) {
+    Stop();
+    d = std::make_unique<TImpl>(options);
     d->Routes();
     d->port = d->http.Bind(kHost, options.port);
     if (d->port <= 0) {
@@ -453,6 +462,18 @@ bool TSandboxServer::Start(const TSandboxOptions& options, QString* error) {
     return true;
 }
 
+void TSandboxServer::OpenInBackground(std::function<void(bool ok, const QString& error)> done) {
+    if (!d || d->opener.joinable())
+        return;
+    d->opener = std::thread([service = d->service.get(), done = std::move(done)] {
+        QString error;
+        const bool ok = service->Open(&error);
+        ReleaseFreedMemory();
+        if (done)
+            done(ok, error);
+    });
+}
+
 void TSandboxServer::Stop() {
     if (!d)
         return;
@@ -464,6 +485,8 @@ void TSandboxServer::Stop() {
     d->http.Shutdown();
     if (d->thread.joinable())
         d->thread.join();
+    if (d->opener.joinable())
+        d->opener.join();
     d.reset();
 }
 
