@@ -19,7 +19,7 @@ constexpr int kWrongPhone = -14;
 constexpr int kWrongCode = -18;
 constexpr int kUnknownAccount = -19;
 constexpr int kBadSignature = -20;
-// What a failed sign-up answers when the account could not be stored.
+// What a sign-up answers when the account could not be stored.
 constexpr int kServiceError = -9;
 
 QByteArray KeysAnswer(int status, const QString& publicKey = {}, const QString& privateKey = {}) {
@@ -102,8 +102,6 @@ QByteArray TSandboxService::GetKeys(const TFormFields& form) {
         return KeysAnswer(ksUnknownOperation);
     const auto plain = DecodeBase64Text(password);
     const TSession session(*this, TSession::TAccess::Read);
-    if (!session)
-        return KeysAnswer(ksMalformed);
     const auto account = AccountByLogin(username.trimmed());
     if (!plain || !account || !CheckPassword(account->id, QString::fromUtf8(*plain)))
         return KeysAnswer(ksWrongLogin);
@@ -124,8 +122,6 @@ QByteArray TSandboxService::MembersApi(std::string_view name, std::string_view b
     const QString email = Field(form, "email").trimmed();
     const TSession session(*this, name == "isconfirmed" ? TSession::TAccess::Read
                                                         : TSession::TAccess::Write);
-    if (!session)
-        return MembersError(kServiceError);
     if (name == "registration") {
         const QString fullName = Field(form, "name").trimmed();
         const QString phone = Field(form, "phone").trimmed();
@@ -213,8 +209,6 @@ TPage TSandboxService::LoginPage(std::string_view code) {
     const QString target = text.mid(second + 1);
 
     const TSession session(*this, TSession::TAccess::Read);
-    if (!session)
-        return refused;
     const auto account = AccountByLogin(login);
     if (!account || !CheckLinkHash(account->id, hash))
         return refused;
@@ -286,7 +280,7 @@ TPage TSandboxService::AddFunds(const TFormFields& form) {
     const double amount =
         Field(form, "amount").trimmed().replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
     const TSession session(*this, TSession::TAccess::Write);
-    const auto account = session && parts.size() >= 3 ? AccountByLogin(parts.at(0)) : std::nullopt;
+    const auto account = parts.size() >= 3 ? AccountByLogin(parts.at(0)) : std::nullopt;
     if (!account || !CheckLinkHash(account->id, parts.at(1)))
         return HtmlPage(403, QStringLiteral("Login failed"),
                         QStringLiteral("<p>This login link is not valid.</p>"));

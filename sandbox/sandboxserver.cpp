@@ -131,6 +131,8 @@ struct TSandboxServer::TImpl {
     bool stopping = false;
 
     void Routes();
+    // False, with the answer given, when the database cannot be opened.
+    bool Ready(httplib::Response& res);
     std::optional<TFault> TakeFault(const std::string& endpoint);
     // True when the fault produced the whole answer.
     bool ApplyFault(const std::string& endpoint, httplib::Response& res);
@@ -268,6 +270,8 @@ void TSandboxServer::TImpl::Control(const httplib::Request& req, httplib::Respon
         faults.clear();
         SendJson(res, ok);
     } else if (what == "confirmation-code") {
+        if (!Ready(res))
+            return;
         const std::string who = param("login").empty() ? param("phone") : param("login");
         const QString code = service->LastConfirmationCode(QString::fromStdString(who));
         if (code.isEmpty()) {
@@ -289,6 +293,8 @@ void TSandboxServer::TImpl::Control(const httplib::Request& req, httplib::Respon
                                                 {QStringLiteral("now"), service->Now()}})
                           .toJson(QJsonDocument::Compact));
     } else if (what == "balance") {
+        if (!Ready(res))
+            return;
         // Balances are kept in millionths in a 64-bit integer.
         constexpr double kMaxBalance = 1e12;
         bool valid = false;
@@ -308,6 +314,17 @@ void TSandboxServer::TImpl::Control(const httplib::Request& req, httplib::Respon
     }
 }
 
+bool TSandboxServer::TImpl::Ready(httplib::Response& res) {
+    QString error;
+    if (service->Open(&error))
+        return true;
+    SendJson(res,
+             TSandboxService::ErrorAnswer(
+                 seInternal, QStringLiteral("The sandbox cannot open its database: %1").arg(error)),
+             503);
+    return false;
+}
+
 void TSandboxServer::TImpl::Routes() {
     // An idle connection is let go soon, though it only keeps a thread of its own.
     // Answers go out at once instead of waiting on delayed ACKs.
@@ -323,7 +340,7 @@ void TSandboxServer::TImpl::Routes() {
         if (const int refusal = TBoundedServer::ReadBody(reader, &body))
             return RefuseBody(res, refusal);
         const std::string action = req.matches[2];
-        if (ApplyFault(action, res))
+        if (ApplyFault(action, res) || !Ready(res))
             return;
         if (req.matches[1] != "3.0") {
             return SendJson(res,
@@ -345,7 +362,7 @@ void TSandboxServer::TImpl::Routes() {
         std::string body;
         if (const int refusal = TBoundedServer::ReadBody(reader, &body))
             return RefuseBody(res, refusal);
-        if (ApplyFault("GETKEYS", res))
+        if (ApplyFault("GETKEYS", res) || !Ready(res))
             return;
         const QByteArray answer = service->GetKeys(DecodeForm(body).value_or(TFormFields()));
         res.set_content(answer.constData(), size_t(answer.size()), "text/xml; charset=utf-8");
@@ -359,19 +376,21 @@ void TSandboxServer::TImpl::Routes() {
             if (const int refusal = TBoundedServer::ReadBody(reader, &body))
                 return RefuseBody(res, refusal);
             const std::string name = req.matches[1];
-            if (ApplyFault(name, res))
+            if (ApplyFault(name, res) || !Ready(res))
                 return;
             SendJson(res, service->MembersApi(name, body));
         });
 
     http.Get("/members/login.php", [this](const httplib::Request& req, httplib::Response& res) {
-        if (ApplyFault("login", res))
+        if (ApplyFault("login", res) || !Ready(res))
             return;
         const auto code = PercentDecode(RawQueryValue(req.target, "code"), false);
         SendPage(res, service->LoginPage(code.value_or(std::string())));
     });
 
     http.Post("/members/billing/add", [this](const httplib::Request& req, httplib::Response& res) {
+        if (!Ready(res))
+            return;
         SendPage(res, service->AddFunds(DecodeForm(req.body).value_or(TFormFields())));
     });
 

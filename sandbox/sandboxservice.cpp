@@ -25,9 +25,6 @@ namespace {
 
 constexpr int kHashRounds = 20000;
 
-// The connection of the session being served on this thread.
-thread_local TSqlDb* t_db = nullptr;
-
 // Enough for every core to serve a reader; further readers wait for a free one.
 size_t ConnectionCount() {
     return std::max<size_t>(8, 2 * size_t(std::thread::hardware_concurrency()));
@@ -176,30 +173,46 @@ CREATE TABLE IF NOT EXISTS routes(
 
 } // namespace
 
-TSandboxService::TSession::TSession(TSandboxService& service, TAccess access) {
+thread_local TSandboxService::TSession* TSandboxService::t_session = nullptr;
+
+TSandboxService::TSession::TSession(TSandboxService& service, TAccess access)
+    : m_service(service), m_access(access) {
     if (access != TAccess::Open && !service.Open())
         return;
+    m_open = true;
     // The writer's turn comes before a connection, so writers waiting for it
     // keep none from the readers.
-    if (access != TAccess::Read)
+    if (Writes())
         m_write = std::unique_lock(service.m_writeMutex);
-    m_lease.emplace(service.m_pool.Acquire());
-    m_outer = std::exchange(t_db, &m_lease->Db());
-    // A reader sees one state of the database throughout.
-    m_reading = access == TAccess::Read && m_lease->Db().Script("BEGIN");
+    m_outer = std::exchange(t_session, this);
 }
 
 TSandboxService::TSession::~TSession() {
-    if (!m_lease)
+    if (!m_open)
         return;
-    if (m_reading)
-        m_lease->Db().Script("COMMIT");
-    t_db = m_outer;
+    if (m_lease && !Writes())
+        m_lease->Db().Query("COMMIT").Exec();
+    if (Writes()) {
+        std::unique_lock lock(m_service.m_accountsMutex);
+        ++m_service.m_accountsGeneration;
+        m_service.m_accounts.clear();
+    }
+    t_session = m_outer;
 }
 
-TSqlDb& TSandboxService::Db() {
-    Q_ASSERT(t_db);
-    return *t_db;
+TSqlDb& TSandboxService::TSession::Db() {
+    if (!m_lease) {
+        m_lease.emplace(m_service.m_pool.Acquire());
+        // A reader sees one state of the database throughout.
+        if (!Writes())
+            m_lease->Db().Query("BEGIN").Exec();
+    }
+    return m_lease->Db();
+}
+
+TSandboxService::TSession& TSandboxService::Session() {
+    Q_ASSERT(t_session);
+    return *t_session;
 }
 
 TSandboxService::TSandboxService(TSandboxOptions options)
@@ -338,10 +351,21 @@ qint64 TSandboxService::CreateAccount(const QString& login, const QString& passw
 
 std::optional<TSandboxService::TAccount>
 TSandboxService::AccountByKey(const std::string& publicKey) {
+    if (publicKey.empty())
+        return std::nullopt;
+    // A writer reads afresh what it is about to change.
+    const bool reader = !Session().Writes();
+    quint64 generation = 0;
+    if (reader) {
+        std::shared_lock lock(m_accountsMutex);
+        if (const auto it = m_accounts.find(publicKey); it != m_accounts.end())
+            return it->second;
+        generation = m_accountsGeneration;
+    }
     auto q = Db().Query("SELECT id, login, private_key, public_key, balance, currency, time_zone "
                         "FROM accounts WHERE public_key = ?");
     q.Bind(1, std::string_view(publicKey));
-    if (publicKey.empty() || !q.Next())
+    if (!q.Next())
         return std::nullopt;
     TAccount a;
     a.id = q.Int(0);
@@ -351,6 +375,11 @@ TSandboxService::AccountByKey(const std::string& publicKey) {
     a.balance = q.Int(4);
     a.currency = q.Text(5);
     a.timeZone = q.Text(6);
+    if (reader) {
+        std::unique_lock lock(m_accountsMutex);
+        if (m_accountsGeneration == generation)
+            m_accounts.emplace(publicKey, a);
+    }
     return a;
 }
 
@@ -485,8 +514,6 @@ QByteArray TSandboxService::Api(std::string_view action, const TFormFields& form
     }
     const TSession session(*this,
                            ReadsOnly(action) ? TSession::TAccess::Read : TSession::TAccess::Write);
-    if (!session)
-        return ErrorAnswer(seInternal, QStringLiteral("Service error, try later"));
     auto account = AccountByKey(std::string(FieldOf(form, "key")));
     if (!account)
         return ErrorAnswer(seUnknownKey, QStringLiteral("Unknown API key"));

@@ -16,6 +16,9 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <shared_mutex>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 struct TPage {
@@ -35,7 +38,8 @@ public:
     explicit TSandboxService(TSandboxOptions options);
 
     // Opens (and seeds) the database on the first call; later calls, also from
-    // other threads meanwhile, wait for that and give the same outcome.
+    // other threads meanwhile, wait for that and give the same outcome. The
+    // requests below need it open; the control calls fail without it.
     bool Open(QString* error = nullptr);
 
     // /sms/3.0/<action>: the JSON answer text.
@@ -113,7 +117,9 @@ private:
         QStringList gateways;
     };
 
-    // A request's hold on the database; see the class comment.
+    // A request's hold on the database; see the class comment. The connection
+    // is leased when the request first uses it, so one answered from memory
+    // takes none.
     class TSession {
     public:
         // Open: the session that opens the database, which writes.
@@ -124,16 +130,22 @@ private:
         TSession(const TSession&) = delete;
         TSession& operator=(const TSession&) = delete;
         // False when the database could not be opened.
-        explicit operator bool() const { return m_lease.has_value(); }
+        explicit operator bool() const { return m_open; }
+        bool Writes() const { return m_access != TAccess::Read; }
+        TSqlDb& Db();
 
     private:
+        TSandboxService& m_service;
+        const TAccess m_access;
+        bool m_open = false;
         std::unique_lock<std::mutex> m_write;
         std::optional<TSqlPool::TLease> m_lease;
-        TSqlDb* m_outer = nullptr;
-        bool m_reading = false;
+        TSession* m_outer = nullptr;
     };
-    // The connection of the session on this thread.
-    static TSqlDb& Db();
+    // The session on this thread and its connection.
+    static thread_local TSession* t_session;
+    static TSession& Session();
+    static TSqlDb& Db() { return Session().Db(); }
 
     bool OpenOnce(QString* error);
     bool CreateSchema();
@@ -220,6 +232,13 @@ private:
     QString m_openError;
     // Taken by every request that writes.
     std::mutex m_writeMutex;
+    // Accounts as requests that only read found them, by public key: every
+    // request looks its account up and most change nothing. Dropped, and the
+    // generation counted on, whenever a writer's turn ends, so an entry read
+    // before a change cannot be stored after it.
+    std::shared_mutex m_accountsMutex;
+    std::unordered_map<std::string, TAccount> m_accounts;
+    quint64 m_accountsGeneration = 0;
     // The callbacks of the options are called one at a time.
     std::mutex m_reportMutex;
     std::atomic<qint64> m_clockOffset{0};
