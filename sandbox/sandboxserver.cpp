@@ -129,8 +129,13 @@ struct TSandboxServer::TImpl {
     std::mutex stopMutex;
     std::condition_variable stopSignal;
     bool stopping = false;
+    // Requests wait for this (under stopMutex, told by stopSignal): a deferred
+    // start leaves the database to be opened when the program is ready for it.
+    bool opened = false;
 
     void Routes();
+    // Opens the database and lets the requests waiting for it go on.
+    bool Open(QString* error);
     // False, with the answer given, when the database cannot be opened.
     bool Ready(httplib::Response& res);
     std::optional<TFault> TakeFault(const std::string& endpoint);
@@ -314,9 +319,27 @@ void TSandboxServer::TImpl::Control(const httplib::Request& req, httplib::Respon
     }
 }
 
+bool TSandboxServer::TImpl::Open(QString* error) {
+    const bool ok = service->Open(error);
+    // Seeding a large campaign leaves much memory freed.
+    ReleaseFreedMemory();
+    {
+        std::lock_guard lock(stopMutex);
+        opened = true;
+    }
+    stopSignal.notify_all();
+    return ok;
+}
+
 bool TSandboxServer::TImpl::Ready(httplib::Response& res) {
-    QString error;
-    if (service->Open(&error))
+    bool stopped = false;
+    {
+        std::unique_lock lock(stopMutex);
+        stopSignal.wait(lock, [this] { return opened || stopping; });
+        stopped = !opened;
+    }
+    QString error = QStringLiteral("the sandbox is stopping");
+    if (!stopped && service->Open(&error))
         return true;
     SendJson(res,
              TSandboxService::ErrorAnswer(
@@ -453,14 +476,12 @@ bool TSandboxServer::Start(const TSandboxOptions& options, QString* error) {
     if (!StartDeferred(options, error))
         return false;
     QString reason;
-    if (!d->service->Open(&reason)) {
+    if (!d->Open(&reason)) {
         Stop();
         if (error)
             *error = QStringLiteral("cannot open the database: %1").arg(reason);
         return false;
     }
-    // Seeding a large campaign leaves much memory freed.
-    ReleaseFreedMemory();
     return true;
 }
 
@@ -484,10 +505,9 @@ bool TSandboxServer::StartDeferred(const TSandboxOptions& options, QString* erro
 void TSandboxServer::OpenInBackground(std::function<void(bool ok, const QString& error)> done) {
     if (!d || d->opener.joinable())
         return;
-    d->opener = std::thread([service = d->service.get(), done = std::move(done)] {
+    d->opener = std::thread([impl = d.get(), done = std::move(done)] {
         QString error;
-        const bool ok = service->Open(&error);
-        ReleaseFreedMemory();
+        const bool ok = impl->Open(&error);
         if (done)
             done(ok, error);
     });

@@ -38,12 +38,12 @@ public:
 
     // Opens the database and starts listening; false with a reason when either fails.
     bool Start(const TSandboxOptions& options, QString* error = nullptr);
-    // Starts listening at once and leaves opening and seeding the database to the
-    // first request, which waits for it, or to OpenInBackground(): a program can
-    // bring its window up first. False with a reason when it cannot listen.
+    // Starts listening at once and leaves opening and seeding the database to
+    // OpenInBackground(); requests wait for that. A program can bring its window
+    // up first. False with a reason when it cannot listen.
     bool StartDeferred(const TSandboxOptions& options, QString* error = nullptr);
-    // Opens the database on a thread of its own now, unless a request already
-    // has; `done` is called on that thread with the outcome.
+    // Opens the database on a thread of its own, once; `done` is called on that
+    // thread with the outcome.
     void OpenInBackground(std::function<void(bool ok, const QString& error)> done);
     void Stop();
     bool IsRunning() const;

@@ -13,6 +13,7 @@
 #include <QEvent>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QTimer>
 
 #include <functional>
 #include <utility>
@@ -24,23 +25,34 @@ void ShowFailure(const QString& error) {
                           QStringLiteral("The built-in sandbox could not start:\n%1").arg(error));
 }
 
-// Runs a step once the first window has painted, so it does not hold that up.
+// Runs a step once the first window has painted, so it does not hold that up,
+// or after a while at the latest: started with "--tray", no window paints.
 class TAfterFirstPaint : public QObject {
 public:
-    explicit TAfterFirstPaint(std::function<void()> step)
-        : QObject(qApp), m_step(std::move(step)) {}
+    explicit TAfterFirstPaint(std::function<void()> step) : QObject(qApp), m_step(std::move(step)) {
+        qApp->installEventFilter(this);
+        QTimer::singleShot(kLatestMs, this, [this] { Run(); });
+    }
 
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint) {
-            qApp->removeEventFilter(this);
-            // Queued: the paint itself comes first.
-            QMetaObject::invokeMethod(qApp, std::move(m_step), Qt::QueuedConnection);
-            deleteLater();
-        }
+        // Queued: the paint itself comes first.
+        if (event->type() == QEvent::Paint)
+            QMetaObject::invokeMethod(
+                this, [this] { Run(); }, Qt::QueuedConnection);
         return QObject::eventFilter(watched, event);
     }
 
 private:
+    static constexpr int kLatestMs = 2000;
+
+    void Run() {
+        if (!m_step)
+            return;
+        qApp->removeEventFilter(this);
+        std::exchange(m_step, {})();
+        deleteLater();
+    }
+
     std::function<void()> m_step;
 };
 
@@ -55,7 +67,7 @@ bool StartBuiltInSandbox(TSandboxServer& server) {
     options.deliveryDemo = true;
     QString error;
     // Only the port is taken here; the database is opened and seeded on a thread
-    // of the sandbox's own, and a request coming before that waits for it.
+    // of the sandbox's own once the window is up, and requests wait for it.
     if (!server.StartDeferred(options, &error)) {
         ShowFailure(error);
         return false;
@@ -75,12 +87,11 @@ bool StartBuiltInSandbox(TSandboxServer& server) {
             }
         });
     };
-    // Switched on from the settings dialog, the window is up already; with
-    // "--tray" no window paints, and the first request opens it.
+    // Switched on from the settings dialog, the window is up already.
     if (MainWindow())
         open();
     else
-        qApp->installEventFilter(new TAfterFirstPaint(open));
+        new TAfterFirstPaint(open);
 
     SetServiceDomainForRun(server.Domain());
     const QString settingsFile = SettingsFilePath(false);

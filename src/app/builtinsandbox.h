@@ -6,6 +6,6 @@ class TSandboxServer;
 // port, with its demo data kept in the data folder, points the program at it and
 // fills in the demo login on the first start. Settings of such runs are kept
 // apart from the real ones. The database is opened off the UI thread once the
-// first window has painted (or by the first request, which waits for it).
+// first window has painted; requests wait for it.
 // Needs the application object; the server stops when the application quits.
 bool StartBuiltInSandbox(TSandboxServer& server);

@@ -645,9 +645,9 @@ private Q_SLOTS:
                  QString("America/New_York"));
     }
 
-    // Started deferred, the sandbox listens at once; the first request opens
-    // and seeds the database and waits for it, and opening in the background
-    // later reports the same outcome. A database that cannot be opened is
+    // Started deferred, the sandbox listens at once and leaves its database
+    // alone; a request meanwhile waits until it is opened in the background,
+    // and is answered then. A database that cannot be opened is reported and
     // answered as a service error, not taken for an empty one.
     void deferredStart_data() {
         QTest::addColumn<bool>("openable");
@@ -664,26 +664,28 @@ private Q_SLOTS:
         options.dbPath = dir.filePath(openable ? "deferred.sqlite" : "missing/deferred.sqlite");
         TSandboxServer server;
         QVERIFY(server.StartDeferred(options));
-        QVERIFY(!QFile::exists(options.dbPath));
 
         TTestClient client(server.Port());
-        const auto keys = client.Post(
-            "/members/sms/xml.php",
-            "XML=" + TTestClient::Encode("<SMS><operations><operation>GETKEYS</operation>"
-                                         "</operations></SMS>"));
-        QVERIFY(keys);
-        QCOMPARE(keys->status, openable ? 200 : 503);
-        if (openable)
-            QCOMPARE(client.FetchKeys(options.demoLogin, options.demoPassword), 0);
-        else
-            QCOMPARE(ErrorCode(ParseObject(keys->body)), 267);
-
+        auto keys = std::async(std::launch::async, [&] {
+            return client.Post(
+                "/members/sms/xml.php",
+                "XML=" + TTestClient::Encode("<SMS><operations><operation>GETKEYS</operation>"
+                                             "</operations></SMS>"));
+        });
+        QVERIFY(!QFile::exists(options.dbPath));
         std::promise<QString> outcome;
         server.OpenInBackground([&outcome](bool ok, const QString& error) {
             outcome.set_value(ok ? QString() : error);
         });
-        const QString error = outcome.get_future().get();
-        QCOMPARE(error.isEmpty(), openable);
+        QCOMPARE(outcome.get_future().get().isEmpty(), openable);
+
+        const auto answer = keys.get();
+        QVERIFY(answer);
+        QCOMPARE(answer->status, openable ? 200 : 503);
+        if (openable)
+            QCOMPARE(client.FetchKeys(options.demoLogin, options.demoPassword), 0);
+        else
+            QCOMPARE(ErrorCode(ParseObject(answer->body)), 267);
         QCOMPARE(server.SetBalance(options.demoLogin, 5), openable);
     }
 
