@@ -47,6 +47,7 @@ constexpr size_t kBudgetStep = 64 << 10;
 // A connection closed with part of a body unread is first drained this long, so
 // the client reads the refusal instead of a reset.
 constexpr milliseconds kLinger{1000};
+constexpr size_t kDrainStep = 1 << 20;
 
 milliseconds Millis(time_t seconds, time_t microseconds) {
     return milliseconds(seconds * 1000 + microseconds / 1000);
@@ -257,8 +258,10 @@ public:
         if (m_lingering) {
             ::shutdown(m_socket, SHUT_WR);
             const TClock::time_point until = TClock::now() + kLinger;
-            char sink[4096];
-            while (Wait(POLLIN, kLinger, until) && ::recv(m_socket, sink, sizeof sink, 0) > 0) {
+            // Discarded in the kernel, in large steps: a client may be sending
+            // hundreds of megabytes.
+            while (Wait(POLLIN, kLinger, until) &&
+                   ::recv(m_socket, nullptr, kDrainStep, MSG_TRUNC) > 0) {
             }
         }
         ::shutdown(m_socket, SHUT_RDWR);

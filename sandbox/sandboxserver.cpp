@@ -338,13 +338,13 @@ bool TSandboxServer::TImpl::Ready(httplib::Response& res) {
         stopSignal.wait(lock, [this] { return opened || stopping; });
         stopped = !opened;
     }
-    QString error = QStringLiteral("the sandbox is stopping");
+    QString error;
     if (!stopped && service->Open(&error))
         return true;
-    SendJson(res,
-             TSandboxService::ErrorAnswer(
-                 seInternal, QStringLiteral("The sandbox cannot open its database: %1").arg(error)),
-             503);
+    const QString text =
+        stopped ? QStringLiteral("The sandbox is stopping")
+                : QStringLiteral("The sandbox cannot open its database: %1").arg(error);
+    SendJson(res, TSandboxService::ErrorAnswer(seInternal, text), 503);
     return false;
 }
 

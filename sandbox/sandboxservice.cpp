@@ -201,6 +201,7 @@ TSandboxService::TSession::~TSession() {
 }
 
 TSqlDb& TSandboxService::TSession::Db() {
+    Q_ASSERT(m_open);
     if (!m_lease) {
         m_lease.emplace(m_service.m_pool.Acquire());
         // A reader sees one state of the database throughout.

@@ -682,10 +682,18 @@ private Q_SLOTS:
         const auto answer = keys.get();
         QVERIFY(answer);
         QCOMPARE(answer->status, openable ? 200 : 503);
-        if (openable)
+        if (openable) {
             QCOMPARE(client.FetchKeys(options.demoLogin, options.demoPassword), 0);
-        else
+            // Seeded in its zone without the list of all zones.
+            QCOMPARE(client.Call("gettimezone", {}, {"key"})
+                         .value("result")
+                         .toObject()
+                         .value("timeZone")
+                         .toString(),
+                     QString("Europe/Kyiv"));
+        } else {
             QCOMPARE(ErrorCode(ParseObject(answer->body)), 267);
+        }
         QCOMPARE(server.SetBalance(options.demoLogin, 5), openable);
     }
 
