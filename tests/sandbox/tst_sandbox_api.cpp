@@ -664,6 +664,7 @@ private Q_SLOTS:
         options.dbPath = dir.filePath(openable ? "deferred.sqlite" : "missing/deferred.sqlite");
         TSandboxServer server;
         QVERIFY(server.StartDeferred(options));
+        QVERIFY(!QFile::exists(options.dbPath));
 
         TTestClient client(server.Port());
         auto keys = std::async(std::launch::async, [&] {
@@ -672,7 +673,6 @@ private Q_SLOTS:
                 "XML=" + TTestClient::Encode("<SMS><operations><operation>GETKEYS</operation>"
                                              "</operations></SMS>"));
         });
-        QVERIFY(!QFile::exists(options.dbPath));
         std::promise<QString> outcome;
         server.OpenInBackground([&outcome](bool ok, const QString& error) {
             outcome.set_value(ok ? QString() : error);
