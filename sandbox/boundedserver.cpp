@@ -10,12 +10,14 @@
 #include <cstring>
 #include <deque>
 #include <functional>
+#include <list>
 #include <optional>
 #include <system_error>
 #include <thread>
 #include <vector>
 
 #include <arpa/inet.h>
+#include <malloc.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <strings.h>
@@ -30,6 +32,14 @@ using std::chrono::milliseconds;
 
 // Connections served at once; one more waits for a thread to come free.
 constexpr size_t kMaxWorkers = 512;
+// How long a thread beyond the few kept waits for a connection before it ends.
+constexpr std::chrono::seconds kIdleLinger{5};
+// A request that moved this much or took this long likely left much memory
+// freed, which the allocator keeps unless told to hand it back.
+constexpr size_t kTrimAfterBytes = 1 << 20;
+constexpr milliseconds kTrimAfterTime{100};
+// Blocks from this size on are mapped of their own and returned when freed.
+constexpr int kMmapThreshold = 512 << 10;
 // Once its headers are in, a body gets a second more for every this many bytes.
 constexpr size_t kBodyBytesPerSecond = 64 << 10;
 // A body of unknown length takes the budget in steps of this as it comes.
@@ -37,6 +47,7 @@ constexpr size_t kBudgetStep = 64 << 10;
 // A connection closed with part of a body unread is first drained this long, so
 // the client reads the refusal instead of a reset.
 constexpr milliseconds kLinger{1000};
+constexpr size_t kDrainStep = 1 << 20;
 
 milliseconds Millis(time_t seconds, time_t microseconds) {
     return milliseconds(seconds * 1000 + microseconds / 1000);
@@ -44,18 +55,22 @@ milliseconds Millis(time_t seconds, time_t microseconds) {
 
 // A thread for each connection being served, made when no thread is free and
 // kept for the next, so slow clients hold threads of their own, not the ones
-// others need.
+// others need. Past a few per core, a thread left idle for a while ends.
 class TGrowingPool : public httplib::TaskQueue {
 public:
     void enqueue(std::function<void()> fn) override {
         std::lock_guard lock(m_mutex);
+        JoinEnded();
         m_jobs.push_back(std::move(fn));
         if (m_jobs.size() > m_idle && m_threads.size() < kMaxWorkers) {
+            // The thread cannot look at its entry before the lock is let go.
+            const auto self = m_threads.emplace(m_threads.end());
             try {
-                m_threads.emplace_back([this] { Work(); });
+                *self = std::thread([this, self] { Work(self); });
                 return;
             } catch (const std::system_error&) {
                 // No thread to be had: the job waits for one of the others.
+                m_threads.erase(self);
             }
         }
         m_wake.notify_one();
@@ -67,32 +82,56 @@ public:
             m_stopping = true;
         }
         m_wake.notify_all();
+        // No thread leaves the list once stopping.
         for (std::thread& thread : m_threads)
             thread.join();
+        JoinEnded();
     }
 
 private:
-    void Work() {
+    using TThreads = std::list<std::thread>;
+
+    void Work(TThreads::iterator self) {
+        std::unique_lock lock(m_mutex);
         for (;;) {
-            std::function<void()> job;
-            {
-                std::unique_lock lock(m_mutex);
-                ++m_idle;
-                m_wake.wait(lock, [this] { return !m_jobs.empty() || m_stopping; });
-                --m_idle;
-                if (m_jobs.empty())
-                    return;
-                job = std::move(m_jobs.front());
-                m_jobs.pop_front();
+            ++m_idle;
+            const bool woken = m_wake.wait_for(lock, kIdleLinger,
+                                               [this] { return !m_jobs.empty() || m_stopping; });
+            --m_idle;
+            if (!woken) {
+                if (m_threads.size() <= KeptThreads())
+                    continue;
+                m_ended.splice(m_ended.end(), m_threads, self);
+                return;
             }
+            if (m_jobs.empty())
+                return;
+            std::function<void()> job = std::move(m_jobs.front());
+            m_jobs.pop_front();
+            lock.unlock();
             job();
+            lock.lock();
         }
+    }
+
+    static size_t KeptThreads() {
+        static const size_t kept = std::max(2u, std::thread::hardware_concurrency());
+        return kept;
+    }
+
+    // Threads that left the pool; they end without the lock, so joining them
+    // under it is safe.
+    void JoinEnded() {
+        for (std::thread& thread : m_ended)
+            thread.join();
+        m_ended.clear();
     }
 
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::deque<std::function<void()>> m_jobs;
-    std::vector<std::thread> m_threads;
+    TThreads m_threads;
+    TThreads m_ended;
     size_t m_idle = 0;
     bool m_stopping = false;
 };
@@ -219,8 +258,10 @@ public:
         if (m_lingering) {
             ::shutdown(m_socket, SHUT_WR);
             const TClock::time_point until = TClock::now() + kLinger;
-            char sink[4096];
-            while (Wait(POLLIN, kLinger, until) && ::recv(m_socket, sink, sizeof sink, 0) > 0) {
+            // Discarded in the kernel, in large steps: a client may be sending
+            // hundreds of megabytes.
+            while (Wait(POLLIN, kLinger, until) &&
+                   ::recv(m_socket, nullptr, kDrainStep, MSG_TRUNC) > 0) {
             }
         }
         ::shutdown(m_socket, SHUT_RDWR);
@@ -234,6 +275,12 @@ public:
     }
 
     void BeginRequest() { m_requestStart = TClock::now(); }
+
+    // The request being ended was large or slow.
+    bool Heavy() const {
+        return m_bodyRead + m_written >= kTrimAfterBytes ||
+               TClock::now() - m_requestStart >= kTrimAfterTime;
+    }
 
     // The headers are in: what is read from here on is the body.
     void BeginBody(const httplib::Request& req) {
@@ -276,6 +323,7 @@ public:
         m_inBody = m_chunked = m_hasLength = false;
         m_announced = 0;
         m_bodyRead = 0;
+        m_written = 0;
         m_refusal = 0;
         m_framing = TChunkFraming();
         return reusable;
@@ -320,6 +368,8 @@ public:
         do {
             n = ::send(m_socket, ptr, size, MSG_NOSIGNAL);
         } while (n < 0 && errno == EINTR);
+        if (n > 0)
+            m_written += size_t(n);
         return n;
     }
 
@@ -437,6 +487,7 @@ private:
     bool m_hasLength = false;
     uint64_t m_announced = 0;
     size_t m_bodyRead = 0;
+    size_t m_written = 0;
     size_t m_reserved = 0;
     int m_refusal = 0;
     TChunkFraming m_framing;
@@ -444,6 +495,28 @@ private:
 
 // The connection served on this thread: route handlers read its body through it.
 thread_local TConnection* tConnection = nullptr;
+
+} // namespace
+
+void ReleaseFreedMemory() {
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
+
+namespace {
+
+// The allocator raises its mmap threshold up to 32 MB as large blocks are
+// freed, and with it the free space it keeps atop each thread's heap (up to
+// twice that); malloc_trim() hands back free pages within a heap but not that
+// space. Fixed thresholds keep large blocks out of the heaps and let the heaps
+// shrink, for the whole process.
+void FixAllocatorThresholds() {
+#ifdef __GLIBC__
+    static std::once_flag once;
+    std::call_once(once, [] { mallopt(M_MMAP_THRESHOLD, kMmapThreshold); });
+#endif
+}
 
 } // namespace
 
@@ -463,6 +536,7 @@ void TBodyBudget::Give(size_t bytes) {
 TBoundedServer::TBoundedServer(const TServerLimits& limits)
     : m_limits(limits), m_budget(limits.bodyBudget),
       m_stopEvent(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
+    FixAllocatorThresholds();
     new_task_queue = [] { return new TGrowingPool; };
     set_payload_max_length(limits.maxBody);
     set_pre_routing_handler(
@@ -517,6 +591,9 @@ bool TBoundedServer::process_and_close_socket(socket_t sock) {
         served =
             process_request(connection, left == 1, closed,
                             [&connection](httplib::Request& req) { connection.BeginBody(req); });
+        // The request and its answer are gone by now.
+        if (connection.Heavy())
+            ReleaseFreedMemory();
         if (!connection.EndRequest() || !served || closed)
             break;
     }

@@ -18,6 +18,9 @@ struct TServerLimits {
     size_t bodyBudget = size_t(512) << 20;
 };
 
+// Hands memory freed by a large request back to the system.
+void ReleaseFreedMemory();
+
 // Bytes of request bodies in memory, shared by all connections.
 class TBodyBudget {
 public:

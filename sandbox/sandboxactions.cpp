@@ -116,7 +116,7 @@ QByteArray TSandboxService::SetNewCurrency(const TFormFields& form, const TAccou
     const QString currency = Text(FieldOf(form, "currency")).trimmed().toUpper();
     if (!IsKnownCurrency(currency))
         return ErrorAnswer(seUnknownCurrency, QStringLiteral("Unknown currency"));
-    m_db.Query("UPDATE accounts SET currency = ?, balance = ? WHERE id = ?")
+    Db().Query("UPDATE accounts SET currency = ?, balance = ? WHERE id = ?")
         .Bind(1, currency)
         .Bind(2, ConvertMoney(account.balance, account.currency, currency))
         .Bind(3, account.id)
@@ -126,7 +126,7 @@ QByteArray TSandboxService::SetNewCurrency(const TFormFields& form, const TAccou
 
 QByteArray TSandboxService::GetTimeZoneList() {
     QJsonObject list;
-    for (const auto& [id, offset] : m_timeZones)
+    for (const auto& [id, offset] : TimeZones())
         list.insert(id, offset);
     return QJsonDocument(QJsonObject{{QStringLiteral("list"), list}})
         .toJson(QJsonDocument::Compact);
@@ -138,11 +138,12 @@ QByteArray TSandboxService::GetTimeZone(const TAccount& account) {
 
 QByteArray TSandboxService::SetTimeZone(const TFormFields& form, const TAccount& account) {
     const QString zone = Text(FieldOf(form, "tz")).trimmed();
-    const bool known = std::any_of(m_timeZones.begin(), m_timeZones.end(),
-                                   [&](const auto& z) { return z.first == zone; });
+    const auto& zones = TimeZones();
+    const bool known =
+        std::any_of(zones.begin(), zones.end(), [&](const auto& z) { return z.first == zone; });
     if (!known)
         return ErrorAnswer(seUnknownTimeZone, QStringLiteral("Unknown time zone"));
-    m_db.Query("UPDATE accounts SET time_zone = ? WHERE id = ?")
+    Db().Query("UPDATE accounts SET time_zone = ? WHERE id = ?")
         .Bind(1, zone)
         .Bind(2, account.id)
         .Exec();
@@ -261,13 +262,13 @@ std::optional<QByteArray> TSandboxService::ReadBookRecipients(std::string_view l
     const auto id = ParseId(listId);
     if (!id)
         return Bad("list_id");
-    auto book = m_db.Query("SELECT name FROM books WHERE id = ? AND account_id = ?");
+    auto book = Db().Query("SELECT name FROM books WHERE id = ? AND account_id = ?");
     book.Bind(1, *id).Bind(2, accountId);
     if (!book.Next())
         return ErrorAnswer(seBookNotFound, QStringLiteral("Address book not found"));
     *bookId = *id;
     *bookName = book.Text(0);
-    auto q = m_db.Query("SELECT phone, variables FROM phones WHERE book_id = ? ORDER BY id");
+    auto q = Db().Query("SELECT phone, variables FROM phones WHERE book_id = ? ORDER BY id");
     q.Bind(1, *id);
     while (q.Next()) {
         TRecipient r;
@@ -344,7 +345,7 @@ std::optional<QByteArray> TSandboxService::Quote(const TSendRequest& request,
 
     std::unordered_set<std::string> excepted;
     {
-        auto q = m_db.Query("SELECT phone FROM exceptions WHERE account_id = ?");
+        auto q = Db().Query("SELECT phone FROM exceptions WHERE account_id = ?");
         q.Bind(1, account.id);
         while (q.Next())
             excepted.emplace(q.Utf8(0));
@@ -473,8 +474,8 @@ QByteArray TSandboxService::CheckPrice(const TFormFields& form, const TAccount& 
 qint64 TSandboxService::StoreCampaign(const TSendRequest& request, const TAccount& account,
                                       const TQuote& quote, qint64 created, int fixedStatus,
                                       bool charge) {
-    TSqlTransaction transaction(m_db);
-    auto campaign = m_db.Query(
+    TSqlTransaction transaction(Db());
+    auto campaign = Db().Query(
         "INSERT INTO campaigns(account_id, sender, body, book_id, taskname, created, start_at, "
         "scheduled, lifetime, batch, batch_interval, control_phone, send_option, price, "
         "currency, first_message, message_count, invalid_count, settled_at, fixed_status) "
@@ -500,14 +501,14 @@ qint64 TSandboxService::StoreCampaign(const TSendRequest& request, const TAccoun
         campaign.BindNull(16);
     if (!campaign.Exec())
         return 0;
-    const qint64 campaignId = m_db.LastInsertId();
+    const qint64 campaignId = Db().LastInsertId();
 
     const qint64 expiresAt = request.startAt + LifetimeSeconds(request.lifetimeHours);
     // Message ids are handed out from a counter, never reused after a deletion, and
     // consecutive within a campaign so its messages are one id range.
     qint64 firstMessage = 1;
     {
-        auto counter = m_db.Query("SELECT value FROM counters WHERE name = 'message'");
+        auto counter = Db().Query("SELECT value FROM counters WHERE name = 'message'");
         if (counter.Next())
             firstMessage = counter.Int(0);
     }
@@ -518,7 +519,7 @@ qint64 TSandboxService::StoreCampaign(const TSendRequest& request, const TAccoun
             continue; // exceptions are never sent to
         const TRecipient& r = request.recipients[i];
         const qint64 id = firstMessage + seq;
-        auto message = m_db.Query("INSERT INTO messages(id, campaign_id, seq, phone, parts, "
+        auto message = Db().Query("INSERT INTO messages(id, campaign_id, seq, phone, parts, "
                                   "price, variable) VALUES(?,?,?,?,?,?,?)");
         message.Bind(1, id)
             .Bind(2, campaignId)
@@ -538,10 +539,10 @@ qint64 TSandboxService::StoreCampaign(const TSendRequest& request, const TAccoun
         settledAt = std::max(settledAt, MessageSettledAt(plan));
         ++seq;
     }
-    m_db.Query("INSERT OR REPLACE INTO counters(name, value) VALUES('message', ?)")
+    Db().Query("INSERT OR REPLACE INTO counters(name, value) VALUES('message', ?)")
         .Bind(1, firstMessage + seq)
         .Exec();
-    m_db.Query("UPDATE campaigns SET first_message = ?, message_count = ?, invalid_count = ?, "
+    Db().Query("UPDATE campaigns SET first_message = ?, message_count = ?, invalid_count = ?, "
                "settled_at = ? WHERE id = ?")
         .Bind(1, firstMessage)
         .Bind(2, seq)
@@ -549,7 +550,7 @@ qint64 TSandboxService::StoreCampaign(const TSendRequest& request, const TAccoun
         .Bind(4, settledAt)
         .Bind(5, campaignId)
         .Exec();
-    m_db.Query("UPDATE accounts SET balance = balance - ? WHERE id = ?")
+    Db().Query("UPDATE accounts SET balance = balance - ? WHERE id = ?")
         .Bind(1, charge ? quote.total : 0)
         .Bind(2, account.id)
         .Exec();
@@ -580,7 +581,7 @@ QByteArray TSandboxService::Send(const TFormFields& form, const TAccount& accoun
 
 TSandboxService::TCampaignCounts TSandboxService::CampaignProgress(qint64 campaignId) {
     TCampaignCounts counts;
-    auto c = m_db.Query("SELECT start_at, scheduled, settled_at, fixed_status, sent_final, "
+    auto c = Db().Query("SELECT start_at, scheduled, settled_at, fixed_status, sent_final, "
                         "delivered_final, message_count, invalid_count, first_message, lifetime, "
                         "batch, batch_interval FROM campaigns WHERE id = ?");
     c.Bind(1, campaignId);
@@ -609,7 +610,7 @@ TSandboxService::TCampaignCounts TSandboxService::CampaignProgress(qint64 campai
     const qint64 expiresAt = startAt + LifetimeSeconds(int(c.Int(9)));
     const int batch = int(c.Int(10));
     const int interval = int(c.Int(11));
-    auto m = m_db.Query("SELECT id, seq, phone FROM messages WHERE id BETWEEN ? AND ?");
+    auto m = Db().Query("SELECT id, seq, phone FROM messages WHERE id BETWEEN ? AND ?");
     m.Bind(1, first).Bind(2, last);
     while (m.Next()) {
         TMessagePlan plan;
@@ -622,7 +623,7 @@ TSandboxService::TCampaignCounts TSandboxService::CampaignProgress(qint64 campai
         counts.delivered += s.status == QLatin1String("DELIVERED");
     }
     if (now >= counts.settledAt) {
-        m_db.Query("UPDATE campaigns SET sent_final = ?, delivered_final = ? WHERE id = ?")
+        Db().Query("UPDATE campaigns SET sent_final = ?, delivered_final = ? WHERE id = ?")
             .Bind(1, counts.sent)
             .Bind(2, counts.delivered)
             .Bind(3, campaignId)
@@ -640,7 +641,7 @@ QByteArray TSandboxService::GetCampaignList(const TFormFields& form, const TAcco
         return Bad("from");
     if (!limit || *limit < 1)
         return Bad("offset");
-    auto total = m_db.Query("SELECT COUNT(*) FROM campaigns WHERE account_id = ?");
+    auto total = Db().Query("SELECT COUNT(*) FROM campaigns WHERE account_id = ?");
     total.Bind(1, account.id);
     total.Next();
     const qint64 count = total.Int(0);
@@ -650,7 +651,7 @@ QByteArray TSandboxService::GetCampaignList(const TFormFields& form, const TAcco
     std::vector<qint64> ids;
     QJsonArray id, sender, body, begin, price, currency, taskname, settled, fixed;
     {
-        auto q = m_db.Query("SELECT id, sender, body, start_at, price, currency, taskname "
+        auto q = Db().Query("SELECT id, sender, body, start_at, price, currency, taskname "
                             "FROM campaigns WHERE account_id = ? ORDER BY id DESC "
                             "LIMIT ? OFFSET ?");
         q.Bind(1, account.id).Bind(2, std::min<qint64>(*limit, 1000)).Bind(3, *from);
@@ -703,7 +704,7 @@ QByteArray TSandboxService::GetDeliveryStats(const TFormFields& form, const TAcc
         column->BeginArray();
     const qint64 now = Now();
     for (const qint64 campaignId : *ids) {
-        auto c = m_db.Query("SELECT start_at, first_message, message_count, lifetime, batch, "
+        auto c = Db().Query("SELECT start_at, first_message, message_count, lifetime, batch, "
                             "batch_interval, fixed_status FROM campaigns "
                             "WHERE id = ? AND account_id = ?");
         c.Bind(1, campaignId).Bind(2, account.id);
@@ -716,7 +717,7 @@ QByteArray TSandboxService::GetDeliveryStats(const TFormFields& form, const TAcc
         const int batch = int(c.Int(4));
         const int interval = int(c.Int(5));
         const bool held = !c.IsNull(6);
-        auto m = m_db.Query("SELECT id, seq, phone FROM messages WHERE id BETWEEN ? AND ?");
+        auto m = Db().Query("SELECT id, seq, phone FROM messages WHERE id BETWEEN ? AND ?");
         m.Bind(1, first).Bind(2, last);
         while (m.Next()) {
             TMessagePlan plan;
@@ -765,7 +766,7 @@ QByteArray TSandboxService::GetTaskInfo(const TFormFields& form, const TAccount&
     QJsonArray rows;
     const qint64 now = Now();
     for (const qint64 messageId : *ids) {
-        auto q = m_db.Query(
+        auto q = Db().Query(
             "SELECT m.id, m.seq, m.phone, m.parts, m.price, m.variable, c.start_at, c.lifetime, "
             "c.batch, c.batch_interval, c.currency, c.fixed_status FROM messages m "
             "JOIN campaigns c ON c.id = m.campaign_id WHERE m.id = ? AND c.account_id = ?");
@@ -803,7 +804,7 @@ QByteArray TSandboxService::DeleteCampaign(const TFormFields& form, const TAccou
     const auto id = ParseId(FieldOf(form, "id"));
     if (!id)
         return Bad("id");
-    auto c = m_db.Query("SELECT start_at, price, currency, first_message, message_count "
+    auto c = Db().Query("SELECT start_at, price, currency, first_message, message_count "
                         "FROM campaigns WHERE id = ? AND account_id = ?");
     c.Bind(1, *id).Bind(2, account.id);
     if (!c.Next())
@@ -813,10 +814,10 @@ QByteArray TSandboxService::DeleteCampaign(const TFormFields& form, const TAccou
         Now() < c.Int(0) ? ConvertMoney(c.Int(1), c.Text(2), account.currency) : 0;
     const qint64 first = c.Int(3);
     const qint64 last = first + c.Int(4) - 1;
-    TSqlTransaction transaction(m_db);
-    m_db.Query("DELETE FROM messages WHERE id BETWEEN ? AND ?").Bind(1, first).Bind(2, last).Exec();
-    m_db.Query("DELETE FROM campaigns WHERE id = ?").Bind(1, *id).Exec();
-    m_db.Query("UPDATE accounts SET balance = balance + ? WHERE id = ?")
+    TSqlTransaction transaction(Db());
+    Db().Query("DELETE FROM messages WHERE id BETWEEN ? AND ?").Bind(1, first).Bind(2, last).Exec();
+    Db().Query("DELETE FROM campaigns WHERE id = ?").Bind(1, *id).Exec();
+    Db().Query("UPDATE accounts SET balance = balance + ? WHERE id = ?")
         .Bind(1, refund)
         .Bind(2, account.id)
         .Exec();
@@ -831,30 +832,30 @@ QByteArray TSandboxService::AddAddressbook(const TFormFields& form, const TAccou
     const QString name = Text(FieldOf(form, "name")).trimmed();
     if (name.isEmpty())
         return ErrorAnswer(seEmptyBookName, QStringLiteral("The address book name is empty"));
-    m_db.Query("INSERT INTO books(account_id, name, description, created) VALUES(?,?,?,?)")
+    Db().Query("INSERT INTO books(account_id, name, description, created) VALUES(?,?,?,?)")
         .Bind(1, account.id)
         .Bind(2, name)
         .Bind(3, Text(FieldOf(form, "description")))
         .Bind(4, Now())
         .Exec();
-    return Answer(QJsonObject{{QStringLiteral("addressbook_id"), m_db.LastInsertId()}});
+    return Answer(QJsonObject{{QStringLiteral("addressbook_id"), Db().LastInsertId()}});
 }
 
 QByteArray TSandboxService::DelAddressbook(const TFormFields& form, const TAccount& account) {
     const auto id = ParseId(FieldOf(form, "idAddressBook"));
     if (!id)
         return Bad("idAddressBook");
-    TSqlTransaction transaction(m_db);
-    m_db.Query("DELETE FROM phones WHERE book_id IN "
+    TSqlTransaction transaction(Db());
+    Db().Query("DELETE FROM phones WHERE book_id IN "
                "(SELECT id FROM books WHERE id = ? AND account_id = ?)")
         .Bind(1, *id)
         .Bind(2, account.id)
         .Exec();
-    m_db.Query("DELETE FROM books WHERE id = ? AND account_id = ?")
+    Db().Query("DELETE FROM books WHERE id = ? AND account_id = ?")
         .Bind(1, *id)
         .Bind(2, account.id)
         .Exec();
-    if (m_db.Changes() != 1)
+    if (Db().Changes() != 1)
         return ErrorAnswer(seBookNotFound, QStringLiteral("Address book not found"));
     transaction.Commit();
     return Successful();
@@ -870,7 +871,7 @@ QByteArray TSandboxService::GetAddressbook(const TFormFields& form, const TAccou
         only = *id;
     }
     auto q =
-        m_db.Query("SELECT b.id, b.name, b.description, "
+        Db().Query("SELECT b.id, b.name, b.description, "
                    "(SELECT COUNT(*) FROM phones p WHERE p.book_id = b.id), "
                    "(SELECT COUNT(*) FROM phones p JOIN exceptions e ON e.phone = p.phone "
                    " AND e.account_id = b.account_id WHERE p.book_id = b.id), b.created "
@@ -896,7 +897,7 @@ QByteArray TSandboxService::EditAddressbook(const TFormFields& form, const TAcco
     const auto id = ParseId(FieldOf(form, "idAddressBook"));
     if (!id)
         return Bad("idAddressBook");
-    auto book = m_db.Query("SELECT name, description FROM books WHERE id = ? AND account_id = ?");
+    auto book = Db().Query("SELECT name, description FROM books WHERE id = ? AND account_id = ?");
     book.Bind(1, *id).Bind(2, account.id);
     if (!book.Next())
         return ErrorAnswer(seBookNotFound, QStringLiteral("Address book not found"));
@@ -909,7 +910,7 @@ QByteArray TSandboxService::EditAddressbook(const TFormFields& form, const TAcco
     }
     if (form.count("newDescr"))
         description = Text(FieldOf(form, "newDescr"));
-    m_db.Query("UPDATE books SET name = ?, description = ? WHERE id = ?")
+    Db().Query("UPDATE books SET name = ?, description = ? WHERE id = ?")
         .Bind(1, name)
         .Bind(2, description)
         .Bind(3, *id)
@@ -922,7 +923,7 @@ QByteArray TSandboxService::AddPhoneToAddressBook(const TFormFields& form,
     const auto bookId = ParseId(FieldOf(form, "idAddressBook"));
     if (!bookId)
         return Bad("idAddressBook");
-    auto book = m_db.Query("SELECT 1 FROM books WHERE id = ? AND account_id = ?");
+    auto book = Db().Query("SELECT 1 FROM books WHERE id = ? AND account_id = ?");
     book.Bind(1, *bookId).Bind(2, account.id);
     if (!book.Next())
         return ErrorAnswer(seBookNotFound, QStringLiteral("Address book not found"));
@@ -940,19 +941,19 @@ QByteArray TSandboxService::AddPhoneToAddressBook(const TFormFields& form,
     }
     QJsonArray ids;
     QStringList invalid;
-    TSqlTransaction transaction(m_db);
+    TSqlTransaction transaction(Db());
     for (const TRecipient& r : phones) {
         if (!r.phone.valid) {
             invalid.append(QString::fromStdString(r.phone.digits));
             continue;
         }
-        m_db.Query("INSERT INTO phones(book_id, phone, variables, created) VALUES(?,?,?,?)")
+        Db().Query("INSERT INTO phones(book_id, phone, variables, created) VALUES(?,?,?,?)")
             .Bind(1, *bookId)
             .Bind(2, std::string_view(r.phone.digits))
             .Bind(3, std::string_view(r.variable))
             .Bind(4, Now())
             .Exec();
-        ids.append(m_db.LastInsertId());
+        ids.append(Db().LastInsertId());
     }
     transaction.Commit();
     if (ids.isEmpty())
@@ -972,7 +973,7 @@ QByteArray TSandboxService::GetPhoneFromAddressBook(const TFormFields& form,
         const auto id = ParseId(FieldOf(form, "idAddressBook"));
         if (!id)
             return Bad("idAddressBook");
-        auto book = m_db.Query("SELECT 1 FROM books WHERE id = ? AND account_id = ?");
+        auto book = Db().Query("SELECT 1 FROM books WHERE id = ? AND account_id = ?");
         book.Bind(1, *id).Bind(2, account.id);
         if (!book.Next())
             return ErrorAnswer(seBookNotFound, QStringLiteral("Address book not found"));
@@ -984,7 +985,7 @@ QByteArray TSandboxService::GetPhoneFromAddressBook(const TFormFields& form,
             return Bad("idPhone");
         phoneId = *id;
     }
-    auto q = m_db.Query(
+    auto q = Db().Query(
         "SELECT p.id, p.phone, p.variables, EXISTS(SELECT 1 FROM exceptions e "
         " WHERE e.account_id = b.account_id AND e.phone = p.phone) "
         "FROM phones p JOIN books b ON b.id = p.book_id "
@@ -1027,14 +1028,14 @@ QByteArray TSandboxService::DelPhoneFromAddressBook(const TFormFields& form,
     const auto bookId = ParseId(FieldOf(form, "idAddressBook"));
     if (!bookId)
         return Bad("idAddressBook");
-    auto book = m_db.Query("SELECT 1 FROM books WHERE id = ? AND account_id = ?");
+    auto book = Db().Query("SELECT 1 FROM books WHERE id = ? AND account_id = ?");
     book.Bind(1, *bookId).Bind(2, account.id);
     if (!book.Next())
         return ErrorAnswer(seBookNotFound, QStringLiteral("Address book not found"));
     const std::string_view idsText = FieldOf(form, group ? "idPhones" : "idPhone");
     if (idsText.empty()) {
         // No phone named: the whole book is emptied.
-        m_db.Query("DELETE FROM phones WHERE book_id = ?").Bind(1, *bookId).Exec();
+        Db().Query("DELETE FROM phones WHERE book_id = ?").Bind(1, *bookId).Exec();
         return Successful();
     }
     std::optional<std::vector<qint64>> ids;
@@ -1045,13 +1046,13 @@ QByteArray TSandboxService::DelPhoneFromAddressBook(const TFormFields& form,
     if (!ids)
         return Bad(group ? "idPhones" : "idPhone");
     int deleted = 0;
-    TSqlTransaction transaction(m_db);
+    TSqlTransaction transaction(Db());
     for (const qint64 id : *ids) {
-        m_db.Query("DELETE FROM phones WHERE id = ? AND book_id = ?")
+        Db().Query("DELETE FROM phones WHERE id = ? AND book_id = ?")
             .Bind(1, id)
             .Bind(2, *bookId)
             .Exec();
-        deleted += m_db.Changes();
+        deleted += Db().Changes();
     }
     transaction.Commit();
     if (deleted == 0)
@@ -1066,14 +1067,14 @@ QByteArray TSandboxService::EditPhone(const TFormFields& form, const TAccount& a
     const TPhoneInfo phone = CheckPhone(FieldOf(form, "phone"));
     if (!phone.valid)
         return ErrorAnswer(seInvalidPhone, QStringLiteral("Invalid phone number"));
-    m_db.Query("UPDATE phones SET phone = ?, variables = ? WHERE id = ? AND book_id IN "
+    Db().Query("UPDATE phones SET phone = ?, variables = ? WHERE id = ? AND book_id IN "
                "(SELECT id FROM books WHERE account_id = ?)")
         .Bind(1, std::string_view(phone.digits))
         .Bind(2, Text(FieldOf(form, "variables")))
         .Bind(3, *id)
         .Bind(4, account.id)
         .Exec();
-    if (m_db.Changes() != 1)
+    if (Db().Changes() != 1)
         return ErrorAnswer(sePhoneNotFound, QStringLiteral("Phone not found"));
     return Successful();
 }
@@ -1081,7 +1082,7 @@ QByteArray TSandboxService::EditPhone(const TFormFields& form, const TAccount& a
 // ---- Exceptions ----
 
 bool TSandboxService::InExceptions(qint64 accountId, const std::string& phone) {
-    auto q = m_db.Query("SELECT 1 FROM exceptions WHERE account_id = ? AND phone = ?");
+    auto q = Db().Query("SELECT 1 FROM exceptions WHERE account_id = ? AND phone = ?");
     q.Bind(1, accountId).Bind(2, std::string_view(phone));
     return q.Next();
 }
@@ -1101,7 +1102,7 @@ QByteArray TSandboxService::GetException(const TFormFields& form, const TAccount
     const qint64 limit = values[1] > 0 ? values[1] : 1000000;
     const TPhoneInfo phone = CheckPhone(FieldOf(form, "phone"));
     const std::string phoneFilter = FieldOf(form, "phone").empty() ? std::string() : phone.digits;
-    auto count = m_db.Query(
+    auto count = Db().Query(
         "SELECT COUNT(*) FROM exceptions e WHERE e.account_id = ? AND (? = 0 OR e.id = ?) "
         "AND (? = '' OR e.phone = ?) AND (? = 0 OR e.phone IN "
         "(SELECT p.phone FROM phones p WHERE p.book_id = ?))");
@@ -1116,7 +1117,7 @@ QByteArray TSandboxService::GetException(const TFormFields& form, const TAccount
     const qint64 total = count.Int(0);
     if (total == 0)
         return ErrorAnswer(seNoExceptions, QStringLiteral("No exceptions"));
-    auto q = m_db.Query(
+    auto q = Db().Query(
         "SELECT e.id, e.phone, e.created, e.reason FROM exceptions e WHERE e.account_id = ? "
         "AND (? = 0 OR e.id = ?) AND (? = '' OR e.phone = ?) AND (? = 0 OR e.phone IN "
         "(SELECT p.phone FROM phones p WHERE p.book_id = ?)) ORDER BY e.id LIMIT ? OFFSET ?");
@@ -1144,7 +1145,7 @@ std::optional<QByteArray> TSandboxService::ReadExceptionPhone(const TFormFields&
         const auto id = ParseId(FieldOf(form, "idPhone"));
         if (!id)
             return Bad("idPhone");
-        auto q = m_db.Query("SELECT p.phone FROM phones p JOIN books b ON b.id = p.book_id "
+        auto q = Db().Query("SELECT p.phone FROM phones p JOIN books b ON b.id = p.book_id "
                             "WHERE p.id = ? AND b.account_id = ?");
         q.Bind(1, *id).Bind(2, account.id);
         if (!q.Next())
@@ -1169,14 +1170,14 @@ QByteArray TSandboxService::AddPhoneToExceptions(const TFormFields& form, const 
         return *error;
     if (InExceptions(account.id, phone))
         return ErrorAnswer(seAlreadyException, QStringLiteral("The phone is already excepted"));
-    m_db.Query("INSERT INTO exceptions(account_id, phone, reason, created) VALUES(?,?,?,?)")
+    Db().Query("INSERT INTO exceptions(account_id, phone, reason, created) VALUES(?,?,?,?)")
         .Bind(1, account.id)
         .Bind(2, std::string_view(phone))
         .Bind(3, Text(FieldOf(form, "reason")))
         .Bind(4, Now())
         .Exec();
     // The field name is the service's own spelling.
-    return Answer(QJsonObject{{QStringLiteral("exseption_id"), m_db.LastInsertId()}});
+    return Answer(QJsonObject{{QStringLiteral("exseption_id"), Db().LastInsertId()}});
 }
 
 QByteArray TSandboxService::DelPhoneFromExceptions(const TFormFields& form,
@@ -1185,7 +1186,7 @@ QByteArray TSandboxService::DelPhoneFromExceptions(const TFormFields& form,
         const auto id = ParseId(FieldOf(form, "idException"));
         if (!id)
             return Bad("idException");
-        m_db.Query("DELETE FROM exceptions WHERE id = ? AND account_id = ?")
+        Db().Query("DELETE FROM exceptions WHERE id = ? AND account_id = ?")
             .Bind(1, *id)
             .Bind(2, account.id)
             .Exec();
@@ -1193,12 +1194,12 @@ QByteArray TSandboxService::DelPhoneFromExceptions(const TFormFields& form,
         std::string phone;
         if (auto error = ReadExceptionPhone(form, account, false, "idException", phone))
             return *error;
-        m_db.Query("DELETE FROM exceptions WHERE account_id = ? AND phone = ?")
+        Db().Query("DELETE FROM exceptions WHERE account_id = ? AND phone = ?")
             .Bind(1, account.id)
             .Bind(2, std::string_view(phone))
             .Exec();
     }
-    if (m_db.Changes() != 1)
+    if (Db().Changes() != 1)
         return ErrorAnswer(seExceptionNotFound, QStringLiteral("Exception not found"));
     return Successful();
 }
@@ -1213,7 +1214,7 @@ void TSandboxService::Seed() {
                       QStringLiteral("380501234567"), QStringLiteral("en"), true);
     if (accountId == 0)
         return;
-    m_db.Query("UPDATE accounts SET balance = ? WHERE id = ?")
+    Db().Query("UPDATE accounts SET balance = ? WHERE id = ?")
         .Bind(1, 100 * kMicro)
         .Bind(2, accountId)
         .Exec();
@@ -1221,15 +1222,15 @@ void TSandboxService::Seed() {
     const qint64 day = 24 * 3600;
     auto addBook = [&](const char* name, const char* description,
                        const std::vector<std::pair<const char*, const char*>>& phones) {
-        m_db.Query("INSERT INTO books(account_id, name, description, created) VALUES(?,?,?,?)")
+        Db().Query("INSERT INTO books(account_id, name, description, created) VALUES(?,?,?,?)")
             .Bind(1, accountId)
             .Bind(2, std::string_view(name))
             .Bind(3, std::string_view(description))
             .Bind(4, now - 30 * day)
             .Exec();
-        const qint64 bookId = m_db.LastInsertId();
+        const qint64 bookId = Db().LastInsertId();
         for (const auto& [phone, variables] : phones) {
-            m_db.Query("INSERT INTO phones(book_id, phone, variables, created) VALUES(?,?,?,?)")
+            Db().Query("INSERT INTO phones(book_id, phone, variables, created) VALUES(?,?,?,?)")
                 .Bind(1, bookId)
                 .Bind(2, std::string_view(phone))
                 .Bind(3, std::string_view(variables))
@@ -1255,7 +1256,7 @@ void TSandboxService::Seed() {
                                       {"12025550108", "John;"}});
     for (const auto& [phone, reason] : std::vector<std::pair<const char*, const char*>>{
              {"380951234502", "Asked not to write"}, {"380991234599", "Complaint"}}) {
-        m_db.Query("INSERT INTO exceptions(account_id, phone, reason, created) VALUES(?,?,?,?)")
+        Db().Query("INSERT INTO exceptions(account_id, phone, reason, created) VALUES(?,?,?,?)")
             .Bind(1, accountId)
             .Bind(2, std::string_view(phone))
             .Bind(3, std::string_view(reason))

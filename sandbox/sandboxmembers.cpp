@@ -19,6 +19,8 @@ constexpr int kWrongPhone = -14;
 constexpr int kWrongCode = -18;
 constexpr int kUnknownAccount = -19;
 constexpr int kBadSignature = -20;
+// What a sign-up answers when the account could not be stored.
+constexpr int kServiceError = -9;
 
 QByteArray KeysAnswer(int status, const QString& publicKey = {}, const QString& privateKey = {}) {
     QByteArray out;
@@ -99,7 +101,7 @@ QByteArray TSandboxService::GetKeys(const TFormFields& form) {
     if (operation.trimmed() != QLatin1String("GETKEYS"))
         return KeysAnswer(ksUnknownOperation);
     const auto plain = DecodeBase64Text(password);
-    std::lock_guard lock(m_mutex);
+    const TSession session(*this, TSession::TAccess::Read);
     const auto account = AccountByLogin(username.trimmed());
     if (!plain || !account || !CheckPassword(account->id, QString::fromUtf8(*plain)))
         return KeysAnswer(ksWrongLogin);
@@ -118,7 +120,8 @@ QByteArray TSandboxService::MembersApi(std::string_view name, std::string_view b
         return Json(QJsonObject{{QStringLiteral("country"), m_options.country}});
 
     const QString email = Field(form, "email").trimmed();
-    std::lock_guard lock(m_mutex);
+    const TSession session(*this, name == "isconfirmed" ? TSession::TAccess::Read
+                                                        : TSession::TAccess::Write);
     if (name == "registration") {
         const QString fullName = Field(form, "name").trimmed();
         const QString phone = Field(form, "phone").trimmed();
@@ -142,7 +145,7 @@ QByteArray TSandboxService::MembersApi(std::string_view name, std::string_view b
         } else if (!phonePattern.match(phone).hasMatch()) {
             errors.insert(QStringLiteral("phone"), kWrongPhone);
         } else {
-            auto q = m_db.Query("SELECT 1 FROM accounts WHERE phone = ?");
+            auto q = Db().Query("SELECT 1 FROM accounts WHERE phone = ?");
             q.Bind(1, phone);
             if (q.Next())
                 errors.insert(QStringLiteral("phone"), -2);
@@ -156,9 +159,9 @@ QByteArray TSandboxService::MembersApi(std::string_view name, std::string_view b
         const qint64 id =
             CreateAccount(email, password, fullName, phone, Field(form, "lang"), false);
         if (id == 0)
-            return MembersError(-9);
+            return MembersError(kServiceError);
         // A new account starts with a trial balance so it can send at once.
-        m_db.Query("UPDATE accounts SET balance = ? WHERE id = ?")
+        Db().Query("UPDATE accounts SET balance = ? WHERE id = ?")
             .Bind(1, 10 * kMicro)
             .Bind(2, id)
             .Exec();
@@ -166,7 +169,7 @@ QByteArray TSandboxService::MembersApi(std::string_view name, std::string_view b
         return Json(QJsonObject{{QStringLiteral("result"), true}});
     }
 
-    auto q = m_db.Query("SELECT id, phone, confirmed, confirm_code FROM accounts WHERE login = ?");
+    auto q = Db().Query("SELECT id, phone, confirmed, confirm_code FROM accounts WHERE login = ?");
     q.Bind(1, email);
     if (!q.Next())
         return MembersError(kUnknownAccount);
@@ -186,7 +189,7 @@ QByteArray TSandboxService::MembersApi(std::string_view name, std::string_view b
         return MembersError(-17);
     if (code.isEmpty() || given != code)
         return MembersError(kWrongCode);
-    m_db.Query("UPDATE accounts SET confirmed = 1, confirm_code = '' WHERE id = ?")
+    Db().Query("UPDATE accounts SET confirmed = 1, confirm_code = '' WHERE id = ?")
         .Bind(1, id)
         .Exec();
     return Json(QJsonObject{{QStringLiteral("result"), true}});
@@ -205,7 +208,7 @@ TPage TSandboxService::LoginPage(std::string_view code) {
     const QString hash = text.mid(first + 1, second - first - 1);
     const QString target = text.mid(second + 1);
 
-    std::lock_guard lock(m_mutex);
+    const TSession session(*this, TSession::TAccess::Read);
     const auto account = AccountByLogin(login);
     if (!account || !CheckLinkHash(account->id, hash))
         return refused;
@@ -218,7 +221,7 @@ TPage TSandboxService::LoginPage(std::string_view code) {
 
     if (path == QLatin1String("sms/billing/stat/") || path == QLatin1String("sms/stat.php")) {
         QString rows;
-        auto q = m_db.Query("SELECT id, taskname, sender, start_at, price, currency FROM campaigns "
+        auto q = Db().Query("SELECT id, taskname, sender, start_at, price, currency FROM campaigns "
                             "WHERE account_id = ? ORDER BY id DESC LIMIT 50");
         q.Bind(1, account->id);
         while (q.Next()) {
@@ -251,7 +254,7 @@ TPage TSandboxService::LoginPage(std::string_view code) {
     }
     if (path == QLatin1String("sms/senders/")) {
         QString items;
-        auto q = m_db.Query("SELECT DISTINCT sender FROM campaigns WHERE account_id = ? "
+        auto q = Db().Query("SELECT DISTINCT sender FROM campaigns WHERE account_id = ? "
                             "ORDER BY sender");
         q.Bind(1, account->id);
         while (q.Next())
@@ -276,7 +279,7 @@ TPage TSandboxService::AddFunds(const TFormFields& form) {
     bool ok = false;
     const double amount =
         Field(form, "amount").trimmed().replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
-    std::lock_guard lock(m_mutex);
+    const TSession session(*this, TSession::TAccess::Write);
     const auto account = parts.size() >= 3 ? AccountByLogin(parts.at(0)) : std::nullopt;
     if (!account || !CheckLinkHash(account->id, parts.at(1)))
         return HtmlPage(403, QStringLiteral("Login failed"),
@@ -285,7 +288,7 @@ TPage TSandboxService::AddFunds(const TFormFields& form) {
         return HtmlPage(400, QStringLiteral("Billing"),
                         QStringLiteral("<p>Enter an amount between 0 and 100000.</p>"));
     const TMicro added = TMicro(amount * double(kMicro));
-    m_db.Query("UPDATE accounts SET balance = balance + ? WHERE id = ?")
+    Db().Query("UPDATE accounts SET balance = balance + ? WHERE id = ?")
         .Bind(1, added)
         .Bind(2, account->id)
         .Exec();

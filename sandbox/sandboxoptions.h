@@ -10,7 +10,7 @@
 struct TSandboxOptions {
     // 0: any free port.
     quint16 port = 0;
-    // SQLite file; empty keeps the state in memory for the life of the server.
+    // SQLite file; empty: a scratch file kept for the life of the server.
     QString dbPath;
     // Create the demo account with books, exceptions and past campaigns when absent.
     bool seed = false;

@@ -120,6 +120,7 @@ struct TSandboxServer::TImpl {
     std::unique_ptr<TSandboxService> service;
     TBoundedServer http;
     std::thread thread;
+    std::thread opener;
     int port = 0;
 
     std::mutex faultMutex;
@@ -128,8 +129,15 @@ struct TSandboxServer::TImpl {
     std::mutex stopMutex;
     std::condition_variable stopSignal;
     bool stopping = false;
+    // Requests wait for this (under stopMutex, told by stopSignal): a deferred
+    // start leaves the database to be opened when the program is ready for it.
+    bool opened = false;
 
     void Routes();
+    // Opens the database and lets the requests waiting for it go on.
+    bool Open(QString* error);
+    // False, with the answer given, when the database cannot be opened.
+    bool Ready(httplib::Response& res);
     std::optional<TFault> TakeFault(const std::string& endpoint);
     // True when the fault produced the whole answer.
     bool ApplyFault(const std::string& endpoint, httplib::Response& res);
@@ -267,6 +275,8 @@ void TSandboxServer::TImpl::Control(const httplib::Request& req, httplib::Respon
         faults.clear();
         SendJson(res, ok);
     } else if (what == "confirmation-code") {
+        if (!Ready(res))
+            return;
         const std::string who = param("login").empty() ? param("phone") : param("login");
         const QString code = service->LastConfirmationCode(QString::fromStdString(who));
         if (code.isEmpty()) {
@@ -288,6 +298,8 @@ void TSandboxServer::TImpl::Control(const httplib::Request& req, httplib::Respon
                                                 {QStringLiteral("now"), service->Now()}})
                           .toJson(QJsonDocument::Compact));
     } else if (what == "balance") {
+        if (!Ready(res))
+            return;
         // Balances are kept in millionths in a 64-bit integer.
         constexpr double kMaxBalance = 1e12;
         bool valid = false;
@@ -307,6 +319,35 @@ void TSandboxServer::TImpl::Control(const httplib::Request& req, httplib::Respon
     }
 }
 
+bool TSandboxServer::TImpl::Open(QString* error) {
+    const bool ok = service->Open(error);
+    // Seeding a large campaign leaves much memory freed.
+    ReleaseFreedMemory();
+    {
+        std::lock_guard lock(stopMutex);
+        opened = true;
+    }
+    stopSignal.notify_all();
+    return ok;
+}
+
+bool TSandboxServer::TImpl::Ready(httplib::Response& res) {
+    bool stopped = false;
+    {
+        std::unique_lock lock(stopMutex);
+        stopSignal.wait(lock, [this] { return opened || stopping; });
+        stopped = !opened;
+    }
+    QString error;
+    if (!stopped && service->Open(&error))
+        return true;
+    const QString text =
+        stopped ? QStringLiteral("The sandbox is stopping")
+                : QStringLiteral("The sandbox cannot open its database: %1").arg(error);
+    SendJson(res, TSandboxService::ErrorAnswer(seInternal, text), 503);
+    return false;
+}
+
 void TSandboxServer::TImpl::Routes() {
     // An idle connection is let go soon, though it only keeps a thread of its own.
     // Answers go out at once instead of waiting on delayed ACKs.
@@ -322,7 +363,7 @@ void TSandboxServer::TImpl::Routes() {
         if (const int refusal = TBoundedServer::ReadBody(reader, &body))
             return RefuseBody(res, refusal);
         const std::string action = req.matches[2];
-        if (ApplyFault(action, res))
+        if (ApplyFault(action, res) || !Ready(res))
             return;
         if (req.matches[1] != "3.0") {
             return SendJson(res,
@@ -344,7 +385,7 @@ void TSandboxServer::TImpl::Routes() {
         std::string body;
         if (const int refusal = TBoundedServer::ReadBody(reader, &body))
             return RefuseBody(res, refusal);
-        if (ApplyFault("GETKEYS", res))
+        if (ApplyFault("GETKEYS", res) || !Ready(res))
             return;
         const QByteArray answer = service->GetKeys(DecodeForm(body).value_or(TFormFields()));
         res.set_content(answer.constData(), size_t(answer.size()), "text/xml; charset=utf-8");
@@ -358,19 +399,21 @@ void TSandboxServer::TImpl::Routes() {
             if (const int refusal = TBoundedServer::ReadBody(reader, &body))
                 return RefuseBody(res, refusal);
             const std::string name = req.matches[1];
-            if (ApplyFault(name, res))
+            if (ApplyFault(name, res) || !Ready(res))
                 return;
             SendJson(res, service->MembersApi(name, body));
         });
 
     http.Get("/members/login.php", [this](const httplib::Request& req, httplib::Response& res) {
-        if (ApplyFault("login", res))
+        if (ApplyFault("login", res) || !Ready(res))
             return;
         const auto code = PercentDecode(RawQueryValue(req.target, "code"), false);
         SendPage(res, service->LoginPage(code.value_or(std::string())));
     });
 
     http.Post("/members/billing/add", [this](const httplib::Request& req, httplib::Response& res) {
+        if (!Ready(res))
+            return;
         SendPage(res, service->AddFunds(DecodeForm(req.body).value_or(TFormFields())));
     });
 
@@ -430,15 +473,21 @@ TSandboxServer::~TSandboxServer() {
 }
 
 bool TSandboxServer::Start(const TSandboxOptions& options, QString* error) {
-    Stop();
-    d = std::make_unique<TImpl>(options);
+    if (!StartDeferred(options, error))
+        return false;
     QString reason;
-    if (!d->service->Open(&reason)) {
+    if (!d->Open(&reason)) {
+        Stop();
         if (error)
             *error = QStringLiteral("cannot open the database: %1").arg(reason);
-        d.reset();
         return false;
     }
+    return true;
+}
+
+bool TSandboxServer::StartDeferred(const TSandboxOptions& options, QString* error) {
+    Stop();
+    d = std::make_unique<TImpl>(options);
     d->Routes();
     d->port = d->http.Bind(kHost, options.port);
     if (d->port <= 0) {
@@ -453,6 +502,17 @@ bool TSandboxServer::Start(const TSandboxOptions& options, QString* error) {
     return true;
 }
 
+void TSandboxServer::OpenInBackground(std::function<void(bool ok, const QString& error)> done) {
+    if (!d || d->opener.joinable())
+        return;
+    d->opener = std::thread([impl = d.get(), done = std::move(done)] {
+        QString error;
+        const bool ok = impl->Open(&error);
+        if (done)
+            done(ok, error);
+    });
+}
+
 void TSandboxServer::Stop() {
     if (!d)
         return;
@@ -464,6 +524,8 @@ void TSandboxServer::Stop() {
     d->http.Shutdown();
     if (d->thread.joinable())
         d->thread.join();
+    if (d->opener.joinable())
+        d->opener.join();
     d.reset();
 }
 

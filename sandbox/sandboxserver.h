@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 // How the next answers of one endpoint misbehave (tests of the client's failure paths).
@@ -37,6 +38,13 @@ public:
 
     // Opens the database and starts listening; false with a reason when either fails.
     bool Start(const TSandboxOptions& options, QString* error = nullptr);
+    // Starts listening at once and leaves opening and seeding the database to
+    // OpenInBackground(); requests wait for that. A program can bring its window
+    // up first. False with a reason when it cannot listen.
+    bool StartDeferred(const TSandboxOptions& options, QString* error = nullptr);
+    // Opens the database on a thread of its own, once; `done` is called on that
+    // thread with the outcome.
+    void OpenInBackground(std::function<void(bool ok, const QString& error)> done);
     void Stop();
     bool IsRunning() const;
 

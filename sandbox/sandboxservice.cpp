@@ -14,6 +14,8 @@
 #include <openssl/evp.h>
 
 #include <cstdio>
+#include <set>
+#include <thread>
 
 #ifndef VELURA_SANDBOX_VERSION
 #define VELURA_SANDBOX_VERSION "1.00"
@@ -22,6 +24,31 @@
 namespace {
 
 constexpr int kHashRounds = 20000;
+
+// Enough for every core to serve a reader; further readers wait for a free one.
+size_t ConnectionCount() {
+    return std::max<size_t>(8, 2 * size_t(std::thread::hardware_concurrency()));
+}
+
+// Actions that change nothing; every other one writes.
+bool ReadsOnly(std::string_view action) {
+    static const std::set<std::string_view> readers = {"getUserBalance",
+                                                       "checkCampaignPrice",
+                                                       "checkCampaignPriceGroup",
+                                                       "checkCampaignPriceExt",
+                                                       "checkCampaignPriceGroupExt",
+                                                       "getAddressbook",
+                                                       "getPhoneFromAddressBook",
+                                                       "getCampaignDeliveryStats",
+                                                       "getCampaignDeliveryStatsGroup",
+                                                       "gettaskinfo",
+                                                       "getException",
+                                                       "gettimezonelist",
+                                                       "gettimezone",
+                                                       "getpricebycountrycode",
+                                                       "getSendTypes"};
+    return readers.count(action) > 0;
+}
 
 QByteArray DeriveHash(const QByteArray& salt, const QByteArray& secret) {
     QByteArray out(32, '\0');
@@ -146,17 +173,77 @@ CREATE TABLE IF NOT EXISTS routes(
 
 } // namespace
 
-TSandboxService::TSandboxService(TSandboxOptions options) : m_options(std::move(options)) {
+thread_local TSandboxService::TSession* TSandboxService::t_session = nullptr;
+
+TSandboxService::TSession::TSession(TSandboxService& service, TAccess access)
+    : m_service(service), m_access(access) {
+    if (access != TAccess::Open && !service.Open())
+        return;
+    m_open = true;
+    // The writer's turn comes before a connection, so writers waiting for it
+    // keep none from the readers.
+    if (Writes())
+        m_write = std::unique_lock(service.m_writeMutex);
+    m_outer = std::exchange(t_session, this);
+}
+
+TSandboxService::TSession::~TSession() {
+    if (!m_open)
+        return;
+    if (m_lease && !Writes())
+        m_lease->Db().Query("COMMIT").Exec();
+    if (Writes()) {
+        std::unique_lock lock(m_service.m_accountsMutex);
+        ++m_service.m_accountsGeneration;
+        m_service.m_accounts.clear();
+    }
+    t_session = m_outer;
+}
+
+TSqlDb& TSandboxService::TSession::Db() {
+    Q_ASSERT(m_open);
+    if (!m_lease) {
+        m_lease.emplace(m_service.m_pool.Acquire());
+        // A reader sees one state of the database throughout.
+        if (!Writes())
+            m_lease->Db().Query("BEGIN").Exec();
+    }
+    return m_lease->Db();
+}
+
+TSandboxService::TSession& TSandboxService::Session() {
+    Q_ASSERT(t_session);
+    return *t_session;
+}
+
+TSandboxService::TSandboxService(TSandboxOptions options)
+    : m_options(std::move(options)), m_pool(ConnectionCount()) {
     if (m_options.updateVersion.isEmpty())
         m_options.updateVersion = QStringLiteral(VELURA_SANDBOX_VERSION);
 }
 
 bool TSandboxService::Open(QString* error) {
-    std::lock_guard lock(m_mutex);
-    if (!m_db.Open(m_options.dbPath) || !m_db.Script("PRAGMA journal_mode = WAL") ||
-        !m_db.Script("PRAGMA synchronous = NORMAL") || !CreateSchema()) {
-        if (error)
-            *error = m_db.LastError();
+    std::call_once(m_openOnce, [this] { m_opened = OpenOnce(&m_openError); });
+    if (!m_opened && error)
+        *error = m_openError;
+    return m_opened;
+}
+
+bool TSandboxService::OpenOnce(QString* error) {
+    QString path = m_options.dbPath;
+    if (path.isEmpty()) {
+        m_scratch = std::make_unique<QTemporaryDir>();
+        if (!m_scratch->isValid()) {
+            *error = m_scratch->errorString();
+            return false;
+        }
+        path = m_scratch->filePath(QStringLiteral("sandbox.sqlite"));
+    }
+    if (!m_pool.Open(path, error))
+        return false;
+    const TSession session(*this, TSession::TAccess::Open);
+    if (!CreateSchema()) {
+        *error = Db().LastError();
         return false;
     }
     LoadReference();
@@ -166,17 +253,17 @@ bool TSandboxService::Open(QString* error) {
 }
 
 bool TSandboxService::CreateSchema() {
-    return m_db.Script(kSchema);
+    return Db().Script(kSchema);
 }
 
 void TSandboxService::LoadReference() {
     {
-        auto count = m_db.Query("SELECT COUNT(*) FROM routes");
+        auto count = Db().Query("SELECT COUNT(*) FROM routes");
         count.Next();
         if (count.Int(0) == 0) {
             int position = 0;
             for (const TRoute& r : BuiltInRoutes()) {
-                m_db.Query("INSERT INTO routes(country, type, send_type, name, text, available, "
+                Db().Query("INSERT INTO routes(country, type, send_type, name, text, available, "
                            "error_text, is_default, hidden, price_percent, position) "
                            "VALUES(?,?,?,?,?,?,?,?,?,?,?)")
                     .Bind(1, r.country)
@@ -195,7 +282,7 @@ void TSandboxService::LoadReference() {
         }
     }
     m_routes.clear();
-    auto q = m_db.Query("SELECT country, type, send_type, name, text, available, error_text, "
+    auto q = Db().Query("SELECT country, type, send_type, name, text, available, error_text, "
                         "is_default, hidden, price_percent FROM routes ORDER BY position");
     while (q.Next()) {
         TRoute r;
@@ -211,36 +298,40 @@ void TSandboxService::LoadReference() {
         r.pricePercent = int(q.Int(9));
         m_routes.push_back(r);
     }
-
-    // Zones of the system database in "region/city" form, with today's offsets.
-    static const QStringList regions = {
-        QStringLiteral("Africa"), QStringLiteral("America"),  QStringLiteral("Antarctica"),
-        QStringLiteral("Asia"),   QStringLiteral("Atlantic"), QStringLiteral("Australia"),
-        QStringLiteral("Europe"), QStringLiteral("Indian"),   QStringLiteral("Pacific")};
-    m_timeZones.clear();
-    const QDateTime now = QDateTime::currentDateTimeUtc();
-    for (const QByteArray& id : QTimeZone::availableTimeZoneIds()) {
-        const QString key = QString::fromLatin1(id);
-        if (!regions.contains(key.section(QLatin1Char('/'), 0, 0)) ||
-            !key.contains(QLatin1Char('/')))
-            continue;
-        m_timeZones.emplace_back(key, QTimeZone(id).offsetFromUtc(now));
-    }
 }
 
-QString TSandboxService::DefaultTimeZone() const {
-    for (const auto& [id, offset] : m_timeZones) {
-        if (id == QLatin1String("Europe/Kyiv"))
-            return id;
-    }
-    return m_timeZones.empty() ? QStringLiteral("Europe/London") : m_timeZones.front().first;
+const std::vector<std::pair<QString, int>>& TSandboxService::TimeZones() {
+    std::call_once(m_timeZonesOnce, [this] {
+        // "region/city" zones only.
+        static const QStringList regions = {
+            QStringLiteral("Africa"), QStringLiteral("America"),  QStringLiteral("Antarctica"),
+            QStringLiteral("Asia"),   QStringLiteral("Atlantic"), QStringLiteral("Australia"),
+            QStringLiteral("Europe"), QStringLiteral("Indian"),   QStringLiteral("Pacific")};
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        for (const QByteArray& id : QTimeZone::availableTimeZoneIds()) {
+            const QString key = QString::fromLatin1(id);
+            if (!regions.contains(key.section(QLatin1Char('/'), 0, 0)) ||
+                !key.contains(QLatin1Char('/')))
+                continue;
+            m_timeZones.emplace_back(key, QTimeZone(id).offsetFromUtc(now));
+        }
+    });
+    return m_timeZones;
+}
+
+QString TSandboxService::DefaultTimeZone() {
+    // Asks for one zone, not the whole list.
+    if (QTimeZone::isTimeZoneIdAvailable("Europe/Kyiv"))
+        return QStringLiteral("Europe/Kyiv");
+    const auto& zones = TimeZones();
+    return zones.empty() ? QStringLiteral("Europe/London") : zones.front().first;
 }
 
 qint64 TSandboxService::CreateAccount(const QString& login, const QString& password,
                                       const QString& name, const QString& phone,
                                       const QString& lang, bool confirmed) {
     const QByteArray salt = RandomBytes(16);
-    auto q = m_db.Query("INSERT INTO accounts(login, name, phone, lang, salt, password_hash, "
+    auto q = Db().Query("INSERT INTO accounts(login, name, phone, lang, salt, password_hash, "
                         "link_hash, public_key, private_key, balance, currency, confirmed, "
                         "country, time_zone, created) VALUES(?,?,?,?,?,?,?,?,?,0,'USD',?,?,?,?)");
     q.Bind(1, login)
@@ -256,15 +347,26 @@ qint64 TSandboxService::CreateAccount(const QString& login, const QString& passw
         .Bind(11, m_options.country)
         .Bind(12, DefaultTimeZone())
         .Bind(13, Now());
-    return q.Exec() ? m_db.LastInsertId() : 0;
+    return q.Exec() ? Db().LastInsertId() : 0;
 }
 
 std::optional<TSandboxService::TAccount>
 TSandboxService::AccountByKey(const std::string& publicKey) {
-    auto q = m_db.Query("SELECT id, login, private_key, public_key, balance, currency, time_zone "
+    if (publicKey.empty())
+        return std::nullopt;
+    // A writer reads afresh what it is about to change.
+    const bool reader = !Session().Writes();
+    quint64 generation = 0;
+    if (reader) {
+        std::shared_lock lock(m_accountsMutex);
+        if (const auto it = m_accounts.find(publicKey); it != m_accounts.end())
+            return it->second;
+        generation = m_accountsGeneration;
+    }
+    auto q = Db().Query("SELECT id, login, private_key, public_key, balance, currency, time_zone "
                         "FROM accounts WHERE public_key = ?");
     q.Bind(1, std::string_view(publicKey));
-    if (publicKey.empty() || !q.Next())
+    if (!q.Next())
         return std::nullopt;
     TAccount a;
     a.id = q.Int(0);
@@ -274,11 +376,16 @@ TSandboxService::AccountByKey(const std::string& publicKey) {
     a.balance = q.Int(4);
     a.currency = q.Text(5);
     a.timeZone = q.Text(6);
+    if (reader) {
+        std::unique_lock lock(m_accountsMutex);
+        if (m_accountsGeneration == generation)
+            m_accounts.emplace(publicKey, a);
+    }
     return a;
 }
 
 std::optional<TSandboxService::TAccount> TSandboxService::AccountByLogin(const QString& login) {
-    auto q = m_db.Query("SELECT public_key FROM accounts WHERE login = ?");
+    auto q = Db().Query("SELECT public_key FROM accounts WHERE login = ?");
     q.Bind(1, login);
     if (!q.Next())
         return std::nullopt;
@@ -287,7 +394,7 @@ std::optional<TSandboxService::TAccount> TSandboxService::AccountByLogin(const Q
 }
 
 bool TSandboxService::CheckPassword(qint64 accountId, const QString& password) {
-    auto q = m_db.Query("SELECT salt, password_hash FROM accounts WHERE id = ?");
+    auto q = Db().Query("SELECT salt, password_hash FROM accounts WHERE id = ?");
     q.Bind(1, accountId);
     if (!q.Next())
         return false;
@@ -296,7 +403,7 @@ bool TSandboxService::CheckPassword(qint64 accountId, const QString& password) {
 }
 
 bool TSandboxService::CheckLinkHash(qint64 accountId, const QString& md5hex) {
-    auto q = m_db.Query("SELECT salt, link_hash FROM accounts WHERE id = ?");
+    auto q = Db().Query("SELECT salt, link_hash FROM accounts WHERE id = ?");
     q.Bind(1, accountId);
     if (!q.Next())
         return false;
@@ -308,7 +415,7 @@ QString TSandboxService::NewConfirmationCode(qint64 accountId, const QString& lo
                                              const QString& phone) {
     const QString code =
         QStringLiteral("%1").arg(QRandomGenerator::system()->bounded(100000, 1000000));
-    m_db.Query("UPDATE accounts SET confirm_code = ? WHERE id = ?")
+    Db().Query("UPDATE accounts SET confirm_code = ? WHERE id = ?")
         .Bind(1, code)
         .Bind(2, accountId)
         .Exec();
@@ -317,6 +424,7 @@ QString TSandboxService::NewConfirmationCode(qint64 accountId, const QString& lo
 }
 
 void TSandboxService::Log(const QString& line) {
+    std::lock_guard lock(m_reportMutex);
     if (m_options.log) {
         m_options.log(line);
         return;
@@ -326,34 +434,40 @@ void TSandboxService::Log(const QString& line) {
 }
 
 QString TSandboxService::LastConfirmationCode(const QString& loginOrPhone) {
-    std::lock_guard lock(m_mutex);
-    auto q = m_db.Query("SELECT confirm_code FROM accounts WHERE login = ? OR phone = ? "
+    const TSession session(*this, TSession::TAccess::Read);
+    if (!session)
+        return {};
+    auto q = Db().Query("SELECT confirm_code FROM accounts WHERE login = ? OR phone = ? "
                         "ORDER BY id DESC LIMIT 1");
     q.Bind(1, loginOrPhone).Bind(2, loginOrPhone);
     return q.Next() ? q.Text(0) : QString();
 }
 
 bool TSandboxService::SetBalance(const QString& login, double amount) {
-    std::lock_guard lock(m_mutex);
-    auto q = m_db.Query("UPDATE accounts SET balance = ? WHERE login = ?");
+    const TSession session(*this, TSession::TAccess::Write);
+    if (!session)
+        return false;
+    auto q = Db().Query("UPDATE accounts SET balance = ? WHERE login = ?");
     q.Bind(1, qint64(amount * double(kMicro))).Bind(2, login);
-    return q.Exec() && m_db.Changes() == 1;
+    return q.Exec() && Db().Changes() == 1;
 }
 
 qint64 TSandboxService::SeedBook(const QString& login, const QString& name, qint64 phones) {
-    std::lock_guard lock(m_mutex);
+    const TSession session(*this, TSession::TAccess::Write);
+    if (!session)
+        return 0;
     const auto account = AccountByLogin(login);
     if (!account)
         return 0;
-    TSqlTransaction transaction(m_db);
-    m_db.Query("INSERT INTO books(account_id, name, description, created) VALUES(?,?,'',?)")
+    TSqlTransaction transaction(Db());
+    Db().Query("INSERT INTO books(account_id, name, description, created) VALUES(?,?,'',?)")
         .Bind(1, account->id)
         .Bind(2, name)
         .Bind(3, Now())
         .Exec();
-    const qint64 bookId = m_db.LastInsertId();
+    const qint64 bookId = Db().LastInsertId();
     // One statement for any size: a million rows in seconds.
-    m_db.Query("INSERT INTO phones(book_id, phone, variables, created) "
+    Db().Query("INSERT INTO phones(book_id, phone, variables, created) "
                "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i + 1 < ?) "
                "SELECT ?, printf('3806%08d', i), printf('Name %d;', i), ? FROM n")
         .Bind(1, phones)
@@ -399,7 +513,8 @@ QByteArray TSandboxService::Api(std::string_view action, const TFormFields& form
                            QStringLiteral("Missing field: %1")
                                .arg(QString::fromUtf8(missing.data(), qsizetype(missing.size()))));
     }
-    std::lock_guard lock(m_mutex);
+    const TSession session(*this,
+                           ReadsOnly(action) ? TSession::TAccess::Read : TSession::TAccess::Write);
     auto account = AccountByKey(std::string(FieldOf(form, "key")));
     if (!account)
         return ErrorAnswer(seUnknownKey, QStringLiteral("Unknown API key"));
@@ -407,8 +522,10 @@ QByteArray TSandboxService::Api(std::string_view action, const TFormFields& form
     const QByteArray sum(FieldOf(form, "sum").data(), qsizetype(FieldOf(form, "sum").size()));
     if (sum.toLower() != QByteArray::fromStdString(expected))
         return ErrorAnswer(seBadSignature, QStringLiteral("Wrong signature"));
-    if (m_options.onAction)
+    if (m_options.onAction) {
+        std::lock_guard lock(m_reportMutex);
         m_options.onAction(QString::fromUtf8(action.data(), qsizetype(action.size())), form);
+    }
     return Dispatch(action, form, *account);
 }
 

@@ -10,11 +10,15 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
+#include <QTemporaryDir>
 
 #include <atomic>
 #include <map>
 #include <mutex>
 #include <optional>
+#include <shared_mutex>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 struct TPage {
@@ -23,14 +27,20 @@ struct TPage {
     QByteArray contentType = "text/html; charset=utf-8";
 };
 
-// Everything the sandbox knows and does, behind one lock: the HTTP layer decodes
-// requests and hands them here. State lives in SQLite; delivery progress is derived
-// from the clock (see delivery.h).
+// Everything the sandbox knows and does: the HTTP layer decodes requests and
+// hands them here, from many threads at once. State lives in SQLite; delivery
+// progress is derived from the clock (see delivery.h). Requests that only read
+// run side by side on connections of their own; those that change anything take
+// turns, so what one reads before it writes (a balance) is still true when it
+// writes.
 class TSandboxService {
 public:
     explicit TSandboxService(TSandboxOptions options);
 
-    bool Open(QString* error);
+    // Opens (and seeds) the database on the first call; later calls, also from
+    // other threads meanwhile, wait for that and give the same outcome. The
+    // requests below need it open; the control calls fail without it.
+    bool Open(QString* error = nullptr);
 
     // /sms/3.0/<action>: the JSON answer text.
     QByteArray Api(std::string_view action, const TFormFields& form);
@@ -107,9 +117,43 @@ private:
         QStringList gateways;
     };
 
+    // A request's hold on the database; see the class comment. The connection
+    // is leased when the request first uses it, so one answered from memory
+    // takes none.
+    class TSession {
+    public:
+        // Open: the session that opens the database, which writes.
+        enum class TAccess { Read, Write, Open };
+        // Opens the database first unless it is the session doing so.
+        TSession(TSandboxService& service, TAccess access);
+        ~TSession();
+        TSession(const TSession&) = delete;
+        TSession& operator=(const TSession&) = delete;
+        // False when the database could not be opened.
+        explicit operator bool() const { return m_open; }
+        bool Writes() const { return m_access != TAccess::Read; }
+        TSqlDb& Db();
+
+    private:
+        TSandboxService& m_service;
+        const TAccess m_access;
+        bool m_open = false;
+        std::unique_lock<std::mutex> m_write;
+        std::optional<TSqlPool::TLease> m_lease;
+        TSession* m_outer = nullptr;
+    };
+    // The session on this thread and its connection.
+    static thread_local TSession* t_session;
+    static TSession& Session();
+    static TSqlDb& Db() { return Session().Db(); }
+
+    bool OpenOnce(QString* error);
     bool CreateSchema();
     void LoadReference();
-    QString DefaultTimeZone() const;
+    // Zones of the system database with today's offsets, read when first asked
+    // for: that opens hundreds of files.
+    const std::vector<std::pair<QString, int>>& TimeZones();
+    QString DefaultTimeZone();
     void Seed();
     qint64 CreateAccount(const QString& login, const QString& password, const QString& name,
                          const QString& phone, const QString& lang, bool confirmed);
@@ -170,7 +214,6 @@ private:
     const TRoute* RouteFor(const QString& country, const std::map<QString, QString>& chosen) const;
     qint64 StoreCampaign(const TSendRequest& request, const TAccount& account, const TQuote& quote,
                          qint64 created, int fixedStatus, bool charge);
-    QJsonObject CampaignSummary(qint64 campaignId);
     struct TCampaignCounts {
         int status = 0;
         qint64 sent = 0;
@@ -181,9 +224,25 @@ private:
     bool InExceptions(qint64 accountId, const std::string& phone);
 
     TSandboxOptions m_options;
-    std::mutex m_mutex;
-    TSqlDb m_db;
+    // Holds the database when no file is named; removed with the service.
+    std::unique_ptr<QTemporaryDir> m_scratch;
+    TSqlPool m_pool;
+    std::once_flag m_openOnce;
+    bool m_opened = false;
+    QString m_openError;
+    // Taken by every request that writes.
+    std::mutex m_writeMutex;
+    // Accounts as requests that only read found them, by public key: every
+    // request looks its account up and most change nothing. Dropped, and the
+    // generation counted on, whenever a writer's turn ends, so an entry read
+    // before a change cannot be stored after it.
+    std::shared_mutex m_accountsMutex;
+    std::unordered_map<std::string, TAccount> m_accounts;
+    quint64 m_accountsGeneration = 0;
+    // The callbacks of the options are called one at a time.
+    std::mutex m_reportMutex;
     std::atomic<qint64> m_clockOffset{0};
     std::vector<TRoute> m_routes;
+    std::once_flag m_timeZonesOnce;
     std::vector<std::pair<QString, int>> m_timeZones; // id, offset in seconds east of UTC
 };

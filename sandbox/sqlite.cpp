@@ -127,3 +127,65 @@ bool TSqlTransaction::Commit() {
     m_done = m_db.Script("COMMIT");
     return m_done;
 }
+
+TSqlPool::TLease::TLease(TLease&& other) noexcept
+    : m_pool(other.m_pool), m_db(std::move(other.m_db)) {}
+
+TSqlPool::TLease::~TLease() {
+    if (!m_db)
+        return;
+    {
+        std::lock_guard lock(m_pool->m_mutex);
+        m_pool->m_idle.push_back(std::move(m_db));
+    }
+    m_pool->m_returned.notify_one();
+}
+
+std::unique_ptr<TSqlDb> TSqlPool::Connect(QString* error) const {
+    auto db = std::make_unique<TSqlDb>();
+    // Both are settings of the connection, not of the file.
+    if (!db->Open(m_path) || !db->Script("PRAGMA foreign_keys = ON") ||
+        !db->Script("PRAGMA synchronous = NORMAL")) {
+        if (error)
+            *error = db->LastError();
+        return nullptr;
+    }
+    return db;
+}
+
+bool TSqlPool::Open(const QString& path, QString* error) {
+    m_path = path;
+    auto db = Connect(error);
+    if (!db)
+        return false;
+    if (!db->Script("PRAGMA journal_mode = WAL")) {
+        if (error)
+            *error = db->LastError();
+        return false;
+    }
+    std::lock_guard lock(m_mutex);
+    m_idle.push_back(std::move(db));
+    m_open = 1;
+    return true;
+}
+
+TSqlPool::TLease TSqlPool::Acquire() {
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        if (!m_idle.empty()) {
+            auto db = std::move(m_idle.back());
+            m_idle.pop_back();
+            return TLease(this, std::move(db));
+        }
+        if (m_open < m_max) {
+            ++m_open;
+            lock.unlock();
+            if (auto db = Connect(nullptr))
+                return TLease(this, std::move(db));
+            // No more to be had (out of files?): wait for one of those open.
+            lock.lock();
+            --m_open;
+        }
+        m_returned.wait(lock, [this] { return !m_idle.empty(); });
+    }
+}

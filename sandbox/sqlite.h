@@ -3,8 +3,13 @@
 #include <QByteArray>
 #include <QString>
 
+#include <algorithm>
+#include <condition_variable>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <string_view>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -50,6 +55,7 @@ public:
     TSqlDb(const TSqlDb&) = delete;
     TSqlDb& operator=(const TSqlDb&) = delete;
 
+    // Waits up to five seconds for a lock another connection holds.
     bool Open(const QString& path);
     void Close();
     QString LastError() const;
@@ -80,4 +86,44 @@ public:
 private:
     TSqlDb& m_db;
     bool m_done = false;
+};
+
+// Connections to one database file, handed to the requests being served at
+// once, so they read side by side (WAL) instead of queueing for one connection.
+class TSqlPool {
+public:
+    // A connection for one request, given back when it goes.
+    class TLease {
+    public:
+        ~TLease();
+        TLease(TLease&& other) noexcept;
+        TLease(const TLease&) = delete;
+        TLease& operator=(const TLease&) = delete;
+        TLease& operator=(TLease&&) = delete;
+        TSqlDb& Db() const { return *m_db; }
+
+    private:
+        friend class TSqlPool;
+        TLease(TSqlPool* pool, std::unique_ptr<TSqlDb> db) : m_pool(pool), m_db(std::move(db)) {}
+        TSqlPool* m_pool;
+        std::unique_ptr<TSqlDb> m_db;
+    };
+
+    // At most `connections` are opened, as requests need them.
+    explicit TSqlPool(size_t connections) : m_max(std::max<size_t>(connections, 1)) {}
+
+    // Opens the first connection, switching the file to WAL; false with the reason.
+    bool Open(const QString& path, QString* error);
+    // Waits while every connection is in use and no other can be opened.
+    TLease Acquire();
+
+private:
+    std::unique_ptr<TSqlDb> Connect(QString* error) const;
+
+    const size_t m_max;
+    QString m_path;
+    std::mutex m_mutex;
+    std::condition_variable m_returned;
+    std::vector<std::unique_ptr<TSqlDb>> m_idle;
+    size_t m_open = 0;
 };

@@ -1,5 +1,7 @@
-// sendSmsGroup with 1,000,000 recipients against an in-process sandbox. Target:
-// answered in under 3 s with a peak resident size under 500 MB.
+// sendSmsGroup with N recipients (default 1,000,000) against an in-process
+// sandbox, K times in a row (default 8). Target: each answered in under 3 s with
+// a peak resident size under 500 MB. The resident size after the series shows
+// whether the memory of the sends is handed back.
 #include "sandboxserver.h"
 
 #include <httplib.h>
@@ -9,9 +11,12 @@
 #include <QTemporaryDir>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <thread>
 
 namespace {
 
@@ -43,10 +48,22 @@ long PeakRssMb() {
     return usage.ru_maxrss / 1024;
 }
 
+long RssMb() {
+    long pages = 0;
+    long resident = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(statm);
+    }
+    return resident * (sysconf(_SC_PAGESIZE) / 1024) / 1024;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     const int phones = argc > 1 ? std::atoi(argv[1]) : 1000000;
+    const int sends = argc > 2 ? std::max(1, std::atoi(argv[2])) : 8;
     QTemporaryDir dir;
     TSandboxOptions options;
     options.dbPath = dir.filePath(QStringLiteral("bench.sqlite"));
@@ -105,17 +122,27 @@ int main(int argc, char** argv) {
                              "&sendOption=&userapp=bench";
     std::printf("recipients: %d, body: %.1f MB\n", phones, double(body.size()) / 1e6);
 
-    const auto start = std::chrono::steady_clock::now();
-    const auto res =
-        client.Post("/sms/3.0/sendSmsGroup", body, "application/x-www-form-urlencoded");
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (!res) {
-        std::fprintf(stderr, "no answer\n");
-        return 1;
+    std::printf("resident before the first send (the body built): %ld MB\n", RssMb());
+    double slowest = 0;
+    for (int i = 1; i <= sends; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        const auto res =
+            client.Post("/sms/3.0/sendSmsGroup", body, "application/x-www-form-urlencoded");
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (!res) {
+            std::fprintf(stderr, "no answer\n");
+            return 1;
+        }
+        if (i == 1)
+            std::printf("answer: %.200s\n", res->body.c_str());
+        slowest = std::max(slowest, seconds);
+        // The server tidies up after its answer has gone out.
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        std::printf("send %d: %.2f s, resident after it %ld MB\n", i, seconds, RssMb());
     }
-    std::printf("answer: %.200s\n", res->body.c_str());
-    std::printf("wall time: %.2f s (target < 3 s)\n", seconds);
+    std::printf("slowest send: %.2f s (target < 3 s)\n", slowest);
+    std::printf("resident after the series of %d: %ld MB\n", sends, RssMb());
     std::printf("peak RSS of the process (client and server): %ld MB (target < 500 MB)\n",
                 PeakRssMb());
     return 0;

@@ -1,46 +1,95 @@
 // Cold start to a shown window, in fresh processes:
-//   bench_shell_startup [runs]     parent: times both kinds of child
-//   bench_shell_startup --bare     child: QApplication and a plain QWidget
-//   bench_shell_startup --pro D    child: the program's start-up with the Pro
-//                                  window against the service at domain D
+//   bench_shell_startup [runs] [idle runs]   parent: times every kind of child
+//   bench_shell_startup --bare               child: QApplication and a plain QWidget
+//   bench_shell_startup --bare-text          child: the same with a label
+//   bench_shell_startup --pro D              child: the program's start-up with the
+//                                            Pro window against the service at domain D
+//   bench_shell_startup --sandbox            child: the program's start with
+//                                            "--sandbox" (the sandbox in-process)
 // A child reports "shown" when its window paints for the first time and then
-// ends; the parent times the span from starting the child to that report.
-// The Pro window starts fetching its keys on the way (nothing is cached).
+// ends; the parent times the span from starting the child to that report. With
+// "--idle MS" after its mode, a child stays MS ms longer and reports its
+// resident size and thread count then. Each "--sandbox" child starts on a
+// fresh home, so the sandbox creates and seeds its database. The Pro window
+// starts fetching its keys on the way (nothing is cached).
 #include "application.h"
+#include "builtinsandbox.h"
 #include "endpoints.h"
 #include "mainwindowfactory.h"
+#include "sandboxserver.h"
 #include "settings.h"
 #include "startup.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLabel>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <utility>
 
 namespace {
 
-// Reports the first paint of a window and ends the child.
+// Idle figures are read this long after the first paint: the start-up
+// requests are answered, their connections closed and spare threads gone.
+constexpr int kIdleMs = 8000;
+
+// "VmRSS" in kB and "Threads" of this process.
+QString IdleReport() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return QStringLiteral("idle 0 0");
+    const QString text = QString::fromLatin1(status.readAll());
+    const auto field = [&](const char* name) {
+        const auto match =
+            QRegularExpression(QStringLiteral("%1:\\s+(\\d+)").arg(QLatin1String(name)))
+                .match(text);
+        return match.captured(1);
+    };
+    return QStringLiteral("idle %1 %2").arg(field("VmRSS"), field("Threads"));
+}
+
+// Reports the first paint of a window, and with an idle time the figures after
+// it, then ends the child.
 class TFirstPaint : public QObject {
 public:
+    explicit TFirstPaint(int idleMs) : m_idleMs(idleMs) {}
+
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Paint && !m_done) {
             m_done = true;
             std::fputs("shown\n", stdout);
             std::fflush(stdout);
-            QCoreApplication::exit(0);
+            QTimer::singleShot(m_idleMs, [] {
+                std::printf("%s\n", qPrintable(IdleReport()));
+                std::fflush(stdout);
+                QCoreApplication::exit(0);
+            });
         }
         return QObject::eventFilter(watched, event);
     }
 
 private:
+    const int m_idleMs;
     bool m_done = false;
 };
+
+// "--idle MS" after the mode (and its value), else 0.
+int IdleMs(int argc, char* argv[]) {
+    for (int i = 2; i + 1 < argc; ++i) {
+        if (std::strcmp(argv[i], "--idle") == 0)
+            return std::max(0, std::atoi(argv[i + 1]));
+    }
+    return 0;
+}
 
 // withText: the window shows one line of text, so fonts are loaded as in any
 // real window.
@@ -50,44 +99,85 @@ int RunBare(int argc, char* argv[], bool withText) {
     window.resize(878, 645);
     if (withText)
         (new QLabel(QStringLiteral("Velura SMS"), &window))->move(10, 10);
-    TFirstPaint firstPaint;
+    TFirstPaint firstPaint(IdleMs(argc, argv));
     window.installEventFilter(&firstPaint);
     window.show();
     return QApplication::exec();
 }
 
-int RunPro(int argc, char* argv[], const QString& domain) {
+int RunProgram(int argc, char* argv[], const TStartStep& start) {
+    static TFirstPaint firstPaint(IdleMs(argc, argv));
     return RunApplication(
         argc, argv,
         [](quint32 iPro, bool tray) {
-            static TFirstPaint firstPaint;
             QWidget* window = CreateMainWindow(iPro, tray);
             window->installEventFilter(&firstPaint);
             return window;
         },
-        [domain] {
-            SetServiceDomainForRun(domain);
-            return true;
-        });
+        start);
 }
 
-double TimeChild(const QStringList& args) {
-    QElapsedTimer timer;
-    timer.start();
+struct TChild {
+    double shownMs = 0;
+    double rssMb = 0;
+    int threads = 0;
+};
+
+// home: the child's own home folder instead of the shared one.
+TChild RunChild(QStringList args, int idleMs, const QString& home = {}) {
+    if (idleMs > 0)
+        args << QStringLiteral("--idle") << QString::number(idleMs);
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    if (!home.isEmpty()) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR"})
+            environment.insert(QLatin1String(name), home);
+        child.setProcessEnvironment(environment);
+    }
+    TChild result;
+    QElapsedTimer timer;
+    timer.start();
     child.start(QCoreApplication::applicationFilePath(), args);
     if (!child.waitForReadyRead(60000))
         std::fprintf(stderr, "child %s failed\n", qPrintable(args.join(u' ')));
-    const double shown = double(timer.nsecsElapsed()) / 1e6;
-    child.waitForFinished(60000);
-    return shown;
+    result.shownMs = double(timer.nsecsElapsed()) / 1e6;
+    child.waitForFinished(60000 + idleMs);
+    for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> words = line.split(' ');
+        if (words.size() == 3 && words[0] == "idle") {
+            result.rssMb = words[1].toDouble() / 1024;
+            result.threads = words[2].toInt();
+        }
+    }
+    return result;
 }
 
 double Median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
 }
+
+// One kind of child, measured again and again.
+struct TKind {
+    TKind(const char* kindName, QStringList childArgs, bool fresh = false)
+        : name(kindName), args(std::move(childArgs)), freshHome(fresh) {}
+
+    const char* name;
+    QStringList args;
+    bool freshHome;
+    std::vector<double> shown;
+    std::vector<double> rss;
+    std::vector<double> threads;
+
+    TChild Run(int idleMs) {
+        // A home of its own for each run, removed after it.
+        std::unique_ptr<QTemporaryDir> home;
+        if (freshHome)
+            home = std::make_unique<QTemporaryDir>();
+        return RunChild(args, idleMs, home ? home->path() : QString());
+    }
+};
 
 } // namespace
 
@@ -96,11 +186,21 @@ int main(int argc, char* argv[]) {
         return RunBare(argc, argv, false);
     if (argc > 1 && std::strcmp(argv[1], "--bare-text") == 0)
         return RunBare(argc, argv, true);
-    if (argc > 2 && std::strcmp(argv[1], "--pro") == 0)
-        return RunPro(argc, argv, QString::fromLocal8Bit(argv[2]));
+    if (argc > 2 && std::strcmp(argv[1], "--pro") == 0) {
+        const QString domain = QString::fromLocal8Bit(argv[2]);
+        return RunProgram(argc, argv, [domain] {
+            SetServiceDomainForRun(domain);
+            return true;
+        });
+    }
+    if (argc > 1 && std::strcmp(argv[1], "--sandbox") == 0) {
+        TSandboxServer server;
+        return RunProgram(argc, argv, [&server] { return StartBuiltInSandbox(server); });
+    }
 
     QCoreApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
+    const int idleRuns = argc > 2 ? std::max(0, std::atoi(argv[2])) : 3;
     QTemporaryDir home;
     for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR"})
         qputenv(name, home.path().toLocal8Bit());
@@ -122,27 +222,47 @@ int main(int argc, char* argv[]) {
     settings.bCheckNewVersion = false;
     settings.SaveSettings(TSettings::TSaveKind::UserConfirmed);
 
-    std::vector<double> bare;
-    std::vector<double> text;
-    std::vector<double> pro;
-    // Warm the file cache for all three.
-    TimeChild({"--bare"});
-    TimeChild({"--bare-text"});
-    TimeChild({"--pro", domain});
+    TKind bare{"empty QWidget", {"--bare"}};
+    TKind text{"QWidget with a label", {"--bare-text"}};
+    TKind pro{"Pro window", {"--pro", domain}};
+    TKind builtIn{"--sandbox, fresh home", {"--sandbox"}, true};
+    TKind* kinds[] = {&bare, &text, &pro, &builtIn};
+    // Warm the file cache for all of them.
+    for (TKind* kind : kinds)
+        kind->Run(0);
+    // Interleaved, so a busy stretch of the machine falls on every kind alike.
     for (int i = 0; i < runs; ++i) {
-        bare.push_back(TimeChild({"--bare"}));
-        text.push_back(TimeChild({"--bare-text"}));
-        pro.push_back(TimeChild({"--pro", domain}));
+        for (TKind* kind : kinds)
+            kind->shown.push_back(kind->Run(0).shownMs);
     }
-    const double b = Median(bare);
-    const double t = Median(text);
-    const double p = Median(pro);
-    std::printf("runs %d, median cold start to the first paint:\n"
-                "  empty QWidget          %6.1f ms\n"
-                "  QWidget with a label   %6.1f ms\n"
-                "  Pro window             %6.1f ms  (%.2fx the empty, %.2fx the labelled "
-                "window; target <= 1.5)\n",
-                runs, b, t, p, p / b, p / t);
+    for (int i = 0; i < idleRuns; ++i) {
+        for (TKind* kind : {&text, &pro, &builtIn}) {
+            const TChild child = kind->Run(kIdleMs);
+            kind->rss.push_back(child.rssMb);
+            kind->threads.push_back(child.threads);
+        }
+    }
+
+    const double t = Median(text.shown);
+    std::printf("runs %d, median cold start to the first paint (target <= 1.5x the labelled "
+                "window):\n",
+                runs);
+    for (TKind* kind : kinds) {
+        const double shown = Median(kind->shown);
+        std::printf("  %-24s %6.1f ms  (%.2fx the empty, %.2fx the labelled window)\n", kind->name,
+                    shown, shown / Median(bare.shown), shown / t);
+    }
+    if (idleRuns > 0) {
+        const double r = Median(text.rss);
+        std::printf("runs %d, median %d s after the first paint (target: RSS <= 1.4x the "
+                    "labelled window):\n",
+                    idleRuns, kIdleMs / 1000);
+        for (TKind* kind : {&text, &pro, &builtIn}) {
+            const double rss = Median(kind->rss);
+            std::printf("  %-24s %6.1f MB RSS (%.2fx), %3.0f threads\n", kind->name, rss, rss / r,
+                        Median(kind->threads));
+        }
+    }
     sandbox.kill();
     sandbox.waitForFinished();
     return 0;

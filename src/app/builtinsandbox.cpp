@@ -1,5 +1,6 @@
 #include "builtinsandbox.h"
 
+#include "application.h"
 #include "endpoints.h"
 #include "paths.h"
 #include "sandboxserver.h"
@@ -7,9 +8,55 @@
 #include "settingsstore.h"
 #include "veluralng.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QEvent>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QTimer>
+
+#include <functional>
+#include <utility>
+
+namespace {
+
+void ShowFailure(const QString& error) {
+    QMessageBox::critical(MainWindow(), GetWinTitle(),
+                          QStringLiteral("The built-in sandbox could not start:\n%1").arg(error));
+}
+
+// Runs a step once the first window has painted, so it does not hold that up,
+// or after a while at the latest: started with "--tray", no window paints.
+class TAfterFirstPaint : public QObject {
+public:
+    explicit TAfterFirstPaint(std::function<void()> step) : QObject(qApp), m_step(std::move(step)) {
+        qApp->installEventFilter(this);
+        QTimer::singleShot(kLatestMs, this, [this] { Run(); });
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        // Queued: the paint itself comes first.
+        if (event->type() == QEvent::Paint)
+            QMetaObject::invokeMethod(
+                this, [this] { Run(); }, Qt::QueuedConnection);
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    static constexpr int kLatestMs = 2000;
+
+    void Run() {
+        if (!m_step)
+            return;
+        qApp->removeEventFilter(this);
+        std::exchange(m_step, {})();
+        deleteLater();
+    }
+
+    std::function<void()> m_step;
+};
+
+} // namespace
 
 bool StartBuiltInSandbox(TSandboxServer& server) {
     const QString folder = GetAppDataDir() + QStringLiteral("/sandbox");
@@ -19,12 +66,33 @@ bool StartBuiltInSandbox(TSandboxServer& server) {
     options.seed = true;
     options.deliveryDemo = true;
     QString error;
-    if (!server.Start(options, &error)) {
-        QMessageBox::critical(
-            nullptr, GetWinTitle(),
-            QStringLiteral("The built-in sandbox could not start:\n%1").arg(error));
+    // Only the port is taken here; the database is opened and seeded on a thread
+    // of the sandbox's own once the window is up, and requests wait for it.
+    if (!server.StartDeferred(options, &error)) {
+        ShowFailure(error);
         return false;
     }
+    // Stopped while the application still exists: a report of the opening
+    // thread never reaches a dead application.
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, [&server] { server.Stop(); });
+    const auto open = [&server] {
+        server.OpenInBackground([](bool ok, const QString& reason) {
+            if (!ok) {
+                QMetaObject::invokeMethod(
+                    qApp,
+                    [reason] {
+                        ShowFailure(QStringLiteral("cannot open the database: %1").arg(reason));
+                    },
+                    Qt::QueuedConnection);
+            }
+        });
+    };
+    // Switched on from the settings dialog, the window is up already.
+    if (MainWindow())
+        open();
+    else
+        new TAfterFirstPaint(open);
+
     SetServiceDomainForRun(server.Domain());
     const QString settingsFile = SettingsFilePath(false);
     SetSettingsFileForRun(QFileInfo(settingsFile).absolutePath() +

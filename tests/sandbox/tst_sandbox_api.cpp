@@ -1,11 +1,18 @@
 #include "testclient.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimeZone>
+
+#include <functional>
+#include <future>
+#include <latch>
+#include <thread>
+#include <vector>
 
 // Seeded demo data the rows below rely on: books 1 "Friends" (phones 1-5) and
 // 2 "Customers" (phones 6-13), exceptions 1-2 (380951234502 is a customer), campaigns
@@ -16,7 +23,8 @@ class TstSandboxApi : public QObject {
     TSandboxFixture m_sandbox;
     std::unique_ptr<TTestClient> m_client;
 
-    QJsonObject Send(const TFields& overrides) {
+    // With another client: one for each thread of a concurrency test.
+    QJsonObject Send(const TFields& overrides, TTestClient* client = nullptr) {
         TFields fields = {
             {"sender", "Shop"},    {"text", "Hello"},     {"phones", R"([["380671234567"]])"},
             {"datetime", ""},      {"sms_lifetime", "0"}, {"batch", ""},
@@ -27,9 +35,28 @@ class TstSandboxApi : public QObject {
                     f.second = value;
             }
         }
-        return m_client->Call("sendSmsGroup", fields,
-                              {"batch", "batchinterval", "controlnumber", "datetime", "key",
-                               "phones", "sendOption", "sender", "sms_lifetime", "text"});
+        return (client ? client : m_client.get())
+            ->Call("sendSmsGroup", fields,
+                   {"batch", "batchinterval", "controlnumber", "datetime", "key", "phones",
+                    "sendOption", "sender", "sms_lifetime", "text"});
+    }
+
+    // `count` threads with a client each, let go at once; `request(client, i)`
+    // keeps what it needs to check (no checks on the threads).
+    void RunAtOnce(int count, const std::function<void(TTestClient&, int)>& request) {
+        std::latch start(count);
+        std::vector<std::thread> threads;
+        for (int i = 0; i < count; ++i) {
+            threads.emplace_back([&, i] {
+                TTestClient client(m_sandbox.server.Port());
+                client.publicKey = m_client->publicKey;
+                client.privateKey = m_client->privateKey;
+                start.arrive_and_wait();
+                request(client, i);
+            });
+        }
+        for (std::thread& thread : threads)
+            thread.join();
     }
 
     QJsonObject DeliveryStats(qint64 campaign) {
@@ -544,6 +571,54 @@ private Q_SLOTS:
         QCOMPARE(Balance(), 0.01);
     }
 
+    // Requests are served side by side: sends that together cost more than the
+    // balance are taken only while it lasts, and readers answer meanwhile; a
+    // campaign deleted by many at once is paid back once.
+    void moneyUnderConcurrentRequests() {
+        constexpr int kClients = 12;
+        // Enough numbers that the sends overlap; room for five at 0.021 a number
+        // and not for a sixth.
+        QJsonArray phones;
+        for (int i = 0; i < 2000; ++i)
+            phones.append(QJsonArray{QStringLiteral("38067%1").arg(i, 7, 10, QLatin1Char('0'))});
+        const QString list =
+            QString::fromUtf8(QJsonDocument(phones).toJson(QJsonDocument::Compact));
+        QVERIFY(m_sandbox.server.SetBalance(m_sandbox.options.demoLogin, 230));
+        std::vector<QJsonObject> sent(kClients);
+        std::vector<QJsonObject> read(kClients);
+        RunAtOnce(kClients, [&](TTestClient& client, int i) {
+            sent[size_t(i)] = Send({{"phones", list}}, &client);
+            read[size_t(i)] =
+                client.Call("getUserBalance", {{"currency", ""}}, {"currency", "key"});
+        });
+        int accepted = 0;
+        for (int i = 0; i < kClients; ++i) {
+            const int code = ErrorCode(sent[size_t(i)]);
+            QVERIFY2(code == 0 || code == 211, qPrintable(QString::number(code)));
+            accepted += code == 0;
+            QVERIFY(
+                read[size_t(i)].value("result").toObject().value("balance_currency").isDouble());
+        }
+        QCOMPARE(accepted, 5);
+        QCOMPARE(Balance(), 20.0);
+
+        QVERIFY(m_sandbox.server.SetBalance(m_sandbox.options.demoLogin, 1));
+        const qint64 scheduled = Send({{"datetime", "2099-01-01 10:00:00"}})
+                                     .value("result")
+                                     .toObject()
+                                     .value("id")
+                                     .toInteger();
+        QVERIFY(scheduled > 0);
+        std::vector<int> deleted(kClients);
+        RunAtOnce(kClients, [&](TTestClient& client, int i) {
+            deleted[size_t(i)] = ErrorCode(
+                client.Call("deleteCampaign", {{"id", QString::number(scheduled)}}, {"id", "key"}));
+        });
+        QCOMPARE(std::count(deleted.begin(), deleted.end(), 0), 1);
+        QCOMPARE(std::count(deleted.begin(), deleted.end(), 221), kClients - 1);
+        QCOMPARE(Balance(), 1.0);
+    }
+
     void currencyAndZone() {
         QVERIFY(m_sandbox.server.SetBalance(m_sandbox.options.demoLogin, 100));
         QCOMPARE(
@@ -568,6 +643,58 @@ private Q_SLOTS:
                      .value("timeZone")
                      .toString(),
                  QString("America/New_York"));
+    }
+
+    // Started deferred, the sandbox listens at once and leaves its database
+    // alone; a request meanwhile waits until it is opened in the background,
+    // and is answered then. A database that cannot be opened is reported and
+    // answered as a service error, not taken for an empty one.
+    void deferredStart_data() {
+        QTest::addColumn<bool>("openable");
+        QTest::newRow("opens") << true;
+        QTest::newRow("cannot open") << false;
+    }
+
+    void deferredStart() {
+        QFETCH(bool, openable);
+        QTemporaryDir dir;
+        TSandboxOptions options;
+        options.seed = true;
+        options.log = [](const QString&) {};
+        options.dbPath = dir.filePath(openable ? "deferred.sqlite" : "missing/deferred.sqlite");
+        TSandboxServer server;
+        QVERIFY(server.StartDeferred(options));
+        QVERIFY(!QFile::exists(options.dbPath));
+
+        TTestClient client(server.Port());
+        auto keys = std::async(std::launch::async, [&] {
+            return client.Post(
+                "/members/sms/xml.php",
+                "XML=" + TTestClient::Encode("<SMS><operations><operation>GETKEYS</operation>"
+                                             "</operations></SMS>"));
+        });
+        std::promise<QString> outcome;
+        server.OpenInBackground([&outcome](bool ok, const QString& error) {
+            outcome.set_value(ok ? QString() : error);
+        });
+        QCOMPARE(outcome.get_future().get().isEmpty(), openable);
+
+        const auto answer = keys.get();
+        QVERIFY(answer);
+        QCOMPARE(answer->status, openable ? 200 : 503);
+        if (openable) {
+            QCOMPARE(client.FetchKeys(options.demoLogin, options.demoPassword), 0);
+            // Seeded in its zone without the list of all zones.
+            QCOMPARE(client.Call("gettimezone", {}, {"key"})
+                         .value("result")
+                         .toObject()
+                         .value("timeZone")
+                         .toString(),
+                     QString("Europe/Kyiv"));
+        } else {
+            QCOMPARE(ErrorCode(ParseObject(answer->body)), 267);
+        }
+        QCOMPARE(server.SetBalance(options.demoLogin, 5), openable);
     }
 
     void statePersistsAcrossRestart() {

@@ -22,7 +22,9 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(settings), 20000);
         QCOMPARE(TSettingsStore(settings).ReadString(kMainSection, "UName", {}),
                  "demo@velura.example");
-        QVERIFY(QFileInfo::exists(GetAppDataDir() + "/sandbox/sandbox.sqlite"));
+        // The sandbox opens its database once the window is up.
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(GetAppDataDir() + "/sandbox/sandbox.sqlite"),
+                                 20000);
         // The real settings stay untouched.
         QVERIFY(!QFileInfo::exists(SettingsFilePath(false)));
         QCOMPARE(app.state(), QProcess::Running);
