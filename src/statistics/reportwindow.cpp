@@ -298,8 +298,13 @@ void TwndReport::TimeCorrect(QStringList& lsDate) const {
 }
 
 QStringList TwndReport::HeaderCells() const {
-    return {Msg("ColPhone", "To"),       Msg("ColState", "Status"), Msg("ColSent", "Sent"),
-            Msg("ColDone", "Delivered"), Msg("ColSpeed", "Speed"),  Msg("ColPrice", "Price"),
+    const TShownZone zone = ReportZone(m_strUserTimeZone, ComputerZone());
+    return {Msg("ColPhone", "To"),
+            Msg("ColState", "Status"),
+            ZonedCaption(Msg("ColSent", "Sent"), zone),
+            ZonedCaption(Msg("ColDone", "Delivered"), zone),
+            Msg("ColSpeed", "Speed"),
+            Msg("ColPrice", "Price"),
             Msg("ColText", "Text")};
 }
 

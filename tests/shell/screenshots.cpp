@@ -472,8 +472,14 @@ struct TRunOptions {
 // with the shot's name.
 int Audit(QWidget* window, const char* shot, const TRunOptions& options) {
     QStringList findings = ClippedTexts(window) + UnnamedControls(window);
-    if (options.language != QLatin1String("English"))
-        findings += UntranslatedTexts(window, LoadLanguageTexts(options.language));
+    if (options.language != QLatin1String("English")) {
+        TLanguageTexts texts = LoadLanguageTexts(options.language);
+        // Zone names come from the service, as book names do: captions of
+        // times name the zone in them.
+        for (const QString& zone : std::as_const(TimeZones.Name))
+            texts.translated.insert(zone);
+        findings += UntranslatedTexts(window, texts);
+    }
     for (const QString& finding : findings)
         std::printf("%s %s: %s\n", shot, qPrintable(options.language), qPrintable(finding));
     return int(findings.size());

@@ -4,6 +4,7 @@
 #include "errortexts.h"
 #include "linklabel.h"
 #include "modalanswerer.h"
+#include "records.h"
 #include "reportrules.h"
 #include "reportwindow.h"
 #include "sandboxfixture.h"
@@ -21,6 +22,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
+#include <ctime>
+
+Q_DECLARE_METATYPE(TShownZone)
 
 namespace {
 
@@ -78,6 +83,9 @@ class TstReportWindow : public QObject {
 
 private Q_SLOTS:
     void initTestCase() {
+        // The computer's zone, which the captions compare with the account's.
+        qputenv("TZ", "UTC");
+        tzset();
         UseScratchHome();
         START_DEMO_SANDBOX(m_server);
         SetServiceDomainForRun(m_server.Domain());
@@ -127,6 +135,66 @@ private Q_SLOTS:
         QFETCH(QString, zone);
         QFETCH(QString, shown);
         QCOMPARE(ReportTime(time, zone), shown);
+    }
+
+    // The report shows times in its zone setting: the computer's own zone
+    // when the offsets agree, else the offset alone; UTC when unreadable.
+    void zones_data() {
+        QTest::addColumn<QString>("setting");
+        QTest::addColumn<TShownZone>("shown");
+        const TShownZone kyiv{"Europe/Kyiv", 120};
+        QTest::newRow("the computer's") << "GMT+02:00" << kyiv;
+        QTest::newRow("another offset") << "GMT+03:00" << TShownZone{{}, 180};
+        QTest::newRow("west, minutes") << "GMT-03:30" << TShownZone{{}, -210};
+        QTest::newRow("unreadable") << "GMT" << TShownZone{};
+    }
+    void zones() {
+        QFETCH(QString, setting);
+        QFETCH(TShownZone, shown);
+        QCOMPARE(ReportZone(setting, {"Europe/Kyiv", 120}), shown);
+    }
+
+    // The window's captions of times name its zone unless the account's zone
+    // is known and it, the computer's and the report's agree.
+    void captionsNameTheZone_data() {
+        QTest::addColumn<QString>("setting");
+        QTest::addColumn<QString>("accountZone");
+        QTest::addColumn<QString>("sent");
+        QTest::newRow("account's zone not known") << "GMT+00:00"
+                                                  << ""
+                                                  << "Sent (UTC)";
+        QTest::newRow("all at one offset") << "GMT+00:00"
+                                           << "Africa/Abidjan"
+                                           << "Sent";
+        QTest::newRow("account elsewhere") << "GMT+00:00"
+                                           << "Asia/Tokyo"
+                                           << "Sent (UTC)";
+        QTest::newRow("report's setting elsewhere") << "GMT+02:00"
+                                                    << "Africa/Abidjan"
+                                                    << "Sent (UTC+2)";
+    }
+    void captionsNameTheZone() {
+        QFETCH(QString, setting);
+        QFETCH(QString, accountZone);
+        QFETCH(QString, sent);
+        TimeZones.Clear();
+        TimeZones.AddRow({"Africa/Abidjan", "0", "Abidjan", {}});
+        TimeZones.AddRow({"Asia/Tokyo", "32400", "Tokyo", {}});
+        TimeZones.UserZone.clear();
+        if (!accountZone.isEmpty())
+            TimeZones.SetUserZone(accountZone);
+        TListSMSID list;
+        list.List_SetStatus(list.List_Add("1"), "DELIVERED");
+        auto window = Window(list);
+        window->m_strUserTimeZone = setting;
+        window->Update();
+        QTRY_VERIFY(!window->IsRefreshing());
+        const QAbstractItemModel* model = Find<TCheckGrid>(window.get(), "gridState")->model();
+        QCOMPARE(model->headerData(2, Qt::Horizontal).toString(), sent);
+        QCOMPARE(model->headerData(3, Qt::Horizontal).toString(),
+                 QString(sent).replace("Sent", "Delivered"));
+        TimeZones.Clear();
+        TimeZones.UserZone.clear();
     }
 
     void speed_data() {
@@ -313,7 +381,8 @@ private Q_SLOTS:
             list.List_SetText(item, text);
         }
         auto window = Window(list);
-        const QStringList header{"To", "Status", "Sent", "Delivered", "Speed", "Price", "Text"};
+        const QStringList header{"To",    "Status", "Sent (UTC+2)", "Delivered (UTC+2)",
+                                 "Speed", "Price",  "Text"};
         const QStringList first{
             "+380671234567",       "Delivered", "2016-05-01 10:00:00", "2016-05-01 10:00:09", "9",
             list.List_GetPrice(0), "plain"};
