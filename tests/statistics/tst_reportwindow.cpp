@@ -19,10 +19,13 @@
 #include <QFile>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
+#include <atomic>
 #include <ctime>
 
 Q_DECLARE_METATYPE(TShownZone)
@@ -70,15 +73,31 @@ class TstReportWindow : public QObject {
     Q_OBJECT
     TSandboxServer m_server;
     QTemporaryDir m_dir;
+    std::atomic<QThread*> m_writtenOn = nullptr;
 
     std::unique_ptr<TwndReport> Window(TListSMSID& list) {
         auto window = std::make_unique<TwndReport>(&list);
         window->strLogin = "demo@velura.example";
         window->strPassword = "demo1234";
         window->m_strUserTimeZone = "GMT+02:00";
-        window->saveList = [this, &list] { QVERIFY(list.List_SaveTo(m_dir.filePath("ID.txt"))); };
+        window->saveList = [this, &list] {
+            return [this, path = m_dir.filePath("ID.txt"), &list] {
+                m_writtenOn = QThread::currentThread();
+                const bool saved = list.List_SaveTo(path);
+                return std::function<void()>([saved] { QVERIFY(saved); });
+            };
+        };
         window->show();
+        // The rows are made on a worker as the window opens.
+        [&] { QTRY_VERIFY(!window->IsBusy()); }();
         return window;
+    }
+
+    // Saves as the dialog would, and waits for the worker to write the file.
+    static bool SaveAs(TwndReport* window, const QString& path, int filter) {
+        QSignalSpy saved(window, &TwndReport::reportSaved);
+        return window->SaveReportAs(path, filter) && saved.wait(10000) &&
+               saved.first().first().toBool();
     }
 
 private Q_SLOTS:
@@ -266,6 +285,8 @@ private Q_SLOTS:
         QCOMPARE(grid->model()->headerData(0, Qt::Horizontal).toString(), "To");
         QCOMPARE(CellText(grid, 0, 5), list.List_GetPrice(0));
 
+        // Written on the window's worker, before the table showed the list.
+        QVERIFY(m_writtenOn != nullptr && m_writtenOn != QThread::currentThread());
         TListSMSID saved;
         QVERIFY(saved.List_LoadFrom(m_dir.filePath("ID.txt")));
         QCOMPARE(saved.List_GetCount(), 13);
@@ -284,7 +305,7 @@ private Q_SLOTS:
         m_server.InjectFault("gettaskinfo", fault);
         auto window = Window(list);
         window->Update();
-        QVERIFY(!window->IsRefreshing()); // nothing to ask
+        QTRY_VERIFY(!window->IsRefreshing()); // nothing to ask
         auto* error = Find<TLinkLabel>(window.get(), "lbErr");
         QVERIFY(!error->isVisible());
 
@@ -300,7 +321,7 @@ private Q_SLOTS:
         m_server.ClearFaults();
         list.List_SetID(0, "987654321");
         window->callThreadReLoadList();
-        QVERIFY(!error->isVisible()); // hidden when the refresh starts
+        QTRY_VERIFY(!error->isVisible()); // hidden as the requests start
         QTRY_VERIFY(!window->IsRefreshing());
         QVERIFY(!error->isVisible());
 
@@ -315,7 +336,7 @@ private Q_SLOTS:
         // Without keys: -2, and the key request's code behind the help link.
         window->strPassword = "wrong";
         window->callThreadReLoadList();
-        QVERIFY(!window->IsRefreshing());
+        QTRY_VERIFY(!window->IsRefreshing());
         QVERIFY(error->text().startsWith("Error:-2"));
         QVERIFY(AttachedErrorCode(error) != 0);
         int helpCode = 0;
@@ -361,6 +382,7 @@ private Q_SLOTS:
         }
         QCOMPARE(list.List_GetCount(), 0);
         QCOMPARE(Find<TCheckGrid>(window.get(), "gridState")->model()->rowCount(), 1);
+        window.reset(); // its writing of the list has ended
         TListSMSID saved;
         QVERIFY(saved.List_LoadFrom(m_dir.filePath("ID.txt")));
         QCOMPARE(saved.List_GetCount(), 0);
@@ -387,18 +409,18 @@ private Q_SLOTS:
             "+380671234567",       "Delivered", "2016-05-01 10:00:00", "2016-05-01 10:00:09", "9",
             list.List_GetPrice(0), "plain"};
 
-        QVERIFY(window->SaveReportAs(m_dir.filePath("report"), 2));
+        QVERIFY(SaveAs(window.get(), m_dir.filePath("report"), 2));
         const QString csv = ReadUtf16(m_dir.filePath("report.csv"));
         QVERIFY(csv.startsWith(header.join(u'\t') + "\r\n" + first.join(u'\t') + "\r\n"));
         QVERIFY(csv.endsWith("\"Hi;\tthere, \"\"friend\"\"\r\nbye\"\r\n"));
 
-        QVERIFY(window->SaveReportAs(m_dir.filePath("report.txt"), 4));
+        QVERIFY(SaveAs(window.get(), m_dir.filePath("report.txt"), 4));
         const QStringList lines = ReadTextLines(m_dir.filePath("report.txt"));
         QCOMPARE(lines.value(0), header.join(u';'));
         QCOMPARE(lines.value(1), first.join(u';'));
         QCOMPARE(lines.value(2).section(u';', 0, 0), "+380671234567");
 
-        QVERIFY(window->SaveReportAs(m_dir.filePath("report.xlsx"), 1));
+        QVERIFY(SaveAs(window.get(), m_dir.filePath("report.xlsx"), 1));
         TRows sheet;
         QVERIFY(ReadSpreadsheet(m_dir.filePath("report.xlsx"), sheet).Ok());
         QCOMPARE(sheet.rows.size(), 3);
