@@ -1,7 +1,8 @@
 // The details of a campaign of N numbers (default 1,000,000) from a
 // velura-sandbox process: from the double click to the numbers shown, then the
-// export of those details to xlsx on the worker thread. Prints times, the
-// client's peak memory and the longest pause of the UI thread in each phase.
+// export of those details to xlsx on the worker thread, then a phone search
+// typed, widened and cleared, a sort and the header check box. Prints times,
+// the client's peak memory and the longest pause of the UI thread in each phase.
 #include "api3_getcampaigndeliverystatsgroup.h"
 #include "checkgrid.h"
 #include "decoders.h"
@@ -15,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -22,6 +24,7 @@
 #include <sys/resource.h>
 
 #include <cstdio>
+#include <functional>
 
 namespace {
 
@@ -131,6 +134,35 @@ int main(int argc, char* argv[]) {
     std::printf("xlsx export: %.2f s, %.1f MB file; longest UI pause %lld ms; peak memory %ld MB\n",
                 timer.elapsed() / 1000.0, QFileInfo(path).size() / 1e6, pauses.longest,
                 PeakRssMb());
+
+    // Work over the shown numbers as a user does it, each step with the
+    // event loop run until its result shows.
+    auto* numbers = view.findChild<TCheckGrid*>(QStringLiteral("vstStatistics2"));
+    TCheckGridModel* model = numbers->gridModel();
+    auto* search = view.findChild<QLineEdit*>(QStringLiteral("edtSearch"));
+    const auto step = [&](const char* what, const std::function<void()>& action) {
+        pauses.Restart();
+        timer.restart();
+        action();
+        QApplication::processEvents();
+        while (model->isSorting())
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        QApplication::processEvents();
+        std::printf("%s: %.3f s, %d rows shown; longest UI pause %lld ms\n", what,
+                    timer.elapsed() / 1000.0, model->rowCount(), pauses.longest);
+    };
+    step("phone search typed key by key (38067)", [&] {
+        for (const char* typed : {"3", "38", "380", "3806", "38067"}) {
+            search->setText(QString::fromLatin1(typed));
+            QApplication::processEvents();
+        }
+    });
+    step("phone search widened (3806)", [&] { search->setText(QStringLiteral("3806")); });
+    step("phone search cleared", [&] { search->clear(); });
+    step("sorted by delivery time", [&] { model->sort(2, Qt::DescendingOrder); });
+    step("every row checked (header box)", [&] { model->setAllChecked(true); });
+    step("every row unchecked", [&] { model->setAllChecked(false); });
+
     // The parts, after the figures above: the request alone (service and
     // transfer), then the decoding.
     timer.restart();
