@@ -140,25 +140,39 @@ int main(int argc, char* argv[]) {
     auto* numbers = view.findChild<TCheckGrid*>(QStringLiteral("vstStatistics2"));
     TCheckGridModel* model = numbers->gridModel();
     auto* search = view.findChild<QLineEdit*>(QStringLiteral("edtSearch"));
-    const auto step = [&](const char* what, const std::function<void()>& action) {
+    // Rows a search shows once it is done (a pool thread may test them).
+    const auto matching = [&](const QString& text) {
+        int found = 0;
+        for (const QString& number : std::as_const(view.lstStatistics2.Phone))
+            found += number.contains(text) ? 1 : 0;
+        return found;
+    };
+    const auto step = [&](const char* what, const std::function<void()>& action, int rows = -1) {
         pauses.Restart();
         timer.restart();
         action();
         QApplication::processEvents();
-        while (model->isSorting())
+        while (model->isSorting() || (rows >= 0 && model->rowCount() != rows))
             QApplication::processEvents(QEventLoop::WaitForMoreEvents);
         QApplication::processEvents();
         std::printf("%s: %.3f s, %d rows shown; longest UI pause %lld ms\n", what,
                     timer.elapsed() / 1000.0, model->rowCount(), pauses.longest);
     };
-    step("phone search typed key by key (38067)", [&] {
-        for (const char* typed : {"3", "38", "380", "3806", "38067"}) {
-            search->setText(QString::fromLatin1(typed));
-            QApplication::processEvents();
-        }
-    });
-    step("phone search widened (3806)", [&] { search->setText(QStringLiteral("3806")); });
-    step("phone search cleared", [&] { search->clear(); });
+    const QString phone = view.lstStatistics2.Phone.at(view.lstStatistics2.Count() / 2);
+    step(
+        qPrintable(QStringLiteral("phone search typed key by key (%1)").arg(phone.left(9))),
+        [&] {
+            for (int keys = 1; keys <= 9; ++keys) {
+                search->setText(phone.left(keys));
+                QApplication::processEvents();
+            }
+        },
+        matching(phone.left(9)));
+    step(
+        qPrintable(QStringLiteral("phone search widened (%1)").arg(phone.left(7))),
+        [&] { search->setText(phone.left(7)); }, matching(phone.left(7)));
+    step(
+        "phone search cleared", [&] { search->clear(); }, int(view.lstStatistics2.Count()));
     step("sorted by delivery time", [&] { model->sort(2, Qt::DescendingOrder); });
     step("every row checked (header box)", [&] { model->setAllChecked(true); });
     step("every row unchecked", [&] { model->setAllChecked(false); });
