@@ -5,14 +5,15 @@
 // which is then written), and saving the table as text and as xlsx. For each
 // step of the window: its time, the peak memory so far and the longest stall
 // of the UI thread (the longest gap between ticks of a 10 ms timer there):
-// what the user would feel.
+// what the user would feel; beside it the longest the UI thread worked on one
+// event, which the machine's other load does not inflate.
 #include "endpoints.h"
 #include "reportwindow.h"
 #include "sandboxserver.h"
 #include "sentlist.h"
+#include "uiwork.h"
 #include "veluralng.h"
 
-#include <QApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -39,8 +40,11 @@ long PeakRssMb() {
 }
 
 // Runs a step of the window and the event loop until it is done; prints its
-// time, the peak memory and the longest gap between ticks of a 10 ms timer.
+// time, the peak memory, the longest gap between ticks of a 10 ms timer and
+// the longest the UI thread worked on one event (its own CPU time).
 void Step(const char* what, const std::function<void()>& start, const std::function<bool()>& done) {
+    auto* app = static_cast<TUiWorkApplication*>(qApp);
+    app->TakeLongestMs();
     QElapsedTimer clock;
     qint64 last = 0;
     qint64 longest = 0;
@@ -53,20 +57,21 @@ void Step(const char* what, const std::function<void()>& start, const std::funct
     });
     clock.start();
     ticker.start();
-    start();
+    app->Run(start);
     while (!done())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     const qint64 total = clock.elapsed();
     longest = std::max(longest, total - last);
-    std::printf("%-44s %9.1f ms, longest UI stall %5lld ms, peak memory %5ld MB\n", what,
-                double(total), longest, PeakRssMb());
+    std::printf("%-44s %9.1f ms, longest UI stall %5lld ms (UI work %5lld ms), peak memory "
+                "%5ld MB\n",
+                what, double(total), longest, app->TakeLongestMs(), PeakRssMb());
 }
 
 } // namespace
 
 int main(int argc, char* argv[]) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    TUiWorkApplication app(argc, argv);
     const int count = argc > 1 ? QByteArray(argv[1]).toInt() : 100'000;
     QString lang = QStringLiteral("English");
     SelectLanguage(lang);

@@ -20,7 +20,6 @@
 #include "veluralng.h"
 #include "windowplace.h"
 
-#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
@@ -399,6 +398,7 @@ void TwndReport::FinishRefresh() {
     SaveList();
     PrepareTable();
     FillTable();
+    m_refreshGeneration = m_fillGeneration;
 }
 
 TwndReport::TListWrite TwndReport::TakeListWrite() {
@@ -480,9 +480,12 @@ void TwndReport::FillTable() {
                               ShowHeader();
                               m_grid.replace(rows);
                               m_filling = false;
-                              const bool refresh = std::exchange(m_refreshing, false);
+                              // Rows asked for before the refresh ended do not end it.
+                              const bool refresh =
+                                  m_refreshing && generation == m_refreshGeneration;
+                              if (refresh)
+                                  m_refreshing = false;
                               UpdateBusy();
-                              Q_EMIT filled();
                               if (!refresh)
                                   return;
                               TimerStart();

@@ -115,8 +115,6 @@ Q_SIGNALS:
     void errorHelpRequested(int code);
     // A refresh ended and the table shows the list again.
     void refreshed();
-    // The table shows rows made anew from the list.
-    void filled();
     void reportSaved(bool ok);
 
 protected:
@@ -150,6 +148,7 @@ private:
     bool m_widthsSet = false;
     // Rows made before a later fill was asked for are not shown.
     quint64 m_fillGeneration = 0;
+    quint64 m_refreshGeneration = 0; // the fill that ends the refresh
     bool m_filling = false;
     // The window's worker: list work runs in order, and the window waits for
     // it when it closes, as it reads the list.

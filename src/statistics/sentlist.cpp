@@ -503,11 +503,6 @@ void TListSMSID::List_Swap(TListSMSID& other) {
     other.ForgetIndex();
 }
 
-std::vector<TListSMSID::TEntry> TListSMSID::List_GetEntries() const {
-    QMutexLocker lock(&m_csListLock);
-    return m_lsData;
-}
-
 std::vector<TListSMSID::TEntry> TListSMSID::List_GetEntries(qsizetype from, qsizetype count) const {
     QMutexLocker lock(&m_csListLock);
     const auto size = qsizetype(m_lsData.size());

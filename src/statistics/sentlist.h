@@ -89,10 +89,9 @@ public:
         QString id;
         std::array<QString, FieldCount> fields; // the price as stored
     };
-    // Every entry at once, under one lock (the texts are shared, not copied).
-    std::vector<TEntry> List_GetEntries() const;
-    // At most `count` entries from index `from` on: a long list read in parts
-    // holds the lock for no part long.
+    // At most `count` entries from index `from` on, under one lock (the texts
+    // are shared, not copied): a long list read in parts holds the lock for no
+    // part long.
     std::vector<TEntry> List_GetEntries(qsizetype from, qsizetype count) const;
     // Makes the id index now, so the look-ups of a refresh find it ready.
     void List_PrepareIndex() const;

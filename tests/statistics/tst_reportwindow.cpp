@@ -293,6 +293,24 @@ private Q_SLOTS:
         QCOMPARE(saved.List_GetStatus(0), list.List_GetStatus(0));
     }
 
+    // A refresh asked for while the opening's rows are still being made ends
+    // only with rows made after its answers.
+    void refreshWhileOpening() {
+        TListSMSID list;
+        list.List_SetStatus(list.List_Add("1"), "SENT");
+        TwndReport window(&list);
+        window.strLogin = "demo@velura.example";
+        window.strPassword = "demo1234";
+        window.show();
+        window.callThreadReLoadList();
+        QVERIFY(window.IsRefreshing());
+        QTRY_VERIFY(!window.IsRefreshing());
+        QVERIFY(list.List_GetStatus(0) != "SENT");
+        QCOMPARE(
+            CellText(Find<TCheckGrid>(&window, "gridState"), 0, 1),
+            LangString("messages", "Report_" + list.List_GetStatus(0), list.List_GetStatus(0)));
+    }
+
     // A list of final entries sends nothing; a service error shows its code on
     // the error line, and the table is still drawn.
     void finalListAndErrors() {
