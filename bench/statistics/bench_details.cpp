@@ -1,7 +1,10 @@
 // The details of a campaign of N numbers (default 1,000,000) from a
 // velura-sandbox process: from the double click to the numbers shown, then the
-// export of those details to xlsx on the worker thread. Prints times, the
-// client's peak memory and the longest pause of the UI thread in each phase.
+// export of those details to xlsx on the worker thread, then a phone search
+// typed, widened and cleared, a sort and the header check box. Prints times,
+// the client's peak memory, the longest pause of the UI thread in each phase
+// and the longest the UI thread worked on one event (its own CPU time, which
+// the machine's other load does not inflate).
 #include "api3_getcampaigndeliverystatsgroup.h"
 #include "checkgrid.h"
 #include "decoders.h"
@@ -10,11 +13,13 @@
 #include "settings.h"
 #include "statisticsrules.h"
 #include "statisticsview.h"
+#include "uiwork.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -22,6 +27,7 @@
 #include <sys/resource.h>
 
 #include <cstdio>
+#include <functional>
 
 namespace {
 
@@ -70,7 +76,7 @@ template <typename Signal> bool WaitFor(TfrmStatistics* view, Signal signal, int
 
 int main(int argc, char* argv[]) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    TUiWorkApplication app(argc, argv);
     const QByteArray count = argc > 1 ? QByteArray(argv[1]) : QByteArray("1000000");
 
     QTemporaryDir dir;
@@ -108,7 +114,8 @@ int main(int argc, char* argv[]) {
     QElapsedTimer timer;
     pauses.Restart();
     timer.start();
-    Q_EMIT grid->doubleClicked(grid->currentIndex());
+    app.TakeLongestMs();
+    app.Run([&] { Q_EMIT grid->doubleClicked(grid->currentIndex()); });
     if (!WaitFor(&view, &TfrmStatistics::detailsLoaded, 600'000))
         return 1;
     QApplication::processEvents(); // the grid paints its first rows
@@ -118,19 +125,65 @@ int main(int argc, char* argv[]) {
         return 1;
     }
     std::printf("details: %lld numbers requested, decoded and shown in %.2f s; longest UI "
-                "pause %lld ms; peak memory %ld MB (%ld MB before)\n",
+                "pause %lld ms (UI work %lld ms); peak memory %ld MB (%ld MB before)\n",
                 static_cast<long long>(view.lstStatistics2.Count()), timer.elapsed() / 1000.0,
-                pauses.longest, PeakRssMb(), before);
+                pauses.longest, app.TakeLongestMs(), PeakRssMb(), before);
 
     const QString path = dir.filePath(QStringLiteral("details.xlsx"));
     pauses.Restart();
     timer.restart();
-    view.SaveTo(TListKind::Spreadsheet, path);
+    app.Run([&] { view.SaveTo(TListKind::Spreadsheet, path); });
     if (!WaitFor(&view, &TfrmStatistics::exportFinished, 600'000))
         return 1;
-    std::printf("xlsx export: %.2f s, %.1f MB file; longest UI pause %lld ms; peak memory %ld MB\n",
+    std::printf("xlsx export: %.2f s, %.1f MB file; longest UI pause %lld ms (UI work %lld ms); "
+                "peak memory %ld MB\n",
                 timer.elapsed() / 1000.0, QFileInfo(path).size() / 1e6, pauses.longest,
-                PeakRssMb());
+                app.TakeLongestMs(), PeakRssMb());
+
+    // Work over the shown numbers as a user does it, each step with the
+    // event loop run until its result shows.
+    auto* numbers = view.findChild<TCheckGrid*>(QStringLiteral("vstStatistics2"));
+    TCheckGridModel* model = numbers->gridModel();
+    auto* search = view.findChild<QLineEdit*>(QStringLiteral("edtSearch"));
+    // Rows a search shows once it is done (a pool thread may test them).
+    const auto matching = [&](const QString& text) {
+        int found = 0;
+        for (const QString& number : std::as_const(view.lstStatistics2.Phone))
+            found += number.contains(text) ? 1 : 0;
+        return found;
+    };
+    const auto step = [&](const char* what, const std::function<void()>& action, int rows = -1) {
+        pauses.Restart();
+        timer.restart();
+        app.TakeLongestMs();
+        app.Run(action);
+        QApplication::processEvents();
+        while (model->isSorting() || (rows >= 0 && model->rowCount() != rows))
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        QApplication::processEvents();
+        std::printf("%s: %.3f s, %d rows shown; longest UI pause %lld ms (UI work %lld ms)\n", what,
+                    timer.elapsed() / 1000.0, model->rowCount(), pauses.longest,
+                    app.TakeLongestMs());
+    };
+    const QString phone = view.lstStatistics2.Phone.at(view.lstStatistics2.Count() / 2);
+    step(
+        qPrintable(QStringLiteral("phone search typed key by key (%1)").arg(phone.left(9))),
+        [&] {
+            // A key every 30 ms, each handled as an event of its own.
+            for (int keys = 1; keys <= 9; ++keys)
+                QTimer::singleShot(30 * keys, search,
+                                   [search, typed = phone.left(keys)] { search->setText(typed); });
+        },
+        matching(phone.left(9)));
+    step(
+        qPrintable(QStringLiteral("phone search widened (%1)").arg(phone.left(7))),
+        [&] { search->setText(phone.left(7)); }, matching(phone.left(7)));
+    step(
+        "phone search cleared", [&] { search->clear(); }, int(view.lstStatistics2.Count()));
+    step("sorted by delivery time", [&] { model->sort(2, Qt::DescendingOrder); });
+    step("every row checked (header box)", [&] { model->setAllChecked(true); });
+    step("every row unchecked", [&] { model->setAllChecked(false); });
+
     // The parts, after the figures above: the request alone (service and
     // transfer), then the decoding.
     timer.restart();

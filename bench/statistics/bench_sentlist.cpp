@@ -1,18 +1,25 @@
 // The sent message list with N entries (default 100,000): fill, save, load,
-// the look-ups and updates a refresh makes for every entry, the report's table,
-// and a whole refresh against the sandbox (ids the service does not know cost
-// it the same look-up), with the longest gap between two turns of the event
-// loop while it runs: the stall the user would feel.
+// the look-ups and updates a refresh makes for every entry; then the report
+// window on it against the sandbox: opening, a whole refresh (ids the service
+// does not know cost it the same look-up; a few it knows change the list,
+// which is then written), and saving the table as text and as xlsx. For each
+// step of the window: its time, the peak memory so far and the longest stall
+// of the UI thread (the longest gap between ticks of a 10 ms timer there):
+// what the user would feel; beside it the longest the UI thread worked on one
+// event, which the machine's other load does not inflate.
 #include "endpoints.h"
 #include "reportwindow.h"
 #include "sandboxserver.h"
 #include "sentlist.h"
+#include "uiwork.h"
 #include "veluralng.h"
 
-#include <QApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTimer>
+
+#include <sys/resource.h>
 
 #include <cstdio>
 #include <functional>
@@ -26,11 +33,45 @@ double Ms(const std::function<void()>& step) {
     return timer.nsecsElapsed() / 1e6;
 }
 
+long PeakRssMb() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024;
+}
+
+// Runs a step of the window and the event loop until it is done; prints its
+// time, the peak memory, the longest gap between ticks of a 10 ms timer and
+// the longest the UI thread worked on one event (its own CPU time).
+void Step(const char* what, const std::function<void()>& start, const std::function<bool()>& done) {
+    auto* app = static_cast<TUiWorkApplication*>(qApp);
+    app->TakeLongestMs();
+    QElapsedTimer clock;
+    qint64 last = 0;
+    qint64 longest = 0;
+    QTimer ticker;
+    ticker.setInterval(10);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        const qint64 now = clock.elapsed();
+        longest = std::max(longest, now - last);
+        last = now;
+    });
+    clock.start();
+    ticker.start();
+    app->Run(start);
+    while (!done())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    const qint64 total = clock.elapsed();
+    longest = std::max(longest, total - last);
+    std::printf("%-44s %9.1f ms, longest UI stall %5lld ms (UI work %5lld ms), peak memory "
+                "%5ld MB\n",
+                what, double(total), longest, app->TakeLongestMs(), PeakRssMb());
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    TUiWorkApplication app(argc, argv);
     const int count = argc > 1 ? QByteArray(argv[1]).toInt() : 100'000;
     QString lang = QStringLiteral("English");
     SelectLanguage(lang);
@@ -66,6 +107,9 @@ int main(int argc, char* argv[]) {
     TSandboxServer server;
     TSandboxOptions options;
     options.seed = true;
+    // Messages 1 to 12 of its demo campaigns: the first entries become them,
+    // so the refresh's answers change the list and it is written.
+    options.deliveryDemo = true;
     options.log = [](const QString&) {};
     QString error;
     if (!server.Start(options, &error)) {
@@ -73,32 +117,40 @@ int main(int argc, char* argv[]) {
         return 1;
     }
     SetServiceDomainForRun(server.Domain());
+    for (int i = 0; i < std::min(count, 12); ++i)
+        list.List_SetID(i, QString::number(i + 1));
 
     TwndReport* report = nullptr;
-    std::printf("report window opened with every entry: %8.1f ms\n", Ms([&] {
-                    report = new TwndReport(&list);
-                    report->strLogin = options.demoLogin;
-                    report->strPassword = options.demoPassword;
-                    report->saveList = [&list, &path] { list.List_SaveTo(path); };
-                    report->show();
-                    QCoreApplication::processEvents();
-                }));
-    qint64 longestGap = 0;
-    QElapsedTimer gap;
-    QTimer ticker;
-    QObject::connect(&ticker, &QTimer::timeout,
-                     [&] { longestGap = std::max(longestGap, gap.restart()); });
-    const double refresh = Ms([&] {
-        gap.start();
-        ticker.start(0);
-        report->Update();
-        while (report->IsRefreshing())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        ticker.stop();
-    });
-    std::printf("refresh of %d entries (%d requests), table and save: %8.1f ms, longest UI stall "
-                "%lld ms\n",
-                count, (count + kTaskIdsPerRequest - 1) / kTaskIdsPerRequest, refresh, longestGap);
+    Step(
+        "report window opened with every entry:",
+        [&] {
+            report = new TwndReport(&list);
+            report->strLogin = options.demoLogin;
+            report->strPassword = options.demoPassword;
+            report->saveList = [&list, &path] {
+                return [&list, path] {
+                    list.List_SaveTo(path);
+                    return std::function<void()>();
+                };
+            };
+            report->show();
+        },
+        [&] { return !report->IsBusy(); });
+    Step(
+        QStringLiteral("refresh (%1 requests), list written, table:")
+            .arg((count + kTaskIdsPerRequest - 1) / kTaskIdsPerRequest)
+            .toUtf8()
+            .constData(),
+        [&] { report->Update(); }, [&] { return !report->IsRefreshing(); });
+    for (const char* name : {"report.txt", "report.xlsx"}) {
+        bool saved = false;
+        QObject::connect(report, &TwndReport::reportSaved, [&saved] { saved = true; });
+        Step(
+            QByteArray("table saved as ") + name + ":",
+            [&] { report->SaveReportAs(dir.filePath(name), 1); }, [&] { return saved; });
+        QObject::disconnect(report, &TwndReport::reportSaved, nullptr, nullptr);
+        std::printf("  %.1f MB\n", QFileInfo(dir.filePath(name)).size() / 1e6);
+    }
     delete report;
     return 0;
 }

@@ -67,6 +67,8 @@
 namespace {
 
 const QString kSection = QStringLiteral("MainPro");
+// The smallest the window gets where its views need no more.
+constexpr QSize kMinimumSize(878, 645);
 
 // The send-type catalogue lives as long as the Pro window.
 std::unique_ptr<TSendTypeListOwner> g_sendTypes;
@@ -100,7 +102,7 @@ QLabel* ValueLabel(const char* name, QWidget* parent) {
 TfrmMainPro::TfrmMainPro(QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("frmMainPro"));
     setWindowTitle(Lang("main", "WinTitle", "Velura SMS"));
-    setMinimumSize(878, 645);
+    setMinimumSize(kMinimumSize);
     g_sendTypes = std::make_unique<TSendTypeListOwner>();
     // The tray decides when the program ends, not the last visible window.
     QApplication::setQuitOnLastWindowClosed(false);
@@ -483,6 +485,13 @@ void TfrmMainPro::showEvent(QShowEvent* event) {
 }
 
 bool TfrmMainPro::event(QEvent* event) {
+    if (event->type() == QEvent::LayoutRequest) {
+        const bool handled = QMainWindow::event(event);
+        // The views shown so far, in the current language, may need more than
+        // the usual smallest size; the window never gets small enough to cut them.
+        setMinimumSize(kMinimumSize.expandedTo(layout()->totalMinimumSize()));
+        return handled;
+    }
     if (event->type() == QEvent::Paint && !m_iconsShown) {
         m_iconsShown = true;
         QTimer::singleShot(0, this, [this] {

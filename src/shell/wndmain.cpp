@@ -144,19 +144,27 @@ QList<std::pair<QString, QString>> OnlineBookItems(const QStringList& lines) {
     return items;
 }
 
-// A file that did not load is set aside before anything is written there.
-TSentListFile WriteSentList(const QString& login, const TListSMSID& list, bool& asidePending) {
-    const QString path = SentListFilePath(login);
+// A file that did not load is set aside before anything is written there;
+// false while it is still in the way.
+bool SetAsideIfPending(const QString& login, bool& asidePending) {
     if (asidePending) {
+        const QString path = SentListFilePath(login);
         const QFileInfo there(path);
         asidePending =
             (there.exists() || there.isSymLink()) && SetSentListFileAside(path).isEmpty();
-        if (asidePending)
-            return TSentListFile::Unwritable;
     }
+    return !asidePending;
+}
+
+TSentListFile WriteSentList(const QString& login, const TListSMSID& list) {
     TSentListFile result = TSentListFile::Ok;
-    list.List_SaveTo(path, &result);
+    list.List_SaveTo(SentListFilePath(login), &result);
     return result;
+}
+
+TSentListFile WriteSentList(const QString& login, const TListSMSID& list, bool& asidePending) {
+    return SetAsideIfPending(login, asidePending) ? WriteSentList(login, list)
+                                                  : TSentListFile::Unwritable;
 }
 
 QString UnsavedText(TSentListFile result, const QString& login) {
@@ -521,12 +529,18 @@ void TwndMain::SaveRecordsDue() {
 }
 
 bool TwndMain::SaveSentList(bool tell) {
+    std::optional<TSentListFile> written;
+    if (!m_strListLogin.isEmpty() && (m_listUnsaved || m_lsSMSID.List_GetCount() > 0))
+        written = WriteSentList(m_strListLogin, m_lsSMSID, m_listAsidePending);
+    return SentListSaved(written, tell);
+}
+
+bool TwndMain::SentListSaved(std::optional<TSentListFile> written, bool tell) {
     QString problem;
-    if (!m_strListLogin.isEmpty() && (m_listUnsaved || m_lsSMSID.List_GetCount() > 0)) {
-        const TSentListFile result = WriteSentList(m_strListLogin, m_lsSMSID, m_listAsidePending);
-        m_listUnsaved = result != TSentListFile::Ok;
+    if (written) {
+        m_listUnsaved = *written != TSentListFile::Ok;
         if (m_listUnsaved)
-            problem = UnsavedText(result, m_strListLogin);
+            problem = UnsavedText(*written, m_strListLogin);
     }
     for (auto parked = m_parkedLists.begin(); parked != m_parkedLists.end();) {
         const TSentListFile result =
@@ -556,6 +570,26 @@ void TwndMain::SentListChanged() {
     // A list written anew ends the notice that the old file was not read.
     if (SaveSentList() && std::exchange(m_listUnread, false))
         UpdateNotice();
+}
+
+TwndReport::TListWrite TwndMain::SentListWrite() {
+    m_listUnsaved = true;
+    const QString login = m_strListLogin;
+    // The set-aside happens here, so no other save meets it half done.
+    const bool clear = !login.isEmpty() && SetAsideIfPending(login, m_listAsidePending);
+    QPointer<TwndMain> self(this);
+    // The report waits for its worker before it goes, and the list stays
+    // with this window while the report is open.
+    return [self, login, clear, list = &m_lsSMSID]() -> std::function<void()> {
+        std::optional<TSentListFile> written;
+        if (!login.isEmpty())
+            written = clear ? WriteSentList(login, *list) : TSentListFile::Unwritable;
+        return [self, login, written] {
+            if (self && self->m_strListLogin == login && self->SentListSaved(written, true) &&
+                std::exchange(self->m_listUnread, false))
+                self->UpdateNotice();
+        };
+    };
 }
 
 bool TwndMain::SentListsUnsaved() const {
@@ -1405,7 +1439,7 @@ void TwndMain::OpenReport() {
     window.strLanguage = s.sAppLng;
     window.nPause = s.iPause;
     window.m_strUserTimeZone = s.sTimeZone;
-    window.saveList = [this] { SentListChanged(); };
+    window.saveList = [this] { return SentListWrite(); };
     connect(&window, &TwndReport::errorHelpRequested, this,
             [&window](int code) { ShowErrorHelpForCode(&window, code); });
     QApplication::restoreOverrideCursor();

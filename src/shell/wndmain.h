@@ -2,6 +2,7 @@
 
 #include "literules.h"
 #include "phonebookrules.h"
+#include "reportwindow.h"
 #include "sentlist.h"
 
 #include <QMainWindow>
@@ -110,7 +111,13 @@ private:
     // true when none is left unsaved. A failure is told once (with `tell`),
     // and shown in the status line while it lasts.
     bool SaveSentList(bool tell = true);
+    // Takes the outcome of a write of the list (none: nothing was written),
+    // saves the lists left earlier again and tells what failed, as SaveSentList.
+    bool SentListSaved(std::optional<TSentListFile> written, bool tell);
     void SentListChanged();
+    // The report's writing of the list, for its worker thread: the file is
+    // written there, the outcome taken here as SentListChanged takes its own.
+    TwndReport::TListWrite SentListWrite();
     bool SentListsUnsaved() const;
     // Before the window goes: saved, or the user chose to close without it.
     bool SentListSafeToClose();

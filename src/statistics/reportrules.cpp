@@ -72,6 +72,13 @@ bool ReadZoneOffset(const QString& zone, int& minutes) {
     return true;
 }
 
+TShownZone ReportZone(const QString& userZone, const TShownZone& computer) {
+    int minutes = 0;
+    if (!ReadZoneOffset(userZone, minutes))
+        return {};
+    return {minutes == computer.offsetMinutes ? computer.id : QString(), minutes};
+}
+
 QString ReportTime(const QString& serviceTime, const QString& userZone) {
     if (IsNoTime(serviceTime))
         return {};

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "zonename.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -9,6 +11,11 @@
 // Offset of a time zone text such as "GMT+03:00", "GMT-3:30" or "UTC+2" in
 // minutes; false for a text without "+" or "-" or with unreadable digits.
 bool ReadZoneOffset(const QString& zone, int& minutes);
+
+// The zone the report shows its times in for its zone setting: the computer's
+// own when the offsets agree, another offset by itself, UTC (times unshifted)
+// when the setting cannot be read.
+TShownZone ReportZone(const QString& userZone, const TShownZone& computer);
 
 // A service time as the report shows it: empty for "", "0" and the zero date;
 // a "yyyy-MM-dd HH:mm:ss" time shifted by the zone's offset; any other text,

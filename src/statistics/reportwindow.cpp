@@ -14,24 +14,29 @@
 #include "reportrules.h"
 #include "sentlist.h"
 #include "spreadsheetwriter.h"
+#include "statusline.h"
 #include "textfile.h"
 #include "translateform.h"
 #include "veluralng.h"
 #include "windowplace.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QStringEncoder>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <atomic>
+#include <utility>
 
 namespace {
 
@@ -54,17 +59,92 @@ QString UpdateCaption() {
     return LangString(kSection, QStringLiteral("btUpdate"), QStringLiteral("Update"));
 }
 
-class TBusyCursor {
-public:
-    TBusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~TBusyCursor() { QApplication::restoreOverrideCursor(); }
-    TBusyCursor(const TBusyCursor&) = delete;
-    TBusyCursor& operator=(const TBusyCursor&) = delete;
-};
+// Entries read from the list at a time while the rows are made.
+constexpr qsizetype kEntriesPerPart = 65536;
+
+// The table's rows for every entry of the list, in list order; an empty
+// list gives the one blank row. Any thread: it reads the language table
+// only, which does not change while the window is open. Cut short once
+// `stop` is set.
+TReportRows ReportRows(const TListSMSID& list, const std::atomic<bool>& stop) {
+    TReportRows rows;
+    rows.Reserve(list.List_GetCount());
+    // Statuses and prices repeat: each is looked up and formatted once.
+    QHash<QString, QString> states;
+    QHash<QString, QString> prices;
+    auto once = [](QHash<QString, QString>& cache, const QString& key, auto make) {
+        auto found = cache.constFind(key);
+        if (found == cache.cend())
+            found = cache.insert(key, make(key));
+        return found.value();
+    };
+    for (qsizetype from = 0;; from += kEntriesPerPart) {
+        const std::vector<TListSMSID::TEntry> part = list.List_GetEntries(from, kEntriesPerPart);
+        for (const TListSMSID::TEntry& entry : part) {
+            const auto& f = entry.fields;
+            const QString& sent = f[TListSMSID::SentDate];
+            const QString& done = f[TListSMSID::DoneDate];
+            rows.AddRow({u'+' + f[TListSMSID::Phone],
+                         once(states, f[TListSMSID::Status],
+                              [](const QString& status) {
+                                  return LangString(kMessages, QStringLiteral("Report_") + status,
+                                                    status);
+                              }),
+                         sent, done, ReportSpeed(sent, done),
+                         once(prices, f[TListSMSID::Price], FormatPrice), f[TListSMSID::Text]});
+        }
+        if (qsizetype(part.size()) < kEntriesPerPart || stop)
+            break;
+    }
+    if (rows.IsEmpty())
+        rows.AddRow({});
+    return rows;
+}
 
 } // namespace
 
-TwndReport::TwndReport(TListSMSID* list, QWidget* parent) : QDialog(parent), m_lsSMSID(list) {
+QStringList ReportLines(const TReportTable& table, QChar separator) {
+    QStringList lines;
+    lines.reserve(qsizetype(table.order.size()) + 1);
+    lines.append(ExportLine(table.header, separator));
+    for (const int record : table.order)
+        lines.append(ExportLine(table.rows.Row(record), separator));
+    return lines;
+}
+
+bool WriteReportText(const TReportTable& table, const QString& path) {
+    return WriteTextLines(path, ReportLines(table, u';'));
+}
+
+bool WriteReportCsv(const TReportTable& table, const QString& path) {
+    const QStringList lines = ReportLines(table, u'\t');
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    QString text(QChar(0xFEFF));
+    for (const QString& line : lines)
+        text += line + QStringLiteral("\r\n");
+    QStringEncoder utf16(QStringConverter::Utf16LE);
+    const QByteArray bytes = utf16(text);
+    return file.write(bytes) == bytes.size() && file.commit();
+}
+
+TSpreadsheetWrite WriteReportSheet(const TReportTable& table, const QString& path) {
+    // To, Status, Sent, Delivered, Speed, Price, Text.
+    const TSheetData sheet{
+        QStringLiteral("PhoneBook"),
+        qsizetype(table.order.size()) + 1,
+        [&table](qsizetype r) {
+            return r == 0 ? table.header : table.rows.Row(table.order[size_t(r - 1)]);
+        },
+        {TCellKind::Text, TCellKind::Text, TCellKind::DateTime, TCellKind::DateTime,
+         TCellKind::Number, TCellKind::Money, TCellKind::Text},
+        1};
+    return WriteWorkbook(path, {sheet});
+}
+
+TwndReport::TwndReport(TListSMSID* list, QWidget* parent)
+    : QDialog(parent), m_lsSMSID(list), m_grid(nullptr, &m_rows) {
     setObjectName(QStringLiteral("wndReport"));
     setWindowTitle(QStringLiteral("Report"));
     resize(1000, 520);
@@ -80,15 +160,15 @@ TwndReport::TwndReport(TListSMSID* list, QWidget* parent) : QDialog(parent), m_l
     gridState->setEditTriggers(QAbstractItemView::NoEditTriggers);
     gridState->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     gridState->horizontalHeader()->setStretchLastSection(true);
-    auto* model = gridState->gridModel();
+    m_grid = TCheckGridRecord<TReportRows>(gridState->gridModel(), &m_rows);
     QList<TCheckGridColumn> columns;
     const std::array<TSortKind, 7> sorts{
         TSortKind::Text,   TSortKind::TextNoCase, TSortKind::Date,      TSortKind::Date,
         TSortKind::Number, TSortKind::Number,     TSortKind::TextNoCase};
     const auto lists = TReportRows::Columns();
     for (size_t c = 0; c < lists.size(); ++c)
-        columns.append({QString(), &(m_rows.*lists[c]), {}, sorts[c], false});
-    model->setColumns(columns, -1);
+        columns.append(m_grid.column(lists[c], QString(), sorts[c]));
+    gridState->gridModel()->setColumns(columns, -1);
     layout->addWidget(gridState, 1);
 
     auto* middle = new QHBoxLayout;
@@ -114,6 +194,10 @@ TwndReport::TwndReport(TListSMSID* list, QWidget* parent) : QDialog(parent), m_l
     bottom->addWidget(btUpdate);
     bottom->addWidget(btClose);
     layout->addLayout(bottom);
+
+    m_listState = std::make_unique<TBusyState>(prbUpdate, QList<QWidget*>{gridState, lbClearList});
+    m_saveState = std::make_unique<TBusyState>(prbUpdate, QList<QWidget*>{btSave});
+    m_worker.setMaxThreadCount(1);
 
     tmAccess = Named(new QTimer(this), "tmAccess");
     tmAccess->setInterval(1000);
@@ -141,11 +225,50 @@ TwndReport::TwndReport(TListSMSID* list, QWidget* parent) : QDialog(parent), m_l
 }
 
 TwndReport::~TwndReport() {
+    // The worker reads the list, which may go with the window's opener;
+    // rows no one will see are not finished.
+    m_closing = true;
+    m_worker.waitForDone();
     TimerStop();
-    ProgressStop();
     // Answers still on their way find no window; what they would have
-    // changed is asked again next time.
-    SaveList();
+    // changed is asked again next time. What came is written now.
+    if (const TListWrite write = TakeListWrite())
+        if (const std::function<void()> written = write())
+            written();
+}
+
+template <typename T>
+void TwndReport::OnWorker(std::function<T()> work, std::function<void(T)> done) {
+    QPointer<TwndReport> self(this);
+    m_worker.start([self, work = std::move(work), done = std::move(done)] {
+        auto result = std::make_shared<T>(work());
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, result, done] {
+                if (self)
+                    done(std::move(*result));
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+bool TwndReport::IsBusy() const {
+    return m_listState->busy();
+}
+
+bool TwndReport::IsSaving() const {
+    return m_saveState->busy();
+}
+
+void TwndReport::UpdateBusy() {
+    const bool busy = m_refreshing || m_filling;
+    if (busy == m_listState->busy())
+        return;
+    m_listState->Set(busy);
+    if (busy)
+        setCursor(Qt::BusyCursor);
+    else
+        unsetCursor();
 }
 
 int TwndReport::Open() {
@@ -175,7 +298,6 @@ void TwndReport::Update() {
     if (m_refreshing)
         return;
     TimerStop();
-    ProgressStart();
     btUpdate->setEnabled(false);
     btUpdate->setToolTip(
         LangString(kMessages, QStringLiteral("btUpdateHint"), QStringLiteral("Please wait...")));
@@ -198,16 +320,33 @@ void TwndReport::AccessTick() {
 }
 
 void TwndReport::callThreadReLoadList() {
-    QStringList ids;
-    m_lsSMSID->List_GetUncheckedID(ids);
+    if (m_refreshing)
+        return;
     m_refreshing = true;
-    if (ids.isEmpty() || strLogin.isEmpty() || strPassword.isEmpty()) {
+    UpdateBusy();
+    if (strLogin.isEmpty() || strPassword.isEmpty()) {
         FinishRefresh();
         return;
     }
-    HideError();
-    m_batches = TaskInfoBatches(ids, nIdsPerRequest);
-    StartNextBatch();
+    const TListSMSID* list = m_lsSMSID;
+    const int perRequest = nIdsPerRequest;
+    OnWorker<QList<QStringList>>(
+        [list, perRequest] {
+            QStringList ids;
+            list->List_GetUncheckedID(ids);
+            if (!ids.isEmpty())
+                list->List_PrepareIndex();
+            return TaskInfoBatches(ids, perRequest);
+        },
+        [this](QList<QStringList> batches) {
+            if (batches.isEmpty()) {
+                FinishRefresh();
+                return;
+            }
+            HideError();
+            m_batches = std::move(batches);
+            StartNextBatch();
+        });
 }
 
 // Batches go one after another, each answer starting the next: at most one
@@ -257,20 +396,27 @@ void TwndReport::respThreadReLoadListAPI3(const QByteArray& strSrc) {
 }
 
 void TwndReport::FinishRefresh() {
-    m_refreshing = false;
     SaveList();
     PrepareTable();
     FillTable();
-    ProgressStop();
-    TimerStart();
-    Q_EMIT refreshed();
+    m_refreshGeneration = m_fillGeneration;
+}
+
+TwndReport::TListWrite TwndReport::TakeListWrite() {
+    if (!m_listChanged || !saveList)
+        return {};
+    m_listChanged = false;
+    return saveList();
 }
 
 void TwndReport::SaveList() {
-    if (!m_listChanged || !saveList)
-        return;
-    m_listChanged = false;
-    saveList();
+    if (TListWrite write = TakeListWrite())
+        // What the opener does with the outcome does not need the window.
+        m_worker.start([write = std::move(write)] {
+            if (std::function<void()> written = write())
+                QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(written),
+                                          Qt::QueuedConnection);
+        });
 }
 
 void TwndReport::ShowError(int code, const QString& serviceText) {
@@ -299,50 +445,53 @@ void TwndReport::TimeCorrect(QStringList& lsDate) const {
 }
 
 QStringList TwndReport::HeaderCells() const {
-    return {Msg("ColPhone", "To"),       Msg("ColState", "Status"), Msg("ColSent", "Sent"),
-            Msg("ColDone", "Delivered"), Msg("ColSpeed", "Speed"),  Msg("ColPrice", "Price"),
+    const TShownZone zone = ReportZone(m_strUserTimeZone, ComputerZone());
+    return {Msg("ColPhone", "To"),
+            Msg("ColState", "Status"),
+            ZonedCaption(Msg("ColSent", "Sent"), zone),
+            ZonedCaption(Msg("ColDone", "Delivered"), zone),
+            Msg("ColSpeed", "Speed"),
+            Msg("ColPrice", "Price"),
             Msg("ColText", "Text")};
 }
 
-void TwndReport::PrepareTable() {
+void TwndReport::ShowHeader() {
     auto* model = gridState->gridModel();
     const QStringList captions = HeaderCells();
     for (int c = 0; c < captions.size(); ++c)
         model->setHeaderData(c, Qt::Horizontal, captions[c], Qt::DisplayRole);
-    m_rows.Clear();
-    m_rows.AddRow({});
-    model->setRecordCount(1);
+}
+
+void TwndReport::PrepareTable() {
+    ShowHeader();
+    TReportRows blank;
+    blank.AddRow({});
+    m_grid.replace(blank);
 }
 
 void TwndReport::FillTable() {
-    const std::vector<TListSMSID::TEntry> entries = m_lsSMSID->List_GetEntries();
-    if (entries.empty())
-        return;
-    m_rows.Clear();
-    m_rows.Reserve(qsizetype(entries.size()));
-    // Statuses and prices repeat: each is looked up and formatted once.
-    QHash<QString, QString> states;
-    QHash<QString, QString> prices;
-    auto once = [](QHash<QString, QString>& cache, const QString& key, auto make) {
-        auto found = cache.constFind(key);
-        if (found == cache.cend())
-            found = cache.insert(key, make(key));
-        return found.value();
-    };
-    for (const TListSMSID::TEntry& entry : entries) {
-        const auto& f = entry.fields;
-        const QString& sent = f[TListSMSID::SentDate];
-        const QString& done = f[TListSMSID::DoneDate];
-        m_rows.AddRow({u'+' + f[TListSMSID::Phone],
-                       once(states, f[TListSMSID::Status],
-                            [](const QString& status) {
-                                return LangString(kMessages, QStringLiteral("Report_") + status,
-                                                  status);
-                            }),
-                       sent, done, ReportSpeed(sent, done),
-                       once(prices, f[TListSMSID::Price], FormatPrice), f[TListSMSID::Text]});
-    }
-    gridState->gridModel()->setRecordCount(int(entries.size()));
+    const quint64 generation = ++m_fillGeneration;
+    m_filling = true;
+    UpdateBusy();
+    const TListSMSID* list = m_lsSMSID;
+    OnWorker<TReportRows>([list, &closing = m_closing] { return ReportRows(*list, closing); },
+                          [this, generation](TReportRows rows) {
+                              if (generation != m_fillGeneration)
+                                  return;
+                              ShowHeader();
+                              m_grid.replace(rows);
+                              m_filling = false;
+                              // Rows asked for before the refresh ended do not end it.
+                              const bool refresh =
+                                  m_refreshing && generation == m_refreshGeneration;
+                              if (refresh)
+                                  m_refreshing = false;
+                              UpdateBusy();
+                              if (!refresh)
+                                  return;
+                              TimerStart();
+                              Q_EMIT refreshed();
+                          });
 }
 
 void TwndReport::TimerStart() {
@@ -353,24 +502,6 @@ void TwndReport::TimerStop() {
     tmCheckInReport->stop();
 }
 
-void TwndReport::ProgressStart() {
-    if (m_busy)
-        return;
-    m_busy = true;
-    gridState->setEnabled(false);
-    prbUpdate->show();
-    QApplication::setOverrideCursor(Qt::BusyCursor);
-}
-
-void TwndReport::ProgressStop() {
-    if (!m_busy)
-        return;
-    m_busy = false;
-    gridState->setEnabled(true);
-    prbUpdate->hide();
-    QApplication::restoreOverrideCursor();
-}
-
 void TwndReport::ClearList() {
     if (QMessageBox::question(this, GetWinTitle(),
                               LangString(kSection, QStringLiteral("ClearListAsk"),
@@ -379,6 +510,10 @@ void TwndReport::ClearList() {
                               QMessageBox::Yes | QMessageBox::No,
                               QMessageBox::No) != QMessageBox::Yes)
         return;
+    // Rows on their way show the list as it was.
+    ++m_fillGeneration;
+    m_filling = false;
+    UpdateBusy();
     PrepareTable();
     m_lsSMSID->List_Clear();
     m_listChanged = true;
@@ -405,87 +540,71 @@ void TwndReport::SaveClicked() {
 }
 
 bool TwndReport::SaveReportAs(const QString& fileName, int filterIndex) {
+    if (IsSaving())
+        return false;
     const TExportChoice choice = ChooseExportKind(fileName, filterIndex);
     if (QFileInfo::exists(choice.path) &&
         QMessageBox::question(this, GetWinTitle(), FileExistsQuestion(choice.path),
                               QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return false;
-    TBusyCursor busy;
-    bool saved = false;
-    switch (choice.kind) {
-    case TListKind::Csv:
-        saved = SaveReportToCSV(choice.path);
-        break;
-    case TListKind::Spreadsheet:
-        saved = SaveReportToXLS(choice.path);
-        break;
-    case TListKind::Text:
-        saved = SaveReportToTXT(choice.path);
-        break;
-    }
-    if (!saved && choice.kind != TListKind::Spreadsheet)
-        QMessageBox::warning(
-            this, GetWinTitle(),
-            FormatLangText(LangString(QStringLiteral("PhoneBook"), QStringLiteral("ErrWriteFile"),
-                                      QStringLiteral("Cannot write the file %s.")),
-                           {QDir::toNativeSeparators(choice.path)}));
-    return saved;
+    m_saveState->Set(true);
+    struct TSaved {
+        bool ok = false;
+        TSpreadsheetWrite sheet;
+    };
+    QPointer<TwndReport> self(this);
+    QThreadPool::globalInstance()->start([self, table = Table(), choice] {
+        auto saved = std::make_shared<TSaved>();
+        switch (choice.kind) {
+        case TListKind::Csv:
+            saved->ok = WriteReportCsv(table, choice.path);
+            break;
+        case TListKind::Spreadsheet:
+            saved->sheet = WriteReportSheet(table, choice.path);
+            break;
+        case TListKind::Text:
+            saved->ok = WriteReportText(table, choice.path);
+            break;
+        }
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, saved, choice] {
+                if (!self)
+                    return;
+                self->m_saveState->Set(false);
+                if (choice.kind == TListKind::Spreadsheet) {
+                    TSpreadsheetWrite& result = saved->sheet;
+                    ShowWorkbook(result);
+                    saved->ok = result.outcome == TSpreadsheetWrite::Saved;
+                    if (!result.Ok() || !result.error.isEmpty())
+                        QMessageBox::warning(
+                            self, GetWinTitle(),
+                            LangString(QStringLiteral("PhoneBook"), QStringLiteral("ErrExcel"),
+                                       QStringLiteral("Error opening MS Excel. Check if "
+                                                      "application is installed.")));
+                } else if (!saved->ok) {
+                    QMessageBox::warning(
+                        self, GetWinTitle(),
+                        FormatLangText(LangString(QStringLiteral("PhoneBook"),
+                                                  QStringLiteral("ErrWriteFile"),
+                                                  QStringLiteral("Cannot write the file %s.")),
+                                       {QDir::toNativeSeparators(choice.path)}));
+                }
+                Q_EMIT self->reportSaved(saved->ok);
+            },
+            Qt::QueuedConnection);
+    });
+    return true;
 }
 
-void TwndReport::_SaveReportToLS(QStringList& ls, QChar strSep) const {
-    ls.append(ExportLine(HeaderCells(), strSep));
+TReportTable TwndReport::Table() const {
+    TReportTable table{HeaderCells(), m_rows, {}};
     auto* model = gridState->gridModel();
+    table.order.reserve(size_t(model->rowCount()));
     for (int row = 0; row < model->rowCount(); ++row) {
-        const int record = model->recordAt(row);
         // The blank row of an empty report is not written.
-        if (m_rows.Phone[record].isEmpty())
-            continue;
-        ls.append(ExportLine(m_rows.Row(record), strSep));
-    }
-}
-
-bool TwndReport::SaveReportToTXT(const QString& strFName) {
-    QStringList lines;
-    _SaveReportToLS(lines, u';');
-    return WriteTextLines(strFName, lines);
-}
-
-bool TwndReport::SaveReportToCSV(const QString& strFName) {
-    QStringList lines;
-    _SaveReportToLS(lines, u'\t');
-    QSaveFile file(strFName);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    QString text(QChar(0xFEFF));
-    for (const QString& line : lines)
-        text += line + QStringLiteral("\r\n");
-    QStringEncoder utf16(QStringConverter::Utf16LE);
-    const QByteArray bytes = utf16(text);
-    return file.write(bytes) == bytes.size() && file.commit();
-}
-
-bool TwndReport::SaveReportToXLS(const QString& strFName) {
-    auto* model = gridState->gridModel();
-    // The blank row of an empty report is not written.
-    std::vector<int> records;
-    for (int row = 0; row < model->rowCount(); ++row)
         if (const int record = model->recordAt(row); !m_rows.Phone[record].isEmpty())
-            records.push_back(record);
-    const QStringList header = HeaderCells();
-    // To, Status, Sent, Delivered, Speed, Price, Text.
-    const TSheetData sheet{
-        QStringLiteral("PhoneBook"),
-        qsizetype(records.size()) + 1,
-        [&](qsizetype r) { return r == 0 ? header : m_rows.Row(records[size_t(r - 1)]); },
-        {TCellKind::Text, TCellKind::Text, TCellKind::DateTime, TCellKind::DateTime,
-         TCellKind::Number, TCellKind::Money, TCellKind::Text},
-        1};
-    TSpreadsheetWrite result = WriteWorkbook(strFName, {sheet});
-    ShowWorkbook(result);
-    if (!result.Ok() || !result.error.isEmpty())
-        QMessageBox::warning(this, GetWinTitle(),
-                             LangString(QStringLiteral("PhoneBook"), QStringLiteral("ErrExcel"),
-                                        QStringLiteral("Error opening MS Excel. Check if "
-                                                       "application is installed.")));
-    return result.outcome == TSpreadsheetWrite::Saved;
+            table.order.push_back(record);
+    }
+    return table;
 }

@@ -14,6 +14,7 @@
 #include <QMutexLocker>
 #include <QtEndian>
 
+#include <algorithm>
 #include <mutex>
 
 namespace {
@@ -364,6 +365,7 @@ void TListSMSID::List_SetPrice(const QString& id, const QString& v) { Set(id, Pr
 // clang-format on
 
 bool TListSMSID::List_SaveTo(const QString& strFAddr, TSentListFile* result) const {
+    QMutexLocker saving(&m_saveLock);
     QString text;
     {
         QMutexLocker lock(&m_csListLock);
@@ -501,9 +503,17 @@ void TListSMSID::List_Swap(TListSMSID& other) {
     other.ForgetIndex();
 }
 
-std::vector<TListSMSID::TEntry> TListSMSID::List_GetEntries() const {
+std::vector<TListSMSID::TEntry> TListSMSID::List_GetEntries(qsizetype from, qsizetype count) const {
     QMutexLocker lock(&m_csListLock);
-    return m_lsData;
+    const auto size = qsizetype(m_lsData.size());
+    const qsizetype first = std::clamp<qsizetype>(from, 0, size);
+    const qsizetype last = first + std::clamp<qsizetype>(count, 0, size - first);
+    return {m_lsData.begin() + first, m_lsData.begin() + last};
+}
+
+void TListSMSID::List_PrepareIndex() const {
+    QMutexLocker lock(&m_csListLock);
+    IndexOf(QString());
 }
 
 void TListSMSID::List_GetUncheckedID(QStringList& lsRes) const {

@@ -89,8 +89,12 @@ public:
         QString id;
         std::array<QString, FieldCount> fields; // the price as stored
     };
-    // Every entry at once, under one lock (the texts are shared, not copied).
-    std::vector<TEntry> List_GetEntries() const;
+    // At most `count` entries from index `from` on, under one lock (the texts
+    // are shared, not copied): a long list read in parts holds the lock for no
+    // part long.
+    std::vector<TEntry> List_GetEntries(qsizetype from, qsizetype count) const;
+    // Makes the id index now, so the look-ups of a refresh find it ready.
+    void List_PrepareIndex() const;
 
 private:
     QString Get(int iItem, TField field) const;
@@ -103,6 +107,9 @@ private:
     void ForgetIndex();
 
     mutable QMutex m_csListLock;
+    // Saves of the list follow one another (they may come from two threads):
+    // an earlier save never lands after a later one.
+    mutable QMutex m_saveLock;
     std::vector<TEntry> m_lsData;
     // Folded id -> first index, built on the first look-up and kept by List_Add,
     // so a refresh that looks up every entry stays linear; other changes that

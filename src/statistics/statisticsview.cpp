@@ -357,6 +357,7 @@ void TfrmStatistics::Translate() {
     }
     for (int r = 0; r < 8; ++r)
         vstDetails->item(r, 0)->setText(Lang(QString::fromLatin1(kDetails[r][0]), kDetails[r][1]));
+    UpdateZoneCaptions();
     const char* periods[4][2] = {{"PeriodAll", "All time"},
                                  {"PeriodThisMonth", "This month"},
                                  {"PeriodLastMonth", "Last month"},
@@ -366,6 +367,21 @@ void TfrmStatistics::Translate() {
     RefreshSenders();
     edtSearch->setPlaceholderText(LangString(
         QStringLiteral("messages"), QStringLiteral("edtSearch"), QStringLiteral("Phone search")));
+}
+
+void TfrmStatistics::UpdateZoneCaptions() {
+    TCheckGridModel* campaigns = vstStatistics->gridModel();
+    campaigns->setHeaderData(2, Qt::Horizontal, ZonedCaption(Lang("column02", "Date"), m_listZone),
+                             Qt::DisplayRole);
+    TCheckGridModel* numbers = vstStatistics2->gridModel();
+    numbers->setHeaderData(1, Qt::Horizontal,
+                           ZonedCaption(Lang("column11", "Start time"), m_detailsZone),
+                           Qt::DisplayRole);
+    numbers->setHeaderData(2, Qt::Horizontal,
+                           ZonedCaption(Lang("column12", "Delivery time"), m_detailsZone),
+                           Qt::DisplayRole);
+    // The summary's start time comes from the campaign list.
+    vstDetails->item(4, 0)->setText(ZonedCaption(Lang("Details4", "Start time:"), m_listZone));
 }
 
 void TfrmStatistics::ShowListMode() {
@@ -449,6 +465,8 @@ void TfrmStatistics::respCampaignList(const QByteArray& answer, quint64 generati
     const TAnswer result = ParseCampaignList(answer, page, total);
     if (result.ok) {
         fTotal = total;
+        m_listZone = ShownAccountZone();
+        UpdateZoneCaptions();
         m_allCampaigns.AppendRows(page);
         ShowCampaigns();
         RefreshSenders();
@@ -661,6 +679,8 @@ void TfrmStatistics::respDeliveryStats(const QByteArray& answer, quint64 generat
         QList<QPointF> overTime;
     };
     QPointer<TfrmStatistics> self(this);
+    // The decoder turns the times into the account's zone as it is now.
+    m_detailsZone = ShownAccountZone();
     // Soon the only copy: freed before the columns made from it grow.
     auto bytes = std::make_shared<QByteArray>(answer);
     QThreadPool::globalInstance()->start([self, bytes, generation] {
@@ -676,6 +696,7 @@ void TfrmStatistics::respDeliveryStats(const QByteArray& answer, quint64 generat
             [self, decoded, generation] {
                 if (!self || generation != self->m_detailsGeneration)
                     return;
+                self->UpdateZoneCaptions();
                 self->chtDelivery->ShowDelivery(decoded->totals, decoded->overTime);
                 self->ShowDeliveryStats(decoded->list, decoded->delivered);
                 self->pnlError->ShowCode(decoded->result.ok ? 0 : decoded->result.code,

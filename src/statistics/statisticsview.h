@@ -4,6 +4,7 @@
 #include "embeddedview.h"
 #include "records.h"
 #include "statisticsrules.h"
+#include "zonename.h"
 
 #include <QStringList>
 
@@ -68,6 +69,8 @@ Q_SIGNALS:
 
 private:
     void Translate();
+    // Captions of the times name the zone each list was shown in.
+    void UpdateZoneCaptions();
     void ShowListMode();
     void ShowDetailsMode();
     void SetListBusy(bool busy);
@@ -105,6 +108,9 @@ private:
     TCheckGridRecord<TLstStatistics> m_campaigns;
     TCheckGridRecord<TLstStatistics2> m_numbers;
     qint64 m_delivered = 0; // delivered numbers of the open campaign
+    // The zone the times of each list were turned into as it was loaded.
+    TShownZone m_listZone;
+    TShownZone m_detailsZone;
     // Answers of requests started before a reload are dropped.
     quint64 m_listGeneration = 0;
     quint64 m_detailsGeneration = 0;

@@ -87,9 +87,9 @@ int CompareTexts(const TextKey& a, const TextKey& b, const QStringList& texts) {
     return texts.at(a.record).compare(texts.at(b.record));
 }
 
-// Grids with more records than this sort on a pool thread: sorting a million
-// texts takes seconds.
-constexpr int kSortOnWorkerRecords = 100'000;
+// Grids with more records than this sort and filter on a pool thread: sorting
+// a million texts takes seconds, testing them for a search a tenth of one.
+constexpr int kOnWorkerRecords = 100'000;
 
 } // namespace
 
@@ -163,6 +163,34 @@ std::vector<int> TCheckGridModel::SortedOrder(TSortInput in) {
     return order;
 }
 
+// What a filter reads, taken from the model at its start, as for a sort.
+struct TCheckGridModel::TFilterInput {
+    QString text;
+    Qt::CaseSensitivity cs = Qt::CaseInsensitive;
+    QList<QStringList> texts;   // of each filter column, entry r for record r
+    std::vector<quint8> hidden; // narrowing: records a shorter text hid already
+    size_t records = 0;
+};
+
+std::vector<quint8> TCheckGridModel::HiddenRecords(TFilterInput in) {
+    // Records are tested in list order, where their texts lie one after
+    // another in memory; a narrowing text tests only the shown ones, since
+    // every record the longer text matches also matched the shorter one.
+    std::vector<quint8> hidden = std::move(in.hidden);
+    if (hidden.size() != in.records)
+        hidden.assign(in.records, 0);
+    for (size_t record = 0; record < hidden.size(); ++record) {
+        if (hidden[record])
+            continue;
+        const bool found =
+            std::any_of(in.texts.cbegin(), in.texts.cend(), [&](const QStringList& texts) {
+                return texts.at(qsizetype(record)).contains(in.text, in.cs);
+            });
+        hidden[record] = found ? 0 : 1;
+    }
+    return hidden;
+}
+
 TCheckGridModel::TCheckGridModel(QObject* parent) : QAbstractTableModel(parent) {}
 
 TCheckGridModel::~TCheckGridModel() = default;
@@ -175,6 +203,9 @@ void TCheckGridModel::setColumns(QList<TCheckGridColumn> columns, int checkColum
     // A filter names columns, so new columns show every record.
     m_filter.clear();
     m_filterColumns.clear();
+    ++m_records;
+    ++m_filterGeneration;
+    m_filtering = false;
     Refilter(false);
     DropKeys();
     endResetModel();
@@ -198,9 +229,19 @@ void TCheckGridModel::setRecordCount(int count) {
     m_checkedCount = 0;
     m_sortColumn = -1;
     DropKeys();
-    Refilter(false);
+    ++m_records;
+    // A long list shows every record until its filter has been applied.
+    const bool onWorker = !m_filter.isEmpty() && count >= kOnWorkerRecords;
+    if (onWorker) {
+        m_hidden.clear();
+        ShowUnhidden();
+    } else {
+        Refilter(false);
+    }
     endResetModel();
     Q_EMIT countsChanged();
+    if (onWorker)
+        StartFilter(false);
 }
 
 void TCheckGridModel::recordsAppended(int count) {
@@ -210,6 +251,7 @@ void TCheckGridModel::recordsAppended(int count) {
     // not vanish); the next change of the filter tests them. They stand at the
     // end, so the grid is no longer in sort order.
     const int first = recordCount();
+    ++m_records;
     beginInsertRows({}, rowCount(), rowCount() + count - 1);
     m_checked.resize(m_checked.size() + size_t(count), 0);
     if (!m_filter.isEmpty())
@@ -235,6 +277,7 @@ void TCheckGridModel::recordsRemoved(const std::vector<int>& records) {
     for (int& entry : newIndex)
         entry = entry < 0 ? -1 : next++;
 
+    ++m_records;
     beginResetModel();
     auto compact = [&](std::vector<quint8>& marks) {
         if (marks.empty())
@@ -271,6 +314,7 @@ void TCheckGridModel::recordsRemoved(const std::vector<int>& records) {
 
 void TCheckGridModel::recordChanged(int record) {
     ++m_generation;
+    ++m_records;
     for (size_t column = 0; column < m_numbers.size(); ++column) {
         if (m_numbers[column])
             (*m_numbers[column])[size_t(record)] = m_columns[int(column)].sort == TSortKind::Date
@@ -407,7 +451,7 @@ void TCheckGridModel::sort(int column, Qt::SortOrder order) {
     input.place.resize(m_checked.size());
     for (size_t i = 0; i < m_order.size(); ++i)
         input.place[size_t(m_order[i])] = int(i);
-    const bool onWorker = recordCount() >= kSortOnWorkerRecords;
+    const bool onWorker = recordCount() >= kOnWorkerRecords;
     const bool numbers = input.kind == TSortKind::Number || input.kind == TSortKind::Date;
     const bool keysMade = m_numbers.size() > size_t(column) && m_numbers[size_t(column)];
     if (numbers && (keysMade || !onWorker)) {
@@ -472,16 +516,7 @@ void TCheckGridModel::ApplyOrder(std::vector<int> order) {
         persistentRecords.push_back(recordAt(i.row()));
 
     m_order = std::move(order);
-    RowsChanged();
-    if (m_hidden.empty()) {
-        m_rows = m_order;
-    } else {
-        m_rows.clear();
-        for (const int record : m_order) {
-            if (!m_hidden[size_t(record)])
-                m_rows.push_back(record);
-        }
-    }
+    ShowUnhidden();
 
     if (!before.isEmpty()) {
         QModelIndexList after;
@@ -493,32 +528,34 @@ void TCheckGridModel::ApplyOrder(std::vector<int> order) {
     Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
-bool TCheckGridModel::Matches(int record) const {
-    for (const int column : m_filterColumns) {
+TCheckGridModel::TFilterInput TCheckGridModel::FilterInput(bool narrowing) {
+    TFilterInput in;
+    in.text = m_filter;
+    in.cs = m_filterCase;
+    in.records = m_checked.size();
+    for (const int column : std::as_const(m_filterColumns)) {
         const TCheckGridColumn& c = m_columns.at(column);
-        const bool found = c.values ? c.values->at(record).contains(m_filter, m_filterCase)
-                                    : Text(record, column).contains(m_filter, m_filterCase);
-        if (found)
-            return true;
+        if (c.values) {
+            in.texts.append(*c.values);
+            continue;
+        }
+        // Computed texts read the view: made here.
+        QStringList texts;
+        texts.reserve(recordCount());
+        for (int record = 0; record < recordCount(); ++record)
+            texts.append(Text(record, column));
+        in.texts.append(texts);
     }
-    return false;
+    if (narrowing)
+        in.hidden = m_hidden;
+    return in;
 }
 
-void TCheckGridModel::Refilter(bool narrowing) {
+void TCheckGridModel::ShowUnhidden() {
     RowsChanged();
-    if (m_filter.isEmpty()) {
-        m_hidden.clear();
+    if (m_hidden.empty()) {
         m_rows = m_order;
     } else {
-        // Records are tested in list order, where their texts lie one after
-        // another in memory; a narrowing text tests only the shown ones, since
-        // every record the longer text matches also matched the shorter one.
-        if (!narrowing)
-            m_hidden.assign(m_checked.size(), 0);
-        for (size_t record = 0; record < m_hidden.size(); ++record) {
-            if (!m_hidden[record] && !Matches(int(record)))
-                m_hidden[record] = 1;
-        }
         m_rows.clear();
         for (const int record : m_order) {
             if (!m_hidden[size_t(record)])
@@ -532,10 +569,52 @@ void TCheckGridModel::Refilter(bool narrowing) {
     }
 }
 
+void TCheckGridModel::Refilter(bool narrowing) {
+    if (m_filter.isEmpty())
+        m_hidden.clear();
+    else
+        m_hidden = HiddenRecords(FilterInput(narrowing));
+    ShowUnhidden();
+}
+
+void TCheckGridModel::StartFilter(bool narrowing) {
+    const quint64 generation = ++m_filterGeneration;
+    m_filtering = true;
+    QPointer<TCheckGridModel> self(this);
+    auto input = std::make_shared<TFilterInput>(FilterInput(narrowing));
+    QThreadPool::globalInstance()->start([self, generation, records = m_records, input] {
+        auto hidden = std::make_shared<std::vector<quint8>>(HiddenRecords(std::move(*input)));
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, generation, records, hidden] {
+                if (self)
+                    self->FilterDone(generation, records, std::move(*hidden));
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void TCheckGridModel::FilterDone(quint64 generation, quint64 records, std::vector<quint8> hidden) {
+    if (generation != m_filterGeneration)
+        return; // a newer filter is on its way
+    if (records != m_records) {
+        // The records changed meanwhile: tested again as they are now.
+        StartFilter(false);
+        return;
+    }
+    m_filtering = false;
+    beginResetModel();
+    m_hidden = std::move(hidden);
+    ShowUnhidden();
+    endResetModel();
+    Q_EMIT countsChanged();
+}
+
 void TCheckGridModel::setFilter(const QString& text, const QList<int>& columns) {
     if (text == m_filter && (text.isEmpty() || columns == m_filterColumns))
         return;
-    const bool narrowing = !m_filter.isEmpty() && columns == m_filterColumns &&
+    // A narrowing text tests only what the applied filter still shows.
+    const bool narrowing = !m_filter.isEmpty() && !m_filtering && columns == m_filterColumns &&
                            text.contains(m_filter, Qt::CaseInsensitive);
     m_filter = text;
     m_filterColumns = columns;
@@ -543,6 +622,13 @@ void TCheckGridModel::setFilter(const QString& text, const QList<int>& columns) 
     const bool letters =
         std::any_of(text.begin(), text.end(), [](QChar c) { return c.isLetter(); });
     m_filterCase = letters ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    if (!text.isEmpty() && recordCount() >= kOnWorkerRecords) {
+        StartFilter(narrowing);
+        return;
+    }
+    // Any filter on its way is superseded.
+    ++m_filterGeneration;
+    m_filtering = false;
     beginResetModel();
     Refilter(narrowing);
     endResetModel();

@@ -106,8 +106,11 @@ public:
     Qt::SortOrder sortOrder() const { return m_sortOrder; }
     // Shows only records whose text in one of `columns` contains `text`,
     // ignoring case; an empty text shows all. Records keep their check marks.
+    // A grid of many records tests them on a pool thread: filterText() tells
+    // the new text at once, the rows follow (countsChanged).
     void setFilter(const QString& text, const QList<int>& columns);
     QString filterText() const { return m_filter; }
+    bool isFiltering() const { return m_filtering; }
 
     // Sum of the numbers of a column (texts that are not numbers count 0).
     double sum(int column, bool checkedOnly = false) const;
@@ -145,8 +148,14 @@ private:
     QString Text(int record, int column) const;
     const std::vector<double>& Numbers(int column) const;
     void DropKeys();
-    bool Matches(int record) const;
+    struct TFilterInput;
+    static std::vector<quint8> HiddenRecords(TFilterInput in);
+    TFilterInput FilterInput(bool narrowing);
     void Refilter(bool narrowing);
+    void StartFilter(bool narrowing);
+    void FilterDone(quint64 generation, quint64 records, std::vector<quint8> hidden);
+    // The rows: the records of the order that the filter does not hide.
+    void ShowUnhidden();
     void SetCheckedMark(int record, bool checked);
     void RowsChanged();
 
@@ -172,6 +181,11 @@ private:
     quint64 m_sortingGeneration = 0;
     QString m_filter;
     QList<int> m_filterColumns;
+    // Counts every change of the records (a filter on a pool thread learns
+    // whether its result still fits) and every filter asked for.
+    quint64 m_records = 0;
+    quint64 m_filterGeneration = 0;
+    bool m_filtering = false;
     Qt::CaseSensitivity m_filterCase = Qt::CaseInsensitive;
 
     // The grid's current record across a reset, renumbered by a removal.

@@ -6,7 +6,8 @@
 //   velura_screenshots --check              writes nothing; fails when a window in
 //                                           English, Russian or Ukrainian cuts a text,
 //                                           shows an untranslated one or has a control
-//                                           without an accessible name
+//                                           without an accessible name; the Pro
+//                                           window's views also at its smallest size
 // A new window adds one row to kShots: its name and how to bring it up.
 #include "about.h"
 #include "addressbookview.h"
@@ -468,11 +469,33 @@ struct TRunOptions {
 // with the shot's name.
 int Audit(QWidget* window, const char* shot, const TRunOptions& options) {
     QStringList findings = ClippedTexts(window) + UnnamedControls(window);
-    if (options.language != QLatin1String("English"))
-        findings += UntranslatedTexts(window, LoadLanguageTexts(options.language));
+    if (options.language != QLatin1String("English")) {
+        TLanguageTexts texts = LoadLanguageTexts(options.language);
+        // Zone names come from the service, as book names do: captions of
+        // times name the zone in them.
+        for (const QString& zone : std::as_const(TimeZones.Name))
+            texts.translated.insert(zone);
+        findings += UntranslatedTexts(window, texts);
+    }
     for (const QString& finding : findings)
         std::printf("%s %s: %s\n", shot, qPrintable(options.language), qPrintable(finding));
     return int(findings.size());
+}
+
+// The Pro window made as small as it goes, as a user may leave it: its
+// views still show every text whole. Its size is given back afterwards.
+int AuditAtMinimum(QWidget* main, const char* shot, const TRunOptions& options) {
+    const QSize size = main->size();
+    main->resize(main->minimumSize());
+    const bool shrunk =
+        WaitFor([&] { return main->size() == main->minimumSize(); }, "the smallest window");
+    QTest::qWait(100);
+    const QByteArray name = QByteArray(shot) + " at its smallest";
+    const int findings = shrunk ? Audit(main, name.constData(), options) : 1;
+    main->resize(size);
+    WaitFor([&] { return main->size() == size; }, "the window's size");
+    QTest::qWait(50);
+    return findings;
 }
 
 bool Save(QWidget* window, const QString& path) {
@@ -498,6 +521,8 @@ int RunLanguage(const TRunOptions& options) {
             ++failures;
         } else if (options.outDir.isEmpty()) {
             failures += Audit(window, shot.name, options) > 0 ? 1 : 0;
+            if (window == run.main)
+                failures += AuditAtMinimum(run.main, shot.name, options) > 0 ? 1 : 0;
         } else if (!shot.checkOnly) {
             Audit(window, shot.name, options);
             const QString path = QDir(options.outDir)

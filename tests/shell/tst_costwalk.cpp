@@ -136,7 +136,7 @@ private Q_SLOTS:
         TwndReport report(&sent);
         report.strLogin = kLogin;
         report.strPassword = kPassword;
-        report.saveList = [] {};
+        report.saveList = [] { return TwndReport::TListWrite(); };
         report.show();
         report.callThreadReLoadList();
         QTRY_VERIFY_WITH_TIMEOUT(!report.IsRefreshing(), 10000);

@@ -8,6 +8,7 @@
 #include "embeddedview.h"
 #include "endpoints.h"
 #include "hintmemo.h"
+#include "keyboard.h"
 #include "mainpro.h"
 #include "records.h"
 #include "sandboxfixture.h"
@@ -94,20 +95,6 @@ QLabel* Label(QWidget* window, const char* name) {
             return label;
     }
     qFatal("no label %s", name);
-}
-
-// Presses Tab until the focus is on the control named so (or inside it);
-// false when it is not reached within a round of the window.
-bool TabTo(const QString& name) {
-    for (int presses = 0; presses < 60; ++presses) {
-        for (QWidget* w = QApplication::focusWidget(); w; w = w->parentWidget())
-            if (w->objectName() == name)
-                return true;
-        if (QApplication::focusWidget() == nullptr)
-            return false;
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    }
-    return false;
 }
 
 } // namespace

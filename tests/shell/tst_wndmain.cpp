@@ -10,6 +10,8 @@
 #include "endpoints.h"
 #include "filefixture.h"
 #include "hintmemo.h"
+#include "keyboard.h"
+#include "layoutaudit.h"
 #include "mainpro.h"
 #include "mainwindowfactory.h"
 #include "modalanswerer.h"
@@ -541,6 +543,57 @@ private Q_SLOTS:
         QTRY_VERIFY(Requests("getUserBalance").size() > balanceChecks);
         QVERIFY(Find<QWidget>(window.get(), "edMsg")->isEnabled());
         Settings().bAckBeforeSending = false;
+    }
+
+    // A whole send with the keyboard alone: each field reached with Tab,
+    // Send pressed with Space, the price question and the cost message
+    // answered with Enter where the focus is. Then, in every recipient mode,
+    // each control the keyboard reaches has a name for screen readers.
+    void sendByKeyboard() {
+        SignIn();
+        Settings().bAckBeforeSending = true;
+        auto window = ReadyWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        QStringList boxes;
+        QTimer enter;
+        connect(&enter, &QTimer::timeout, this, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QWidget* focus = QApplication::focusWidget();
+            if (box == nullptr || focus == nullptr || !box->isAncestorOf(focus))
+                return;
+            boxes << box->text();
+            QTest::keyClick(focus, Qt::Key_Return);
+        });
+        enter.start(20);
+        Find<QWidget>(window.get(), "edFrom")->setFocus();
+        const std::pair<const char*, const char*> typed[] = {
+            {"edFrom", "Velura"},
+            {"edTo", "380671112233"},
+            {"edMsg", "Hello from the keyboard"},
+        };
+        for (const auto& [field, text] : typed) {
+            QVERIFY2(TabTo(field), field);
+            // Over what an earlier send left there.
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(QApplication::focusWidget(), text);
+        }
+        QVERIFY(TabTo("btSend"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QTRY_VERIFY_WITH_TIMEOUT(boxes.size() == 2 && !window->IsBusy(), 10000);
+        enter.stop();
+        QVERIFY2(boxes.at(0).startsWith("Confirm SMS dispatch"), qPrintable(boxes.at(0)));
+        QVERIFY2(boxes.at(1).startsWith("Your message has been sent"), qPrintable(boxes.at(1)));
+        const QList<TRequest> sent = Requests("sendSmsGroup");
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(sent.first().Field("sender"), "Velura");
+        QCOMPARE(sent.first().Field("text"), "Hello from the keyboard");
+        QCOMPARE(Recipients(sent.first()).keys(), QStringList{"380671112233"});
+        Settings().bAckBeforeSending = false;
+
+        for (const TToType mode : {ttOne, ttGroup, ttBook}) {
+            window->ChangeTo(mode);
+            QCOMPARE(UnnamedControls(window.get()), QStringList());
+        }
     }
 
     // Checks that stop Send before any request, in their order.

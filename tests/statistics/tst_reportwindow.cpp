@@ -4,6 +4,7 @@
 #include "errortexts.h"
 #include "linklabel.h"
 #include "modalanswerer.h"
+#include "records.h"
 #include "reportrules.h"
 #include "reportwindow.h"
 #include "sandboxfixture.h"
@@ -18,9 +19,16 @@
 #include <QFile>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
+
+#include <atomic>
+#include <ctime>
+
+Q_DECLARE_METATYPE(TShownZone)
 
 namespace {
 
@@ -65,19 +73,38 @@ class TstReportWindow : public QObject {
     Q_OBJECT
     TSandboxServer m_server;
     QTemporaryDir m_dir;
+    std::atomic<QThread*> m_writtenOn = nullptr;
 
     std::unique_ptr<TwndReport> Window(TListSMSID& list) {
         auto window = std::make_unique<TwndReport>(&list);
         window->strLogin = "demo@velura.example";
         window->strPassword = "demo1234";
         window->m_strUserTimeZone = "GMT+02:00";
-        window->saveList = [this, &list] { QVERIFY(list.List_SaveTo(m_dir.filePath("ID.txt"))); };
+        window->saveList = [this, &list] {
+            return [this, path = m_dir.filePath("ID.txt"), &list] {
+                m_writtenOn = QThread::currentThread();
+                const bool saved = list.List_SaveTo(path);
+                return std::function<void()>([saved] { QVERIFY(saved); });
+            };
+        };
         window->show();
+        // The rows are made on a worker as the window opens.
+        [&] { QTRY_VERIFY(!window->IsBusy()); }();
         return window;
+    }
+
+    // Saves as the dialog would, and waits for the worker to write the file.
+    static bool SaveAs(TwndReport* window, const QString& path, int filter) {
+        QSignalSpy saved(window, &TwndReport::reportSaved);
+        return window->SaveReportAs(path, filter) && saved.wait(10000) &&
+               saved.first().first().toBool();
     }
 
 private Q_SLOTS:
     void initTestCase() {
+        // The computer's zone, which the captions compare with the account's.
+        qputenv("TZ", "UTC");
+        tzset();
         UseScratchHome();
         START_DEMO_SANDBOX(m_server);
         SetServiceDomainForRun(m_server.Domain());
@@ -127,6 +154,66 @@ private Q_SLOTS:
         QFETCH(QString, zone);
         QFETCH(QString, shown);
         QCOMPARE(ReportTime(time, zone), shown);
+    }
+
+    // The report shows times in its zone setting: the computer's own zone
+    // when the offsets agree, else the offset alone; UTC when unreadable.
+    void zones_data() {
+        QTest::addColumn<QString>("setting");
+        QTest::addColumn<TShownZone>("shown");
+        const TShownZone kyiv{"Europe/Kyiv", 120};
+        QTest::newRow("the computer's") << "GMT+02:00" << kyiv;
+        QTest::newRow("another offset") << "GMT+03:00" << TShownZone{{}, 180};
+        QTest::newRow("west, minutes") << "GMT-03:30" << TShownZone{{}, -210};
+        QTest::newRow("unreadable") << "GMT" << TShownZone{};
+    }
+    void zones() {
+        QFETCH(QString, setting);
+        QFETCH(TShownZone, shown);
+        QCOMPARE(ReportZone(setting, {"Europe/Kyiv", 120}), shown);
+    }
+
+    // The window's captions of times name its zone unless the account's zone
+    // is known and it, the computer's and the report's agree.
+    void captionsNameTheZone_data() {
+        QTest::addColumn<QString>("setting");
+        QTest::addColumn<QString>("accountZone");
+        QTest::addColumn<QString>("sent");
+        QTest::newRow("account's zone not known") << "GMT+00:00"
+                                                  << ""
+                                                  << "Sent (UTC)";
+        QTest::newRow("all at one offset") << "GMT+00:00"
+                                           << "Africa/Abidjan"
+                                           << "Sent";
+        QTest::newRow("account elsewhere") << "GMT+00:00"
+                                           << "Asia/Tokyo"
+                                           << "Sent (UTC)";
+        QTest::newRow("report's setting elsewhere") << "GMT+02:00"
+                                                    << "Africa/Abidjan"
+                                                    << "Sent (UTC+2)";
+    }
+    void captionsNameTheZone() {
+        QFETCH(QString, setting);
+        QFETCH(QString, accountZone);
+        QFETCH(QString, sent);
+        TimeZones.Clear();
+        TimeZones.AddRow({"Africa/Abidjan", "0", "Abidjan", {}});
+        TimeZones.AddRow({"Asia/Tokyo", "32400", "Tokyo", {}});
+        TimeZones.UserZone.clear();
+        if (!accountZone.isEmpty())
+            TimeZones.SetUserZone(accountZone);
+        TListSMSID list;
+        list.List_SetStatus(list.List_Add("1"), "DELIVERED");
+        auto window = Window(list);
+        window->m_strUserTimeZone = setting;
+        window->Update();
+        QTRY_VERIFY(!window->IsRefreshing());
+        const QAbstractItemModel* model = Find<TCheckGrid>(window.get(), "gridState")->model();
+        QCOMPARE(model->headerData(2, Qt::Horizontal).toString(), sent);
+        QCOMPARE(model->headerData(3, Qt::Horizontal).toString(),
+                 QString(sent).replace("Sent", "Delivered"));
+        TimeZones.Clear();
+        TimeZones.UserZone.clear();
     }
 
     void speed_data() {
@@ -198,10 +285,30 @@ private Q_SLOTS:
         QCOMPARE(grid->model()->headerData(0, Qt::Horizontal).toString(), "To");
         QCOMPARE(CellText(grid, 0, 5), list.List_GetPrice(0));
 
+        // Written on the window's worker, before the table showed the list.
+        QVERIFY(m_writtenOn != nullptr && m_writtenOn != QThread::currentThread());
         TListSMSID saved;
         QVERIFY(saved.List_LoadFrom(m_dir.filePath("ID.txt")));
         QCOMPARE(saved.List_GetCount(), 13);
         QCOMPARE(saved.List_GetStatus(0), list.List_GetStatus(0));
+    }
+
+    // A refresh asked for while the opening's rows are still being made ends
+    // only with rows made after its answers.
+    void refreshWhileOpening() {
+        TListSMSID list;
+        list.List_SetStatus(list.List_Add("1"), "SENT");
+        TwndReport window(&list);
+        window.strLogin = "demo@velura.example";
+        window.strPassword = "demo1234";
+        window.show();
+        window.callThreadReLoadList();
+        QVERIFY(window.IsRefreshing());
+        QTRY_VERIFY(!window.IsRefreshing());
+        QVERIFY(list.List_GetStatus(0) != "SENT");
+        QCOMPARE(
+            CellText(Find<TCheckGrid>(&window, "gridState"), 0, 1),
+            LangString("messages", "Report_" + list.List_GetStatus(0), list.List_GetStatus(0)));
     }
 
     // A list of final entries sends nothing; a service error shows its code on
@@ -216,7 +323,7 @@ private Q_SLOTS:
         m_server.InjectFault("gettaskinfo", fault);
         auto window = Window(list);
         window->Update();
-        QVERIFY(!window->IsRefreshing()); // nothing to ask
+        QTRY_VERIFY(!window->IsRefreshing()); // nothing to ask
         auto* error = Find<TLinkLabel>(window.get(), "lbErr");
         QVERIFY(!error->isVisible());
 
@@ -232,7 +339,7 @@ private Q_SLOTS:
         m_server.ClearFaults();
         list.List_SetID(0, "987654321");
         window->callThreadReLoadList();
-        QVERIFY(!error->isVisible()); // hidden when the refresh starts
+        QTRY_VERIFY(!error->isVisible()); // hidden as the requests start
         QTRY_VERIFY(!window->IsRefreshing());
         QVERIFY(!error->isVisible());
 
@@ -247,7 +354,7 @@ private Q_SLOTS:
         // Without keys: -2, and the key request's code behind the help link.
         window->strPassword = "wrong";
         window->callThreadReLoadList();
-        QVERIFY(!window->IsRefreshing());
+        QTRY_VERIFY(!window->IsRefreshing());
         QVERIFY(error->text().startsWith("Error:-2"));
         QVERIFY(AttachedErrorCode(error) != 0);
         int helpCode = 0;
@@ -293,6 +400,7 @@ private Q_SLOTS:
         }
         QCOMPARE(list.List_GetCount(), 0);
         QCOMPARE(Find<TCheckGrid>(window.get(), "gridState")->model()->rowCount(), 1);
+        window.reset(); // its writing of the list has ended
         TListSMSID saved;
         QVERIFY(saved.List_LoadFrom(m_dir.filePath("ID.txt")));
         QCOMPARE(saved.List_GetCount(), 0);
@@ -313,23 +421,24 @@ private Q_SLOTS:
             list.List_SetText(item, text);
         }
         auto window = Window(list);
-        const QStringList header{"To", "Status", "Sent", "Delivered", "Speed", "Price", "Text"};
+        const QStringList header{"To",    "Status", "Sent (UTC+2)", "Delivered (UTC+2)",
+                                 "Speed", "Price",  "Text"};
         const QStringList first{
             "+380671234567",       "Delivered", "2016-05-01 10:00:00", "2016-05-01 10:00:09", "9",
             list.List_GetPrice(0), "plain"};
 
-        QVERIFY(window->SaveReportAs(m_dir.filePath("report"), 2));
+        QVERIFY(SaveAs(window.get(), m_dir.filePath("report"), 2));
         const QString csv = ReadUtf16(m_dir.filePath("report.csv"));
         QVERIFY(csv.startsWith(header.join(u'\t') + "\r\n" + first.join(u'\t') + "\r\n"));
         QVERIFY(csv.endsWith("\"Hi;\tthere, \"\"friend\"\"\r\nbye\"\r\n"));
 
-        QVERIFY(window->SaveReportAs(m_dir.filePath("report.txt"), 4));
+        QVERIFY(SaveAs(window.get(), m_dir.filePath("report.txt"), 4));
         const QStringList lines = ReadTextLines(m_dir.filePath("report.txt"));
         QCOMPARE(lines.value(0), header.join(u';'));
         QCOMPARE(lines.value(1), first.join(u';'));
         QCOMPARE(lines.value(2).section(u';', 0, 0), "+380671234567");
 
-        QVERIFY(window->SaveReportAs(m_dir.filePath("report.xlsx"), 1));
+        QVERIFY(SaveAs(window.get(), m_dir.filePath("report.xlsx"), 1));
         TRows sheet;
         QVERIFY(ReadSpreadsheet(m_dir.filePath("report.xlsx"), sheet).Ok());
         QCOMPARE(sheet.rows.size(), 3);

@@ -156,6 +156,31 @@ private Q_SLOTS:
         QCOMPARE(list.List_GetIndexByID("c3"), -1);
     }
 
+    // A list read in parts: each part holds what is there from its start,
+    // however the bounds fall.
+    void entriesInParts_data() {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QStringList>("ids");
+        QTest::newRow("first part") << 0 << 2 << QStringList{"A", "B"};
+        QTest::newRow("last part, short") << 2 << 5 << QStringList{"C"};
+        QTest::newRow("past the end") << 3 << 2 << QStringList{};
+        QTest::newRow("before the start") << -1 << 2 << QStringList{"A", "B"};
+        QTest::newRow("no count") << 1 << 0 << QStringList{};
+    }
+    void entriesInParts() {
+        QFETCH(int, from);
+        QFETCH(int, count);
+        QFETCH(QStringList, ids);
+        TListSMSID list;
+        for (const char* id : {"A", "B", "C"})
+            list.List_Add(id);
+        QStringList got;
+        for (const TListSMSID::TEntry& entry : list.List_GetEntries(from, count))
+            got << entry.id;
+        QCOMPARE(got, ids);
+    }
+
     // Texts with ";", line breaks, backslashes and Cyrillic come back as they
     // were; prices come back formatted and stay stable.
     void roundTrip() {

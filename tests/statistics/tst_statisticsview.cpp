@@ -39,6 +39,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <ctime>
+
 namespace {
 
 const QString kLogin = "demo@velura.example";
@@ -179,6 +181,43 @@ private Q_SLOTS:
         QTest::mouseClick(Find<TLinkLabel>(view.get(), "lblReturnToList"), Qt::LeftButton);
         QVERIFY(!view->InDetails());
         QCOMPARE(view->lstStatistics2.Count(), 7); // kept in memory
+    }
+
+    // Times are shown in the account's zone as it was when each list loaded;
+    // their captions name that zone where it is not the computer's.
+    void timesNameTheirZone() {
+        const QByteArray oldZone = qgetenv("TZ");
+        qputenv("TZ", "UTC");
+        tzset();
+        TimeZones.Clear();
+        TimeZones.AddRow({"Africa/Abidjan", "0", "Abidjan", {}});
+        TimeZones.AddRow({"Asia/Kolkata", "19800", "Kolkata", {}});
+        TimeZones.SetUserZone("Asia/Kolkata");
+        auto view = StartedView();
+        const QAbstractItemModel* campaigns =
+            Find<TCheckGrid>(view.get(), "vstStatistics")->model();
+        QCOMPARE(campaigns->headerData(2, Qt::Horizontal).toString(), "Date (Kolkata, UTC+5:30)");
+
+        // The account moves to the computer's zone: the list loaded before
+        // still names the zone of its times; the numbers loaded now need none.
+        TimeZones.SetUserZone("Africa/Abidjan");
+        view->Start();
+        QCOMPARE(campaigns->headerData(2, Qt::Horizontal).toString(), "Date (Kolkata, UTC+5:30)");
+        QVERIFY(Open(view.get(), "Customers"));
+        const QAbstractItemModel* numbers = Find<TCheckGrid>(view.get(), "vstStatistics2")->model();
+        QCOMPARE(numbers->headerData(1, Qt::Horizontal).toString(), "Start time");
+        QCOMPARE(numbers->headerData(2, Qt::Horizontal).toString(), "Delivery time");
+        QCOMPARE(Find<QTableWidget>(view.get(), "vstDetails")->item(4, 0)->text(),
+                 "Start time (Kolkata, UTC+5:30):");
+
+        TimeZones.Clear();
+        TimeZones.UserZone.clear();
+        TimeZones.UserOffset = 0;
+        if (oldZone.isNull())
+            qunsetenv("TZ");
+        else
+            qputenv("TZ", oldZone);
+        tzset();
     }
 
     // Checked numbers go to the exceptions one request after the other.

@@ -262,6 +262,54 @@ private Q_SLOTS:
         QVERIFY(sortedAs(Qt::AscendingOrder));
     }
 
+    // A long grid tests a search on a pool thread: the rows follow when it is
+    // done, a later text supersedes one on its way, records changed meanwhile
+    // are tested again, and new records with a search set come out filtered.
+    void filterOnPool() {
+        constexpr int kRecords = 120'000;
+        QStringList values;
+        for (int i = 0; i < kRecords; ++i)
+            values.append(QString::number(380500000000LL + i));
+        TCheckGridModel model;
+        model.setColumns({{"Phone", &values, {}, TSortKind::Text}});
+        model.setRecordCount(kRecords);
+        const auto shownMatch = [&](const QString& text) {
+            qsizetype expected = 0;
+            for (const QString& value : std::as_const(values))
+                expected += value.contains(text) ? 1 : 0;
+            for (int row = 0; row < model.rowCount(); ++row)
+                if (!values.at(model.recordAt(row)).contains(text))
+                    return false;
+            return model.rowCount() == expected;
+        };
+
+        model.setFilter("11111", {0});
+        QVERIFY(model.isFiltering());
+        QCOMPARE(model.filterText(), "11111");
+        QCOMPARE(model.rowCount(), kRecords); // until the result comes
+        model.setFilter("0011", {0});
+        QTRY_VERIFY_WITH_TIMEOUT(!model.isFiltering(), 60'000);
+        QVERIFY(shownMatch("0011"));
+
+        // Record 0 comes to match while the filter runs.
+        model.setFilter("0099999", {0});
+        values[0] = "380500099999";
+        model.recordChanged(0);
+        QTRY_VERIFY_WITH_TIMEOUT(!model.isFiltering(), 60'000);
+        QVERIFY(shownMatch("0099999"));
+        QCOMPARE(model.rowCount(), 2);
+
+        model.setRecordCount(kRecords);
+        QVERIFY(model.isFiltering());
+        QTRY_VERIFY_WITH_TIMEOUT(!model.isFiltering(), 60'000);
+        QVERIFY(shownMatch("0099999"));
+
+        // An empty text shows every record at once.
+        model.setFilter("", {0});
+        QVERIFY(!model.isFiltering());
+        QCOMPARE(model.rowCount(), kRecords);
+    }
+
     // A column that does not sort leaves the order and the header as they were;
     // the first click on a column uses the model's first order, the next flips it.
     void headerClicksAndFirstOrder() {

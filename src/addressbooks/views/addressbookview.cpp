@@ -16,6 +16,7 @@
 #include "statusline.h"
 #include "translateform.h"
 #include "veluralng.h"
+#include "zonename.h"
 
 #include <QAction>
 #include <QDateTime>
@@ -47,8 +48,20 @@ template <typename T> T* Named(T* object, const char* name) {
     return object;
 }
 
-QString NowText() {
-    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+// A local book's time as the service's books show theirs: in the account's zone.
+QString BookTime(const QDateTime& at) {
+    return ServiceTimeToLocal(at.toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+}
+
+constexpr int kCreatedColumn = 5;
+
+// The column's caption names the zone of its times where it could be taken for another.
+void NameCreatedZone(TCheckGrid* grid) {
+    grid->gridModel()->setHeaderData(
+        kCreatedColumn, Qt::Horizontal,
+        ZonedCaption(LangString(kSection, QStringLiteral("column5"), QStringLiteral("Created")),
+                     ShownAccountZone()),
+        Qt::DisplayRole);
 }
 
 } // namespace
@@ -191,6 +204,7 @@ void TfrmAddressBook::Start() {
                                                              QString::fromLatin1(defaults[i])),
                                                   Qt::DisplayRole);
     }
+    NameCreatedZone(vstPhoneBooks);
     // A change made elsewhere (a phone list, an upload) shows its counts here too.
     TSettings& settings = Settings();
     if (m_loaded && !m_busy->busy() && lstPnoneBook.Count() > 0 &&
@@ -234,9 +248,8 @@ void TfrmAddressBook::AddLocalBooks() {
     TPhoneBookList local;
     for (const QString& name : ListLocalBooks(m_strLogin)) {
         const QString path = BookFilePath(m_strLogin, name);
-        local.AddRow(
-            {kLocalId, name, QString(), QString::number(CountBookLines(path)), QString(),
-             QFileInfo(path).lastModified().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))});
+        local.AddRow({kLocalId, name, QString(), QString::number(CountBookLines(path)), QString(),
+                      BookTime(QFileInfo(path).lastModified())});
     }
     m_rows->appendRows(local);
 }
@@ -245,6 +258,7 @@ void TfrmAddressBook::respList(const QByteArray& answer) {
     TPhoneBookList online;
     const TAnswer result = ParseAddressBooks(answer, online);
     m_rows->appendRows(online);
+    NameCreatedZone(vstPhoneBooks);
     pnlError->ShowCode(result.code, result.text);
     SetBusy(false);
     m_countdown->Restart();
@@ -281,8 +295,9 @@ void TfrmAddressBook::AddBook() {
                       .replace(QStringLiteral("%s"), BookFilePath(m_strLogin, name)));
         return;
     }
-    const int record = m_rows->addRow(
-        {kLocalId, name, description, QStringLiteral("0"), QStringLiteral("0"), NowText()});
+    const int record =
+        m_rows->addRow({kLocalId, name, description, QStringLiteral("0"), QStringLiteral("0"),
+                        BookTime(QDateTime::currentDateTimeUtc())});
     vstPhoneBooks->setFocusedRecord(record);
     Settings().bNeedReloadBooks = true;
 }

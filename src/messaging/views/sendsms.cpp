@@ -155,13 +155,14 @@ TfrmSendSMS::TfrmSendSMS(QWidget* parent) : TEmbeddedView(parent) {
     right->addWidget(imgHelp3, 0, 1);
     right->addLayout(memoLinks, 0, 2, Qt::AlignRight);
     pcRecipients = Named(new QTabWidget(this), "pcRecipients");
-    pcRecipients->setMinimumWidth(260);
     // Both tabs always show their whole titles.
     pcRecipients->setUsesScrollButtons(false);
     mmManualInput = Named(new TMemo(pcRecipients), "mmManualInput");
     mmManualInput->keyAllowed = ManualInputKeyAllowed;
     mmManualInput->setObjectName(QStringLiteral("mmManualInput"));
     auto* manualPage = Named(new QWidget(pcRecipients), "tsManualInput");
+    // Room for numbers; the tabs' titles may ask for more.
+    manualPage->setMinimumWidth(250);
     (new QVBoxLayout(manualPage))->addWidget(mmManualInput);
     pcRecipients->addTab(manualPage, QStringLiteral("Phone numbers"));
     auto* booksPage = Named(new QWidget(pcRecipients), "tsAddressBooks");

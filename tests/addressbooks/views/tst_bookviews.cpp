@@ -12,6 +12,7 @@
 #include "importpreview.h"
 #include "linklabel.h"
 #include "phonelistview.h"
+#include "records.h"
 #include "sandboxfixture.h"
 #include "sandboxserver.h"
 #include "settings.h"
@@ -36,6 +37,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <ctime>
 #include <functional>
 
 namespace {
@@ -287,6 +289,57 @@ private Q_SLOTS:
         QTRY_VERIFY(!Busy(&view));
         QCOMPARE(Row(rows.Names, "Friends"), -1);
         QVERIFY(Row(rows.Names, "Customers") >= 0);
+    }
+
+    // Local books' file times are shown in the account's zone beside the
+    // online books' times, and the column names that zone where it is not
+    // the computer's.
+    void bookTimesInOneZone_data() {
+        QTest::addColumn<QString>("accountZone");
+        QTest::addColumn<QString>("created");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("account elsewhere") << "Asia/Tokyo"
+                                           << "2024-01-02 12:04:05"
+                                           << "Created (Tokyo, UTC+9)";
+        QTest::newRow("account at the computer's offset") << "Africa/Abidjan"
+                                                          << "2024-01-02 03:04:05"
+                                                          << "Created";
+    }
+    void bookTimesInOneZone() {
+        QFETCH(QString, accountZone);
+        QFETCH(QString, created);
+        QFETCH(QString, caption);
+        const QByteArray oldZone = qgetenv("TZ");
+        qputenv("TZ", "UTC");
+        tzset();
+        TimeZones.Clear();
+        TimeZones.AddRow({"Africa/Abidjan", "0", "Abidjan", {}});
+        TimeZones.AddRow({"Asia/Tokyo", "32400", "Tokyo", {}});
+        TimeZones.SetUserZone(accountZone);
+        WriteBook("Mine", {"380671112233;Ann;"});
+        QFile book(BookFilePath(kLogin, "Mine"));
+        QVERIFY(book.open(QIODevice::ReadWrite));
+        QVERIFY(book.setFileTime(QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5), Qt::UTC),
+                                 QFileDevice::FileModificationTime));
+        book.close();
+        TfrmAddressBook view;
+        Prepare(view);
+        view.Start();
+        QTRY_VERIFY(!Busy(&view));
+        QCOMPARE(view.lstPnoneBook.Created.value(Row(view.lstPnoneBook.Names, "Mine")), created);
+        QCOMPARE(view.findChild<TCheckGrid*>("vstPhoneBooks")
+                     ->model()
+                     ->headerData(5, Qt::Horizontal)
+                     .toString(),
+                 caption);
+        TimeZones.Clear();
+        TimeZones.UserZone.clear();
+        TimeZones.UserOffset = 0;
+        if (oldZone.isNull())
+            qunsetenv("TZ");
+        else
+            qputenv("TZ", oldZone);
+        tzset();
     }
 
     // Checked books go out as lists of ids and names.
