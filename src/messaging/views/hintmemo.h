@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QStringList>
+#include <QTextCursor>
 
 #include <functional>
 
@@ -24,8 +25,16 @@ public:
     // Ctrl+A always selects all.
     std::function<bool(QChar typed)> keyAllowed;
 
-    // A long paste goes in piece by piece between events; read-only meanwhile.
-    bool isPasting() const { return !m_pending.isEmpty(); }
+    // A long paste is prepared on a worker and goes in piece by piece between
+    // events; read-only meanwhile.
+    bool isPasting() const { return m_pasting; }
+
+    // Lines of a long paste that hold a phone number alone share blocks of up
+    // to some hundred lines (joined by line separators): a block per line
+    // makes a million pasted numbers take seconds and hundreds of MB. The text
+    // is the same; only lines such as a book's line keep blocks of their own,
+    // so a search for a whole line still finds them.
+    void setGroupPastedNumbers(bool group) { m_groupNumbers = group; }
 
 Q_SIGNALS:
     void focusLost();
@@ -38,11 +47,14 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
-    void InsertNextPiece();
+    void InsertNextPieces();
 
     QStringList m_hint;
+    bool m_groupNumbers = false;
+    bool m_pasting = false;
     QString m_pending; // rest of a long paste
     qsizetype m_pendingAt = 0;
+    QTextCursor m_pasteCursor;
 };
 
 // A help icon: its hint is its text, so translating the view leaves its

@@ -152,6 +152,7 @@ TfrmSendSMS::TfrmSendSMS(QWidget* parent) : TEmbeddedView(parent) {
     pcRecipients->setUsesScrollButtons(false);
     mmManualInput = Named(new TMemo(pcRecipients), "mmManualInput");
     mmManualInput->keyAllowed = ManualInputKeyAllowed;
+    mmManualInput->setGroupPastedNumbers(true);
     mmManualInput->setObjectName(QStringLiteral("mmManualInput"));
     auto* manualPage = Named(new QWidget(pcRecipients), "tsManualInput");
     (new QVBoxLayout(manualPage))->addWidget(mmManualInput);
