@@ -14,13 +14,8 @@ constexpr qint64 kMaxFileInput = qint64(2) << 30;
 // byte-order mark included). Only regular files are read: a FIFO or a device
 // would wait for a writer or never end.
 bool ReadFileInput(const QString& path, QByteArray* value, QString* error) {
-    if (IsPhoneListFile(path)) {
-        QStringList phones;
-        if (!ReadPhonesFromListFile(path, &phones, error))
-            return false;
-        *value = phones.join(u'\n').toUtf8();
-        return true;
-    }
+    if (IsPhoneListFile(path))
+        return ReadPhonesFromListFile(path, value, error);
     switch (ReadRegularFile(path, kMaxFileInput, *value)) {
     case TFileRead::Ok:
         break;
