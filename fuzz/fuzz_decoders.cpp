@@ -1,7 +1,9 @@
 // The service answer decoders: the first byte picks the decoder, the rest is the answer
-// as the request engine hands it over (UTF-8 text, and the bytes as they came for the
-// decoders that read them). One choice reads the bytes with the JSON reader under all
-// decoders and checks that what it writes back reads again to the same text.
+// as the request engine hands it over (UTF-8 text, or the bytes as they came for the
+// list decoders). One choice reads the bytes with the JSON reader under all decoders:
+// what it writes back reads again to the same text, the member read while the answer
+// is read (part by part, or each part whole) is what the whole answer holds, broken
+// UTF-8 reads as in a QString, and the blanks it trims are those QString trims.
 
 #include "answerjson.h"
 #include "decoders.h"
@@ -12,6 +14,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -31,10 +35,100 @@ void Walk(const TAnswerJson::TValue& value, int depth) {
     }
 }
 
+// Writes the member back as it is handed over: every array and object part by
+// part, or, with whole, each part of the member itself as its JSON text.
+class TRewriter final : public TAnswerJson::TPartSink {
+public:
+    explicit TRewriter(bool whole) : m_whole(whole) {}
+
+    TTake Begin(TAnswerJson::TType type) override {
+        m_text.clear();
+        m_open.clear();
+        if (type != TAnswerJson::TType::Array && type != TAnswerJson::TType::Object)
+            return TTake::Skip;
+        Open({}, 0, type);
+        return TTake::Parts;
+    }
+    TTake Open(std::string_view name, std::uint32_t index, TAnswerJson::TType type) override {
+        if (m_whole && !m_open.empty())
+            return TTake::Whole;
+        Before(name, index);
+        const bool array = type == TAnswerJson::TType::Array;
+        m_text += array ? '[' : '{';
+        m_open.push_back(array);
+        return TTake::Parts;
+    }
+    void Take(std::string_view name, std::uint32_t index,
+              const TAnswerJson::TPiece& piece) override {
+        Before(name, index);
+        m_text += piece.Json().toStdString();
+    }
+    void Close() override {
+        m_text += m_open.back() ? ']' : '}';
+        m_open.pop_back();
+    }
+    const std::string& Text() const { return m_text; }
+
+private:
+    void Before(std::string_view name, std::uint32_t index) {
+        if (m_open.empty())
+            return;
+        if (index > 0)
+            m_text += ',';
+        if (!m_open.back())
+            m_text +=
+                TAnswerJson::TPiece(TAnswerJson::TType::String, name).Json().toStdString() + ':';
+    }
+
+    const bool m_whole;
+    std::string m_text;
+    std::vector<bool> m_open; // true for an array
+};
+
+void Fail(const char* what, const QString& detail) {
+    std::fprintf(stderr, "%s: %s\n", what, qPrintable(detail.left(200)));
+    std::abort();
+}
+
+// The member "result" read while the answer is read, against the whole answer.
+void CheckStreamed(const QByteArray& bytes, const TAnswerJson& whole) {
+    static constexpr QLatin1StringView kKeep[] = {QLatin1StringView("error"),
+                                                  QLatin1StringView("code")};
+    for (const bool partWhole : {false, true}) {
+        TRewriter sink(partWhole);
+        TAnswerJson doc;
+        if (!doc.Parse(bytes, kKeep, QLatin1StringView("result"), sink))
+            Fail("streamed reading failed where the whole reading did not", {});
+        const TAnswerJson::TValue root = whole.Root();
+        const TAnswerJson::TValue result = root.Member(QLatin1StringView("result"));
+        if (result.IsArray() || result.IsObject()) {
+            if (QString::fromStdString(sink.Text()) != result.Json())
+                Fail("streamed member differs", QString::fromStdString(sink.Text()));
+        }
+        for (const QLatin1StringView name : kKeep) {
+            if (doc.Root().Member(name).Json() != root.Member(name).Json())
+                Fail("kept member differs", doc.Root().Member(name).Json());
+        }
+        if (doc.Root().Member(QLatin1StringView("result")).Type() != result.Type())
+            Fail("streamed member of another type", {});
+    }
+}
+
 void CheckJsonRoundTrip(const QByteArray& bytes) {
+    // Broken UTF-8 and blanks as a QString has them.
+    if (!bytes.startsWith("\xEF\xBB\xBF")) {
+        const QString trimmed = u'a' + QString::fromUtf8(bytes).trimmed() + u'a';
+        if (QString::fromUtf8("a" + TrimmedUtf8(bytes).toByteArray() + "a") != trimmed)
+            Fail("trimmed unlike a QString", trimmed);
+    }
+    TAnswerJson repaired;
+    const bool read = repaired.Parse(QString::fromUtf8(bytes).toUtf8());
     TAnswerJson doc;
-    if (!doc.Parse(bytes))
+    if (doc.Parse(bytes) != read || (read && doc.Root().Json() != repaired.Root().Json()))
+        Fail("broken UTF-8 read unlike a QString", doc.Root().Json());
+    if (!read)
         return;
+    CheckStreamed(bytes, doc);
     Walk(doc.Root(), 0);
     const QString written = doc.Root().Json();
     TAnswerJson again;
@@ -52,6 +146,16 @@ void RequireAmount(bool ok, const QString& amount, bool mayBeNegative, const cha
         std::fprintf(stderr, "%s: success with the amount \"%s\"\n", decoder, qPrintable(amount));
         std::abort();
     }
+}
+
+// Columns read one by one end as long as each other, and empty on failure.
+template <class Record>
+void RequireAligned(const TAnswer& answer, const Record& list, const char* decoder) {
+    bool aligned = answer.ok || list.Count() == 0;
+    for (const auto column : Record::Columns())
+        aligned = aligned && (list.*column).size() == list.Count();
+    if (!aligned)
+        Fail(decoder, QStringLiteral("columns not aligned"));
 }
 
 // Each decoder with fresh outputs; besides the sanitizers, the amounts of a
@@ -89,22 +193,28 @@ const std::function<void(const QString&, const QByteArray&)> kDecoders[] = {
     },
     [](const QString& a, const QByteArray&) { (void)ParseSendSmsGroup(a); },
     [](const QString& a, const QByteArray&) { (void)ParseCreateCampaign(a); },
-    [](const QString& a, const QByteArray&) {
+    [](const QString&, const QByteArray& bytes) {
         QStringList books;
-        (void)ParseAddressBookList(a, books, false);
-        (void)ParseAddressBookList(a, books, true);
+        (void)ParseAddressBookList(bytes, books, false);
+        (void)ParseAddressBookList(bytes, books, true);
     },
-    [](const QString& a, const QByteArray&) {
+    [](const QString&, const QByteArray& bytes) {
         TPhoneBookList books;
-        (void)ParseAddressBooks(a, books);
+        (void)ParseAddressBooks(bytes, books);
     },
-    [](const QString& a, const QByteArray& bytes) {
+    [](const QString&, const QByteArray& bytes) {
+        // Both forms of one answer give the same rows.
         QStringList lines;
         QList<qint64> ids;
-        (void)ParsePhoneList(a, lines, ids, false);
-        (void)ParsePhoneList(a, lines, ids, true);
+        const TAnswer asLines = ParsePhoneList(bytes, lines, ids, true);
         TPhoneList rows;
-        (void)ParsePhoneList(bytes, rows);
+        const TAnswer asRows = ParsePhoneList(bytes, rows);
+        bool same = asLines.code == asRows.code && lines.size() == rows.Count();
+        for (qsizetype i = 0; same && i < lines.size(); ++i)
+            same = lines[i] == rows.Phones[i] + u';' + rows.Names[i] + u';' + rows.Status[i] &&
+                   QString::number(ids[i]) == rows.IDs[i];
+        if (!same)
+            Fail("phone list forms differ", {});
     },
     [](const QString& a, const QByteArray&) { (void)ParseAddressBookID(a); },
     [](const QString& a, const QByteArray&) { (void)ParsePhoneID(a); },
@@ -112,40 +222,27 @@ const std::function<void(const QString&, const QByteArray&)> kDecoders[] = {
     [](const QString& a, const QByteArray&) { (void)ParseDeleteCampaign(a); },
     [](const QString& a, const QByteArray&) { (void)ParseDelException(a); },
     [](const QString& a, const QByteArray&) { (void)ParseAddException(a); },
-    [](const QString& a, const QByteArray&) {
+    [](const QString&, const QByteArray& bytes) {
         TLstExceptions list;
-        (void)ParseExceptionList(a, list);
+        (void)ParseExceptionList(bytes, list);
     },
-    [](const QString& a, const QByteArray&) {
+    [](const QString&, const QByteArray& bytes) {
         TLstStatistics list;
         int total = 0;
-        (void)ParseCampaignList(a, list, total);
+        RequireAligned(ParseCampaignList(bytes, list, total), list, "campaigns");
     },
-    [](const QString& a, const QByteArray& bytes) {
-        // The text and the byte form of one answer must decode alike.
-        TLstStatistics2 fromText;
-        TLstStatistics2 fromBytes;
-        const TAnswer text = ParseDeliveryStats(a, fromText);
-        const TAnswer read = ParseDeliveryStats(bytes, fromBytes);
-        if (a.toUtf8() != bytes)
-            return;
-        bool same = text.ok == read.ok && text.code == read.code && text.text == read.text;
-        for (const auto column : TLstStatistics2::Columns())
-            same = same && fromText.*column == fromBytes.*column;
-        if (!same) {
-            std::fprintf(stderr, "delivery stats: text %d %d, bytes %d %d\n", text.ok, text.code,
-                         read.ok, read.code);
-            std::abort();
-        }
+    [](const QString&, const QByteArray& bytes) {
+        TLstStatistics2 list;
+        RequireAligned(ParseDeliveryStats(bytes, list), list, "delivery");
     },
-    [](const QString& a, const QByteArray&) {
+    [](const QString&, const QByteArray& bytes) {
         TLstTaskInfo list;
-        (void)ParseTaskInfo(a, list);
+        (void)ParseTaskInfo(bytes, list);
     },
     [](const QString& a, const QByteArray&) { (void)ParseTimeZone(a); },
-    [](const QString& a, const QByteArray&) {
+    [](const QString&, const QByteArray& bytes) {
         TLstTimeZone zones;
-        (void)ParseTimeZoneList(a, zones);
+        (void)ParseTimeZoneList(bytes, zones);
     },
     [](const QString& a, const QByteArray&) {
         (void)ServiceTimeToLocal(a, 180);

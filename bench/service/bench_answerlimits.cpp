@@ -1,8 +1,10 @@
 // Hostile answers against the request engine, from a velura-sandbox process:
 // a balance answer of B bytes (default 500 MB) and one trickled a byte a second.
-// Prints what the handler got, how long it took and the client's peak memory.
+// Prints what the handler got and the code it decodes to, how long it took and
+// the client's peak memory.
 #include "api3_checkbalance.h"
 #include "apikeys.h"
+#include "decoders.h"
 #include "endpoints.h"
 
 #include <QCoreApplication>
@@ -29,9 +31,10 @@ void Control(const QString& url) {
     curl.waitForFinished(-1);
 }
 
-// One balance request; the handler's result and the seconds it took.
+// One balance request, decoded as the main window decodes it; the handler's
+// result and the seconds it took.
 QString Balance(QCoreApplication& app, const QString& publicKey, const QString& privateKey,
-                double* seconds) {
+                double* seconds, int* decoded) {
     QString answer;
     QElapsedTimer timer;
     timer.start();
@@ -40,6 +43,8 @@ QString Balance(QCoreApplication& app, const QString& publicKey, const QString& 
         publicKey, privateKey, &app,
         [&](const QString& result) {
             answer = result;
+            QString balance, currency;
+            *decoded = ParseBalance(result, balance, currency).code;
             app.quit();
         },
         {}, code);
@@ -76,12 +81,14 @@ int main(int argc, char* argv[]) {
     Control(base +
             "/control/fault?action=getUserBalance&kind=huge&bytes=" + QString::number(bytes));
     double seconds = 0;
-    QString answer = Balance(app, publicKey, privateKey, &seconds);
-    std::printf("%lld byte answer    -> \"%s\" after %.2f s, peak RSS %ld MB\n",
-                static_cast<long long>(bytes), qPrintable(answer.left(20)), seconds, PeakRssMb());
+    int decoded = 0;
+    QString answer = Balance(app, publicKey, privateKey, &seconds, &decoded);
+    std::printf("%lld byte answer    -> \"%s\", code %d after %.2f s, peak RSS %ld MB\n",
+                static_cast<long long>(bytes), qPrintable(answer.left(20)), decoded, seconds,
+                PeakRssMb());
 
     Control(base + "/control/fault?action=getUserBalance&kind=trickle&ms=1000&bytes=100000");
-    answer = Balance(app, publicKey, privateKey, &seconds);
+    answer = Balance(app, publicKey, privateKey, &seconds, &decoded);
     std::printf("trickled answer     -> \"%s\" after %.1f s\n", qPrintable(answer.left(20)),
                 seconds);
 

@@ -35,29 +35,27 @@ template <typename Record> QStringList Rows(const Record& record) {
     return rows;
 }
 
-// Decoders whose only output is their text.
-TCliOutput TextOnly(TAnswer (*decoder)(const QString&), const QString& answer) {
-    return {decoder(answer), {}};
+// Decoders whose only output is their text; their answers are small.
+std::function<TCliOutput(const QByteArray&)> Text(TAnswer (*decoder)(const QString&)) {
+    return [decoder](const QByteArray& answer) {
+        return TCliOutput{decoder(QString::fromUtf8(answer)), {}};
+    };
 }
 
-std::function<TCliOutput(const QString&)> Text(TAnswer (*decoder)(const QString&)) {
-    return [decoder](const QString& answer) { return TextOnly(decoder, answer); };
-}
-
-TCliOutput Balance(const QString& answer) {
+TCliOutput Balance(const QByteArray& answer) {
     QString balance, currency;
-    return {ParseBalance(answer, balance, currency), {}};
+    return {ParseBalance(QString::fromUtf8(answer), balance, currency), {}};
 }
 
-TCliOutput PriceByCountry(const QString& answer) {
+TCliOutput PriceByCountry(const QByteArray& answer) {
     QString credits, currency;
-    return {ParsePriceByCountry(answer, credits, currency), {}};
+    return {ParsePriceByCountry(QString::fromUtf8(answer), credits, currency), {}};
 }
 
 // The totals, then one row per operator and one per warning.
-TCliOutput PriceExt(const QString& answer) {
+TCliOutput PriceExt(const QByteArray& answer) {
     TOperatorsList list;
-    TCliOutput out{ParseCampaignPriceExt(answer, list), {}};
+    TCliOutput out{ParseCampaignPriceExt(QString::fromUtf8(answer), list), {}};
     if (!out.answer.ok)
         return out;
     out.answer.text = QStringLiteral("%1 %2").arg(list.Price).arg(list.Currency);
@@ -75,9 +73,9 @@ TCliOutput PriceExt(const QString& answer) {
     return out;
 }
 
-TCliOutput SendTypes(const QString& answer) {
+TCliOutput SendTypes(const QByteArray& answer) {
     TSendTypeList list;
-    TCliOutput out{ParseSendTypes(answer, list), {}};
+    TCliOutput out{ParseSendTypes(QString::fromUtf8(answer), list), {}};
     const auto flag = [](bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); };
     for (qsizetype i = 0; i < list.Count(); ++i) {
         const TSendType& type = list.GetItem(i);
@@ -88,13 +86,13 @@ TCliOutput SendTypes(const QString& answer) {
     return out;
 }
 
-TCliOutput AddressBooks(const QString& answer) {
+TCliOutput AddressBooks(const QByteArray& answer) {
     TPhoneBookList books;
     const TAnswer decoded = ParseAddressBooks(answer, books);
     return {decoded, Rows(books)};
 }
 
-TCliOutput Phones(const QString& answer) {
+TCliOutput Phones(const QByteArray& answer) {
     QStringList lines;
     QList<qint64> ids;
     TCliOutput out{ParsePhoneList(answer, lines, ids, true), {}};
@@ -103,19 +101,19 @@ TCliOutput Phones(const QString& answer) {
     return out;
 }
 
-TCliOutput Delivery(const QString& answer) {
+TCliOutput Delivery(const QByteArray& answer) {
     TLstStatistics2 list;
     const TAnswer decoded = ParseDeliveryStats(answer, list);
     return {decoded, Rows(list)};
 }
 
-TCliOutput TaskInfo(const QString& answer) {
+TCliOutput TaskInfo(const QByteArray& answer) {
     TLstTaskInfo list;
     const TAnswer decoded = ParseTaskInfo(answer, list);
     return {decoded, Rows(list)};
 }
 
-TCliOutput CampaignList(const QString& answer) {
+TCliOutput CampaignList(const QByteArray& answer) {
     TLstStatistics list;
     int total = 0;
     TCliOutput out{ParseCampaignList(answer, list, total), Rows(list)};
@@ -125,13 +123,13 @@ TCliOutput CampaignList(const QString& answer) {
     return out;
 }
 
-TCliOutput Exceptions(const QString& answer) {
+TCliOutput Exceptions(const QByteArray& answer) {
     TLstExceptions list;
     const TAnswer decoded = ParseExceptionList(answer, list);
     return {decoded, Rows(list)};
 }
 
-TCliOutput TimeZoneList(const QString& answer) {
+TCliOutput TimeZoneList(const QByteArray& answer) {
     TLstTimeZone zones;
     const TAnswer decoded = ParseTimeZoneList(answer, zones);
     return {decoded, Rows(zones)};
@@ -169,21 +167,21 @@ const std::vector<TCliAction>& Actions() {
         {"getUserBalance",
          {"currency"},
          [](const TCliCall& c, const TCliInputs& in, QString*, int& code) {
-             return CallAPI3CheckBalance(c.login, c.password, c.context, c.handler,
+             return CallAPI3CheckBalance(c.login, c.password, c.context, c.Text(),
                                          in.Value("currency"), code);
          },
          Balance},
         {"setNewCurrency",
          {"currency"},
          [](const TCliCall& c, const TCliInputs& in, QString*, int& code) {
-             return CallAPI3SetCurrency(c.login, c.password, c.context, c.handler,
+             return CallAPI3SetCurrency(c.login, c.password, c.context, c.Text(),
                                         in.Value("currency"), code);
          },
          Text(ParseSuccessful)},
         {"checkCampaignPrice",
          {"sender", "text", "list_id"},
          [](const TCliCall& c, const TCliInputs& in, QString*, int& code) {
-             return CallAPI3CheckCampaignPrice(c.login, c.password, c.context, c.handler,
+             return CallAPI3CheckCampaignPrice(c.login, c.password, c.context, c.Text(),
                                                in.Value("sender"), in.Value("text"),
                                                in.Value("list_id"), code);
          },
@@ -191,7 +189,7 @@ const std::vector<TCliAction>& Actions() {
         {"checkCampaignPriceGroup",
          {"sender", "text", "phones", "personal"},
          [](const TCliCall& c, const TCliInputs& in, QString*, int& code) {
-             return CallAPI3CheckCampaignPriceGroup(c.login, c.password, c.context, c.handler,
+             return CallAPI3CheckCampaignPriceGroup(c.login, c.password, c.context, c.Text(),
                                                     in.Value("sender"), in.Value("text"),
                                                     in.List("phones"), in.List("personal"), code);
          },
@@ -200,7 +198,7 @@ const std::vector<TCliAction>& Actions() {
          {"sender", "text", "list_id", "sendOption", "lng"},
          [](const TCliCall& c, const TCliInputs& in, QString*, int& code) {
              return CallAPI3CheckCampaignPriceExt(
-                 c.login, c.password, c.context, c.handler, in.Value("sender"), in.Value("text"),
+                 c.login, c.password, c.context, c.Text(), in.Value("sender"), in.Value("text"),
                  in.Value("list_id"), in.Value("sendOption"), in.Value("lng"), code);
          },
          PriceExt},
@@ -208,7 +206,7 @@ const std::vector<TCliAction>& Actions() {
          {"sender", "text", "phones", "personal", "sendOption", "lng"},
          [](const TCliCall& c, const TCliInputs& in, QString*, int& code) {
              return CallAPI3CheckCampaignPriceGroupExt(
-                 c.login, c.password, c.context, c.handler, in.Value("sender"), in.Value("text"),
+                 c.login, c.password, c.context, c.Text(), in.Value("sender"), in.Value("text"),
                  in.List("phones"), in.List("personal"), in.Value("sendOption"), in.Value("lng"),
                  code);
          },
@@ -217,11 +215,11 @@ const std::vector<TCliAction>& Actions() {
          [](const TCliCall& c, const TCliInputs& in, QString*, int& code) {
              // The short form unless a field of the full one is given.
              if (!AnyOf(in, kSendFull))
-                 return CallAPI3SendSMSGroup(c.login, c.password, c.context, c.handler,
+                 return CallAPI3SendSMSGroup(c.login, c.password, c.context, c.Text(),
                                              in.Value("sender"), in.List("phones"),
                                              in.Value("text"), in.List("personal"), code);
              return CallAPI3SendSMSGroup(
-                 c.login, c.password, c.context, c.handler, in.Value("sender"), in.List("phones"),
+                 c.login, c.password, c.context, c.Text(), in.Value("sender"), in.List("phones"),
                  in.Value("text"), in.List("personal"), in.Value("datetime"), in.Value("batch"),
                  in.Value("batchinterval"), in.Value("sms_lifetime"), in.Value("controlnumber"),
                  in.Value("sendOption"), code);
@@ -230,11 +228,11 @@ const std::vector<TCliAction>& Actions() {
         {"createCampaign", QStringList{"sender", "list_id", "text"} + kSendFull,
          [](const TCliCall& c, const TCliInputs& in, QString*, int& code) {
              if (!AnyOf(in, kSendFull))
-                 return CallAPI3CreateCampaign(c.login, c.password, c.context, c.handler,
+                 return CallAPI3CreateCampaign(c.login, c.password, c.context, c.Text(),
                                                in.Value("sender"), in.Value("list_id"),
                                                in.Value("text"), code);
              return CallAPI3CreateCampaign(
-                 c.login, c.password, c.context, c.handler, in.Value("sender"), in.Value("list_id"),
+                 c.login, c.password, c.context, c.Text(), in.Value("sender"), in.Value("list_id"),
                  in.Value("text"), in.Value("datetime"), in.Value("batch"),
                  in.Value("batchinterval"), in.Value("sms_lifetime"), in.Value("controlnumber"),
                  in.Value("sendOption"), code);
@@ -243,28 +241,28 @@ const std::vector<TCliAction>& Actions() {
         {"addAddressbook",
          {"name", "description"},
          [](const TCliCall& c, const TCliInputs& in, QString*, int& code) {
-             return CallAPI3CreateAddressBook(c.login, c.password, c.context, c.handler,
+             return CallAPI3CreateAddressBook(c.login, c.password, c.context, c.Text(),
                                               in.Value("name"), in.Value("description"), code);
          },
          Text(ParseAddressBookID)},
         {"delAddressbook",
          {"idAddressBook"},
          [](const TCliCall& c, const TCliInputs& in, QString*, int& code) {
-             return CallAPI3DelAddressBook(c.login, c.password, c.context, c.handler,
+             return CallAPI3DelAddressBook(c.login, c.password, c.context, c.Text(),
                                            in.Value("idAddressBook"), code);
          },
          Text(ParseSuccessful)},
         {"getAddressbook",
          {"idAddressBook"},
          [](const TCliCall& c, const TCliInputs& in, QString*, int& code) {
-             return CallAPI3GetAddressBook(c.login, c.password, c.context, c.handler,
+             return CallAPI3GetAddressBook(c.login, c.password, c.context, c.Bytes(),
                                            in.Value("idAddressBook"), code);
          },
          AddressBooks},
         {"editAddressbook",
          {"idAddressBook", "newName", "newDescr"},
          [](const TCliCall& c, const TCliInputs& in, QString*, int& code) {
-             return CallAPI3EditAddressBook(c.login, c.password, c.context, c.handler,
+             return CallAPI3EditAddressBook(c.login, c.password, c.context, c.Text(),
                                             in.Value("idAddressBook"), in.Value("newName"),
                                             in.Value("newDescr"), code);
          },
@@ -272,7 +270,7 @@ const std::vector<TCliAction>& Actions() {
         {"addPhoneToAddressBook",
          {"idAddressBook", "phone", "variables"},
          [](const TCliCall& c, const TCliInputs& in, QString*, int& code) {
-             return CallAPI3AddPhoneToAddressBook(c.login, c.password, c.context, c.handler,
+             return CallAPI3AddPhoneToAddressBook(c.login, c.password, c.context, c.Text(),
                                                   in.Value("idAddressBook"), in.Value("phone"),
                                                   in.Value("variables"), code);
          },
@@ -280,7 +278,7 @@ const std::vector<TCliAction>& Actions() {
         {"getPhoneFromAddressBook",
          {"idAddressBook", "idPhone"},
          [](const TCliCall& c, const TCliInputs& in, QString*, int& code) {
-             return CallAPI3GetPhoneFromAddressBook(c.login, c.password, c.context, c.handler,
+             return CallAPI3GetPhoneFromAddressBook(c.login, c.password, c.context, c.Bytes(),
                                                     in.Value("idAddressBook"), in.Value("idPhone"),
                                                     code);
          },
@@ -288,7 +286,7 @@ const std::vector<TCliAction>& Actions() {
         {"delPhoneFromAddressBook",
          {"idAddressBook", "idPhone"},
          [](const TCliCall& c, const TCliInputs& in, QString*, int& code) {
-             return CallAPI3DelPhoneFromAddressBook(c.login, c.password, c.context, c.handler,
+             return CallAPI3DelPhoneFromAddressBook(c.login, c.password, c.context, c.Text(),
                                                     in.Value("idAddressBook"), in.Value("idPhone"),
                                                     code);
          },
@@ -296,7 +294,7 @@ const std::vector<TCliAction>& Actions() {
         {"delPhoneFromAddressBookGroup",
          {"idAddressBook", "idPhones"},
          [](const TCliCall& c, const TCliInputs& in, QString*, int& code) {
-             return CallAPI3DelPhoneFromAddressBookGroup(c.login, c.password, c.context, c.handler,
+             return CallAPI3DelPhoneFromAddressBookGroup(c.login, c.password, c.context, c.Text(),
                                                          in.Value("idAddressBook"),
                                                          in.List("idPhones"), code);
          },
@@ -304,7 +302,7 @@ const std::vector<TCliAction>& Actions() {
         {"editPhone",
          {"idPhone", "phone", "variables"},
          [](const TCliCall& c, const TCliInputs& in, QString*, int& code) {
-             return CallAPI3EditPhoneFromAddressBook(c.login, c.password, c.context, c.handler,
+             return CallAPI3EditPhoneFromAddressBook(c.login, c.password, c.context, c.Text(),
                                                      in.Value("idPhone"), in.Value("phone"),
                                                      in.Value("variables"), code);
          },
@@ -312,21 +310,21 @@ const std::vector<TCliAction>& Actions() {
         {"getCampaignDeliveryStats",
          {"id"},
          [](const TCliCall& c, const TCliInputs& in, QString*, int& code) {
-             return CallAPI3GetCampaignDeliveryStats(c.login, c.password, c.context, c.handler,
+             return CallAPI3GetCampaignDeliveryStats(c.login, c.password, c.context, c.Bytes(),
                                                      in.Value("id"), code);
          },
          Delivery},
         {"getCampaignDeliveryStatsGroup",
          {"id"},
          [](const TCliCall& c, const TCliInputs& in, QString*, int& code) {
-             return CallAPI3GetCampaignDeliveryStatsGroup(c.login, c.password, c.context, c.handler,
+             return CallAPI3GetCampaignDeliveryStatsGroup(c.login, c.password, c.context, c.Bytes(),
                                                           in.List("id"), code);
          },
          Delivery},
         {"gettaskinfo",
          {"taskIds"},
          [](const TCliCall& c, const TCliInputs& in, QString*, int& code) {
-             return CallAPI3GetTaskInfo(c.login, c.password, c.context, c.handler,
+             return CallAPI3GetTaskInfo(c.login, c.password, c.context, c.Bytes(),
                                         in.List("taskIds"), code);
          },
          TaskInfo},
@@ -338,14 +336,14 @@ const std::vector<TCliAction>& Actions() {
              if (!Integer(in, "from", -1, from, refusal) ||
                  !Integer(in, "offset", -1, offset, refusal))
                  return Refused(*refusal, refusal, code);
-             return CallAPI3GetCampaignList(c.login, c.password, c.context, c.handler, from, offset,
+             return CallAPI3GetCampaignList(c.login, c.password, c.context, c.Bytes(), from, offset,
                                             code);
          },
          CampaignList},
         {"getException",
          {"idException", "phone", "idAddresBook"},
          [](const TCliCall& c, const TCliInputs& in, QString*, int& code) {
-             return CallAPI3GetException(c.login, c.password, c.context, c.handler,
+             return CallAPI3GetException(c.login, c.password, c.context, c.Bytes(),
                                          in.Value("idException"), in.Value("phone"),
                                          in.Value("idAddresBook"), code);
          },
@@ -354,7 +352,7 @@ const std::vector<TCliAction>& Actions() {
          {"idPhone", "phone", "reason"},
          [](const TCliCall& c, const TCliInputs& in, QString* refusal, int& code) {
              *refusal = QStringLiteral("idPhone or phone is needed");
-             return CallAPI3AddPhoneToExceptions(c.login, c.password, c.context, c.handler,
+             return CallAPI3AddPhoneToExceptions(c.login, c.password, c.context, c.Text(),
                                                  in.Value("idPhone"), in.Value("phone"),
                                                  in.Value("reason"), code);
          },
@@ -363,7 +361,7 @@ const std::vector<TCliAction>& Actions() {
          {"idPhone", "phone", "idException"},
          [](const TCliCall& c, const TCliInputs& in, QString* refusal, int& code) {
              *refusal = QStringLiteral("idPhone, phone or idException is needed");
-             return CallAPI3DelPhoneFromExceptions(c.login, c.password, c.context, c.handler,
+             return CallAPI3DelPhoneFromExceptions(c.login, c.password, c.context, c.Text(),
                                                    in.Value("idPhone"), in.Value("phone"),
                                                    in.Value("idException"), code);
          },
@@ -371,19 +369,19 @@ const std::vector<TCliAction>& Actions() {
         {"gettimezonelist",
          {},
          [](const TCliCall& c, const TCliInputs&, QString*, int& code) {
-             return CallAPI3GetTimeZoneList(c.login, c.password, c.context, c.handler, code);
+             return CallAPI3GetTimeZoneList(c.login, c.password, c.context, c.Bytes(), code);
          },
          TimeZoneList},
         {"gettimezone",
          {},
          [](const TCliCall& c, const TCliInputs&, QString*, int& code) {
-             return CallAPI3GetTimeZone(c.login, c.password, c.context, c.handler, code);
+             return CallAPI3GetTimeZone(c.login, c.password, c.context, c.Text(), code);
          },
          Text(ParseTimeZone)},
         {"settimezone",
          {"tz"},
          [](const TCliCall& c, const TCliInputs& in, QString*, int& code) {
-             return CallAPI3SetTimeZone(c.login, c.password, c.context, c.handler, in.Value("tz"),
+             return CallAPI3SetTimeZone(c.login, c.password, c.context, c.Text(), in.Value("tz"),
                                         code);
          },
          Text(ParseSuccessful)},
@@ -393,7 +391,7 @@ const std::vector<TCliAction>& Actions() {
              qint32 count = 0;
              if (!Integer(in, "count", 1, count, refusal))
                  return Refused(*refusal, refusal, code);
-             return CallAPI3GetPriceByCountryCode(c.login, c.password, c.context, c.handler,
+             return CallAPI3GetPriceByCountryCode(c.login, c.password, c.context, c.Text(),
                                                   in.Value("countrycode"), count, code);
          },
          PriceByCountry},
@@ -401,14 +399,14 @@ const std::vector<TCliAction>& Actions() {
          {"id"},
          [](const TCliCall& c, const TCliInputs& in, QString* refusal, int& code) {
              *refusal = QStringLiteral("id must be an integer");
-             return CallAPI3DeleteCampaign(c.login, c.password, c.context, c.handler,
-                                           in.Value("id"), code);
+             return CallAPI3DeleteCampaign(c.login, c.password, c.context, c.Text(), in.Value("id"),
+                                           code);
          },
          Text(ParseDeleteCampaign)},
         {"getSendTypes",
          {"lng"},
          [](const TCliCall& c, const TCliInputs& in, QString*, int& code) {
-             return CallAPI3GetSendTypes(c.login, c.password, c.context, c.handler, in.Value("lng"),
+             return CallAPI3GetSendTypes(c.login, c.password, c.context, c.Text(), in.Value("lng"),
                                          code);
          },
          SendTypes},

@@ -10,12 +10,18 @@
 
 #include <functional>
 
-// Who calls: the account and where the answer goes.
+// Who calls: the account and where the answer goes, as the bytes that came.
 struct TCliCall {
     QString login;
     QString password;
     QObject* context = nullptr;
-    TRequestHandler handler;
+    std::function<void(const QByteArray& answer)> handler;
+
+    TBytesHandler Bytes() const { return {handler}; }
+    // For the actions whose answers are small: their text, as bytes again.
+    TRequestHandler Text() const {
+        return [answer = handler](const QString& text) { answer(text.toUtf8()); };
+    }
 };
 
 // A decoded answer as the command line prints it: the decoder's text, then one
@@ -32,7 +38,7 @@ struct TCliAction {
     // Calls the action's CallAPI3 operation. False when nothing was started:
     // code kStartRefused with *refusal saying why, or the key request's status.
     std::function<bool(const TCliCall&, const TCliInputs&, QString* refusal, int& code)> start;
-    std::function<TCliOutput(const QString& answer)> decode;
+    std::function<TCliOutput(const QByteArray& answer)> decode;
 };
 
 // The action of that name; null when there is none.

@@ -118,10 +118,10 @@ int main(int argc, char* argv[]) {
     const QByteArray password = qgetenv("VELURA_PASSWORD");
 
     const bool printRaw = parser.isSet(raw);
-    const auto handler = [action, printRaw](const QString& answer) {
+    const auto handler = [action, printRaw](const QByteArray& answer) {
         const TCliOutput out = action->decode(answer);
         if (printRaw) {
-            Print(stdout, EscapeControls(answer, TControls::KeepLineBreaks));
+            Print(stdout, EscapeControls(QString::fromUtf8(answer), TControls::KeepLineBreaks));
         } else if (out.answer.code == 0) {
             if (!out.answer.text.isEmpty())
                 PrintLine(stdout, out.answer.text);

@@ -2,7 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include <string_view>
+#include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -10,14 +11,166 @@ namespace {
 constexpr size_t kMaxDepth = 1024;
 
 using TJson = nlohmann::json;
+using TType = TAnswerJson::TType;
+
+// Length of the well-formed UTF-8 sequence at the start of bytes (no overlong
+// form, surrogate or value past U+10FFFF), 0 when there is none.
+int SequenceLength(const unsigned char* p, const unsigned char* end) {
+    const unsigned char lead = *p;
+    if (lead < 0x80)
+        return 1;
+    int more = 0;
+    unsigned char low = 0x80, high = 0xBF; // range of the second byte
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        more = 1;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        more = 2;
+        low = lead == 0xE0 ? 0xA0 : 0x80;
+        high = lead == 0xED ? 0x9F : 0xBF;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        more = 3;
+        low = lead == 0xF0 ? 0x90 : 0x80;
+        high = lead == 0xF4 ? 0x8F : 0xBF;
+    } else {
+        return 0;
+    }
+    if (end - p <= more || p[1] < low || p[1] > high)
+        return 0;
+    for (int i = 2; i <= more; ++i)
+        if (p[i] < 0x80 || p[i] > 0xBF)
+            return 0;
+    return more + 1;
+}
+
+// The code point of a well-formed sequence of length bytes.
+char32_t CodePoint(const unsigned char* p, int length) {
+    static constexpr unsigned char kLeadBits[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
+    char32_t point = p[0] & kLeadBits[length];
+    for (int i = 1; i < length; ++i)
+        point = (point << 6) | (p[i] & 0x3F);
+    return point;
+}
+
+bool IsValidUtf8(QByteArrayView bytes) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto* const end = p + bytes.size();
+    while (p < end) {
+        // Plain ASCII runs are the bulk of every answer.
+        if (*p < 0x80) {
+            ++p;
+            continue;
+        }
+        const int length = SequenceLength(p, end);
+        if (length == 0)
+            return false;
+        p += length;
+    }
+    return true;
+}
+
+// The bytes of an answer with every byte that starts no well-formed sequence
+// read as U+FFFD, one for each such byte, as QString::fromUtf8 reads them; the
+// parser takes them one by one, so no repaired copy is made.
+class TRepairedUtf8 {
+public:
+    using iterator_category = std::input_iterator_tag;
+    using value_type = char;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const char*;
+    using reference = char;
+
+    TRepairedUtf8(const unsigned char* p, const unsigned char* end) : m_p(p), m_end(end) {
+        Settle();
+    }
+
+    char operator*() const { return m_replacement >= 0 ? kReplacement[m_replacement] : char(*m_p); }
+    TRepairedUtf8& operator++() {
+        if (m_replacement >= 0) {
+            if (++m_replacement == 3) {
+                m_replacement = -1;
+                Settle();
+            }
+            return *this;
+        }
+        ++m_p;
+        if (--m_left == 0)
+            Settle();
+        return *this;
+    }
+    TRepairedUtf8 operator++(int) {
+        TRepairedUtf8 before = *this;
+        ++*this;
+        return before;
+    }
+    bool operator==(const TRepairedUtf8& other) const {
+        return m_p == other.m_p && m_replacement == other.m_replacement;
+    }
+
+private:
+    static constexpr char kReplacement[3] = {'\xEF', '\xBF', '\xBD'};
+
+    // At the start of a character: how it is read.
+    void Settle() {
+        if (m_p == m_end)
+            return;
+        m_left = SequenceLength(m_p, m_end);
+        if (m_left == 0) {
+            ++m_p;
+            m_replacement = 0;
+        }
+    }
+
+    const unsigned char* m_p;
+    const unsigned char* m_end;
+    int m_left = 0;         // bytes of the current sequence still to read
+    int m_replacement = -1; // byte of U+FFFD being read, or none
+};
+
+// The text of a value without nodes of its own, as TValue::Text gives it.
+QString PlainText(TType type, std::string_view text, bool truth) {
+    switch (type) {
+    case TType::Undefined:
+    case TType::Null:
+        return {};
+    case TType::Bool:
+        return truth ? QStringLiteral("true") : QStringLiteral("false");
+    case TType::Number:
+    case TType::String:
+    case TType::Array:
+    case TType::Object:
+        break;
+    }
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+// The serialized form of such a value.
+void AppendJsonOf(std::string& out, TType type, std::string_view text, bool truth) {
+    switch (type) {
+    case TType::Undefined:
+        break;
+    case TType::Null:
+        out += "null";
+        break;
+    case TType::Bool:
+        out += truth ? "true" : "false";
+        break;
+    case TType::String:
+        out += TJson(std::string(text)).dump();
+        break;
+    case TType::Number:
+    case TType::Array:
+    case TType::Object:
+        out += text;
+        break;
+    }
+}
 
 } // namespace
 
 // Receives the parser's events and appends the nodes in document order.
 class TAnswerJson::TBuilder {
 public:
-    explicit TBuilder(TAnswerJson& doc, std::string_view member = {}, TRowSink* sink = nullptr)
-        : m_doc(doc), m_member(member), m_sink(sink) {}
+    explicit TBuilder(TAnswerJson& doc) : m_doc(doc) {}
 
     bool null() { return Value(TType::Null, {}); }
     bool boolean(bool value) {
@@ -38,60 +191,21 @@ public:
     }
     bool string(TJson::string_t& value) { return Value(TType::String, value); }
     bool binary(TJson::binary_t&) { return false; }
-    bool start_object(std::size_t) {
-        const bool body = m_sink && m_open.size() == 1 && m_key == m_member;
-        if (!Open(TType::Object))
-            return false;
-        if (body) {
-            m_body = m_open.back();
-            m_sink->Begin();
-        }
-        return true;
-    }
-    bool key(TJson::string_t& name) {
-        // Only the names inside the root and inside the streamed member matter.
-        if (m_open.size() == 1 || (m_open.size() == 2 && m_open.back() == m_body))
-            m_key = name;
-        // A member's name comes before its value and does not count as a member.
-        return Add(TType::String, name);
-    }
+    bool start_object(std::size_t) { return Open(TType::Object); }
+    // A member's name comes before its value and does not count as a member.
+    bool key(TJson::string_t& name) { return m_doc.AddNode(TType::String, name); }
     bool end_object() { return Close(); }
-    bool start_array(std::size_t) {
-        const bool column = m_open.size() == 2 && m_open.back() == m_body;
-        if (!Open(TType::Array))
-            return false;
-        if (column) {
-            m_column = m_open.back();
-            m_sink->Column(QByteArrayView(m_key.data(), qsizetype(m_key.size())));
-        }
-        return true;
-    }
+    bool start_array(std::size_t) { return Open(TType::Array); }
     bool end_array() { return Close(); }
     bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) {
         return false;
     }
 
 private:
-    bool Add(TType type, std::string_view text) {
-        TNode node;
-        node.type = type;
-        node.end = std::uint32_t(m_doc.m_nodes.size() + 1);
-        if (m_doc.m_text.size() + text.size() > UINT32_MAX || m_doc.m_nodes.size() >= UINT32_MAX)
-            return false;
-        node.offset = std::uint32_t(m_doc.m_text.size());
-        node.length = std::uint32_t(text.size());
-        m_doc.m_text.append(text);
-        m_doc.m_nodes.push_back(node);
-        return true;
-    }
     bool Value(TType type, std::string_view text) {
         if (!m_open.empty())
             ++m_doc.m_nodes[m_open.back()].count;
-        if (!Add(type, text))
-            return false;
-        if (type != TType::Array && type != TType::Object)
-            HandOver(std::uint32_t(m_doc.m_nodes.size() - 1));
-        return true;
+        return m_doc.AddNode(type, text);
     }
     bool Open(TType type) {
         if (m_open.size() >= kMaxDepth || !Value(type, {}))
@@ -100,62 +214,290 @@ private:
         return true;
     }
     bool Close() {
-        const std::uint32_t closed = m_open.back();
-        m_doc.m_nodes[closed].end = std::uint32_t(m_doc.m_nodes.size());
+        m_doc.m_nodes[m_open.back()].end = std::uint32_t(m_doc.m_nodes.size());
         m_open.pop_back();
-        if (closed == m_column)
-            m_column = kNone;
-        else if (closed == m_body)
-            m_body = kNone;
-        HandOver(closed);
         return true;
     }
-    // A whole element of the streamed array: to the sink, then out of the document.
-    void HandOver(std::uint32_t node) {
-        if (m_column == kNone || m_open.size() != 3 || m_open.back() != m_column)
-            return;
-        m_sink->Element(TValue(&m_doc, node));
-        m_doc.m_text.resize(m_doc.m_nodes[node].offset);
-        m_doc.m_nodes.resize(node);
-    }
 
-    static constexpr std::uint32_t kNone = UINT32_MAX;
     TAnswerJson& m_doc;
     std::vector<std::uint32_t> m_open;
-    // Streaming: the root's member to stream, the last name read in the root or
-    // in that member, and the nodes of that member and of its open array.
-    std::string_view m_member;
-    TRowSink* m_sink = nullptr;
-    std::string m_key;
-    std::uint32_t m_body = kNone;
-    std::uint32_t m_column = kNone;
 };
+
+// Receives the parser's events and routes each value by where it stands: the
+// root and the members it keeps into the document, the streamed member to the
+// sink, the rest nowhere.
+class TAnswerJson::TStreamBuilder {
+public:
+    TStreamBuilder(TAnswerJson& doc, std::span<const QLatin1StringView> keep,
+                   std::string_view member, TPartSink& sink)
+        : m_doc(doc), m_keep(keep), m_member(member), m_sink(sink) {}
+
+    bool null() { return Scalar(TType::Null, {}, false); }
+    bool boolean(bool value) { return Scalar(TType::Bool, {}, value); }
+    bool number_integer(TJson::number_integer_t value) {
+        return Scalar(TType::Number, std::to_string(value), false);
+    }
+    bool number_unsigned(TJson::number_unsigned_t value) {
+        return Scalar(TType::Number, std::to_string(value), false);
+    }
+    bool number_float(TJson::number_float_t, const TJson::string_t& text) {
+        return Scalar(TType::Number, text, false);
+    }
+    bool string(TJson::string_t& value) { return Scalar(TType::String, value, false); }
+    bool binary(TJson::binary_t&) { return false; }
+    bool start_object(std::size_t) { return Open(TType::Object); }
+    bool key(TJson::string_t& name) {
+        if (m_frames.empty())
+            return true;
+        TFrame& frame = m_frames.back();
+        if (frame.mode == TMode::Write) {
+            if (frame.count++ > 0)
+                m_written += ',';
+            AppendJsonOf(m_written, TType::String, name, false);
+            m_written += ':';
+        } else if (frame.mode != TMode::Skip) {
+            // Taken, not copied: a name may be as long as the answer.
+            m_key = std::move(name);
+        }
+        return true;
+    }
+    bool end_object() { return Close(); }
+    bool start_array(std::size_t) { return Open(TType::Array); }
+    bool end_array() { return Close(); }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) {
+        return false;
+    }
+
+private:
+    enum class TMode : std::uint8_t { Root, Skip, Write, Parts };
+    // Where a new value goes.
+    enum class TRoute : std::uint8_t { Root, Skip, Write, Keep, Body, Part };
+    struct TFrame {
+        TFrame(TMode how, TType what) : mode(how), type(what) {}
+        TMode mode;
+        TType type;
+        std::uint32_t count = 0; // parts so far
+        // The outermost written value: handed to the sink (at its name and
+        // place) or kept in the document.
+        bool outer = false;
+        bool toSink = false;
+        std::uint32_t index = 0;
+        std::string name;
+    };
+
+    // The route of the value that begins now; counts it in its container.
+    TRoute Route(std::string& name, std::uint32_t& index) {
+        if (m_frames.empty())
+            return TRoute::Root;
+        TFrame& frame = m_frames.back();
+        switch (frame.mode) {
+        case TMode::Skip:
+            return TRoute::Skip;
+        case TMode::Write:
+            if (frame.type == TType::Array && frame.count++ > 0)
+                m_written += ',';
+            return TRoute::Write;
+        case TMode::Parts:
+            index = frame.count++;
+            name = frame.type == TType::Object ? std::move(m_key) : std::string();
+            return TRoute::Part;
+        case TMode::Root:
+            break;
+        }
+        if (frame.type != TType::Object)
+            return TRoute::Skip;
+        name = std::move(m_key);
+        if (name == m_member)
+            return TRoute::Body;
+        const bool kept = std::any_of(m_keep.begin(), m_keep.end(), [&](QLatin1StringView k) {
+            return name == std::string_view(k.data(), size_t(k.size()));
+        });
+        return kept ? TRoute::Keep : TRoute::Skip;
+    }
+
+    bool Scalar(TType type, std::string_view text, bool truth) {
+        std::string name;
+        std::uint32_t index = 0;
+        switch (Route(name, index)) {
+        case TRoute::Skip:
+            return true;
+        case TRoute::Write:
+            AppendJsonOf(m_written, type, text, truth);
+            return true;
+        case TRoute::Part:
+            m_sink.Take(name, index, TPiece(type, text, truth));
+            return true;
+        case TRoute::Body:
+            m_sink.Begin(type);
+            // The member's value in the document says only what it is.
+            return m_doc.AddNode(TType::String, name) && AddLeaf(type, {}, truth);
+        case TRoute::Keep:
+            return m_doc.AddNode(TType::String, name) && AddLeaf(type, text, truth);
+        case TRoute::Root:
+            return AddLeaf(type, text, truth);
+        }
+        return true;
+    }
+
+    bool Open(TType type) {
+        if (m_frames.size() >= kMaxDepth)
+            return false;
+        std::string name;
+        std::uint32_t index = 0;
+        switch (Route(name, index)) {
+        case TRoute::Skip:
+            m_frames.emplace_back(TMode::Skip, type);
+            return true;
+        case TRoute::Write:
+            m_written += type == TType::Array ? '[' : '{';
+            m_frames.emplace_back(TMode::Write, type);
+            return true;
+        case TRoute::Part:
+            switch (m_sink.Open(name, index, type)) {
+            case TPartSink::TTake::Skip:
+                m_frames.emplace_back(TMode::Skip, type);
+                return true;
+            case TPartSink::TTake::Parts:
+                m_frames.emplace_back(TMode::Parts, type);
+                return true;
+            case TPartSink::TTake::Whole:
+                break;
+            }
+            BeginWritten(type, true, index, std::move(name));
+            return true;
+        case TRoute::Body: {
+            const bool parts = m_sink.Begin(type) == TPartSink::TTake::Parts;
+            m_frames.emplace_back(parts ? TMode::Parts : TMode::Skip, type);
+            return m_doc.AddNode(TType::String, name) && AddLeaf(type, {}, false);
+        }
+        case TRoute::Keep:
+            if (!m_doc.AddNode(TType::String, name))
+                return false;
+            BeginWritten(type, false, 0, {});
+            return true;
+        case TRoute::Root:
+            m_frames.emplace_back(TMode::Root, type);
+            return m_doc.AddNode(type, {});
+        }
+        return true;
+    }
+
+    bool Close() {
+        TFrame frame = std::move(m_frames.back());
+        m_frames.pop_back();
+        switch (frame.mode) {
+        case TMode::Skip:
+            return true;
+        case TMode::Parts:
+            m_sink.Close();
+            return true;
+        case TMode::Root:
+            m_doc.m_nodes.front().end = std::uint32_t(m_doc.m_nodes.size());
+            return true;
+        case TMode::Write:
+            break;
+        }
+        m_written += frame.type == TType::Array ? ']' : '}';
+        if (!frame.outer)
+            return true;
+        bool ok = true;
+        if (frame.toSink)
+            m_sink.Take(frame.name, frame.index, TPiece(frame.type, m_written));
+        else
+            ok = AddLeaf(frame.type, m_written, false, true);
+        // A long text gives its memory back at once.
+        constexpr size_t kKeptCapacity = 64 << 10;
+        if (m_written.capacity() > kKeptCapacity)
+            std::string().swap(m_written);
+        m_written.clear();
+        return ok;
+    }
+
+    void BeginWritten(TType type, bool toSink, std::uint32_t index, std::string name) {
+        m_written.assign(1, type == TType::Array ? '[' : '{');
+        TFrame frame{TMode::Write, type};
+        frame.outer = true;
+        frame.toSink = toSink;
+        frame.index = index;
+        frame.name = std::move(name);
+        m_frames.push_back(std::move(frame));
+    }
+
+    // A value without nodes of its parts, in the document; the root counts it.
+    bool AddLeaf(TType type, std::string_view text, bool truth, bool written = false) {
+        if (!m_doc.m_nodes.empty())
+            ++m_doc.m_nodes.front().count;
+        if (!m_doc.AddNode(type, text, written))
+            return false;
+        if (type == TType::Bool)
+            m_doc.m_nodes.back().count = truth ? 1 : 0;
+        return true;
+    }
+
+    TAnswerJson& m_doc;
+    const std::span<const QLatin1StringView> m_keep;
+    const std::string_view m_member;
+    TPartSink& m_sink;
+    std::vector<TFrame> m_frames;
+    std::string m_key;     // the name of the member whose value comes next
+    std::string m_written; // the JSON text of the value being written
+};
+
+template <class Builder> bool TAnswerJson::Run(QByteArrayView utf8, Builder& builder) {
+    m_nodes.clear();
+    m_text.clear();
+    const auto* begin = reinterpret_cast<const unsigned char*>(utf8.data());
+    const auto* end = begin + utf8.size();
+    const bool parsed =
+        IsValidUtf8(utf8)
+            ? TJson::sax_parse(utf8.data(), utf8.data() + utf8.size(), &builder)
+            : TJson::sax_parse(TRepairedUtf8(begin, end), TRepairedUtf8(end, end), &builder);
+    if (!parsed) {
+        m_nodes.clear();
+        m_text.clear();
+    }
+    return parsed;
+}
 
 bool TAnswerJson::Parse(QByteArrayView utf8) {
     TBuilder builder(*this);
-    return Parse(utf8, builder);
+    return Run(utf8, builder);
 }
 
-bool TAnswerJson::Parse(QByteArrayView utf8, QLatin1StringView member, TRowSink& sink) {
-    TBuilder builder(*this, std::string_view(member.data(), size_t(member.size())), &sink);
-    return Parse(utf8, builder);
+bool TAnswerJson::Parse(QByteArrayView utf8, std::span<const QLatin1StringView> keep,
+                        QLatin1StringView member, TPartSink& sink) {
+    TStreamBuilder builder(*this, keep, std::string_view(member.data(), size_t(member.size())),
+                           sink);
+    return Run(utf8, builder);
 }
 
-bool TAnswerJson::Parse(QByteArrayView utf8, TBuilder& builder) {
-    m_nodes.clear();
-    m_text.clear();
-    const char* begin = utf8.data();
-    if (!TJson::sax_parse(begin, begin + utf8.size(), &builder)) {
-        m_nodes.clear();
-        m_text.clear();
+bool TAnswerJson::AddNode(TType type, std::string_view text, bool written) {
+    if (m_text.size() + text.size() > UINT32_MAX || m_nodes.size() >= UINT32_MAX)
         return false;
-    }
+    TNode node;
+    node.type = type;
+    node.written = written;
+    node.end = std::uint32_t(m_nodes.size() + 1);
+    node.offset = std::uint32_t(m_text.size());
+    node.length = std::uint32_t(text.size());
+    m_text.append(text);
+    m_nodes.push_back(node);
     return true;
 }
 
 QString TAnswerJson::Text(std::uint32_t i) const {
     const TNode& node = m_nodes[i];
     return QString::fromUtf8(m_text.data() + node.offset, qsizetype(node.length));
+}
+
+QString TAnswerJson::TPiece::Text() const {
+    return PlainText(m_type, m_text, m_truth);
+}
+
+QString TAnswerJson::TPiece::Json() const {
+    std::string out;
+    AppendJsonOf(out, m_type, m_text, m_truth);
+    return QString::fromStdString(out);
 }
 
 TAnswerJson::TType TAnswerJson::TValue::Type() const {
@@ -215,22 +557,7 @@ TAnswerJson::TValue TAnswerJson::TCursor::Next() {
 void TAnswerJson::TValue::AppendJson(std::string& out) const {
     const TNode& node = m_doc->m_nodes[m_index];
     const std::string_view text = std::string_view(m_doc->m_text).substr(node.offset, node.length);
-    switch (node.type) {
-    case TType::Undefined:
-        break;
-    case TType::Null:
-        out += "null";
-        break;
-    case TType::Bool:
-        out += node.count == 1 ? "true" : "false";
-        break;
-    case TType::Number:
-        out += text;
-        break;
-    case TType::String:
-        out += TJson(std::string(text)).dump();
-        break;
-    case TType::Array: {
+    if (node.type == TType::Array && !node.written) {
         out += '[';
         bool first = true;
         ForEachElement([&](const TValue& element) {
@@ -240,9 +567,7 @@ void TAnswerJson::TValue::AppendJson(std::string& out) const {
             element.AppendJson(out);
         });
         out += ']';
-        break;
-    }
-    case TType::Object: {
+    } else if (node.type == TType::Object && !node.written) {
         out += '{';
         bool first = true;
         for (std::uint32_t i = m_index + 1; i < End(); i = Next(i + 1)) {
@@ -254,26 +579,27 @@ void TAnswerJson::TValue::AppendJson(std::string& out) const {
             TValue(m_doc, i + 1).AppendJson(out);
         }
         out += '}';
-        break;
-    }
+    } else {
+        AppendJsonOf(out, node.type, text, node.count == 1);
     }
 }
 
 QString TAnswerJson::TValue::Text() const {
     switch (Type()) {
-    case TType::Undefined:
-    case TType::Null:
-        return {};
-    case TType::Bool:
-        return IsTrue() ? QStringLiteral("true") : QStringLiteral("false");
-    case TType::Number:
-    case TType::String:
-        return m_doc->Text(m_index);
     case TType::Array:
     case TType::Object:
+        return Json();
+    case TType::Undefined:
+        return {};
+    case TType::Null:
+    case TType::Bool:
+    case TType::Number:
+    case TType::String:
         break;
     }
-    return Json();
+    const TNode& node = m_doc->m_nodes[m_index];
+    return PlainText(node.type, std::string_view(m_doc->m_text).substr(node.offset, node.length),
+                     node.count == 1);
 }
 
 QString TAnswerJson::TValue::Json() const {
@@ -282,4 +608,27 @@ QString TAnswerJson::TValue::Json() const {
     std::string out;
     AppendJson(out);
     return QString::fromStdString(out);
+}
+
+QByteArrayView TrimmedUtf8(QByteArrayView utf8) {
+    const auto* begin = reinterpret_cast<const unsigned char*>(utf8.data());
+    const auto* end = begin + utf8.size();
+    while (begin < end) {
+        const int length = SequenceLength(begin, end);
+        if (length == 0 || !QChar::isSpace(CodePoint(begin, length)))
+            break;
+        begin += length;
+    }
+    while (end > begin) {
+        // The last character starts at the last byte that continues none; a
+        // sequence that does not end the text there is no character.
+        const unsigned char* start = end - 1;
+        while (start > begin && end - start < 4 && (*start & 0xC0) == 0x80)
+            --start;
+        const int length = SequenceLength(start, end);
+        if (length != end - start || !QChar::isSpace(CodePoint(start, length)))
+            break;
+        end = start;
+    }
+    return QByteArrayView(reinterpret_cast<const char*>(begin), end - begin);
 }

@@ -5,17 +5,45 @@
 #include <QString>
 
 #include <cstdint>
-#include <memory>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // A service answer read as JSON the way the decoders need it: numbers keep the
 // text the service wrote ("100.50" stays "100.50"), object members keep their
 // order, and the whole document is a flat table of nodes, so memory grows with
-// the answer and not with its shape.
+// the answer and not with its shape. Broken UTF-8 reads as U+FFFD, as it does
+// in a QString made of the answer.
 class TAnswerJson {
 public:
     enum class TType : std::uint8_t { Undefined, Null, Bool, Number, String, Array, Object };
+
+    // A value handed over while an answer is read and not kept: a scalar as it
+    // was written, an array or object as its compact JSON text. Valid only
+    // during the call that hands it over.
+    class TPiece {
+    public:
+        TPiece() = default;
+        TPiece(TType type, std::string_view text, bool truth = false)
+            : m_type(type), m_truth(truth), m_text(text) {}
+
+        TType Type() const { return m_type; }
+        bool IsUndefined() const { return m_type == TType::Undefined; }
+        bool IsNumber() const { return m_type == TType::Number; }
+        bool IsString() const { return m_type == TType::String; }
+        bool IsTrue() const { return m_type == TType::Bool && m_truth; }
+        // The bytes of a string or number, or the JSON text of an array or object.
+        std::string_view Bytes() const { return m_text; }
+        // As TValue::Text and TValue::Json.
+        QString Text() const;
+        QString Json() const;
+
+    private:
+        TType m_type = TType::Undefined;
+        bool m_truth = false;
+        std::string_view m_text;
+    };
 
     // One value of the document; a member or element that is not there is an
     // Undefined value, which reads as empty everywhere.
@@ -89,36 +117,52 @@ public:
         std::uint32_t m_next = 0;
     };
 
-    // Takes the arrays inside one member of the root object while they are
-    // read: their elements one by one, each dropped from the document after.
-    class TRowSink {
+    // Takes the parts of one member of the root object while the answer is
+    // read, choosing for every array and object whether it wants it at all,
+    // whole (as its JSON text) or part by part. Nothing it does not keep
+    // itself stays in memory.
+    class TPartSink {
     public:
-        virtual ~TRowSink() = default;
-        // The member's object begins (again, when the member repeats).
-        virtual void Begin() = 0;
-        // An array member of that object begins: its elements follow.
-        virtual void Column(QByteArrayView name) = 0;
-        virtual void Element(const TValue& value) = 0;
+        enum class TTake : std::uint8_t { Skip, Whole, Parts };
+
+        virtual ~TPartSink() = default;
+        // The member's value begins (again, when the member repeats); an array
+        // or object taken by parts follows part by part, anything else is not
+        // looked into.
+        virtual TTake Begin(TType type) = 0;
+        // An array or object inside a value taken by parts begins: name is its
+        // member name (empty in an array), index its place there.
+        virtual TTake Open(std::string_view name, std::uint32_t index, TType type) = 0;
+        // A scalar, or an array or object taken whole, inside a value taken by
+        // parts.
+        virtual void Take(std::string_view name, std::uint32_t index, const TPiece& piece) = 0;
+        // The innermost value taken by parts ends.
+        virtual void Close() = 0;
 
     protected:
-        TRowSink() = default;
-        TRowSink(const TRowSink&) = default;
-        TRowSink& operator=(const TRowSink&) = default;
+        TPartSink() = default;
+        TPartSink(const TPartSink&) = default;
+        TPartSink& operator=(const TPartSink&) = default;
     };
 
     // False when the text is not JSON or nests deeper than any answer does.
     bool Parse(QByteArrayView utf8);
-    // The same, but the elements of the arrays that are members of the root's
-    // object `member` go to sink as they are read and are not kept: those arrays
-    // stay in the document empty, Size() still counting their elements. A table
-    // of a million rows then costs no node per cell. On false the sink may have
-    // had elements of an answer that is not JSON after all.
-    bool Parse(QByteArrayView utf8, QLatin1StringView member, TRowSink& sink);
+    // The same, but of the root object only the members named in keep stay in
+    // the document (an array or object among them as one value holding its JSON
+    // text), and member goes to sink as it is read; in the document it is an
+    // empty value of its type. All else is skipped. A list of a million rows
+    // then costs what the sink keeps of it. On false the sink may have had
+    // parts of an answer that is not JSON after all.
+    bool Parse(QByteArrayView utf8, std::span<const QLatin1StringView> keep,
+               QLatin1StringView member, TPartSink& sink);
     TValue Root() const { return m_nodes.empty() ? TValue() : TValue(this, 0); }
 
 private:
     struct TNode {
         TType type = TType::Undefined;
+        // An array or object kept as its JSON text (in m_text), without nodes
+        // of its parts.
+        bool written = false;
         // Objects: a member is its name (a String node) followed by its value.
         std::uint32_t end = 0;    // index after the node's last descendant
         std::uint32_t count = 0;  // elements or members; 1 for true
@@ -126,10 +170,18 @@ private:
         std::uint32_t length = 0;
     };
     class TBuilder;
+    class TStreamBuilder;
 
-    bool Parse(QByteArrayView utf8, TBuilder& builder);
+    template <class Builder> bool Run(QByteArrayView utf8, Builder& builder);
+    // Appends a node; false when the document outgrows its 32-bit offsets.
+    bool AddNode(TType type, std::string_view text, bool written = false);
     QString Text(std::uint32_t i) const;
 
     std::vector<TNode> m_nodes;
     std::string m_text;
 };
+
+// The text of an answer without the blanks at its ends (QChar::isSpace), as
+// QString::fromUtf8(utf8).trimmed() has it but without a copy; a byte that
+// starts no well-formed sequence is no blank.
+QByteArrayView TrimmedUtf8(QByteArrayView utf8);

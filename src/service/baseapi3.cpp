@@ -6,6 +6,8 @@
 
 #include <QThreadPool>
 
+#include <algorithm>
+
 TThreadBaseAPI3::TThreadBaseAPI3() = default;
 
 void TThreadBaseAPI3::Start(QObject* context, TBytesHandler handler) {
@@ -19,6 +21,8 @@ void TThreadBaseAPI3::Start(QObject* context, TRequestHandler handler) {
     m_strUserApp = QStringLiteral("Velura SMS ") + AppVersion;
     m_url = ServiceUrl(QStringLiteral("/sms/") + m_strVersion + u'/' + GetActionName());
     m_options = PostOptionsFromSettings();
+    if (!IsListAnswer())
+        m_options.maxAnswerBytes = std::min(m_options.maxAnswerBytes, kSmallAnswerBytes);
     m_options.keepBytes = bool(m_onBytes.handle);
     QThreadPool::globalInstance()->start([this] {
         QByteArray body = BuildBody();

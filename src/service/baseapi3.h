@@ -21,6 +21,10 @@ struct TBytesHandler {
     std::function<void(const QByteArray& answer)> handle;
 };
 
+// The answer limit of an action that answers no list: none of those comes near
+// it, and a larger one is cut off unread whatever the configured limit.
+inline constexpr qint64 kSmallAnswerBytes = 1 << 20;
+
 // One service request. An action class names the action and writes its form lines;
 // Start builds the lines, the signature and the body on a pool thread (a group send
 // may carry a million phones), posts from the UI thread's client and hands the
@@ -46,6 +50,10 @@ protected:
     virtual QString GetActionName() const = 0;
     // The form lines in order, "key" and "sum" included; "userapp" is added here.
     virtual TFormLines GetParams() const = 0;
+    // Whether the answer is a list (books, phones, campaigns, messages,
+    // exceptions, zones), held to the configured answer limit; any other is
+    // held to kSmallAnswerBytes.
+    virtual bool IsListAnswer() const { return false; }
 
 private:
     QByteArray BuildBody() const;

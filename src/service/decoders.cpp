@@ -9,16 +9,24 @@
 #include <QHash>
 #include <QLocale>
 #include <QSet>
+#include <QStringList>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <functional>
 #include <span>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
 
 namespace {
 
 using TJsonValue = TAnswerJson::TValue;
+using TPiece = TAnswerJson::TPiece;
+using TType = TAnswerJson::TType;
+using TTake = TAnswerJson::TPartSink::TTake;
 
 // Each decoder's own codes, so a code tells which answer failed and how; the
 // bands line up with the help topics of the error texts.
@@ -62,56 +70,50 @@ constexpr int kNoExceptions = 256;
 
 enum class TEnvelope { Failed, ServiceError, Open };
 
-// Whether the bytes are well-formed UTF-8 (no overlong form, surrogate or
-// value past U+10FFFF).
-bool IsValidUtf8(QByteArrayView bytes) {
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    const auto* const end = p + bytes.size();
-    while (p < end) {
-        if (*p < 0x80) {
-            ++p;
-            continue;
-        }
-        const unsigned char lead = *p;
-        int more = 0;
-        unsigned char low = 0x80, high = 0xBF; // range of the second byte
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            more = 1;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            more = 2;
-            low = lead == 0xE0 ? 0xA0 : 0x80;
-            high = lead == 0xED ? 0x9F : 0xBF;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            more = 3;
-            low = lead == 0xF0 ? 0x90 : 0x80;
-            high = lead == 0xF4 ? 0x8F : 0xBF;
-        } else {
-            return false;
-        }
-        if (end - p <= more || p[1] < low || p[1] > high)
-            return false;
-        for (int i = 2; i <= more; ++i)
-            if (p[i] < 0x80 || p[i] > 0xBF)
-                return false;
-        p += more + 1;
-    }
-    return true;
-}
+const QLatin1StringView kResult("result");
+// The members of the root that every answer may need besides its body.
+constexpr std::array kEnvelopeMembers{QLatin1StringView("error"), QLatin1StringView("code")};
 
-// The bytes the decoders read: what the answer gives as a QString and back,
-// so both forms of an answer decode alike (a leading BOM dropped, a broken
-// sequence as U+FFFD). A real answer is read in place.
-QByteArrayView AsDecoded(QByteArrayView utf8, QByteArray& storage) {
+// The bytes the decoders read: without a leading byte order mark, as a QString
+// made of them has it.
+QByteArrayView WithoutBom(QByteArrayView utf8) {
     const QByteArrayView bom("\xEF\xBB\xBF");
-    const QByteArrayView text = utf8.startsWith(bom) ? utf8.sliced(bom.size()) : utf8;
-    if (IsValidUtf8(text))
-        return text;
-    storage = QString::fromUtf8(utf8).toUtf8();
-    return storage;
+    return utf8.startsWith(bom) ? utf8.sliced(bom.size()) : utf8;
 }
 
-// The steps every answer shares, on its bytes as AsDecoded gives them; parse
-// reads them into doc. Open: body holds the member to decode.
+// A number too long for any real answer: read as none, so no copy of it is
+// made to find that out.
+constexpr size_t kMaxNumberBytes = 4096;
+
+// The answer read as one whole number, as QString::fromUtf8(utf8).trimmed()
+// .toInt() reads it; the engine's failures ("599") come as such answers. Only
+// a short text is copied: a long one is a number only as a sign and digits.
+std::optional<int> AnswerNumber(QByteArrayView utf8) {
+    QByteArrayView text = TrimmedUtf8(WithoutBom(utf8));
+    // A byte order mark past the start is a character of the text, no blank.
+    if (text.startsWith("\xEF\xBB\xBF"))
+        return std::nullopt;
+    QByteArray digits;
+    constexpr qsizetype kShort = 64;
+    if (text.size() > kShort) {
+        const qsizetype sign = text.startsWith('+') || text.startsWith('-') ? 1 : 0;
+        qsizetype first = sign;
+        while (first < text.size() - 1 && text[first] == '0')
+            ++first;
+        digits = text.first(sign).toByteArray() + text.sliced(first).toByteArray();
+        const bool plain = std::all_of(digits.cbegin() + sign, digits.cend(),
+                                       [](char c) { return c >= '0' && c <= '9'; });
+        if (!plain || digits.size() > kShort)
+            return std::nullopt;
+        text = digits;
+    }
+    bool isNumber = false;
+    const int number = QString::fromUtf8(text).trimmed().toInt(&isNumber);
+    return isNumber ? std::optional<int>(number) : std::nullopt;
+}
+
+// The steps every answer shares, on its bytes; parse reads them into doc.
+// Open: body holds the member to decode.
 template <class Parse>
 TEnvelope OpenEnvelopeWith(QByteArrayView utf8, const TCodeBand& band, TAnswer& answer,
                            TAnswerJson& doc, TJsonValue& body, QLatin1StringView member,
@@ -122,10 +124,7 @@ TEnvelope OpenEnvelopeWith(QByteArrayView utf8, const TCodeBand& band, TAnswer& 
         return TEnvelope::Failed;
     }
     if (!parse(utf8) || !doc.Root().IsObject()) {
-        // The engine's failures ("599") arrive as bare numbers.
-        bool isNumber = false;
-        const int code = QString::fromUtf8(utf8).trimmed().toInt(&isNumber);
-        answer.code = isNumber ? code : band.notJson;
+        answer.code = AnswerNumber(utf8).value_or(band.notJson);
         return TEnvelope::Failed;
     }
     const TJsonValue root = doc.Root();
@@ -150,18 +149,25 @@ TEnvelope OpenEnvelopeWith(QByteArrayView utf8, const TCodeBand& band, TAnswer& 
     return TEnvelope::Open;
 }
 
-// The envelope of a whole answer read into doc.
-TEnvelope OpenEnvelope(QByteArrayView utf8, const TCodeBand& band, TAnswer& answer,
-                       TAnswerJson& doc, TJsonValue& body,
-                       QLatin1StringView member = QLatin1StringView("result")) {
-    return OpenEnvelopeWith(utf8, band, answer, doc, body, member,
+// The envelope of an answer held as text, read whole into doc.
+TEnvelope OpenEnvelope(const QString& text, const TCodeBand& band, TAnswer& answer,
+                       TAnswerJson& doc, TJsonValue& body, QLatin1StringView member = kResult) {
+    return OpenEnvelopeWith(QByteArrayView(text.toUtf8()), band, answer, doc, body, member,
                             [&doc](QByteArrayView bytes) { return doc.Parse(bytes); });
 }
 
-TEnvelope OpenEnvelope(const QString& text, const TCodeBand& band, TAnswer& answer,
-                       TAnswerJson& doc, TJsonValue& body,
-                       QLatin1StringView member = QLatin1StringView("result")) {
-    return OpenEnvelope(QByteArrayView(text.toUtf8()), band, answer, doc, body, member);
+// The envelope of an answer's bytes, its body going to sink as it is read;
+// type says what the body is.
+TEnvelope OpenStreamed(const QByteArray& bytes, const TCodeBand& band, TAnswer& answer,
+                       TAnswerJson::TPartSink& sink, TType& type,
+                       QLatin1StringView member = kResult) {
+    TAnswerJson doc;
+    TJsonValue body;
+    const TEnvelope envelope = OpenEnvelopeWith(
+        WithoutBom(bytes), band, answer, doc, body, member,
+        [&](QByteArrayView text) { return doc.Parse(text, kEnvelopeMembers, member, sink); });
+    type = body.Type();
+    return envelope;
 }
 
 TAnswer Succeeded(TAnswer answer) {
@@ -170,12 +176,17 @@ TAnswer Succeeded(TAnswer answer) {
     return answer;
 }
 
-QString WithoutQuotes(const TJsonValue& value) {
+// A value read whole or a piece handed over while reading.
+template <class V> QString WithoutQuotes(const V& value) {
     return value.Text().remove(u'"');
 }
 
 // Number of a numeric JSON value or of a text that reads as one.
-std::optional<double> NumberOf(const TJsonValue& value) {
+template <class V> std::optional<double> NumberOf(const V& value) {
+    if constexpr (std::is_same_v<V, TPiece>) {
+        if (value.Bytes().size() > kMaxNumberBytes)
+            return std::nullopt;
+    }
     if (value.IsNumber() || value.IsString())
         return ServiceNumber(value.Text());
     return std::nullopt;
@@ -200,7 +211,7 @@ std::optional<double> Checked(std::optional<double> number, TSign sign) {
 }
 
 // A number or a text that reads as one.
-std::optional<double> FieldNumber(const TJsonValue& value, TSign sign) {
+template <class V> std::optional<double> FieldNumber(const V& value, TSign sign) {
     return Checked(NumberOf(value), sign);
 }
 
@@ -218,6 +229,28 @@ bool IsId(const TJsonValue& value, bool several = false) {
     value.ForEachElement([&all](const TJsonValue& element) { all = all && IsId(element); });
     return all;
 }
+
+// The last value of a member that is read as a number, kept while the answer
+// is read. An array or object is kept as what it is, not as its text, and a
+// text longer than any number as no number.
+class TLastNumber {
+public:
+    void Set(const TPiece& piece) {
+        m_type = piece.Type();
+        m_truth = piece.IsTrue();
+        m_text.clear();
+        if (piece.Bytes().size() > kMaxNumberBytes)
+            m_type = TType::Object;
+        else if (m_type != TType::Array && m_type != TType::Object)
+            m_text = piece.Bytes();
+    }
+    TPiece Piece() const { return TPiece(m_type, m_text, m_truth); }
+
+private:
+    TType m_type = TType::Undefined;
+    bool m_truth = false;
+    std::string m_text;
+};
 
 TAnswer ParseAmount(const QString& text, QLatin1StringView member, TSign sign, QString& amount,
                     QString& currency) {
@@ -240,202 +273,158 @@ TAnswer ParseAmount(const QString& text, QLatin1StringView member, TSign sign, Q
     return Succeeded(answer);
 }
 
-// The trimmed texts of a table's "fields", which name its columns.
-QStringList FieldNames(const TJsonValue& fields) {
-    QStringList names;
-    fields.ForEachElement([&](const TJsonValue& name) { names.append(name.Text().trimmed()); });
-    return names;
+// Whether a cell of "fields" names the column: its text, trimmed, equal
+// without regard to case. A long text is never a column's name.
+bool NamesColumn(const TPiece& field, QLatin1StringView column) {
+    if (field.Type() != TType::String && field.Type() != TType::Number)
+        return false;
+    const QByteArrayView text =
+        TrimmedUtf8(QByteArrayView(field.Bytes().data(), qsizetype(field.Bytes().size())));
+    constexpr qsizetype kLongestName = 64;
+    return text.size() <= kLongestName &&
+           QString::fromUtf8(text).trimmed().compare(column, Qt::CaseInsensitive) == 0;
 }
 
-// Picks the wanted cells out of the rows of a "fields"/"data" table.
-class TTableRows {
+// A "fields"/"data" table of the answer's result, read while the answer is
+// read: the place of each wanted column in the last "fields", and the rows of
+// the last "data", read with the fields given before them, or with the fields
+// known from an earlier reading. Only the wanted cells of a row are kept, so a
+// book of a million phones never stands as a whole document.
+template <class Row> class TTableSink final : public TAnswerJson::TPartSink {
 public:
-    explicit TTableRows(std::span<const QLatin1StringView> columns)
-        : m_columns(columns), m_cells(columns.size()) {}
+    // For each wanted column its place in a row, -1 when no field names it.
+    using TPlaces = std::vector<qsizetype>;
 
-    // The column index of each wanted column in rows (-1 when not named).
-    void SetFields(const QStringList& names) {
-        m_index.assign(m_columns.size(), -1);
-        for (qsizetype i = 0; i < names.size(); ++i) {
-            for (size_t c = 0; c < m_columns.size(); ++c) {
-                if (m_index[c] < 0 && names[i].compare(m_columns[c], Qt::CaseInsensitive) == 0)
-                    m_index[c] = i;
-            }
-        }
-    }
-
-    // Runs row(values) for an array row, found in one pass over it; false for
-    // anything else, which is no row.
-    template <class Row> bool Read(const TJsonValue& value, Row& row) {
-        if (!value.IsArray())
-            return false;
-        std::fill(m_cells.begin(), m_cells.end(), TJsonValue());
-        qsizetype i = 0;
-        value.ForEachElement([&](const TJsonValue& cell) {
-            for (size_t c = 0; c < m_columns.size(); ++c) {
-                if (m_index[c] == i)
-                    m_cells[c] = cell;
-            }
-            ++i;
-        });
-        row([&](size_t column) { return m_cells[column].Text(); });
-        return true;
-    }
-
-private:
-    std::span<const QLatin1StringView> m_columns;
-    std::vector<qsizetype> m_index;
-    std::vector<TJsonValue> m_cells;
-};
-
-// The end of the JSON value that starts at from (past its closing bracket), or
-// -1; strings are skipped whole, so brackets inside them do not count.
-qsizetype ValueEnd(QByteArrayView text, qsizetype from) {
-    int depth = 0;
-    for (qsizetype i = from; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '"') {
-            for (++i; i < text.size() && text[i] != '"'; ++i) {
-                if (text[i] == '\\')
-                    ++i;
-            }
-        } else if (c == '[' || c == '{') {
-            ++depth;
-        } else if ((c == ']' || c == '}') && --depth == 0) {
-            return i + 1;
-        }
-    }
-    return -1;
-}
-
-// The names of the last "fields" array in the answer, found by a look at the
-// text alone: an answer may send its rows before the fields that name their
-// columns. Only a guess, which the reading of the answer confirms.
-std::optional<QStringList> GuessFieldNames(QByteArrayView text) {
-    const QByteArrayView key("\"fields\"");
-    for (qsizetype at = text.lastIndexOf(key); at >= 0;
-         at = at > 0 ? text.first(at).lastIndexOf(key) : -1) {
-        qsizetype i = at + key.size();
-        const auto skipBlanks = [&] {
-            while (i < text.size() &&
-                   (text[i] == ' ' || text[i] == '\n' || text[i] == '\r' || text[i] == '\t'))
-                ++i;
-        };
-        skipBlanks();
-        if (i >= text.size() || text[i] != ':')
-            continue;
-        ++i;
-        skipBlanks();
-        if (i >= text.size() || text[i] != '[')
-            continue;
-        const qsizetype end = ValueEnd(text, i);
-        TAnswerJson fields;
-        if (end > 0 && fields.Parse(text.sliced(i, end - i)))
-            return FieldNames(fields.Root());
-    }
-    return std::nullopt;
-}
-
-// The rows of a table answer taken while the parser reads them, so a book of
-// a million phones never stands as a whole document. The rows count when the
-// fields they were read with are the answer's last "fields" after all.
-template <class Row> class TTableSink final : public TAnswerJson::TRowSink {
-public:
     TTableSink(std::span<const QLatin1StringView> columns, Row& row,
-               const std::function<void()>& restart, std::optional<QStringList> guess)
-        : m_rows(columns), m_row(row), m_restart(restart), m_guess(std::move(guess)) {}
+               const std::function<void()>& restart, std::optional<TPlaces> known)
+        : m_columns(columns), m_row(row), m_restart(restart), m_known(std::move(known)),
+          m_cells(columns.size()) {}
 
-    void Begin() override {
+    TTake Begin(TType type) override {
         m_restart();
         m_fields.reset();
         m_dataFields.reset();
-        m_part = TPart::Other;
+        m_fieldsArray = m_dataArray = false;
         m_count = 0;
+        m_depth = type == TType::Object ? 1 : 0;
+        return m_depth == 1 ? TTake::Parts : TTake::Skip;
     }
-    void Column(QByteArrayView name) override {
-        m_part = name == "fields" ? TPart::Fields : name == "data" ? TPart::Data : TPart::Other;
-        if (m_part == TPart::Fields) {
-            m_fields.emplace();
-        } else if (m_part == TPart::Data) {
-            m_dataFields = m_fields ? m_fields : m_guess;
-            if (m_dataFields)
-                m_rows.SetFields(*m_dataFields);
-            m_restart();
-            m_count = 0;
+    TTake Open(std::string_view name, std::uint32_t index, TType type) override {
+        if (m_depth == 1) {
+            Member(name, type);
+            if (type != TType::Array || m_part == TPart::Other)
+                return TTake::Skip;
+        } else if (m_depth == 2) {
+            // A row: an array, and only while its columns are known.
+            if (m_part != TPart::Data || type != TType::Array || !m_dataFields)
+                return TTake::Skip;
+            std::fill(m_cells.begin(), m_cells.end(), QString());
+        } else {
+            return Wanted(index) ? TTake::Whole : TTake::Skip;
+        }
+        ++m_depth;
+        return TTake::Parts;
+    }
+    void Take(std::string_view name, std::uint32_t index, const TPiece& piece) override {
+        if (m_depth == 1) {
+            Member(name, piece.Type());
+        } else if (m_depth == 2 && m_part == TPart::Fields) {
+            for (size_t c = 0; c < m_columns.size(); ++c) {
+                if (m_reading[c] < 0 && NamesColumn(piece, m_columns[c]))
+                    m_reading[c] = index;
+            }
+        } else if (m_depth == 3) {
+            for (size_t c = 0; c < m_columns.size(); ++c) {
+                if ((*m_dataFields)[c] == qsizetype(index))
+                    m_cells[c] = piece.Text();
+            }
         }
     }
-    void Element(const TJsonValue& value) override {
-        if (m_part == TPart::Fields)
-            m_fields->append(value.Text().trimmed());
-        else if (m_part == TPart::Data && m_dataFields && m_rows.Read(value, m_row))
+    void Close() override {
+        if (m_depth == 3) {
+            m_row([this](size_t column) { return m_cells[column]; });
             ++m_count;
+        } else if (m_depth == 2 && m_part == TPart::Fields) {
+            m_fields = m_reading;
+        }
+        --m_depth;
     }
 
-    // The rows are those of the last "data", read with the last "fields".
+    // Whether the last "fields" and "data" are arrays.
+    bool IsTable() const { return m_fieldsArray && m_dataArray; }
+    // Whether the rows were read with the last "fields"; if not, they are
+    // read again knowing them.
     bool Confirmed() const { return m_dataFields && m_fields && *m_dataFields == *m_fields; }
+    const std::optional<TPlaces>& Fields() const { return m_fields; }
     qsizetype Count() const { return m_count; }
 
 private:
     enum class TPart { Other, Fields, Data };
-    TTableRows m_rows;
+
+    // A member of the result begins.
+    void Member(std::string_view name, TType type) {
+        const bool array = type == TType::Array;
+        m_part = TPart::Other;
+        if (name == "fields") {
+            m_fieldsArray = array;
+            m_part = TPart::Fields;
+            m_reading.assign(m_columns.size(), -1);
+        } else if (name == "data") {
+            m_dataArray = array;
+            m_part = TPart::Data;
+            m_restart();
+            m_count = 0;
+            m_dataFields = m_known ? m_known : m_fields;
+        }
+    }
+    bool Wanted(std::uint32_t index) const {
+        return std::find(m_dataFields->begin(), m_dataFields->end(), qsizetype(index)) !=
+               m_dataFields->end();
+    }
+
+    std::span<const QLatin1StringView> m_columns;
     Row& m_row;
     const std::function<void()>& m_restart;
-    const std::optional<QStringList> m_guess;
-    std::optional<QStringList> m_fields;     // of the last "fields" so far
-    std::optional<QStringList> m_dataFields; // those the last "data" was read with
+    const std::optional<TPlaces> m_known;
+    std::optional<TPlaces> m_fields;     // of the last "fields" so far
+    std::optional<TPlaces> m_dataFields; // those the last "data" is read with
+    TPlaces m_reading;                   // of the "fields" being read
+    bool m_fieldsArray = false;
+    bool m_dataArray = false;
     TPart m_part = TPart::Other;
+    int m_depth = 0; // of the values taken by parts: 1 in the result
+    std::vector<QString> m_cells;
     qsizetype m_count = 0;
 };
 
-// Runs row(values) for every array row of a table answer. Success needs at
-// least one such row; an empty book list keeps the decoder's initial code.
-// restart empties what row has filled: the answer may fail after its rows.
+// Runs row(value) for every array row of a table answer, value(c) giving the
+// text of column c. Success needs at least one such row; an empty book list
+// keeps the decoder's initial code. restart empties what row has filled: the
+// answer may fail after its rows.
 template <class Row>
-TAnswer ReadTableAnswer(QByteArrayView bytes, const TCodeBand& band, int noTable,
+TAnswer ReadTableAnswer(const QByteArray& bytes, const TCodeBand& band, int noTable,
                         std::span<const QLatin1StringView> columns, Row row,
                         const std::function<void()>& restart) {
-    QByteArray storage;
-    const QByteArrayView utf8 = AsDecoded(bytes, storage);
     TAnswer answer;
-    TAnswerJson doc;
-    TJsonValue body;
-    // Rows sent before their fields are read with the fields found ahead.
-    TTableSink sink(columns, row, restart, GuessFieldNames(utf8));
-    const QLatin1StringView result("result");
-    if (OpenEnvelopeWith(utf8, band, answer, doc, body, result, [&](QByteArrayView text) {
-            return doc.Parse(text, result, sink);
-        }) != TEnvelope::Open) {
-        restart();
-        return answer;
+    std::optional<std::vector<qsizetype>> known;
+    for (;;) {
+        TTableSink sink(columns, row, restart, known);
+        TType type = TType::Undefined;
+        if (OpenStreamed(bytes, band, answer, sink, type) != TEnvelope::Open) {
+            restart();
+            return answer;
+        }
+        if (!sink.IsTable()) {
+            restart();
+            answer.code = noTable;
+            return answer;
+        }
+        // Rows that came before the fields naming their columns are read
+        // again, knowing them; that second reading is always confirmed.
+        if (sink.Confirmed() || known)
+            return sink.Count() > 0 ? Succeeded(answer) : answer;
+        known = sink.Fields();
     }
-    const TJsonValue fields = body.Member(QLatin1StringView("fields"));
-    TJsonValue data = body.Member(QLatin1StringView("data"));
-    if (!fields.IsArray() || !data.IsArray()) {
-        restart();
-        answer.code = noTable;
-        return answer;
-    }
-    if (sink.Confirmed())
-        return sink.Count() > 0 ? Succeeded(answer) : answer;
-    // The whole document, the rows in it this time.
-    restart();
-    (void)OpenEnvelope(utf8, band, answer, doc, body);
-    TTableRows rows(columns);
-    rows.SetFields(FieldNames(body.Member(QLatin1StringView("fields"))));
-    data = body.Member(QLatin1StringView("data"));
-    qsizetype count = 0;
-    data.ForEachElement([&](const TJsonValue& value) {
-        if (rows.Read(value, row))
-            ++count;
-    });
-    return count > 0 ? Succeeded(answer) : answer;
-}
-
-template <class Row>
-TAnswer ReadTableAnswer(const QString& text, const TCodeBand& band, int noTable,
-                        std::span<const QLatin1StringView> columns, Row row,
-                        const std::function<void()>& restart) {
-    return ReadTableAnswer(QByteArrayView(text.toUtf8()), band, noTable, columns, row, restart);
 }
 
 // The envelope and one required member of "result"; missing sets its code.
@@ -518,36 +507,383 @@ bool FlagMember(const TJsonValue& object, const char* name, bool whenAbsent) {
     return found.IsUndefined() ? whenAbsent : found.IsTrue();
 }
 
-// Column arrays of a list answer, read row by row. Each entry of the key
-// column (the records' ids) is a row, so an answer with some other column far
-// longer than the rest (no real answer has one) cannot make every column pad
-// out to its length; without a key column the longest column counts. A short
-// or missing column gives empty cells, which cost no memory of their own.
-template <size_t N> class TColumns {
+// The cells of one column in the order they came, kept compact until the
+// number of rows is known: a byte with the type and a short length, a longer
+// length after it when needed, then the bytes of the cell. A column of tiny
+// cells then takes no more memory than its part of the answer; it grows by
+// blocks, so no growing copies it whole.
+class TCellStore {
 public:
-    TColumns(const TJsonValue& result, const std::array<QLatin1StringView, N>& names, size_t key) {
-        for (size_t c = 0; c < N; ++c) {
-            const TJsonValue column = result.Member(names[c]);
-            m_cursors[c].emplace(column);
-            if (column.IsArray())
-                m_rows = std::max(m_rows, column.Size());
-        }
-        const TJsonValue keys = result.Member(names[key]);
-        if (keys.IsArray())
-            m_rows = keys.Size();
+    void Clear() {
+        m_blocks.clear();
+        m_count = 0;
     }
-    std::uint32_t Rows() const { return m_rows; }
-    // The cells of the next row.
-    std::array<TJsonValue, N> Next() {
-        std::array<TJsonValue, N> cells;
-        for (size_t c = 0; c < N; ++c)
-            cells[c] = m_cursors[c]->Next();
-        return cells;
+    void Add(const TPiece& cell) {
+        const std::string_view text =
+            cell.Type() == TType::Bool ? std::string_view() : cell.Bytes();
+        // A boolean has no bytes: its length says which.
+        const size_t length = cell.Type() == TType::Bool ? size_t(cell.IsTrue()) : text.size();
+        constexpr size_t kLengthBytes = 10;
+        const size_t need = 1 + kLengthBytes + text.size();
+        if (m_blocks.empty() || m_blocks.back().capacity() - m_blocks.back().size() < need) {
+            constexpr size_t kBlock = 1 << 20;
+            m_blocks.emplace_back().reserve(std::max(kBlock, need));
+        }
+        std::string& block = m_blocks.back();
+        block += char(int(cell.Type()) << 5 | int(std::min<size_t>(length, kLongLength)));
+        if (length >= kLongLength) {
+            for (size_t rest = length - kLongLength;; rest >>= 7) {
+                block += char(rest < 0x80 ? rest : (rest & 0x7F) | 0x80);
+                if (rest < 0x80)
+                    break;
+            }
+        }
+        block += text;
+        ++m_count;
+    }
+    qsizetype Count() const { return m_count; }
+    // f(cell) for the first rows cells.
+    template <class F> void ForEach(qsizetype rows, F f) const {
+        qsizetype done = 0;
+        for (const std::string& block : m_blocks) {
+            const char* p = block.data();
+            const char* const end = p + block.size();
+            while (p < end && done < rows) {
+                const auto head = static_cast<unsigned char>(*p++);
+                const auto type = TType(head >> 5);
+                size_t length = head & kLongLength;
+                if (length == kLongLength) {
+                    size_t rest = 0;
+                    for (int shift = 0;; shift += 7) {
+                        const auto byte = static_cast<unsigned char>(*p++);
+                        rest |= size_t(byte & 0x7F) << shift;
+                        if (byte < 0x80)
+                            break;
+                    }
+                    length += rest;
+                }
+                ++done;
+                if (type == TType::Bool) {
+                    f(TPiece(type, {}, length == 1));
+                } else {
+                    f(TPiece(type, std::string_view(p, length)));
+                    p += length;
+                }
+            }
+        }
     }
 
 private:
-    std::array<std::optional<TAnswerJson::TCursor>, N> m_cursors;
-    std::uint32_t m_rows = 0;
+    static constexpr size_t kLongLength = 31;
+    std::vector<std::string> m_blocks;
+    qsizetype m_count = 0;
+};
+
+// How the cells of a column are shown.
+struct TColumn {
+    QLatin1StringView name;
+    QString (*show)(const TPiece& cell);
+    // Cells repeat (times, statuses) and are shown by their text alone: equal
+    // ones share one string, since a million numbers have few statuses and far
+    // fewer distinct times than cells.
+    bool shared = false;
+};
+
+// The shown text of each cell of a shared column.
+class TSharedTexts {
+public:
+    explicit TSharedTexts(QString (*show)(const TPiece&)) : m_show(show) {}
+    QString operator()(const TPiece& cell) {
+        const std::string_view text = cell.Type() == TType::Bool
+                                          ? std::string_view(cell.IsTrue() ? "true" : "false")
+                                          : cell.Bytes();
+        // A long cell repeats no more than it is worth keeping.
+        constexpr size_t kLongest = 64;
+        if (text.size() > kLongest)
+            return m_show(cell);
+        if (m_hasLast && text == m_lastCell)
+            return m_lastText;
+        // A bound, so a column of all different times costs no second copy of
+        // itself.
+        constexpr qsizetype kMaxKept = 1 << 16;
+        if (m_texts.size() >= kMaxKept)
+            m_texts.clear();
+        auto found =
+            m_texts.constFind(QByteArray::fromRawData(text.data(), qsizetype(text.size())));
+        if (found == m_texts.constEnd())
+            found = m_texts.insert(QByteArray(text.data(), qsizetype(text.size())), m_show(cell));
+        m_hasLast = true;
+        m_lastCell = text;
+        m_lastText = *found;
+        return m_lastText;
+    }
+
+private:
+    QString (*m_show)(const TPiece&);
+    QHash<QByteArray, QString> m_texts;
+    bool m_hasLast = false;
+    std::string m_lastCell;
+    QString m_lastText;
+};
+
+// A list answer whose result holds one array per column, read while the
+// answer is read. Each entry of the key column (the records' ids) is a row, so
+// an answer with some other column far longer than the rest (no real answer
+// has one) cannot make every column pad out to its length; without a key
+// column the longest column counts. A short or missing column gives the cells
+// of an empty value. The last member of a name counts, as in the whole answer.
+class TColumnSink final : public TAnswerJson::TPartSink {
+public:
+    // number: a member of the result besides the columns that is read as a
+    // number (empty for none).
+    TColumnSink(std::span<const TColumn> columns, size_t key, QLatin1StringView number = {})
+        : m_columns(columns), m_key(key), m_numberName(number), m_stores(columns.size()),
+          m_isArray(columns.size()) {}
+
+    TTake Begin(TType type) override {
+        for (size_t c = 0; c < m_columns.size(); ++c) {
+            m_stores[c].Clear();
+            m_isArray[c] = false;
+        }
+        m_number = {};
+        m_depth = type == TType::Object ? 1 : 0;
+        return m_depth == 1 ? TTake::Parts : TTake::Skip;
+    }
+    TTake Open(std::string_view name, std::uint32_t, TType type) override {
+        // A cell that is an array or object is its JSON text.
+        if (m_depth == 2)
+            return TTake::Whole;
+        Member(name, TPiece(type, {}));
+        if (m_current < 0 || type != TType::Array)
+            return TTake::Skip;
+        ++m_depth;
+        return TTake::Parts;
+    }
+    void Take(std::string_view name, std::uint32_t, const TPiece& piece) override {
+        if (m_depth == 2)
+            m_stores[size_t(m_current)].Add(piece);
+        else
+            Member(name, piece);
+    }
+    void Close() override { --m_depth; }
+
+    bool IsArray(size_t column) const { return m_isArray[column]; }
+    qsizetype Count(size_t column) const { return m_stores[column].Count(); }
+    TPiece Number() const { return m_number.Piece(); }
+    qsizetype Rows() const {
+        if (m_isArray[m_key])
+            return Count(m_key);
+        qsizetype rows = 0;
+        for (size_t c = 0; c < m_columns.size(); ++c)
+            rows = std::max(rows, m_isArray[c] ? Count(c) : 0);
+        return rows;
+    }
+
+    // The shown columns of rows rows, column c into the record's column c;
+    // each column's cells are let go once shown.
+    template <class Record> void Fill(Record& list, qsizetype rows) {
+        for (size_t c = 0; c < m_columns.size(); ++c) {
+            QStringList& cells = list.*Record::Columns()[c];
+            cells.clear();
+            cells.reserve(rows);
+            const TColumn& column = m_columns[c];
+            TSharedTexts shared(column.show);
+            const auto show = [&](const TPiece& cell) {
+                return column.shared ? shared(cell) : column.show(cell);
+            };
+            if (m_isArray[c])
+                m_stores[c].ForEach(rows, [&](const TPiece& cell) { cells.append(show(cell)); });
+            const QString empty = show(TPiece());
+            while (cells.size() < rows)
+                cells.append(empty);
+            m_stores[c].Clear();
+        }
+    }
+
+private:
+    // A member of the result begins: a column, or the number.
+    void Member(std::string_view name, const TPiece& value) {
+        m_current = -1;
+        for (size_t c = 0; c < m_columns.size(); ++c) {
+            if (name == std::string_view(m_columns[c].name.data(), m_columns[c].name.size()))
+                m_current = int(c);
+        }
+        if (m_current >= 0) {
+            m_stores[size_t(m_current)].Clear();
+            m_isArray[size_t(m_current)] = value.Type() == TType::Array;
+        } else if (!m_numberName.isEmpty() &&
+                   name == std::string_view(m_numberName.data(), m_numberName.size())) {
+            m_number.Set(value);
+        }
+    }
+
+    std::span<const TColumn> m_columns;
+    const size_t m_key;
+    const QLatin1StringView m_numberName;
+    std::vector<TCellStore> m_stores;
+    std::vector<bool> m_isArray; // whether the column's last member is an array
+    TLastNumber m_number;
+    int m_current = -1; // the column being read
+    int m_depth = 0;    // of the values taken by parts: 1 in the result
+};
+
+// The exceptions of a getException answer, read while the answer is read: the
+// last "count", what the last "data" is, and its rows, each the JSON texts of
+// its first four cells.
+class TExceptionSink final : public TAnswerJson::TPartSink {
+public:
+    explicit TExceptionSink(TLstExceptions& list) : m_list(list) {}
+
+    TTake Begin(TType type) override {
+        m_list.Clear();
+        m_count = {};
+        m_data = TType::Undefined;
+        m_depth = type == TType::Object ? 1 : 0;
+        return m_depth == 1 ? TTake::Parts : TTake::Skip;
+    }
+    TTake Open(std::string_view name, std::uint32_t index, TType type) override {
+        if (m_depth == 1) {
+            Member(name, TPiece(type, {}));
+            if (name != "data" || type != TType::Array)
+                return TTake::Skip;
+        } else if (m_depth == 2) {
+            if (type != TType::Array)
+                return TTake::Skip;
+            m_cells.fill(QString());
+        } else {
+            return index < m_cells.size() ? TTake::Whole : TTake::Skip;
+        }
+        ++m_depth;
+        return TTake::Parts;
+    }
+    void Take(std::string_view name, std::uint32_t index, const TPiece& piece) override {
+        if (m_depth == 1)
+            Member(name, piece);
+        else if (m_depth == 3 && index < m_cells.size())
+            m_cells[index] = piece.Json();
+    }
+    void Close() override {
+        if (m_depth == 3)
+            m_list.AddRow({m_cells[0], m_cells[1], m_cells[2], m_cells[3]});
+        --m_depth;
+    }
+
+    TPiece Count() const { return m_count.Piece(); }
+    TType Data() const { return m_data; }
+
+private:
+    void Member(std::string_view name, const TPiece& value) {
+        if (name == "count") {
+            m_count.Set(value);
+        } else if (name == "data") {
+            m_data = value.Type();
+            m_list.Clear();
+        }
+    }
+
+    TLstExceptions& m_list;
+    TLastNumber m_count;
+    TType m_data = TType::Undefined; // the last "data", Undefined when none came
+    std::array<QString, 4> m_cells;
+    int m_depth = 0; // of the values taken by parts: 1 in the result
+};
+
+// The messages of a gettaskinfo answer, read while the answer is read: each
+// object of the result with an "id" is a row, its members (the last of a name)
+// in the record's columns.
+class TTaskSink final : public TAnswerJson::TPartSink {
+public:
+    explicit TTaskSink(TLstTaskInfo& list) : m_list(list) {}
+
+    TTake Begin(TType type) override {
+        m_list.Clear();
+        m_depth = type == TType::Array ? 1 : 0;
+        return m_depth == 1 ? TTake::Parts : TTake::Skip;
+    }
+    TTake Open(std::string_view name, std::uint32_t, TType type) override {
+        if (m_depth == 2)
+            return Field(name) >= 0 ? TTake::Whole : TTake::Skip;
+        if (type != TType::Object)
+            return TTake::Skip;
+        m_cells.fill(QString());
+        m_hasId = false;
+        ++m_depth;
+        return TTake::Parts;
+    }
+    void Take(std::string_view name, std::uint32_t, const TPiece& piece) override {
+        const int field = m_depth == 2 ? Field(name) : -1;
+        if (field < 0)
+            return;
+        // Numbers as written are their own JSON text.
+        m_cells[size_t(field)] = kAsJson[size_t(field)] ? piece.Json() : piece.Text();
+        m_hasId = m_hasId || field == 0;
+    }
+    void Close() override {
+        if (m_depth == 2 && m_hasId) {
+            const auto& c = m_cells;
+            m_list.AddRow({c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7], c[8], c[9]});
+        }
+        --m_depth;
+    }
+
+private:
+    // The members of a message in the record's order; the first is its id.
+    static constexpr std::array kFields{
+        QLatin1StringView("id"),      QLatin1StringView("phone"),    QLatin1StringView("country"),
+        QLatin1StringView("parts"),   QLatin1StringView("sentdate"), QLatin1StringView("donedate"),
+        QLatin1StringView("price"),   QLatin1StringView("status"),   QLatin1StringView("variable"),
+        QLatin1StringView("currency")};
+    static constexpr std::array kAsJson{true,  false, true,  false, false,
+                                        false, true,  false, false, false};
+    static int Field(std::string_view name) {
+        for (size_t f = 0; f < kFields.size(); ++f) {
+            if (name == std::string_view(kFields[f].data(), kFields[f].size()))
+                return int(f);
+        }
+        return -1;
+    }
+
+    TLstTaskInfo& m_list;
+    std::array<QString, kFields.size()> m_cells;
+    bool m_hasId = false;
+    int m_depth = 0; // of the values taken by parts: 1 in the result
+};
+
+// The zones of a gettimezonelist answer, read while the answer is read: one
+// row per member of the list, its name the zone, its value the offset. An
+// offset that is no number fails the whole list.
+class TZoneSink final : public TAnswerJson::TPartSink {
+public:
+    explicit TZoneSink(TLstTimeZone& zones) : m_zones(zones) {}
+
+    TTake Begin(TType type) override {
+        m_zones.Clear();
+        m_usable = true;
+        return type == TType::Object ? TTake::Parts : TTake::Skip;
+    }
+    // An array or object is no offset.
+    TTake Open(std::string_view, std::uint32_t, TType) override {
+        m_usable = false;
+        return TTake::Skip;
+    }
+    void Take(std::string_view key, std::uint32_t, const TPiece& offset) override {
+        // An offset that is no number would put the account's times at UTC.
+        m_usable = m_usable && FieldNumber(offset, TSign::Any).has_value();
+        if (!m_usable)
+            return;
+        const QString id = QString::fromUtf8(key.data(), qsizetype(key.size())).remove(u'"');
+        // "Region/Sub-region/City" shows as "City".
+        QString name = id.mid(id.indexOf(u'/') + 1);
+        name = name.mid(name.indexOf(u'/') + 1).replace(u'_', u' ');
+        m_zones.AddRow({id, offset.Json(), name});
+    }
+    void Close() override {}
+
+    bool Usable() const { return m_usable; }
+
+private:
+    TLstTimeZone& m_zones;
+    bool m_usable = true;
 };
 
 } // namespace
@@ -728,12 +1064,12 @@ TAnswer ParseCreateCampaign(const QString& text) {
     return Succeeded(answer);
 }
 
-TAnswer ParseAddressBookList(const QString& text, QStringList& books, bool withPhoneCount) {
+TAnswer ParseAddressBookList(const QByteArray& answer, QStringList& books, bool withPhoneCount) {
     books.clear();
     static constexpr std::array kColumns{QLatin1StringView("id"), QLatin1StringView("name"),
                                          QLatin1StringView("phone")};
     return ReadTableAnswer(
-        text, kAddressBookBand, kAddressBookNoTable, kColumns,
+        answer, kAddressBookBand, kAddressBookNoTable, kColumns,
         [&](auto value) {
             QString line = value(0) + u':' + value(1);
             if (withPhoneCount)
@@ -743,14 +1079,14 @@ TAnswer ParseAddressBookList(const QString& text, QStringList& books, bool withP
         [&books] { books.clear(); });
 }
 
-TAnswer ParseAddressBooks(const QString& text, TPhoneBookList& books) {
+TAnswer ParseAddressBooks(const QByteArray& answer, TPhoneBookList& books) {
     books.Clear();
     static constexpr std::array kColumns{
         QLatin1StringView("id"),          QLatin1StringView("name"),
         QLatin1StringView("description"), QLatin1StringView("phone"),
         QLatin1StringView("exceptions"),  QLatin1StringView("date")};
     return ReadTableAnswer(
-        text, kAddressBookBand, kAddressBookNoTable, kColumns,
+        answer, kAddressBookBand, kAddressBookNoTable, kColumns,
         [&](auto value) {
             books.AddRow(
                 {value(0), value(1), value(2), value(3), value(4), ServiceTimeToLocal(value(5))});
@@ -762,12 +1098,12 @@ TAnswer ParseAddressBooks(const QString& text, TPhoneBookList& books) {
 constexpr std::array kPhoneListColumns{QLatin1StringView("id"), QLatin1StringView("normalPhone"),
                                        QLatin1StringView("variables"), QLatin1StringView("status")};
 
-TAnswer ParsePhoneList(const QString& text, QStringList& lines, QList<qint64>& ids,
+TAnswer ParsePhoneList(const QByteArray& answer, QStringList& lines, QList<qint64>& ids,
                        bool withStatus) {
     lines.clear();
     ids.clear();
     return ReadTableAnswer(
-        text, kPhoneListBand, kPhoneListNoTable, kPhoneListColumns,
+        answer, kPhoneListBand, kPhoneListNoTable, kPhoneListColumns,
         [&](auto value) {
             QString line = value(1) + u';' + value(2);
             if (withStatus)
@@ -794,7 +1130,7 @@ TAnswer ParsePhoneList(const QByteArray& answer, TPhoneList& rows) {
         return last;
     };
     return ReadTableAnswer(
-        QByteArrayView(answer), kPhoneListBand, kPhoneListNoTable, kPhoneListColumns,
+        answer, kPhoneListBand, kPhoneListNoTable, kPhoneListColumns,
         [&](auto value) {
             rows.Phones.append(value(1));
             rows.Names.append(share(names, value(2)));
@@ -865,62 +1201,102 @@ TAnswer ParseAddException(const QString& text) {
     return Succeeded(answer);
 }
 
-TAnswer ParseExceptionList(const QString& text, TLstExceptions& list) {
+TAnswer ParseExceptionList(const QByteArray& bytes, TLstExceptions& list) {
     list.Clear();
     TAnswer answer;
-    TAnswerJson doc;
-    TJsonValue result;
-    const TEnvelope envelope = OpenEnvelope(text, kCommonBand, answer, doc, result);
-    if (envelope == TEnvelope::ServiceError && answer.code == kNoExceptions)
+    TExceptionSink sink(list);
+    TType type = TType::Undefined;
+    const TEnvelope envelope = OpenStreamed(bytes, kCommonBand, answer, sink, type);
+    // Whatever the rows, the answer's verdict decides.
+    const auto fail = [&](int code) {
+        list.Clear();
+        answer.code = code;
+        return answer;
+    };
+    if (envelope == TEnvelope::ServiceError && answer.code == kNoExceptions) {
+        list.Clear();
         return Succeeded({});
+    }
     if (envelope != TEnvelope::Open)
-        return answer;
+        return fail(answer.code);
     bool isNumber = false;
-    const qlonglong entries =
-        result.Member(QLatin1StringView("count")).Text().toLongLong(&isNumber);
-    if (!isNumber) {
-        answer.code = kCommonMissing;
-        return answer;
-    }
-    if (entries < 1)
+    const qlonglong entries = sink.Count().Text().toLongLong(&isNumber);
+    if (!isNumber)
+        return fail(kCommonMissing);
+    if (entries < 1) {
+        list.Clear();
         return Succeeded(answer);
-    const TJsonValue data = result.Member(QLatin1StringView("data"));
-    if (data.IsUndefined()) {
-        answer.code = kCommonMissing;
-        return answer;
     }
-    if (!data.IsArray()) {
-        answer.code = kCommonNotArray;
-        return answer;
-    }
-    list.Reserve(data.Size());
-    data.ForEachElement([&](const TJsonValue& row) {
-        if (!row.IsArray())
-            return;
-        TAnswerJson::TCursor cells(row);
-        std::array<QString, 4> values;
-        for (QString& value : values)
-            value = cells.Next().Json();
-        list.AddRow({values[0], values[1], values[2], values[3]});
-    });
+    if (sink.Data() == TType::Undefined)
+        return fail(kCommonMissing);
+    if (sink.Data() != TType::Array)
+        return fail(kCommonNotArray);
     return Succeeded(answer);
 }
 
-TAnswer ParseCampaignList(const QString& text, TLstStatistics& list, int& total) {
+namespace {
+
+QString CellText(const TPiece& cell) {
+    return cell.Text();
+}
+QString CellJson(const TPiece& cell) {
+    return cell.Json();
+}
+QString CellWithoutQuotes(const TPiece& cell) {
+    return WithoutQuotes(cell);
+}
+QString CellLocalTime(const TPiece& cell) {
+    return ServiceTimeToLocal(cell.Text());
+}
+QString CellLocalTimeWithoutQuotes(const TPiece& cell) {
+    return ServiceTimeToLocal(WithoutQuotes(cell));
+}
+
+// Every column of a campaign page, in the record's order.
+const std::array kCampaignColumns{
+    TColumn{QLatin1StringView("id"), CellJson},
+    TColumn{QLatin1StringView("from"),
+            [](const TPiece& c) {
+                return WithoutQuotes(c).replace(QStringLiteral("\\'"), QStringLiteral("'"));
+            }},
+    TColumn{QLatin1StringView("body"), CellWithoutQuotes},
+    TColumn{QLatin1StringView("status"),
+            [](const TPiece& c) { return CampaignStatusText(c.Text()); }},
+    TColumn{QLatin1StringView("begindate"), CellLocalTimeWithoutQuotes},
+    TColumn{QLatin1StringView("enddate"), CellLocalTimeWithoutQuotes},
+    TColumn{QLatin1StringView("price"), [](const TPiece& c) { return ReadPrice(c.Text()); }},
+    TColumn{QLatin1StringView("currency"), CellWithoutQuotes},
+    TColumn{QLatin1StringView("sent"), CellJson},
+    TColumn{QLatin1StringView("delivered"), CellJson},
+    TColumn{QLatin1StringView("taskname"), CellWithoutQuotes}};
+
+// The columns of a campaign's delivery answer, in the record's order.
+const std::array kDeliveryColumns{
+    TColumn{QLatin1StringView("phone"), CellText},
+    TColumn{QLatin1StringView("sentdate"), CellLocalTime, true},
+    TColumn{QLatin1StringView("donedate"), CellLocalTime, true},
+    TColumn{QLatin1StringView("status"),
+            [](const TPiece& c) { return DeliveryStatusText(c.Text()); }, true},
+    TColumn{QLatin1StringView("id"), CellText}};
+constexpr size_t kDeliveryId = 4;
+
+} // namespace
+
+TAnswer ParseCampaignList(const QByteArray& bytes, TLstStatistics& list, int& total) {
     list.Clear();
     total = 0;
     TAnswer answer;
-    TAnswerJson doc;
-    TJsonValue result;
-    if (OpenEnvelope(text, kCommonResultBand, answer, doc, result) != TEnvelope::Open)
+    TColumnSink sink(kCampaignColumns, 0, QLatin1StringView("total"));
+    TType type = TType::Undefined;
+    if (OpenStreamed(bytes, kCommonResultBand, answer, sink, type) != TEnvelope::Open)
         return answer;
-    if (!result.IsObject()) {
+    if (type != TType::Object) {
         answer.code = kCommonMissing;
         return answer;
     }
     // The total decides whether more pages are offered: one that is there but
     // no count fails the page rather than hide the rest. A fraction reads as 0.
-    const TJsonValue count = result.Member(QLatin1StringView("total"));
+    const TPiece count = sink.Number();
     if (!count.IsUndefined() && !FieldNumber(count, TSign::NotNegative)) {
         answer.code = kCommonMissing;
         return answer;
@@ -928,185 +1304,41 @@ TAnswer ParseCampaignList(const QString& text, TLstStatistics& list, int& total)
     bool isNumber = false;
     const int value = count.Text().toInt(&isNumber);
     total = isNumber ? value : 0;
-
-    enum Column { Id, From, Body, Status, Begin, End, Price, Currency, Sent, Delivered, Task };
-    static constexpr std::array kNames{
-        QLatin1StringView("id"),        QLatin1StringView("from"),
-        QLatin1StringView("body"),      QLatin1StringView("status"),
-        QLatin1StringView("begindate"), QLatin1StringView("enddate"),
-        QLatin1StringView("price"),     QLatin1StringView("currency"),
-        QLatin1StringView("sent"),      QLatin1StringView("delivered"),
-        QLatin1StringView("taskname")};
-    TColumns columns(result, kNames, Id);
-    const QString noStatus = CampaignStatusText({});
-    list.Reserve(columns.Rows());
-    for (std::uint32_t i = 0; i < columns.Rows(); ++i) {
-        const auto cells = columns.Next();
-        const auto plain = [&](Column c) { return WithoutQuotes(cells[c]); };
-        const TJsonValue& status = cells[Status];
-        list.AddRow({cells[Id].Json(),
-                     plain(From).replace(QStringLiteral("\\'"), QStringLiteral("'")), plain(Body),
-                     status.IsUndefined() ? noStatus : CampaignStatusText(status.Text()),
-                     ServiceTimeToLocal(plain(Begin)), ServiceTimeToLocal(plain(End)),
-                     ReadPrice(cells[Price].Text()), plain(Currency), cells[Sent].Json(),
-                     cells[Delivered].Json(), plain(Task)});
-    }
+    sink.Fill(list, sink.Rows());
     return Succeeded(answer);
 }
 
-namespace {
-
-// The columns of a campaign's delivery answer, in the record's order.
-constexpr std::array kDeliveryNames{QLatin1StringView("phone"), QLatin1StringView("sentdate"),
-                                    QLatin1StringView("donedate"), QLatin1StringView("status"),
-                                    QLatin1StringView("id")};
-constexpr size_t kDeliveryId = 4;
-
-// The shown text of each cell of a column; equal texts share one string, since
-// a million numbers have few statuses and far fewer distinct times than cells.
-class TSharedTexts {
-public:
-    explicit TSharedTexts(QString (*convert)(const QString&)) : m_convert(convert) {}
-    QString operator()(const QString& cell) {
-        if (!m_convert)
-            return cell;
-        if (cell == m_lastCell && !m_lastCell.isNull())
-            return m_lastText;
-        // A bound, so a column of all different times costs no second copy of
-        // itself.
-        constexpr qsizetype kMaxKept = 1 << 16;
-        if (m_texts.size() >= kMaxKept)
-            m_texts.clear();
-        auto found = m_texts.constFind(cell);
-        if (found == m_texts.constEnd())
-            found = m_texts.insert(cell, m_convert(cell));
-        m_lastCell = cell;
-        m_lastText = *found;
-        return m_lastText;
-    }
-
-private:
-    QString (*m_convert)(const QString&);
-    QHash<QString, QString> m_texts;
-    QString m_lastCell, m_lastText;
-};
-
-QString LocalServiceTime(const QString& text) {
-    return ServiceTimeToLocal(text);
-}
-
-// The delivery columns taken while the parser reads them, each cell made into
-// its shown text at once.
-class TDeliverySink final : public TAnswerJson::TRowSink {
-public:
-    explicit TDeliverySink(TLstStatistics2& list) : m_list(list) {}
-
-    void Begin() override {
-        m_list.Clear();
-        m_longest = 0;
-    }
-    void Column(QByteArrayView name) override {
-        m_column = -1;
-        for (size_t c = 0; c < kDeliveryNames.size(); ++c) {
-            if (name == QByteArrayView(kDeliveryNames[c].data(), kDeliveryNames[c].size()))
-                m_column = int(c);
-        }
-        if (m_column < 0)
-            return;
-        QStringList& list = List(size_t(m_column));
-        list.clear();
-        // Columns are as long as each other: a list made to its size at once
-        // never grows by copies.
-        list.reserve(m_longest);
-    }
-    void Element(const TJsonValue& value) override {
-        if (m_column < 0)
-            return;
-        QStringList& list = List(size_t(m_column));
-        list.append(m_texts[size_t(m_column)](value.Text()));
-        m_longest = std::max(m_longest, list.size());
-    }
-
-    // Each column cut or padded to the rows of the id column: cells past a
-    // short column read as an empty cell would.
-    void Finish(qsizetype rows) {
-        for (size_t c = 0; c < kDeliveryNames.size(); ++c) {
-            QStringList& list = List(c);
-            if (list.size() > rows)
-                list.resize(rows);
-            const QString empty = m_texts[c](QString());
-            while (list.size() < rows)
-                list.append(empty);
-        }
-        m_list.Speed.resize(rows);
-    }
-
-private:
-    QStringList& List(size_t column) { return m_list.*TLstStatistics2::Columns()[column]; }
-
-    TLstStatistics2& m_list;
-    int m_column = -1;
-    qsizetype m_longest = 0; // cells of the longest column so far
-    std::array<TSharedTexts, 5> m_texts{TSharedTexts(nullptr), TSharedTexts(LocalServiceTime),
-                                        TSharedTexts(LocalServiceTime),
-                                        TSharedTexts(DeliveryStatusText), TSharedTexts(nullptr)};
-};
-
-} // namespace
-
 TAnswer ParseDeliveryStats(const QByteArray& bytes, TLstStatistics2& list) {
     list.Clear();
-    QByteArray storage;
-    const QByteArrayView utf8 = AsDecoded(bytes, storage);
     TAnswer answer;
-    TAnswerJson doc;
-    TJsonValue result;
-    TDeliverySink sink(list);
-    const QLatin1StringView member("result");
-    if (OpenEnvelopeWith(utf8, kDeliveryBand, answer, doc, result, member,
-                         [&](QByteArrayView text) { return doc.Parse(text, member, sink); }) !=
-        TEnvelope::Open) {
-        list.Clear();
+    TColumnSink sink(kDeliveryColumns, kDeliveryId);
+    TType type = TType::Undefined;
+    if (OpenStreamed(bytes, kDeliveryBand, answer, sink, type) != TEnvelope::Open)
         return answer;
-    }
-    for (const QLatin1StringView name : kDeliveryNames) {
-        if (!result.Member(name).IsArray()) {
-            list.Clear();
+    for (size_t c = 0; c < kDeliveryColumns.size(); ++c) {
+        if (!sink.IsArray(c)) {
             answer.code = kDeliveryIncomplete;
             return answer;
         }
     }
-    sink.Finish(result.Member(kDeliveryNames[kDeliveryId]).Size());
+    const qsizetype rows = sink.Rows();
+    sink.Fill(list, rows);
+    list.Speed.resize(rows);
     return Succeeded(answer);
 }
 
-TAnswer ParseDeliveryStats(const QString& answer, TLstStatistics2& list) {
-    return ParseDeliveryStats(answer.toUtf8(), list);
-}
-
-TAnswer ParseTaskInfo(const QString& text, TLstTaskInfo& list) {
+TAnswer ParseTaskInfo(const QByteArray& bytes, TLstTaskInfo& list) {
     list.Clear();
     TAnswer answer;
-    TAnswerJson doc;
-    TJsonValue tasks;
-    if (OpenEnvelope(text, kCommonResultBand, answer, doc, tasks) != TEnvelope::Open)
-        return answer;
-    if (!tasks.IsArray()) {
-        answer.code = kCommonNotArray;
+    TTaskSink sink(list);
+    TType type = TType::Undefined;
+    const TEnvelope envelope = OpenStreamed(bytes, kCommonResultBand, answer, sink, type);
+    if (envelope != TEnvelope::Open || type != TType::Array) {
+        list.Clear();
+        if (envelope == TEnvelope::Open)
+            answer.code = kCommonNotArray;
         return answer;
     }
-    list.Reserve(tasks.Size());
-    tasks.ForEachElement([&](const TJsonValue& task) {
-        if (!task.Has(QLatin1StringView("id")))
-            return;
-        const auto member = [&](const char* name) { return task.Member(QLatin1StringView(name)); };
-        // A number as written is its own JSON text.
-        const auto numberOrJson = [&](const char* name) { return member(name).Json(); };
-        const auto plain = [&](const char* name) { return member(name).Text(); };
-        list.AddRow({numberOrJson("id"), plain("phone"), numberOrJson("country"), plain("parts"),
-                     plain("sentdate"), plain("donedate"), member("price").Json(), plain("status"),
-                     plain("variable"), plain("currency")});
-    });
     return Succeeded(answer);
 }
 
@@ -1123,30 +1355,17 @@ TAnswer ParseTimeZone(const QString& text) {
     return Succeeded(answer);
 }
 
-TAnswer ParseTimeZoneList(const QString& text, TLstTimeZone& zones) {
+TAnswer ParseTimeZoneList(const QByteArray& bytes, TLstTimeZone& zones) {
     zones.Clear();
     TAnswer answer;
-    TAnswerJson doc;
-    TJsonValue list;
-    if (OpenEnvelope(text, kCommonBand, answer, doc, list, QLatin1StringView("list")) !=
+    TZoneSink sink(zones);
+    TType type = TType::Undefined;
+    if (OpenStreamed(bytes, kCommonBand, answer, sink, type, QLatin1StringView("list")) !=
             TEnvelope::Open ||
-        !list.IsObject())
+        type != TType::Object || !sink.Usable()) {
+        zones.Clear();
         return answer;
-    // An offset that is no number would put the account's times at UTC.
-    bool usable = true;
-    list.ForEachMember([&usable](const QString&, const TJsonValue& offset) {
-        usable = usable && FieldNumber(offset, TSign::Any).has_value();
-    });
-    if (!usable)
-        return answer;
-    zones.Reserve(list.Size());
-    list.ForEachMember([&](const QString& key, const TJsonValue& offset) {
-        const QString id = QString(key).remove(u'"');
-        // "Region/Sub-region/City" shows as "City".
-        QString name = id.mid(id.indexOf(u'/') + 1);
-        name = name.mid(name.indexOf(u'/') + 1).replace(u'_', u' ');
-        zones.AddRow({id, offset.Json(), name});
-    });
+    }
     return Succeeded(answer);
 }
 

@@ -21,8 +21,11 @@ struct TAnswer {
     QString text;
 };
 
-// Every decoder takes the completion handler's result text: the service's JSON
-// answer or the engine's failure number ("599"). Output lists and records are
+// Every decoder takes the completion handler's result: the service's JSON
+// answer or the engine's failure number ("599"). The decoders of list answers
+// take the bytes that came and keep their rows while they read them, so an
+// answer never stands whole in memory a second time; the others take the
+// text of an answer the engine holds to 1 MB. Output lists and records are
 // cleared first and stay aligned row by row whatever the answer holds.
 
 // getUserBalance: text = balance + " " + currency.
@@ -42,16 +45,15 @@ struct TAnswer {
 // createCampaign: text = id + ";" + price [+ " " + currency].
 [[nodiscard]] TAnswer ParseCreateCampaign(const QString& answer);
 // getAddressbook: one line per book, "id:name" or "id:name [phones]".
-[[nodiscard]] TAnswer ParseAddressBookList(const QString& answer, QStringList& books,
+[[nodiscard]] TAnswer ParseAddressBookList(const QByteArray& answer, QStringList& books,
                                            bool withPhoneCount);
 // getAddressbook: the online books (creation time in the account's zone).
-[[nodiscard]] TAnswer ParseAddressBooks(const QString& answer, TPhoneBookList& books);
+[[nodiscard]] TAnswer ParseAddressBooks(const QByteArray& answer, TPhoneBookList& books);
 // getPhoneFromAddressBook: "phone;variables[;status]" per phone, with the
 // phone's id at the same index of ids (0 when not a number).
-[[nodiscard]] TAnswer ParsePhoneList(const QString& answer, QStringList& lines, QList<qint64>& ids,
-                                     bool withStatus);
-// The same answer, as the bytes that came, straight into rows: the id as a
-// number ("0" when not one). The rows are taken while the answer is read.
+[[nodiscard]] TAnswer ParsePhoneList(const QByteArray& answer, QStringList& lines,
+                                     QList<qint64>& ids, bool withStatus);
+// The same answer straight into rows: the id as a number ("0" when not one).
 [[nodiscard]] TAnswer ParsePhoneList(const QByteArray& answer, TPhoneList& rows);
 // addAddressbook, addPhoneToAddressBook: text = the new id.
 [[nodiscard]] TAnswer ParseAddressBookID(const QString& answer);
@@ -67,20 +69,18 @@ struct TAnswer {
 [[nodiscard]] TAnswer ParseAddException(const QString& answer);
 // getException: the JSON texts of the first four values of each row (id,
 // phone, date, reason); "no exceptions" (code 256) is an empty success.
-[[nodiscard]] TAnswer ParseExceptionList(const QString& answer, TLstExceptions& list);
+[[nodiscard]] TAnswer ParseExceptionList(const QByteArray& answer, TLstExceptions& list);
 // getCampaignList: one page of campaigns and the total count on the service.
-[[nodiscard]] TAnswer ParseCampaignList(const QString& answer, TLstStatistics& list, int& total);
+[[nodiscard]] TAnswer ParseCampaignList(const QByteArray& answer, TLstStatistics& list, int& total);
 // getCampaignDeliveryStatsGroup: phone, times (account's zone), status text and
 // id per message; Speed is left empty for the view.
-[[nodiscard]] TAnswer ParseDeliveryStats(const QString& answer, TLstStatistics2& list);
-// The same from the bytes that came, the rows taken while the answer is read.
 [[nodiscard]] TAnswer ParseDeliveryStats(const QByteArray& answer, TLstStatistics2& list);
 // gettaskinfo: the state of single messages, times as sent (UTC).
-[[nodiscard]] TAnswer ParseTaskInfo(const QString& answer, TLstTaskInfo& list);
+[[nodiscard]] TAnswer ParseTaskInfo(const QByteArray& answer, TLstTaskInfo& list);
 // gettimezone: text = the account's zone ID.
 [[nodiscard]] TAnswer ParseTimeZone(const QString& answer);
 // gettimezonelist: ID, Name and Offset of every zone (Caption left empty).
-[[nodiscard]] TAnswer ParseTimeZoneList(const QString& answer, TLstTimeZone& zones);
+[[nodiscard]] TAnswer ParseTimeZoneList(const QByteArray& answer, TLstTimeZone& zones);
 
 // A service time "yyyy-MM-dd HH:mm:ss" (UTC) shifted into the account's zone by
 // offsetMinutes, no daylight saving applied; a text that is not such a time

@@ -730,10 +730,10 @@ void TfrmMainPro::callTimeZones() {
     int code = 0;
     m_timeZonesPending = CallAPI3GetTimeZoneList(
         Settings().sName, Settings().sPassword, this,
-        [this](const QString& result) { respTimeZoneList(result); }, code);
+        TBytesHandler{[this](const QByteArray& result) { respTimeZoneList(result); }}, code);
 }
 
-void TfrmMainPro::respTimeZoneList(const QString& result) {
+void TfrmMainPro::respTimeZoneList(const QByteArray& result) {
     TLstTimeZone zones;
     if (ParseTimeZoneList(result, zones).code != 0)
         zones = {};

@@ -84,7 +84,7 @@ private:
     void respCountry(const QString& answer);
     void respPriceOfOne(const QString& result);
     void UpdateLeftSms();
-    void respTimeZoneList(const QString& result);
+    void respTimeZoneList(const QByteArray& result);
     void respTimeZone(const QString& result);
     void ShowError(int code, const QString& serviceText = {});
     void UpdateLowBalanceNotice(bool low);

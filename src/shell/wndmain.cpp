@@ -1137,21 +1137,21 @@ void TwndMain::callGetAddressBookAPI3() {
     }
     int code = 0;
     const quint64 generation = ++m_booksGeneration;
-    if (!CallAPI3GetAddressBook(
-            login, Settings().sPassword, this,
-            [this, generation](const QString& result) {
-                // An older answer may come last; it must not bring back older books.
-                if (generation == m_booksGeneration)
-                    respAddressBook(result);
-            },
-            QString(), code)) {
+    if (!CallAPI3GetAddressBook(login, Settings().sPassword, this,
+                                TBytesHandler{[this, generation](const QByteArray& result) {
+                                    // An older answer may come last; it must not bring back older
+                                    // books.
+                                    if (generation == m_booksGeneration)
+                                        respAddressBook(result);
+                                }},
+                                QString(), code)) {
         FillBookList();
         if (!m_busy)
             ShowCode(code);
     }
 }
 
-void TwndMain::respAddressBook(const QString& result) {
+void TwndMain::respAddressBook(const QByteArray& result) {
     QStringList books;
     const TAnswer answer = ParseAddressBookList(result, books, false);
     if (answer.code != 0) {
@@ -1615,13 +1615,14 @@ void TwndMain::callRecords() {
     int code = 0;
     if (!CallAPI3GetCampaignDeliveryStatsGroup(
             Settings().sName, Settings().sPassword, this,
-            [this, ids](const QString& result) { respRecords(result, ids); }, ids, code)) {
+            TBytesHandler{[this, ids](const QByteArray& result) { respRecords(result, ids); }}, ids,
+            code)) {
         KeepRecordsDue(ids);
         StepFailed(TLiteSendStep::Records, code, {});
     }
 }
 
-void TwndMain::respRecords(const QString& result, const QStringList& ids) {
+void TwndMain::respRecords(const QByteArray& result, const QStringList& ids) {
     TLstStatistics2 list;
     const TAnswer answer = ParseDeliveryStats(result, list);
     if (answer.code != 0) {
@@ -1653,7 +1654,7 @@ void TwndMain::callDueRecords() {
     int code = 0;
     m_fetchingDue = CallAPI3GetCampaignDeliveryStatsGroup(
         Settings().sName, Settings().sPassword, this,
-        [this, due](const QString& result) {
+        TBytesHandler{[this, due](const QByteArray& result) {
             m_fetchingDue = false;
             TLstStatistics2 list;
             if (ParseDeliveryStats(result, list).code != 0 || !m_recordsDue.removeOne(due))
@@ -1661,7 +1662,7 @@ void TwndMain::callDueRecords() {
             AddRecords(list, due);
             SaveRecordsDue();
             callDueRecords();
-        },
+        }},
         {due.id}, code);
 }
 

@@ -89,7 +89,7 @@ private:
     void StatusClicked();
     void UpdateBlink(bool low);
     void respBalance(const QString& result);
-    void respAddressBook(const QString& result);
+    void respAddressBook(const QByteArray& result);
     // Online books of the last answer, then the local books; or the books the
     // phone book window showed (`shown`). The chosen book stays selected; one
     // that is gone leaves none selected and is told, never replaced by another.
@@ -126,7 +126,7 @@ private:
     void callSend();
     void respSend(const QString& result);
     void callRecords();
-    void respRecords(const QString& result, const QStringList& ids);
+    void respRecords(const QByteArray& result, const QStringList& ids);
     void KeepRecordsDue(const QStringList& ids);
     void callDueRecords();
     // Each entry with the text its number got.

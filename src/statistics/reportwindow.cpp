@@ -221,7 +221,8 @@ void TwndReport::StartNextBatch() {
     int code = 0;
     if (!CallAPI3GetTaskInfo(
             strLogin, strPassword, this,
-            [this](const QString& answer) { respThreadReLoadListAPI3(answer); }, batch, code)) {
+            TBytesHandler{[this](const QByteArray& answer) { respThreadReLoadListAPI3(answer); }},
+            batch, code)) {
         m_batches.clear();
         ShowError(-2, QString());
         AttachErrorCode(lbErr, code);
@@ -229,7 +230,7 @@ void TwndReport::StartNextBatch() {
     }
 }
 
-void TwndReport::respThreadReLoadListAPI3(const QString& strSrc) {
+void TwndReport::respThreadReLoadListAPI3(const QByteArray& strSrc) {
     TLstTaskInfo info;
     const TAnswer answer = ParseTaskInfo(strSrc, info);
     if (!answer.ok) {

@@ -89,7 +89,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void respThreadReLoadListAPI3(const QString& strSrc);
+    void respThreadReLoadListAPI3(const QByteArray& strSrc);
     void StartNextBatch();
     void FinishRefresh();
     void ShowError(int code, const QString& serviceText);

@@ -433,14 +433,15 @@ void TfrmStatistics::callCampaignList() {
     SetListBusy(true);
     const quint64 generation = m_listGeneration;
     int code = 0;
-    if (!CallAPI3GetCampaignList(
-            m_strLogin, m_strPassword, this,
-            [this, generation](const QString& answer) { respCampaignList(answer, generation); },
-            fFrom, kPage, code))
-        respCampaignList(QString::number(code), generation);
+    if (!CallAPI3GetCampaignList(m_strLogin, m_strPassword, this,
+                                 TBytesHandler{[this, generation](const QByteArray& answer) {
+                                     respCampaignList(answer, generation);
+                                 }},
+                                 fFrom, kPage, code))
+        respCampaignList(QByteArray::number(code), generation);
 }
 
-void TfrmStatistics::respCampaignList(const QString& answer, quint64 generation) {
+void TfrmStatistics::respCampaignList(const QByteArray& answer, quint64 generation) {
     if (generation != m_listGeneration)
         return;
     TLstStatistics page;

@@ -74,7 +74,7 @@ private:
     void SetDetailsBusy(bool busy);
 
     void callCampaignList();
-    void respCampaignList(const QString& answer, quint64 generation);
+    void respCampaignList(const QByteArray& answer, quint64 generation);
     void OpenCampaign();
     void callDeliveryStats();
     void respDeliveryStats(const QByteArray& answer, quint64 generation);

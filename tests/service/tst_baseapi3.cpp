@@ -1,4 +1,6 @@
 #include "api3_checkbalance.h"
+#include "api3_getaddressbook.h"
+#include "api3_getphonefromaddressbook.h"
 #include "endpoints.h"
 #include "fakeserver.h"
 #include "settings.h"
@@ -146,6 +148,48 @@ private Q_SLOTS:
                              code));
         QTRY_VERIFY_WITH_TIMEOUT(bytes->has_value(), 10'000);
         QCOMPARE(**bytes, result == QString::fromUtf8(body) ? body : result.toUtf8());
+    }
+
+    // An action that answers no list is held to 1 MB whatever the configured
+    // limit; a list answer goes by that limit. One phone is no list, a book is.
+    void answerLimitPerAction_data() {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<int>("size");
+        QTest::addColumn<bool>("taken");
+        const int small = int(kSmallAnswerBytes);
+        QTest::newRow("balance at 1 MB") << "balance" << small << true;
+        QTest::newRow("balance past 1 MB") << "balance" << small + 1 << false;
+        QTest::newRow("one phone past 1 MB") << "one phone" << small + 1 << false;
+        QTest::newRow("books, 3 MB") << "books" << 3 * small << true;
+        QTest::newRow("phones of a book, 3 MB") << "phones" << 3 * small << true;
+        QTest::newRow("books past the configured limit") << "books" << 4 * small + 1 << false;
+    }
+    void answerLimitPerAction() {
+        QFETCH(QString, action);
+        QFETCH(int, size);
+        QFETCH(bool, taken);
+        Settings().iMaxAnswerMB = 4;
+        TFakeServer server;
+        const QByteArray body(size, 'x');
+        server.answerFor = [&](const TFakeServer::TRequest&) {
+            return TFakeServer::TAnswer{200, body, "application/json"};
+        };
+        SetServiceDomainForRun(server.Domain());
+        QObject owner;
+        std::optional<QString> result;
+        const auto handler = [&result](const QString& answer) { result = answer; };
+        int code = -1;
+        if (action == "balance")
+            QVERIFY(StartAPI3CheckBalance("pub", "priv", &owner, handler, {}, code));
+        else if (action == "books")
+            QVERIFY(StartAPI3GetAddressBook("pub", "priv", &owner, handler, {}, code));
+        else
+            QVERIFY(StartAPI3GetPhoneFromAddressBook("pub", "priv", &owner, handler, "7",
+                                                     action == "one phone" ? "5" : "", code));
+        QTRY_VERIFY_WITH_TIMEOUT(result.has_value(), 20'000);
+        QCOMPARE(result->size(), taken ? size : 4);
+        if (!taken)
+            QCOMPARE(*result, "-401");
     }
 
     // A connection closed halfway through the announced body is a failed transfer,

@@ -51,18 +51,18 @@ const std::map<QString, Decode>& Decoders() {
         {"AddressBookList",
          [](const QString& a) {
              QStringList l;
-             return ParseAddressBookList(a, l, false);
+             return ParseAddressBookList(a.toUtf8(), l, false);
          }},
         {"AddressBooks",
          [](const QString& a) {
              TPhoneBookList l;
-             return ParseAddressBooks(a, l);
+             return ParseAddressBooks(a.toUtf8(), l);
          }},
         {"PhoneList",
          [](const QString& a) {
              QStringList l;
              QList<qint64> ids;
-             return ParsePhoneList(a, l, ids, false);
+             return ParsePhoneList(a.toUtf8(), l, ids, false);
          }},
         {"AddressBookID", [](const QString& a) { return ParseAddressBookID(a); }},
         {"PhoneID", [](const QString& a) { return ParsePhoneID(a); }},
@@ -73,29 +73,29 @@ const std::map<QString, Decode>& Decoders() {
         {"ExceptionList",
          [](const QString& a) {
              TLstExceptions l;
-             return ParseExceptionList(a, l);
+             return ParseExceptionList(a.toUtf8(), l);
          }},
         {"CampaignList",
          [](const QString& a) {
              TLstStatistics l;
              int total = 0;
-             return ParseCampaignList(a, l, total);
+             return ParseCampaignList(a.toUtf8(), l, total);
          }},
         {"DeliveryStats",
          [](const QString& a) {
              TLstStatistics2 l;
-             return ParseDeliveryStats(a, l);
+             return ParseDeliveryStats(a.toUtf8(), l);
          }},
         {"TaskInfo",
          [](const QString& a) {
              TLstTaskInfo l;
-             return ParseTaskInfo(a, l);
+             return ParseTaskInfo(a.toUtf8(), l);
          }},
         {"TimeZone", [](const QString& a) { return ParseTimeZone(a); }},
         {"TimeZoneList",
          [](const QString& a) {
              TLstTimeZone l;
-             return ParseTimeZoneList(a, l);
+             return ParseTimeZoneList(a.toUtf8(), l);
          }},
     };
     return decoders;
@@ -104,6 +104,75 @@ const std::map<QString, Decode>& Decoders() {
 struct Band {
     int empty, notJson, badCode, noCode, noResult;
 };
+
+// The list decoders, each with the rows it yields.
+struct TListResult {
+    TAnswer answer;
+    QList<QStringList> rows;
+};
+template <class Record> QList<QStringList> RowsOf(const Record& record) {
+    QList<QStringList> rows;
+    for (qsizetype i = 0; i < record.Count(); ++i)
+        rows.append(record.Row(i));
+    return rows;
+}
+using DecodeList = std::function<TListResult(const QByteArray&)>;
+const std::map<QString, DecodeList>& ListDecoders() {
+    static const std::map<QString, DecodeList> decoders = {
+        {"books",
+         [](const QByteArray& a) {
+             QStringList books;
+             const TAnswer answer = ParseAddressBookList(a, books, true);
+             QList<QStringList> rows;
+             for (const QString& book : books)
+                 rows.append({book});
+             return TListResult{answer, rows};
+         }},
+        {"phones",
+         [](const QByteArray& a) {
+             TPhoneList rows;
+             const TAnswer answer = ParsePhoneList(a, rows);
+             return TListResult{answer, RowsOf(rows)};
+         }},
+        {"campaigns",
+         [](const QByteArray& a) {
+             TLstStatistics list;
+             int total = 0;
+             const TAnswer answer = ParseCampaignList(a, list, total);
+             return TListResult{answer, RowsOf(list)};
+         }},
+        {"delivery",
+         [](const QByteArray& a) {
+             TLstStatistics2 list;
+             const TAnswer answer = ParseDeliveryStats(a, list);
+             return TListResult{answer, RowsOf(list)};
+         }},
+        {"exceptions",
+         [](const QByteArray& a) {
+             TLstExceptions list;
+             const TAnswer answer = ParseExceptionList(a, list);
+             return TListResult{answer, RowsOf(list)};
+         }},
+        {"tasks",
+         [](const QByteArray& a) {
+             TLstTaskInfo list;
+             const TAnswer answer = ParseTaskInfo(a, list);
+             return TListResult{answer, RowsOf(list)};
+         }},
+        {"zones",
+         [](const QByteArray& a) {
+             TLstTimeZone list;
+             const TAnswer answer = ParseTimeZoneList(a, list);
+             return TListResult{answer, RowsOf(list)};
+         }},
+    };
+    return decoders;
+}
+
+// A value nested depth arrays deep.
+QByteArray Nested(int depth) {
+    return QByteArray(depth, '[') + QByteArray(depth, ']');
+}
 
 } // namespace
 
@@ -321,9 +390,9 @@ private Q_SLOTS:
     void addressBookTables() {
         // Field names are matched trimmed and without regard to case; a row that
         // is not an array is skipped, a short row gives empty entries.
-        const QString answer =
-            J("{'result':{'fields':[' Phone','NAME','id','Date','description','exceptions'],"
-              "'data':[[3,'Friends',11,'2024-05-01 10:00:00','d',0],'junk',[0,'Work',12]]}}");
+        const QByteArray answer =
+            JB("{'result':{'fields':[' Phone','NAME','id','Date','description','exceptions'],"
+               "'data':[[3,'Friends',11,'2024-05-01 10:00:00','d',0],'junk',[0,'Work',12]]}}");
         QStringList books;
         TAnswer a = ParseAddressBookList(answer, books, true);
         QVERIFY(a.ok);
@@ -338,21 +407,21 @@ private Q_SLOTS:
         QCOMPARE(list.Row(1), QStringList({"12", "Work", "", "0", "", ""}));
 
         // No books: the initial code and no success.
-        a = ParseAddressBooks(J("{'result':{'fields':['id'],'data':[]}}"), list);
+        a = ParseAddressBooks(JB("{'result':{'fields':['id'],'data':[]}}"), list);
         QCOMPARE(a.code, -413);
         QVERIFY(!a.ok);
         QCOMPARE(list.Count(), 0);
-        QCOMPARE(ParseAddressBookList(J("{'result':{'data':[]}}"), books, false).code, -420);
+        QCOMPARE(ParseAddressBookList(JB("{'result':{'data':[]}}"), books, false).code, -420);
         // A column the fields do not name leaves empty entries.
         QVERIFY(
-            ParseAddressBookList(J("{'result':{'fields':['id'],'data':[[4]]}}"), books, true).ok);
+            ParseAddressBookList(JB("{'result':{'fields':['id'],'data':[[4]]}}"), books, true).ok);
         QCOMPARE(books, QStringList({"4: []"}));
     }
 
     void phoneList() {
-        const QString answer =
-            J("{'result':{'fields':['id','normalPhone','variables','status'],"
-              "'data':[[5,'380501112233','Anna',1],['x','380671112233','',0]]}}");
+        const QByteArray answer =
+            JB("{'result':{'fields':['id','normalPhone','variables','status'],"
+               "'data':[[5,'380501112233','Anna',1],['x','380671112233','',0]]}}");
         QStringList lines;
         QList<qint64> ids;
         QVERIFY(ParsePhoneList(answer, lines, ids, true).ok);
@@ -362,10 +431,10 @@ private Q_SLOTS:
         QCOMPARE(lines.first(), "380501112233;Anna");
 
         const TAnswer a =
-            ParsePhoneList(J("{'result':{'fields':[],'data':[]}}"), lines, ids, false);
+            ParsePhoneList(JB("{'result':{'fields':[],'data':[]}}"), lines, ids, false);
         QCOMPARE(a.code, -421);
         QVERIFY(lines.isEmpty() && ids.isEmpty());
-        QCOMPARE(ParsePhoneList(J("{'result':{'fields':[]}}"), lines, ids, false).code, -428);
+        QCOMPARE(ParsePhoneList(JB("{'result':{'fields':[]}}"), lines, ids, false).code, -428);
 
         // Straight into rows: variables keep their ";", statuses their own value.
         TPhoneList rows;
@@ -385,24 +454,24 @@ private Q_SLOTS:
     }
 
     void exceptionList_data() {
-        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QByteArray>("answer");
         QTest::addColumn<bool>("ok");
         QTest::addColumn<int>("code");
         QTest::addColumn<int>("rows");
-        QTest::newRow("no exceptions") << J("{'error':'Empty','code':256}") << true << 0 << 0;
-        QTest::newRow("other error") << J("{'error':'Denied','code':255}") << false << 255 << 0;
-        QTest::newRow("count zero") << J("{'result':{'count':0}}") << true << 0 << 0;
+        QTest::newRow("no exceptions") << JB("{'error':'Empty','code':256}") << true << 0 << 0;
+        QTest::newRow("other error") << JB("{'error':'Denied','code':255}") << false << 255 << 0;
+        QTest::newRow("count zero") << JB("{'result':{'count':0}}") << true << 0 << 0;
         QTest::newRow("count not a number")
-            << J("{'result':{'count':'many','data':[]}}") << false << -480 << 0;
-        QTest::newRow("no data") << J("{'result':{'count':2}}") << false << -480 << 0;
+            << JB("{'result':{'count':'many','data':[]}}") << false << -480 << 0;
+        QTest::newRow("no data") << JB("{'result':{'count':2}}") << false << -480 << 0;
         QTest::newRow("data not an array")
-            << J("{'result':{'count':2,'data':{}}}") << false << -479 << 0;
-        QTest::newRow("rows") << J("{'result':{'count':'2','data':[[1,'380',"
-                                   "'2024-01-01 00:00:00','spam'],[2],7]}}")
+            << JB("{'result':{'count':2,'data':{}}}") << false << -479 << 0;
+        QTest::newRow("rows") << JB("{'result':{'count':'2','data':[[1,'380',"
+                                    "'2024-01-01 00:00:00','spam'],[2],7]}}")
                               << true << 0 << 2;
     }
     void exceptionList() {
-        QFETCH(QString, answer);
+        QFETCH(QByteArray, answer);
         QFETCH(bool, ok);
         QFETCH(int, code);
         QFETCH(int, rows);
@@ -423,7 +492,7 @@ private Q_SLOTS:
     void campaignList() {
         QLocale::setDefault(QLocale::c());
         TimeZones.UserOffset = 180;
-        const QString answer = QStringLiteral(
+        const QByteArray answer = QByteArrayLiteral(
             "{\"result\":{\"total\":\"120\","
             "\"id\":[1,2,3],\"from\":[\"O\\\\'Neil\",\"Sh\\\"op\"],\"body\":[\"Hi\",\"Yo\"],"
             "\"status\":[3,\"15\",\"x\"],"
@@ -451,25 +520,25 @@ private Q_SLOTS:
                  QStringList({"3", "", "", "Awaiting moderation", "", "", "n/a", "", "", "", ""}));
 
         QLocale::setDefault(QLocale(QLocale::German));
-        QVERIFY(ParseCampaignList(J("{'result':{'total':1.5,'price':['3']}}"), list, total).ok);
+        QVERIFY(ParseCampaignList(JB("{'result':{'total':1.5,'price':['3']}}"), list, total).ok);
         QCOMPARE(list.Price[0], "3,00");
         QCOMPARE(total, 0);
         QLocale::setDefault(QLocale::c());
-        QCOMPARE(ParseCampaignList(J("{'result':[]}"), list, total).code, -480);
+        QCOMPARE(ParseCampaignList(JB("{'result':[]}"), list, total).code, -480);
     }
 
     // A row is an entry of the id column: a longer other column adds none.
     void skewedColumns() {
         TLstStatistics campaigns;
         int total = 0;
-        QVERIFY(ParseCampaignList(J("{'result':{'id':[1,2],'body':['a','b','c','d']}}"), campaigns,
+        QVERIFY(ParseCampaignList(JB("{'result':{'id':[1,2],'body':['a','b','c','d']}}"), campaigns,
                                   total)
                     .ok);
         QCOMPARE(campaigns.Count(), 2);
         QCOMPARE(campaigns.Body, QStringList({"a", "b"}));
         TLstStatistics2 messages;
-        QVERIFY(ParseDeliveryStats(J("{'result':{'phone':['1','2','3'],'sentdate':[],"
-                                     "'donedate':[],'status':[],'id':[9]}}"),
+        QVERIFY(ParseDeliveryStats(JB("{'result':{'phone':['1','2','3'],'sentdate':[],"
+                                      "'donedate':[],'status':[],'id':[9]}}"),
                                    messages)
                     .ok);
         QCOMPARE(messages.Count(), 1);
@@ -538,7 +607,7 @@ private Q_SLOTS:
         // The same answer read as text gives the same rows.
         QStringList lines;
         QList<qint64> numbers;
-        QCOMPARE(ParsePhoneList(QString::fromUtf8(answer), lines, numbers, false).code, code);
+        QCOMPARE(ParsePhoneList(answer, lines, numbers, false).code, code);
         QCOMPARE(lines.size(), phones.size());
         for (qsizetype i = 0; i < lines.size(); ++i)
             QCOMPARE(lines[i].section(u';', 0, 0), phones[i]);
@@ -594,12 +663,123 @@ private Q_SLOTS:
             QCOMPARE((list.*column).size(), phones.size());
     }
 
+    // List answers are read from their bytes as they come, keeping only the
+    // cells their rows show: hostile shapes decode as the whole answer would.
+    // A number written with more than 4096 characters is no number there.
+    void hostileListAnswers_data() {
+        QTest::addColumn<QString>("decoder");
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QList<QStringList>>("rows");
+        const QByteArray huge(1 << 20, 'x');
+        const QByteArray longNumber = QByteArray(5000, '0') + '5';
+        const auto row = [](const char* name, const char* decoder, const QByteArray& answer,
+                            int code, const QList<QStringList>& rows = {}) {
+            QTest::newRow(name) << decoder << answer << code << rows;
+        };
+        row("deep value in a column not asked for", "books",
+            JB("{'result':{'fields':['x','id','name','phone'],'data':[[") + Nested(1000) +
+                JB(",1,'A',3]]}}"),
+            0, {{"1:A [3]"}});
+        row("array where a name goes", "books",
+            JB("{'result':{'fields':['id','name'],'data':[[1,[[{'a':'\\u00e9'}],[]]]]}}"), 0,
+            {{QStringLiteral("1:[[{\"a\":\"\u00e9\"}],[]] []")}});
+        row("nested deeper than any answer", "books",
+            JB("{'result':{'fields':['id'],'data':[[1,") + Nested(1024) + "]]}}", -418);
+        row("one huge string", "phones",
+            JB("{'result':{'fields':['normalPhone','id'],'data':[['") + huge + JB("',5]]}}"), 0,
+            {{QString::fromLatin1(huge), "", "5", ""}});
+        row("rows that are no arrays", "phones",
+            JB("{'result':{'fields':['id','normalPhone'],'data':[7,{'id':1},'x',null,[2,'3805']]}"
+               "}"),
+            0, {{"3805", "", "2", ""}});
+        row("fields that are no names", "phones",
+            JB("{'result':{'fields':[['id'],{'id':1},5,' normalphone '],'data':[[1,2,3,'380']]}}"),
+            0, {{"380", "", "0", ""}});
+        row("ids after a longer column", "campaigns",
+            JB("{'result':{'body':['a','b','c'],'total':3,'id':[7]}}"), 0,
+            {{"7", "", "a", "Awaiting moderation", "", "", "", "", "", "", ""}});
+        row("a column that is an object", "campaigns",
+            JB("{'result':{'id':{'0':1},'body':['a'],'status':3}}"), 0,
+            {{"", "", "a", "Awaiting moderation", "", "", "", "", "", "", ""}});
+        row("arrays in cells", "campaigns", JB("{'result':{'id':[[1,{'a':true}]],'sent':[{}]}}"), 0,
+            {{"[1,{\"a\":true}]", "", "", "Awaiting moderation", "", "", "", "", "{}", "", ""}});
+        row("broken UTF-8 in a cell", "campaigns", JB("{'result':{'id':[1],'body':['a\xC3']}}"), 0,
+            {{"1", "", QStringLiteral("a\uFFFD"), "Awaiting moderation", "", "", "", "", "", "",
+              ""}});
+        row("total of 5000 digits", "campaigns",
+            JB("{'result':{'id':[1],'total':'") + longNumber + JB("'}}"), -480);
+        row("ids after a longer column", "delivery",
+            JB("{'result':{'phone':['1','2'],'sentdate':[],'donedate':[],'status':['SENT','SENT',"
+               "'SENT'],'id':[9]}}"),
+            0, {{"1", "", "", "Sent", "9", ""}});
+        row("error after the rows", "exceptions",
+            JB("{'result':{'count':1,'data':[[1,'380']]},'error':'Busy','code':17}"), 17);
+        row("count of 5000 digits", "exceptions",
+            JB("{'result':{'count':'") + longNumber + JB("','data':[[1]]}}"), -480);
+        row("rows that are no arrays, long rows", "exceptions",
+            JB("{'result':{'count':1,'data':[7,{'a':1},[1,'380','d','r','more',") + Nested(900) +
+                "]]}}",
+            0, {{"1", J("'380'"), J("'d'"), J("'r'")}});
+        row("entries that are no objects, the last id counts", "tasks",
+            JB("{'result':[[1],{'phone':'1'},{'id':2,'phone':[3],'id':'4'}]}"), 0,
+            {{J("'4'"), "[3]", "", "", "", "", "", "", "", ""}});
+        row("truncated after the entries", "tasks", JB("{'result':[{'id':1}"), -481);
+        row("result an object", "tasks", JB("{'result':{'id':1}}"), -479);
+        row("offset of 5000 digits", "zones", JB("{'list':{'UTC':'") + longNumber + JB("'}}"),
+            -474);
+        row("offset nested deep", "zones", JB("{'list':{'UTC':0,'X':") + Nested(1000) + "}}", -474);
+    }
+    void hostileListAnswers() {
+        QFETCH(QString, decoder);
+        QFETCH(QByteArray, answer);
+        QFETCH(int, code);
+        QFETCH(QList<QStringList>, rows);
+        const TListResult result = ListDecoders().at(decoder)(answer);
+        QCOMPARE(result.answer.code, code);
+        QCOMPARE(result.answer.ok, code == 0);
+        QCOMPARE(result.rows.size(), rows.size());
+        for (qsizetype i = 0; i < rows.size(); ++i)
+            QCOMPARE(result.rows[i].mid(0, rows[i].size()), rows[i]);
+    }
+
+    // The engine's failures come as bare numbers; a long text is one only as a
+    // sign and digits around its blanks, read without a copy of it. Code 0: no
+    // number, the decoder's own code.
+    void bareNumbers_data() {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<int>("code");
+        const QByteArray blanks(100, ' ');
+        QTest::newRow("blanks around") << blanks + "599\r\n" + blanks << 599;
+        QTest::newRow("Unicode blanks around")
+            << QByteArray("\xC2\xA0\xE2\x80\x83-401\xE3\x80\x80") << -401;
+        QTest::newRow("byte order mark") << QByteArray("\xEF\xBB\xBF 500") << 500;
+        QTest::newRow("leading zeros") << "+" + QByteArray(100, '0') + "599" << 599;
+        QTest::newRow("too long for a number") << QByteArray(100, '9') << 0;
+        QTest::newRow("a number and more") << "599" + blanks + "x" << 0;
+        QTest::newRow("broken UTF-8 after it") << QByteArray("599 \xFF") << 0;
+        QTest::newRow("byte order mark after a blank") << QByteArray(" \xEF\xBB\xBF"
+                                                                     "599")
+                                                       << 0;
+    }
+    void bareNumbers() {
+        QFETCH(QByteArray, answer);
+        QFETCH(int, code);
+        const std::map<QString, int> notJson = {
+            {"books", -418},      {"phones", -427}, {"campaigns", -481}, {"delivery", -458},
+            {"exceptions", -481}, {"tasks", -481},  {"zones", -481}};
+        for (const auto& [name, decode] : ListDecoders())
+            QCOMPARE(decode(answer).answer.code, code != 0 ? code : notJson.at(name));
+        QCOMPARE(Decoders().at("TimeZone")(QString::fromUtf8(answer)).code,
+                 code != 0 ? code : -481);
+    }
+
     void deliveryStats() {
         TimeZones.UserOffset = 180;
-        const QString answer =
-            J("{'result':{'phone':['380501','380502','380503'],"
-              "'sentdate':['2024-05-01 10:00:00','0000-00-00 00:00:00'],'donedate':[],"
-              "'status':['DELIVERED','0','WHATEVER'],'id':[7,8,9]}}");
+        const QByteArray answer =
+            JB("{'result':{'phone':['380501','380502','380503'],"
+               "'sentdate':['2024-05-01 10:00:00','0000-00-00 00:00:00'],'donedate':[],"
+               "'status':['DELIVERED','0','WHATEVER'],'id':[7,8,9]}}");
         TLstStatistics2 list;
         QVERIFY(ParseDeliveryStats(answer, list).ok);
         QCOMPARE(list.Count(), 3);
@@ -608,8 +788,8 @@ private Q_SLOTS:
         QCOMPARE(list.SentDate[1], "0000-00-00 00:00:00");
         QCOMPARE(list.Status[1], "Queue");
         QCOMPARE(list.Status[2], "WHATEVER");
-        const TAnswer a = ParseDeliveryStats(J("{'result':{'phone':[],'sentdate':[],"
-                                               "'donedate':[],'status':[]}}"),
+        const TAnswer a = ParseDeliveryStats(JB("{'result':{'phone':[],'sentdate':[],"
+                                                "'donedate':[],'status':[]}}"),
                                              list);
         QCOMPARE(a.code, -456);
         QCOMPARE(list.Count(), 0);
@@ -636,11 +816,11 @@ private Q_SLOTS:
     }
 
     void taskInfo() {
-        const QString answer =
-            J("{'result':[{'id':11,'phone':'380501','country':'UA','parts':2,"
-              "'sentdate':'2024-05-01 10:00:00','donedate':'0000-00-00 00:00:00',"
-              "'price':0.5,'status':'DELIVERED','variable':'x','currency':'USD'},"
-              "{'phone':'no id'},5,{'id':'12','price':'0.7'}]}");
+        const QByteArray answer =
+            JB("{'result':[{'id':11,'phone':'380501','country':'UA','parts':2,"
+               "'sentdate':'2024-05-01 10:00:00','donedate':'0000-00-00 00:00:00',"
+               "'price':0.5,'status':'DELIVERED','variable':'x','currency':'USD'},"
+               "{'phone':'no id'},5,{'id':'12','price':'0.7'}]}");
         TLstTaskInfo list;
         QVERIFY(ParseTaskInfo(answer, list).ok);
         QCOMPARE(list.Count(), 2);
@@ -648,14 +828,14 @@ private Q_SLOTS:
         QCOMPARE(list.Row(0), QStringList({"11", "380501", J("'UA'"), "2", "2024-05-01 10:00:00",
                                            "0000-00-00 00:00:00", "0.5", "DELIVERED", "x", "USD"}));
         QCOMPARE(list.Row(1), QStringList({J("'12'"), "", "", "", "", "", J("'0.7'"), "", "", ""}));
-        QCOMPARE(ParseTaskInfo(J("{'result':{}}"), list).code, -479);
+        QCOMPARE(ParseTaskInfo(JB("{'result':{}}"), list).code, -479);
     }
 
     void timeZoneList() {
         TLstTimeZone zones;
         zones.UserZone = "Europe/Kyiv";
         const TAnswer a = ParseTimeZoneList(
-            J("{'list':{'America/Argentina/Buenos_Aires':-10800,'Europe/Kyiv':'7200','UTC':0}}"),
+            JB("{'list':{'America/Argentina/Buenos_Aires':-10800,'Europe/Kyiv':'7200','UTC':0}}"),
             zones);
         QVERIFY(a.ok);
         QCOMPARE(zones.Count(), 3);
@@ -668,7 +848,7 @@ private Q_SLOTS:
         QCOMPARE(zones.Name[zones.ID.indexOf("UTC")], "UTC");
         QCOMPARE(zones.Caption.size(), 3);
         QCOMPARE(zones.UserZone, "Europe/Kyiv"); // not part of the list
-        QCOMPARE(ParseTimeZoneList(J("{'result':{'list':{}}}"), zones).code, -474);
+        QCOMPARE(ParseTimeZoneList(JB("{'result':{'list':{}}}"), zones).code, -474);
     }
 
     void sendTypes() {
@@ -774,12 +954,12 @@ private Q_SLOTS:
 
     void numbersAsWrittenInLists() {
         TLstTaskInfo tasks;
-        QVERIFY(ParseTaskInfo(J("{'result':[{'id':7.0,'price':0.10,'parts':2.0}]}"), tasks).ok);
+        QVERIFY(ParseTaskInfo(JB("{'result':[{'id':7.0,'price':0.10,'parts':2.0}]}"), tasks).ok);
         QCOMPARE(tasks.Row(0).at(0), "7.0");
         QCOMPARE(tasks.Price[0], "0.10");
         QCOMPARE(tasks.Parts[0], "2.0");
         TLstTimeZone zones;
-        QVERIFY(ParseTimeZoneList(J("{'list':{'Europe/Kyiv':2.50}}"), zones).ok);
+        QVERIFY(ParseTimeZoneList(JB("{'list':{'Europe/Kyiv':2.50}}"), zones).ok);
         QCOMPARE(zones.Row(0).at(1), "2.50");
     }
 
@@ -900,7 +1080,7 @@ private Q_SLOTS:
                                               "\"donedate\":[%2],\"status\":[%3],\"id\":[%4]}}")
                                    .arg(phones, dates, statuses, ids);
         TLstStatistics2 list;
-        QVERIFY(ParseDeliveryStats(answer, list).ok);
+        QVERIFY(ParseDeliveryStats(answer.toUtf8(), list).ok);
         QCOMPARE(list.Count(), rows);
         QCOMPARE(list.ID.last(), QString::number(rows - 1));
         QCOMPARE(list.Speed.size(), rows);

@@ -125,7 +125,7 @@ private Q_SLOTS:
                                        return CallAPI3GetCampaignDeliveryStatsGroup(
                                            kLogin, kPassword, context, handler,
                                            {statistics.lstStatistics.ID.at(record)}, code);
-                                   }),
+                                   }).toUtf8(),
                                    records)
                     .ok);
         QCOMPARE(records.Count(), 1);

@@ -201,7 +201,7 @@ private Q_SLOTS:
         QVERIFY(ParseExceptionList(Ask([](QObject* c, TRequestHandler h, int& code) {
                                        return CallAPI3GetException(kLogin, kPassword, c, h, {}, {},
                                                                    {}, code);
-                                   }),
+                                   }).toUtf8(),
                                    exceptions)
                     .ok);
         // The decoder keeps the JSON texts, quotes included.

@@ -300,7 +300,7 @@ void TfPhoneBook::FillBookList() {
     cbList->clear();
     SetBusy(true);
     int code = 0;
-    auto answer = [this, byText, keepText, keepId](const QString& result) {
+    auto answer = [this, byText, keepText, keepId](const QByteArray& result) {
         SetBusy(false);
         TPhoneBookList books;
         const TAnswer decoded = ParseAddressBooks(result, books);
@@ -324,8 +324,9 @@ void TfPhoneBook::FillBookList() {
             LoadChosenBook(true);
         }
     };
-    if (!CallAPI3GetAddressBook(m_strLogin, m_strPassword, this, answer, QString(), code)) {
-        answer(QString());
+    if (!CallAPI3GetAddressBook(m_strLogin, m_strPassword, this, TBytesHandler{answer}, QString(),
+                                code)) {
+        answer({});
         pnlError->ShowCode(code);
     }
 }
@@ -468,7 +469,7 @@ void TfPhoneBook::LoadChosenBook(bool force) {
     if (IsOnline(index)) {
         SetBusy(true);
         int code = 0;
-        auto answer = [this](const QString& result) {
+        auto answer = [this](const QByteArray& result) {
             SetBusy(false);
             QStringList lines;
             QList<qint64> ids;
@@ -485,8 +486,8 @@ void TfPhoneBook::LoadChosenBook(bool force) {
                 m_lsPhoneBookIds.append(QString::number(id));
             BuildGrid();
         };
-        if (!CallAPI3GetPhoneFromAddressBook(m_strLogin, m_strPassword, this, answer, CurrentId(),
-                                             QString(), code)) {
+        if (!CallAPI3GetPhoneFromAddressBook(m_strLogin, m_strPassword, this, TBytesHandler{answer},
+                                             CurrentId(), QString(), code)) {
             SetBusy(false);
             pnlError->ShowCode(code);
         }

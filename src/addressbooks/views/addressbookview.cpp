@@ -220,8 +220,8 @@ void TfrmAddressBook::Reload() {
     SetBusy(true);
     int code = 0;
     const bool started = CallAPI3GetAddressBook(
-        m_strLogin, m_strPassword, this, [this](const QString& answer) { respList(answer); }, {},
-        code);
+        m_strLogin, m_strPassword, this,
+        TBytesHandler{[this](const QByteArray& answer) { respList(answer); }}, {}, code);
     // Local books show at once; the online ones follow with the answer.
     AddLocalBooks();
     if (!started) {
@@ -241,7 +241,7 @@ void TfrmAddressBook::AddLocalBooks() {
     m_rows->appendRows(local);
 }
 
-void TfrmAddressBook::respList(const QString& answer) {
+void TfrmAddressBook::respList(const QByteArray& answer) {
     TPhoneBookList online;
     const TAnswer result = ParseAddressBooks(answer, online);
     m_rows->appendRows(online);

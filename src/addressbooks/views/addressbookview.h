@@ -53,7 +53,7 @@ protected:
 private:
     void SetBusy(bool busy);
     void AddLocalBooks();
-    void respList(const QString& answer);
+    void respList(const QByteArray& answer);
     void AddBook();
     void ChangeBook(int record);
     void respEdit(const QString& answer);

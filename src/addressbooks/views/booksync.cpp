@@ -112,11 +112,11 @@ void TfrmBookSynchronization::Begin() {
     int code = 0;
     if (!CallAPI3GetAddressBook(
             m_strLogin, m_strPassword, this,
-            [this](const QString& answer) { respOnlineList(answer); }, {}, code))
+            TBytesHandler{[this](const QByteArray& answer) { respOnlineList(answer); }}, {}, code))
         Fail(code, {});
 }
 
-void TfrmBookSynchronization::respOnlineList(const QString& answer) {
+void TfrmBookSynchronization::respOnlineList(const QByteArray& answer) {
     const TAnswer result = ParseAddressBookList(answer, slOnlineBook, false);
     if (result.code != 0 && result.code != 208) {
         Fail(result.code, result.text);

@@ -35,7 +35,7 @@ protected:
 
 private:
     void Begin();
-    void respOnlineList(const QString& answer);
+    void respOnlineList(const QByteArray& answer);
     void ProcessFirst();
     void respCreate(const QString& answer);
     void respUpload(const QString& answer);

@@ -202,13 +202,13 @@ void TfrmExceptions::Load(bool addedMessageDue) {
     m_loaded = true;
     SetBusy(true);
     int code = 0;
-    if (!CallAPI3GetException(
-            m_strLogin, m_strPassword, this, [this](const QString& answer) { respLoad(answer); },
-            {}, {}, {}, code))
-        respLoad(QString::number(code));
+    if (!CallAPI3GetException(m_strLogin, m_strPassword, this,
+                              TBytesHandler{[this](const QByteArray& answer) { respLoad(answer); }},
+                              {}, {}, {}, code))
+        respLoad(QByteArray::number(code));
 }
 
-void TfrmExceptions::respLoad(const QString& answer) {
+void TfrmExceptions::respLoad(const QByteArray& answer) {
     m_loading = false;
     TLstExceptions rows;
     const TAnswer result = ParseExceptionList(answer, rows);

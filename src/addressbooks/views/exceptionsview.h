@@ -47,7 +47,7 @@ protected:
 
 private:
     void SetBusy(bool busy);
-    void respLoad(const QString& answer);
+    void respLoad(const QByteArray& answer);
     void Remove(const std::vector<int>& records);
     void Search(const QString& text);
     QString FooterText() const;

@@ -531,11 +531,12 @@ void TfrmSendSMS::ReloadBooks() {
     int code = 0;
     if (!CallAPI3GetAddressBook(
             m_strLogin, m_strPassword, this,
-            [this](const QString& answer) { respAddressBooks(answer); }, QString(), code))
+            TBytesHandler{[this](const QByteArray& answer) { respAddressBooks(answer); }},
+            QString(), code))
         respAddressBooks({});
 }
 
-void TfrmSendSMS::respAddressBooks(const QString& answer) {
+void TfrmSendSMS::respAddressBooks(const QByteArray& answer) {
     QStringList books;
     const TAnswer result = ParseAddressBookList(answer, books, true);
     if (result.ok) {

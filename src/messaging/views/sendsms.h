@@ -79,7 +79,7 @@ private:
     void LoadSenderHistory();
     void SaveSenderHistory();
     void ReloadBooks();
-    void respAddressBooks(const QString& answer);
+    void respAddressBooks(const QByteArray& answer);
     void AddBookRow(const QString& display, const QString& id, bool check);
     void BookToggled(int record, bool checked);
     void ManualInputLeft();

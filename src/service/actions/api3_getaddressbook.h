@@ -14,9 +14,13 @@ public:
 protected:
     QString GetActionName() const override { return QStringLiteral("getAddressbook"); }
     TFormLines GetParams() const override;
+    bool IsListAnswer() const override { return true; }
 };
 
 bool StartAPI3GetAddressBook(const QString& publicKey, const QString& privateKey, QObject* context,
                              TRequestHandler handler, const QString& idAddressBook, int& code);
 bool CallAPI3GetAddressBook(const QString& login, const QString& password, QObject* context,
                             TRequestHandler handler, const QString& idAddressBook, int& code);
+// The answer as bytes, for the list decoders.
+bool CallAPI3GetAddressBook(const QString& login, const QString& password, QObject* context,
+                            TBytesHandler handler, const QString& idAddressBook, int& code);

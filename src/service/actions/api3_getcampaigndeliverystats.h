@@ -15,6 +15,7 @@ public:
 protected:
     QString GetActionName() const override { return QStringLiteral("getCampaignDeliveryStats"); }
     TFormLines GetParams() const override;
+    bool IsListAnswer() const override { return true; }
 };
 
 bool StartAPI3GetCampaignDeliveryStats(const QString& publicKey, const QString& privateKey,
@@ -22,4 +23,8 @@ bool StartAPI3GetCampaignDeliveryStats(const QString& publicKey, const QString& 
                                        int& code);
 bool CallAPI3GetCampaignDeliveryStats(const QString& login, const QString& password,
                                       QObject* context, TRequestHandler handler, const QString& id,
+                                      int& code);
+// The answer as bytes, for the list decoders.
+bool CallAPI3GetCampaignDeliveryStats(const QString& login, const QString& password,
+                                      QObject* context, TBytesHandler handler, const QString& id,
                                       int& code);

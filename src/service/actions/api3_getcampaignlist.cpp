@@ -16,16 +16,36 @@ TFormLines TAPI3GetCampaignList::GetParams() const {
                   {QStringLiteral("orderby"), QStringLiteral("desc")}});
 }
 
-bool StartAPI3GetCampaignList(const QString& publicKey, const QString& privateKey, QObject* context,
-                              TRequestHandler handler, qint32 from, qint32 offset, int& code) {
+namespace {
+
+template <class Handler>
+bool Start(const QString& publicKey, const QString& privateKey, QObject* context, Handler handler,
+           qint32 from, qint32 offset, int& code) {
     auto* request = new TAPI3GetCampaignList(publicKey, privateKey, from, offset);
     return StartRequest(request, context, std::move(handler), code);
 }
 
-bool CallAPI3GetCampaignList(const QString& login, const QString& password, QObject* context,
-                             TRequestHandler handler, qint32 from, qint32 offset, int& code) {
+template <class Handler>
+bool Call(const QString& login, const QString& password, QObject* context, Handler handler,
+          qint32 from, qint32 offset, int& code) {
     QString publicKey, privateKey;
     return KeysForCall(login, password, publicKey, privateKey, code) &&
-           StartAPI3GetCampaignList(publicKey, privateKey, context, std::move(handler), from,
-                                    offset, code);
+           Start(publicKey, privateKey, context, std::move(handler), from, offset, code);
+}
+
+} // namespace
+
+bool StartAPI3GetCampaignList(const QString& publicKey, const QString& privateKey, QObject* context,
+                              TRequestHandler handler, qint32 from, qint32 offset, int& code) {
+    return Start(publicKey, privateKey, context, std::move(handler), from, offset, code);
+}
+
+bool CallAPI3GetCampaignList(const QString& login, const QString& password, QObject* context,
+                             TRequestHandler handler, qint32 from, qint32 offset, int& code) {
+    return Call(login, password, context, std::move(handler), from, offset, code);
+}
+
+bool CallAPI3GetCampaignList(const QString& login, const QString& password, QObject* context,
+                             TBytesHandler handler, qint32 from, qint32 offset, int& code) {
+    return Call(login, password, context, std::move(handler), from, offset, code);
 }

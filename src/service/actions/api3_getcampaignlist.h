@@ -16,9 +16,13 @@ public:
 protected:
     QString GetActionName() const override { return QStringLiteral("getCampaignList"); }
     TFormLines GetParams() const override;
+    bool IsListAnswer() const override { return true; }
 };
 
 bool StartAPI3GetCampaignList(const QString& publicKey, const QString& privateKey, QObject* context,
                               TRequestHandler handler, qint32 from, qint32 offset, int& code);
 bool CallAPI3GetCampaignList(const QString& login, const QString& password, QObject* context,
                              TRequestHandler handler, qint32 from, qint32 offset, int& code);
+// The answer as bytes, for the list decoders.
+bool CallAPI3GetCampaignList(const QString& login, const QString& password, QObject* context,
+                             TBytesHandler handler, qint32 from, qint32 offset, int& code);

@@ -15,9 +15,12 @@ TFormLines TAPI3GetException::GetParams() const {
                   {QStringLiteral("phone"), m_strPhone, TAPI3Param::SentIfNotEmpty}});
 }
 
-bool StartAPI3GetException(const QString& publicKey, const QString& privateKey, QObject* context,
-                           TRequestHandler handler, const QString& idException,
-                           const QString& phone, const QString& idAddresBook, int& code) {
+namespace {
+
+template <class Handler>
+bool Start(const QString& publicKey, const QString& privateKey, QObject* context, Handler handler,
+           const QString& idException, const QString& phone, const QString& idAddresBook,
+           int& code) {
     auto* request = new TAPI3GetException(publicKey, privateKey);
     request->m_strIDException = idException;
     request->m_strPhone = phone;
@@ -25,11 +28,35 @@ bool StartAPI3GetException(const QString& publicKey, const QString& privateKey, 
     return StartRequest(request, context, std::move(handler), code);
 }
 
+template <class Handler>
+bool Call(const QString& login, const QString& password, QObject* context, Handler handler,
+          const QString& idException, const QString& phone, const QString& idAddresBook,
+          int& code) {
+    QString publicKey, privateKey;
+    return KeysForCall(login, password, publicKey, privateKey, code) &&
+           Start(publicKey, privateKey, context, std::move(handler), idException, phone,
+                 idAddresBook, code);
+}
+
+} // namespace
+
+bool StartAPI3GetException(const QString& publicKey, const QString& privateKey, QObject* context,
+                           TRequestHandler handler, const QString& idException,
+                           const QString& phone, const QString& idAddresBook, int& code) {
+    return Start(publicKey, privateKey, context, std::move(handler), idException, phone,
+                 idAddresBook, code);
+}
+
 bool CallAPI3GetException(const QString& login, const QString& password, QObject* context,
                           TRequestHandler handler, const QString& idException, const QString& phone,
                           const QString& idAddresBook, int& code) {
-    QString publicKey, privateKey;
-    return KeysForCall(login, password, publicKey, privateKey, code) &&
-           StartAPI3GetException(publicKey, privateKey, context, std::move(handler), idException,
-                                 phone, idAddresBook, code);
+    return Call(login, password, context, std::move(handler), idException, phone, idAddresBook,
+                code);
+}
+
+bool CallAPI3GetException(const QString& login, const QString& password, QObject* context,
+                          TBytesHandler handler, const QString& idException, const QString& phone,
+                          const QString& idAddresBook, int& code) {
+    return Call(login, password, context, std::move(handler), idException, phone, idAddresBook,
+                code);
 }

@@ -22,6 +22,7 @@ public:
 protected:
     QString GetActionName() const override { return QStringLiteral("getException"); }
     TFormLines GetParams() const override;
+    bool IsListAnswer() const override { return true; }
 };
 
 bool StartAPI3GetException(const QString& publicKey, const QString& privateKey, QObject* context,
@@ -29,4 +30,8 @@ bool StartAPI3GetException(const QString& publicKey, const QString& privateKey, 
                            const QString& phone, const QString& idAddresBook, int& code);
 bool CallAPI3GetException(const QString& login, const QString& password, QObject* context,
                           TRequestHandler handler, const QString& idException, const QString& phone,
+                          const QString& idAddresBook, int& code);
+// The answer as bytes, for the list decoders.
+bool CallAPI3GetException(const QString& login, const QString& password, QObject* context,
+                          TBytesHandler handler, const QString& idException, const QString& phone,
                           const QString& idAddresBook, int& code);

@@ -16,6 +16,8 @@ public:
 protected:
     QString GetActionName() const override { return QStringLiteral("getPhoneFromAddressBook"); }
     TFormLines GetParams() const override;
+    // A whole book is a list; one phone is a small answer.
+    bool IsListAnswer() const override { return m_strIDPhone.isEmpty(); }
 };
 
 bool StartAPI3GetPhoneFromAddressBook(const QString& publicKey, const QString& privateKey,

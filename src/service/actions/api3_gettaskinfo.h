@@ -20,3 +20,6 @@ bool StartAPI3GetTaskInfo(const QString& publicKey, const QString& privateKey, Q
                           TRequestHandler handler, const QStringList& ids, int& code);
 bool CallAPI3GetTaskInfo(const QString& login, const QString& password, QObject* context,
                          TRequestHandler handler, const QStringList& ids, int& code);
+// The answer as bytes, for the list decoders.
+bool CallAPI3GetTaskInfo(const QString& login, const QString& password, QObject* context,
+                         TBytesHandler handler, const QStringList& ids, int& code);

@@ -10,6 +10,19 @@ TFormLines TAPI3GetTimeZoneList::GetParams() const {
     return Lines({KeyParam(), SumParam()});
 }
 
+namespace {
+
+template <class Handler>
+bool Call(const QString& login, const QString& password, QObject* context, Handler handler,
+          int& code) {
+    QString publicKey, privateKey;
+    return KeysForCall(login, password, publicKey, privateKey, code) &&
+           StartRequest(new TAPI3GetTimeZoneList(publicKey, privateKey), context,
+                        std::move(handler), code);
+}
+
+} // namespace
+
 bool StartAPI3GetTimeZoneList(const QString& publicKey, const QString& privateKey, QObject* context,
                               TRequestHandler handler, int& code) {
     auto* request = new TAPI3GetTimeZoneList(publicKey, privateKey);
@@ -18,7 +31,10 @@ bool StartAPI3GetTimeZoneList(const QString& publicKey, const QString& privateKe
 
 bool CallAPI3GetTimeZoneList(const QString& login, const QString& password, QObject* context,
                              TRequestHandler handler, int& code) {
-    QString publicKey, privateKey;
-    return KeysForCall(login, password, publicKey, privateKey, code) &&
-           StartAPI3GetTimeZoneList(publicKey, privateKey, context, std::move(handler), code);
+    return Call(login, password, context, std::move(handler), code);
+}
+
+bool CallAPI3GetTimeZoneList(const QString& login, const QString& password, QObject* context,
+                             TBytesHandler handler, int& code) {
+    return Call(login, password, context, std::move(handler), code);
 }

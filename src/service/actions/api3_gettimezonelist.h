@@ -11,9 +11,13 @@ public:
 protected:
     QString GetActionName() const override { return QStringLiteral("gettimezonelist"); }
     TFormLines GetParams() const override;
+    bool IsListAnswer() const override { return true; }
 };
 
 bool StartAPI3GetTimeZoneList(const QString& publicKey, const QString& privateKey, QObject* context,
                               TRequestHandler handler, int& code);
 bool CallAPI3GetTimeZoneList(const QString& login, const QString& password, QObject* context,
                              TRequestHandler handler, int& code);
+// The answer as bytes, for the list decoders.
+bool CallAPI3GetTimeZoneList(const QString& login, const QString& password, QObject* context,
+                             TBytesHandler handler, int& code);
