@@ -14,13 +14,14 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
-#include <QTest>
 #include <QTimer>
 
 #include <cstdio>
+#include <functional>
 #include <map>
 
 namespace {
@@ -49,6 +50,26 @@ struct TStallMeter {
         timer.start();
     }
 };
+
+// Runs the event loop until done() holds or timeoutMs pass; done is checked
+// every millisecond. QTest's waits sleep between turns of the loop, which
+// would pace every upload and answer and show up as stalls of their own.
+bool WaitFor(const std::function<bool()>& done, int timeoutMs) {
+    QEventLoop loop;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (done())
+            loop.quit();
+    });
+    check.start(1);
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    loop.exec();
+    return done();
+}
+
+void Pause(int ms) {
+    WaitFor([] { return false; }, ms);
+}
 
 } // namespace
 
@@ -79,7 +100,7 @@ int main(int argc, char* argv[]) {
     view.resize(900, 600);
     view.show();
     view.Start();
-    QTest::qWait(300);
+    Pause(300);
     view.findChild<QComboBox*>("edtSmsFrom")->setEditText("Bench");
     view.findChild<TMemo*>("mmMessage")->setPlainText("Benchmark message");
 
@@ -100,16 +121,15 @@ int main(int argc, char* argv[]) {
     auto* manual = view.findChild<TMemo*>("mmManualInput");
     manual->setFocus();
     manual->paste();
-    if (!QTest::qWaitFor([&] { return view.findChild<QPushButton*>("btnSend")->isEnabled(); },
-                         600000))
+    if (!WaitFor([&] { return view.findChild<QPushButton*>("btnSend")->isEnabled(); }, 600000))
         return 2;
-    QTest::qWait(50);
+    Pause(50);
     report("paste");
 
     meter.step = "send list and pricing";
     QTimer::singleShot(0, [&] { view.findChild<QPushButton*>("btnSend")->click(); });
     TfrmCheckPrice* dialog = nullptr;
-    if (!QTest::qWaitFor(
+    if (!WaitFor(
             [&] {
                 dialog = view.findChild<TfrmCheckPrice*>();
                 return dialog && !dialog->IsBusy();
@@ -120,8 +140,7 @@ int main(int argc, char* argv[]) {
 
     meter.step = "sending";
     dialog->findChild<QPushButton*>("btnSend")->click();
-    if (!QTest::qWaitFor([&] { return view.findChild<QMessageBox*>("msgSent") != nullptr; },
-                         600000))
+    if (!WaitFor([&] { return view.findChild<QMessageBox*>("msgSent") != nullptr; }, 600000))
         return 4;
     report("sending");
     for (const auto& [name, ms] : meter.worstOf)

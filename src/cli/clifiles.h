@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -7,12 +8,14 @@
 
 // A .csv, .xls, .xlsx or .ods file, whose phones a list input takes.
 bool IsPhoneListFile(const QString& path);
-// The phones the phone-only reader finds; the kind follows the extension
-// (other extensions read as text). False with a message naming the file.
-bool ReadPhonesFromListFile(const QString& path, QStringList* phones, QString* error);
+// The phones the phone-only reader finds, as UTF-8 lines joined by line
+// feeds; the kind follows the extension (other extensions read as text). False
+// with a message naming the file.
+bool ReadPhonesFromListFile(const QString& path, QByteArray* lines, QString* error);
 
 // --list-phones FILE and --list-rows FILE: print one phone, or one row with
-// its fields joined by ";", per line. Exit code 0, or 1 with the message.
+// its fields joined by ";", per line, as they are read (a sheet's rows once it
+// is read whole). Exit code 0, or 1 with the message.
 int ListPhonesCommand(const QString& path);
 int ListRowsCommand(const QString& path);
 // --list-contacts FILE: the contacts the import's guessed choice takes, one per

@@ -14,13 +14,8 @@ constexpr qint64 kMaxFileInput = qint64(2) << 30;
 // byte-order mark included). Only regular files are read: a FIFO or a device
 // would wait for a writer or never end.
 bool ReadFileInput(const QString& path, QByteArray* value, QString* error) {
-    if (IsPhoneListFile(path)) {
-        QStringList phones;
-        if (!ReadPhonesFromListFile(path, &phones, error))
-            return false;
-        *value = phones.join(u'\n').toUtf8();
-        return true;
-    }
+    if (IsPhoneListFile(path))
+        return ReadPhonesFromListFile(path, value, error);
     switch (ReadRegularFile(path, kMaxFileInput, *value)) {
     case TFileRead::Ok:
         break;
@@ -39,22 +34,6 @@ bool ReadFileInput(const QString& path, QByteArray* value, QString* error) {
     }
     *value = TextAsUtf8(*value);
     return true;
-}
-
-// Calls line(bytes) for every line of text; CR LF, CR and LF each end a line.
-// A final line break ends the last line instead of starting an empty one.
-template <class Line> void ForEachLine(const QByteArray& text, Line line) {
-    const char* begin = text.constData();
-    const char* const end = begin + text.size();
-    while (begin < end) {
-        const char* stop = begin;
-        while (stop < end && *stop != '\n' && *stop != '\r')
-            ++stop;
-        line(QByteArrayView(begin, stop - begin));
-        if (stop < end && *stop == '\r' && stop + 1 < end && stop[1] == '\n')
-            ++stop;
-        begin = stop + 1;
-    }
 }
 
 } // namespace
@@ -89,13 +68,14 @@ QString TCliInputs::Value(const QString& name) const {
     if (name == QLatin1String("text")) {
         QByteArray text;
         text.reserve(bytes.size() + bytes.size() / 8);
-        bool first = true;
-        ForEachLine(bytes, [&](QByteArrayView line) {
+        const TTextList lines = TTextList::FromLines(bytes);
+        TTextList::TReader reader(lines);
+        QByteArrayView line;
+        for (bool first = true; reader.Next(&line); first = false) {
             if (!first)
                 text += "\r\n";
-            first = false;
             text += line;
-        });
+        }
         // A final line break is part of the text.
         if (bytes.endsWith('\n') || bytes.endsWith('\r'))
             text += "\r\n";
@@ -109,9 +89,6 @@ QString TCliInputs::Value(const QString& name) const {
     return QString::fromUtf8(value);
 }
 
-QStringList TCliInputs::List(const QString& name) const {
-    QStringList items;
-    ForEachLine(m_values.value(name),
-                [&](QByteArrayView line) { items.append(QString::fromUtf8(line)); });
-    return items;
+TTextList TCliInputs::List(const QString& name) const {
+    return TTextList::FromLines(m_values.value(name));
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "formencoding.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QString>
@@ -18,8 +20,9 @@ public:
     // A single value: the text without one final line break; "text" whole, with
     // every line break as CR LF. Empty when not given.
     QString Value(const QString& name) const;
-    // A list: one item per line; a final line break ends the last item.
-    QStringList List(const QString& name) const;
+    // A list: one item per line; a final line break ends the last item. The
+    // items stay the bytes of their file until they are read.
+    TTextList List(const QString& name) const;
 
 private:
     // Values as UTF-8: a list of a million phones is split straight from the

@@ -5,17 +5,35 @@
 #include <QCryptographicHash>
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 TAPI3Key::TAPI3Key(const QString& strPublicKey, const QString& strPrivateKey)
     : m_strPublicKey(strPublicKey), m_strPrivateKey(strPrivateKey) {}
 
-TAPI3Param TAPI3Key::PhonesParam(const QStringList& phones, const QStringList& values) {
+TAPI3Param TAPI3Key::PhonesParam(const TTextList& phones, const TTextList& values) {
     return {QStringLiteral("phones"),
             {},
             TAPI3Param::Sent,
             [phones, values](const TValueSink& sink) { WritePhonesJSON(phones, values, sink); }};
 }
+
+namespace {
+
+// The signature over a written value: the values before it are hashed when
+// it starts, it is hashed piece by piece on its way into the body, and the
+// values after it when the body is done.
+struct TStreamedSum {
+    QByteArray before;
+    QByteArray after;
+    QCryptographicHash hash{QCryptographicHash::Md5};
+};
+
+QString Hex(const QCryptographicHash& hash) {
+    return QString::fromLatin1(hash.result().toHex());
+}
+
+} // namespace
 
 TFormLines TAPI3Key::Lines(std::initializer_list<TAPI3Param> params) const {
     QList<TAPI3Param> list(params);
@@ -43,22 +61,35 @@ TFormLines TAPI3Key::Lines(std::initializer_list<TAPI3Param> params) const {
     // Names are ASCII: UTF-16 order is byte order.
     std::stable_sort(signedValues.begin(), signedValues.end(),
                      [](const auto* a, const auto* b) { return a->name < b->name; });
-    QCryptographicHash hash(QCryptographicHash::Md5);
+    // A written value (a million phones) is written once: into the body, and
+    // into the signature on the way.
+    auto sum = std::make_shared<TStreamedSum>();
+    const TAPI3Param* written = nullptr;
     for (const TAPI3Param* param : signedValues) {
-        if (param->writer)
-            param->writer([&hash](QStringView piece) { hash.addData(piece.toUtf8()); });
-        else
-            hash.addData(param->value.toUtf8());
+        if (param->writer) {
+            Q_ASSERT(!written);
+            written = param;
+        } else {
+            (written ? sum->after : sum->before) += param->value.toUtf8();
+        }
     }
-    hash.addData(GetPrivateKey().toUtf8());
-    const QString sum = QString::fromLatin1(hash.result().toHex());
+    sum->after += GetPrivateKey().toUtf8();
 
     TFormLines lines;
     lines.reserve(list.size());
     for (const TAPI3Param& param : list) {
         switch (param.kind) {
         case TAPI3Param::Sum:
-            lines.append({QStringLiteral("sum"), sum, {}});
+            if (written) {
+                constexpr qsizetype kMd5HexDigits = 32;
+                lines.append({QStringLiteral("sum"), {}, {}, {kMd5HexDigits, [sum] {
+                                                                  sum->hash.addData(sum->after);
+                                                                  return Hex(sum->hash);
+                                                              }}});
+            } else {
+                sum->hash.addData(sum->before + sum->after);
+                lines.append({QStringLiteral("sum"), Hex(sum->hash)});
+            }
             break;
         case TAPI3Param::SignedOnly:
             break;
@@ -66,13 +97,21 @@ TFormLines TAPI3Key::Lines(std::initializer_list<TAPI3Param> params) const {
         case TAPI3Param::Sent:
             if (param.kind == TAPI3Param::SentIfNotEmpty && param.value.isEmpty() && !param.writer)
                 break;
-            if (param.name == QLatin1String("text"))
+            if (param.writer)
+                lines.append({param.name, {}, [sum, writer = param.writer](const TValueSink& sink) {
+                                  sum->hash.reset();
+                                  sum->hash.addData(sum->before);
+                                  writer([&](QByteArrayView piece) {
+                                      sum->hash.addData(piece);
+                                      sink(piece);
+                                  });
+                              }});
+            else if (param.name == QLatin1String("text"))
                 lines.append(
                     {param.name,
-                     QString(param.value).replace(QStringLiteral("\r\n"), QStringLiteral("\t")),
-                     {}});
+                     QString(param.value).replace(QStringLiteral("\r\n"), QStringLiteral("\t"))});
             else
-                lines.append({param.name, param.value, param.writer});
+                lines.append({param.name, param.value});
         }
     }
     return lines;

@@ -39,7 +39,7 @@ protected:
     static TAPI3Param SumParam() { return {QStringLiteral("sum"), {}, TAPI3Param::Sum}; }
     // "phones": the JSON recipient list of PhonesToJSON, written straight into
     // the signature and the body.
-    static TAPI3Param PhonesParam(const QStringList& phones, const QStringList& values);
+    static TAPI3Param PhonesParam(const TTextList& phones, const TTextList& values);
 
 private:
     const QString m_strPublicKey;

@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 #include <string_view>
 
+#include <algorithm>
 #include <array>
 #include <type_traits>
 
@@ -21,6 +22,7 @@ constexpr std::array<bool, 0x81> MakeUnchangedTable() {
 constexpr auto kUnchanged = MakeUnchangedTable();
 
 constexpr char kHex[] = "0123456789ABCDEF";
+constexpr char kLowerHex[] = "0123456789abcdef";
 
 // Appends the encoded form of value to out (a QString or a QByteArray), a block
 // at a time: a group send encodes tens of megabytes.
@@ -63,45 +65,81 @@ template <typename Out> void AppendEncoded(Out& out, QStringView value) {
     flush();
 }
 
-// A JSON string literal with standard escaping.
-void AppendJsonString(QString& out, QStringView text) {
-    out += u'"';
-    // Runs of characters that need no escape go in whole.
+// A JSON string literal with standard escaping, from and to UTF-8.
+void AppendJsonString(QByteArray& out, QByteArrayView text) {
+    out += '"';
+    // Runs of bytes that need no escape go in whole.
     qsizetype run = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t c = text[i].unicode();
-        if (c >= 0x20 && c != u'"' && c != u'\\')
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x20 && c != '"' && c != '\\')
             continue;
         out += text.sliced(run, i - run);
         run = i + 1;
         switch (c) {
-        case u'"':
-            out += QStringLiteral("\\\"");
+        case '"':
+            out += "\\\"";
             break;
-        case u'\\':
-            out += QStringLiteral("\\\\");
+        case '\\':
+            out += "\\\\";
             break;
-        case u'\b':
-            out += QStringLiteral("\\b");
+        case '\b':
+            out += "\\b";
             break;
-        case u'\f':
-            out += QStringLiteral("\\f");
+        case '\f':
+            out += "\\f";
             break;
-        case u'\n':
-            out += QStringLiteral("\\n");
+        case '\n':
+            out += "\\n";
             break;
-        case u'\r':
-            out += QStringLiteral("\\r");
+        case '\r':
+            out += "\\r";
             break;
-        case u'\t':
-            out += QStringLiteral("\\t");
+        case '\t':
+            out += "\\t";
             break;
         default:
-            out += QStringLiteral("\\u%1").arg(int(c), 4, 16, QChar(u'0'));
+            out += "\\u00";
+            out += kLowerHex[c >> 4];
+            out += kLowerHex[c & 0xF];
         }
     }
     out += text.sliced(run);
-    out += u'"';
+    out += '"';
+}
+
+// The encoded form of UTF-8 bytes, the same as AppendEncoded gives for their
+// text: U+0080 (C2 80) stays as the one byte 0x80, TABs go out as CR LF.
+void AppendEncodedUtf8(QByteArray& out, QByteArrayView utf8) {
+    const qsizetype had = out.size();
+    out.resize(had + 3 * utf8.size());
+    char* to = out.data() + had;
+    const auto* from = reinterpret_cast<const unsigned char*>(utf8.data());
+    const auto* const end = from + utf8.size();
+    for (; from < end; ++from) {
+        const unsigned char b = *from;
+        if (b < 0x80 && kUnchanged[b]) {
+            *to++ = char(b);
+            continue;
+        }
+        if (b == 0xC2 && from + 1 < end && from[1] == 0x80) {
+            *to++ = char(0x80);
+            ++from;
+            continue;
+        }
+        if (b == '\t') {
+            // Three bytes become six: the room left for the rest runs short.
+            const qsizetype at = to - out.data();
+            out.resize(out.size() + 3);
+            to = out.data() + at;
+            to = std::copy_n("%0D%0A", 6, to);
+            continue;
+        }
+        *to++ = '%';
+        *to++ = kHex[b >> 4];
+        *to++ = kHex[b & 0xF];
+    }
+    out.resize(to - out.data());
 }
 
 // The value encoded with its TABs as CR LF.
@@ -124,6 +162,20 @@ void AppendEncodedLine(QByteArray& out, QStringView line) {
     }
     out += line.first(eq + 1).toLatin1();
     AppendEncodedValue(out, line.sliced(eq + 1));
+}
+
+// The line of text that starts at *at, and *at moved past its line break.
+QByteArrayView TakeLine(const QByteArray& text, qsizetype* at) {
+    const char* const begin = text.constData() + *at;
+    const char* const end = text.constData() + text.size();
+    const char* stop = begin;
+    while (stop < end && *stop != '\n' && *stop != '\r')
+        ++stop;
+    const QByteArrayView line(begin, stop - begin);
+    if (stop + 1 < end && stop[0] == '\r' && stop[1] == '\n')
+        ++stop;
+    *at = stop + 1 - text.constData();
+    return line;
 }
 
 } // namespace
@@ -157,52 +209,104 @@ void EncodeParams(QStringList& lines) {
 
 QByteArray FormBody(const TFormLines& lines) {
     QByteArray body;
+    struct TPlace {
+        qsizetype at;
+        const TLateValue* late;
+    };
+    QList<TPlace> places;
     for (const TFormLine& line : lines) {
         if (!body.isEmpty())
             body += '&';
         body += line.name.toLatin1();
         body += '=';
-        if (line.writer)
-            line.writer([&body](QStringView piece) { AppendEncodedValue(body, piece); });
-        else
+        if (line.late.value) {
+            places.append({body.size(), &line.late});
+            body.append(line.late.width, ' ');
+        } else if (line.writer) {
+            line.writer([&body](QByteArrayView piece) { AppendEncodedUtf8(body, piece); });
+        } else {
             AppendEncodedValue(body, line.value);
+        }
+    }
+    for (const TPlace& place : places) {
+        QByteArray value;
+        AppendEncodedValue(value, place.late->value());
+        Q_ASSERT(value.size() == place.late->width);
+        body.replace(place.at, place.late->width, value);
     }
     // Names are the program's own and encoded values hold no blanks: there is
     // nothing to trim.
     return body;
 }
 
-void WritePhonesJSON(const QStringList& phones, const QStringList& values, const TValueSink& sink) {
+void WritePhonesJSON(const TTextList& phones, const TTextList& values, const TValueSink& sink) {
     if (values.size() > phones.size())
-        return sink(u"[]");
+        return sink("[]");
     constexpr qsizetype kPiece = 32 * 1024;
-    QString out;
+    QByteArray out;
     out.reserve(kPiece + 256);
-    out += u'[';
-    for (qsizetype i = 0; i < phones.size(); ++i) {
+    out += '[';
+    TTextList::TReader phoneReader(phones);
+    TTextList::TReader valueReader(values);
+    QByteArrayView phone;
+    QByteArrayView value;
+    for (qsizetype i = 0; phoneReader.Next(&phone); ++i) {
         if (i > 0)
-            out += u',';
-        QStringView phone = phones.at(i);
-        if (phone.startsWith(u'+'))
+            out += ',';
+        if (phone.startsWith('+'))
             phone = phone.sliced(1);
-        out += u'[';
+        out += '[';
         AppendJsonString(out, phone);
-        if (i < values.size() && !values.at(i).isEmpty()) {
-            out += u',';
-            AppendJsonString(out, values.at(i));
+        if (valueReader.Next(&value) && !value.isEmpty()) {
+            out += ',';
+            AppendJsonString(out, value);
         }
-        out += u']';
+        out += ']';
         if (out.size() >= kPiece) {
             sink(out);
             out.resize(0);
         }
     }
-    out += u']';
+    out += ']';
     sink(out);
 }
 
 QString PhonesToJSON(const QStringList& phones, const QStringList& values) {
-    QString json;
-    WritePhonesJSON(phones, values, [&json](QStringView piece) { json += piece; });
-    return json;
+    QByteArray json;
+    WritePhonesJSON(phones, values, [&json](QByteArrayView piece) { json += piece; });
+    return QString::fromUtf8(json);
+}
+
+TTextList TTextList::FromLines(const QByteArray& utf8) {
+    TTextList list;
+    list.m_lines = utf8;
+    list.m_fromLines = true;
+    for (qsizetype at = 0; at < utf8.size(); ++list.m_count)
+        TakeLine(utf8, &at);
+    return list;
+}
+
+QStringList TTextList::toStringList() const {
+    if (!m_fromLines)
+        return m_items;
+    QStringList items;
+    items.reserve(m_count);
+    TReader reader(*this);
+    QByteArrayView item;
+    while (reader.Next(&item))
+        items.append(QString::fromUtf8(item));
+    return items;
+}
+
+bool TTextList::TReader::Next(QByteArrayView* item) {
+    if (m_index >= m_list.m_count)
+        return false;
+    ++m_index;
+    if (m_list.m_fromLines) {
+        *item = TakeLine(m_list.m_lines, &m_at);
+        return true;
+    }
+    m_utf8 = m_list.m_items.at(m_index - 1).toUtf8();
+    *item = m_utf8;
+    return true;
 }

@@ -22,16 +22,62 @@ QString EncodeParamValue(const QString& value);
 // for line breaks of a message text and go out as CR LF.
 void EncodeParams(QStringList& lines);
 
-// Takes a large value piece by piece; a writer hands its whole value to one.
-using TValueSink = std::function<void(QStringView piece)>;
+// A list of texts: a QStringList from a view, or the lines of a UTF-8 text
+// split only as they are read (a million phones as QStrings take ~72 bytes
+// each, as lines of a file ~14).
+class TTextList {
+public:
+    TTextList() = default;
+    TTextList(const QStringList& items) : m_items(items), m_count(items.size()) {}
+    // CR LF, CR and LF each end a line; a final line break ends the last line
+    // instead of starting an empty one. utf8 must be valid UTF-8.
+    static TTextList FromLines(const QByteArray& utf8);
+
+    qsizetype size() const { return m_count; }
+    bool isEmpty() const { return m_count == 0; }
+    QStringList toStringList() const;
+    // For the actions that take their lists as QStringList.
+    operator QStringList() const { return toStringList(); }
+
+    // The items in order, as UTF-8.
+    class TReader {
+    public:
+        explicit TReader(const TTextList& list) : m_list(list) {}
+        bool Next(QByteArrayView* item);
+
+    private:
+        const TTextList& m_list;
+        qsizetype m_index = 0;
+        qsizetype m_at = 0; // in the lines
+        QByteArray m_utf8;  // the current item of a QStringList
+    };
+
+private:
+    QStringList m_items;
+    QByteArray m_lines;
+    bool m_fromLines = false;
+    qsizetype m_count = 0;
+};
+
+// Takes a large value piece by piece as UTF-8; no piece ends inside a character.
+using TValueSink = std::function<void(QByteArrayView utf8)>;
 using TValueWriter = std::function<void(const TValueSink& sink)>;
 
+// A value known only once the whole body is written (the signature over a
+// written value): the body keeps room for its width in characters that need
+// no encoding and fills it in at the end.
+struct TLateValue {
+    qsizetype width = 0;
+    std::function<QString()> value;
+};
+
 // One form line. A value too large to copy (a group send's recipient list) comes
-// from its writer instead, straight into the body and the signature.
+// from its writer instead, straight into the body.
 struct TFormLine {
     QString name;
     QString value;
-    TValueWriter writer;
+    TValueWriter writer = {};
+    TLateValue late = {};
 };
 using TFormLines = QList<TFormLine>;
 
@@ -44,5 +90,5 @@ QByteArray FormBody(const TFormLines& lines);
 // phone and, when present and not empty, the value of the same line. More value
 // lines than phones give "[]".
 QString PhonesToJSON(const QStringList& phones, const QStringList& values);
-// The same text in pieces of some kilobytes each, never split inside a phone.
-void WritePhonesJSON(const QStringList& phones, const QStringList& values, const TValueSink& sink);
+// The same as UTF-8 in pieces of some kilobytes each, never split inside a phone.
+void WritePhonesJSON(const TTextList& phones, const TTextList& values, const TValueSink& sink);

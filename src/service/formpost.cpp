@@ -3,10 +3,12 @@
 #include "settings.h"
 
 #include <QCoreApplication>
+#include <QMutex>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QThread>
 #include <QThreadPool>
 #include <QTimer>
 
@@ -16,18 +18,83 @@
 
 namespace {
 
-// One client for the UI thread: connections are reused and its own thread does the
-// socket work, so the UI thread only sees finished replies.
-QPointer<QNetworkAccessManager>& ManagerPointer() {
-    static QPointer<QNetworkAccessManager> manager;
-    return manager;
+// The one client of all requests, on a thread of its own: kept connections are
+// reused, and an upload or an answer never waits for a busy UI thread. Its
+// objects are touched on that thread only.
+class TNetwork {
+public:
+    TNetwork() {
+        m_thread.setObjectName(QStringLiteral("velura-network"));
+        m_context.moveToThread(&m_thread);
+        m_thread.start();
+    }
+    // Runs work on the network thread.
+    void Run(std::function<void()> work) {
+        QMetaObject::invokeMethod(&m_context, std::move(work), Qt::QueuedConnection);
+    }
+    // Network thread only.
+    QNetworkAccessManager& Manager() {
+        if (!m_manager)
+            m_manager = new QNetworkAccessManager(&m_context);
+        return *m_manager;
+    }
+    // Closes the kept connections and ends the thread.
+    ~TNetwork() {
+        QMetaObject::invokeMethod(
+            &m_context,
+            [this] {
+                // Finished replies first: they hand their parts in the client's
+                // own HTTP thread back to it, which must still run to free them.
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                if (m_manager)
+                    m_manager->clearConnectionCache();
+                delete m_manager;
+            },
+            Qt::BlockingQueuedConnection);
+        m_thread.quit();
+        m_thread.wait();
+    }
+
+private:
+    QThread m_thread;
+    QObject m_context;
+    QNetworkAccessManager* m_manager = nullptr;
+};
+
+QMutex& NetworkMutex() {
+    static QMutex mutex;
+    return mutex;
 }
 
-QNetworkAccessManager& Manager() {
-    QPointer<QNetworkAccessManager>& manager = ManagerPointer();
-    if (!manager)
-        manager = new QNetworkAccessManager(QCoreApplication::instance());
-    return *manager;
+std::unique_ptr<TNetwork>& NetworkPointer() {
+    static std::unique_ptr<TNetwork> network;
+    return network;
+}
+
+TNetwork& Network() {
+    const QMutexLocker lock(&NetworkMutex());
+    std::unique_ptr<TNetwork>& network = NetworkPointer();
+    if (!network) {
+        // The thread must end before the application object: a running thread
+        // left to the static destructors aborts the program.
+        static const bool closedAtExit = (qAddPostRoutine(ClosePostClient), true);
+        Q_UNUSED(closedAtExit);
+        network = std::make_unique<TNetwork>();
+    }
+    return *network;
+}
+
+using TDone = std::function<void(const TPostResult&)>;
+
+// Hands result to done on the thread of receiver, the thread that posted.
+void Deliver(QObject* receiver, TDone done, TPostResult result) {
+    QMetaObject::invokeMethod(
+        receiver,
+        [receiver, done = std::move(done), result = std::move(result)] {
+            receiver->deleteLater();
+            done(result);
+        },
+        Qt::QueuedConnection);
 }
 
 TPostResult Failure(const QString& text) {
@@ -35,7 +102,7 @@ TPostResult Failure(const QString& text) {
 }
 
 // Answers up to this size are decoded on the spot; larger ones (a book of a
-// million phones is tens of MB) on a worker, so the UI thread keeps painting.
+// million phones is tens of MB) on a worker, so other requests keep moving.
 constexpr qsizetype kDecodeOnWorkerBytes = 256 << 10;
 
 // Bytes the reply keeps before the socket waits for them to be read.
@@ -121,14 +188,11 @@ QString FailureOf(QNetworkReply* reply, bool connectTimedOut, const TArrival& ar
 } // namespace
 
 void ClosePostClient() {
-    QPointer<QNetworkAccessManager>& manager = ManagerPointer();
-    if (!manager)
-        return;
-    // Finished replies first: they hand their parts in the client's thread back
-    // to it, which must still run to free them.
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    manager->clearConnectionCache();
-    delete manager;
+    std::unique_ptr<TNetwork> network;
+    {
+        const QMutexLocker lock(&NetworkMutex());
+        network = std::move(NetworkPointer());
+    }
 }
 
 TPostOptions PostOptionsFromSettings() {
@@ -137,16 +201,11 @@ TPostOptions PostOptionsFromSettings() {
             qint64(s.iMaxAnswerMB) << 20};
 }
 
-void PostForm(const QUrl& url, const QByteArray& body, const TPostOptions& options,
-              std::function<void(const TPostResult&)> done) {
-    QNetworkAccessManager& manager = Manager();
-    // A domain setting that makes no host leaves nothing to connect to.
-    if (!url.isValid() || url.host().isEmpty()) {
-        QMetaObject::invokeMethod(
-            &manager, [done = std::move(done)] { done(Failure(PostFailure::kNoClient)); },
-            Qt::QueuedConnection);
-        return;
-    }
+namespace {
+
+// PostForm's work, on the network thread.
+void Post(QNetworkAccessManager& manager, const QUrl& url, const QByteArray& body,
+          const TPostOptions& options, QObject* receiver, TDone done) {
     QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::ContentTypeHeader,
                       QByteArrayLiteral("application/x-www-form-urlencoded"));
@@ -160,8 +219,7 @@ void PostForm(const QUrl& url, const QByteArray& body, const TPostOptions& optio
     request.setRawHeader(QByteArrayLiteral("Accept-Encoding"), QByteArrayLiteral("identity"));
     QNetworkReply* reply = manager.post(request, body);
     // What arrives waits in the socket, not in a buffer of the reply's own, until
-    // this thread takes it: a busy UI thread would otherwise let a second copy of
-    // a large answer pile up.
+    // it is taken below: nothing past the answer limit is ever held.
     reply->setReadBufferSize(kReplyBufferBytes);
 
     // Aborts with the reply's own error, which reads as an HTTP failure.
@@ -194,37 +252,43 @@ void PostForm(const QUrl& url, const QByteArray& body, const TPostOptions& optio
                      [reply, arrival, limit] { CheckAnnounced(reply, *arrival, limit); });
     QObject::connect(reply, &QNetworkReply::readyRead, reply,
                      [reply, arrival, limit] { TakeArrived(reply, *arrival, limit); });
-    QObject::connect(reply, &QNetworkReply::finished, reply,
-                     [reply, arrival, limit, options, done = std::move(done)]() mutable {
-                         TakeArrived(reply, *arrival, limit);
-                         const QString failure = FailureOf(
-                             reply, reply->property("connectTimedOut").toBool(), *arrival);
-                         QByteArray& answer = arrival->bytes;
-                         if (failure.isEmpty() && options.keepBytes) {
-                             reply->deleteLater();
-                             done(TPostResult{true, {}, std::move(answer)});
-                             return;
-                         }
-                         if (!failure.isEmpty() || answer.size() <= kDecodeOnWorkerBytes) {
-                             reply->deleteLater();
-                             // Whatever charset the server declares, the service writes UTF-8.
-                             done(failure.isEmpty() ? TPostResult{true, QString::fromUtf8(answer)}
-                                                    : Failure(failure));
-                             return;
-                         }
-                         // The reply stays until the answer is back: it carries the answer
-                         // home to this thread.
-                         QThreadPool::globalInstance()->start(
-                             [reply, bytes = std::move(answer), done = std::move(done)]() mutable {
-                                 TPostResult result{true, QString::fromUtf8(bytes)};
-                                 bytes = QByteArray();
-                                 QMetaObject::invokeMethod(
-                                     reply,
-                                     [reply, result = std::move(result), done = std::move(done)] {
-                                         reply->deleteLater();
-                                         done(result);
-                                     },
-                                     Qt::QueuedConnection);
-                             });
-                     });
+    QObject::connect(
+        reply, &QNetworkReply::finished, reply,
+        [reply, arrival, limit, keepBytes = options.keepBytes, receiver,
+         done = std::move(done)]() mutable {
+            TakeArrived(reply, *arrival, limit);
+            const QString failure =
+                FailureOf(reply, reply->property("connectTimedOut").toBool(), *arrival);
+            reply->deleteLater();
+            QByteArray answer = std::move(arrival->bytes);
+            if (!failure.isEmpty())
+                return Deliver(receiver, std::move(done), Failure(failure));
+            if (keepBytes)
+                return Deliver(receiver, std::move(done), TPostResult{true, {}, std::move(answer)});
+            // Whatever charset the server declares, the service writes UTF-8.
+            if (answer.size() <= kDecodeOnWorkerBytes)
+                return Deliver(receiver, std::move(done),
+                               TPostResult{true, QString::fromUtf8(answer)});
+            QThreadPool::globalInstance()->start(
+                [receiver, bytes = std::move(answer), done = std::move(done)]() mutable {
+                    TPostResult result{true, QString::fromUtf8(bytes)};
+                    bytes = QByteArray();
+                    Deliver(receiver, std::move(done), std::move(result));
+                });
+        });
+}
+
+} // namespace
+
+void PostForm(const QUrl& url, const QByteArray& body, const TPostOptions& options,
+              std::function<void(const TPostResult&)> done) {
+    // Lives on the calling thread until done has run there.
+    auto* receiver = new QObject;
+    // A domain setting that makes no host leaves nothing to connect to.
+    if (!url.isValid() || url.host().isEmpty())
+        return Deliver(receiver, std::move(done), Failure(PostFailure::kNoClient));
+    TNetwork& network = Network();
+    network.Run([&network, url, body, options, receiver, done = std::move(done)]() mutable {
+        Post(network.Manager(), url, body, options, receiver, std::move(done));
+    });
 }

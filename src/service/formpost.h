@@ -36,8 +36,8 @@ struct TPostOptions {
     bool keepBytes = false;
 };
 
-// Frees the client and its kept connections; for a program that ends without
-// returning to its event loop after a request. UI thread, no request running.
+// Closes the kept connections and ends the network thread; runs by itself when
+// the application object goes. UI thread, no request running.
 void ClosePostClient();
 
 // The time-outs and the answer limit of the settings. UI thread.

@@ -120,6 +120,38 @@ private Q_SLOTS:
         QCOMPARE(run.out, out);
     }
 
+    // A file of some MB is read a piece at a time: records whose quoted fields
+    // hold line breaks, one longer than any piece, CR LF and CR line ends, all
+    // come out as the whole file gives them.
+    void largeTextFile() {
+        QByteArray file;
+        QString rows;
+        QString phones;
+        for (int i = 0; i < 60000; ++i) {
+            const QString phone = QString::number(380500000000LL + i);
+            const QString line = QString::number(i);
+            file += (phone + ",\"Smith, \"\"Jo\"\"\r\nline " + line + "\"").toUtf8();
+            file += i % 7 == 0 ? "\r" : "\r\n";
+            rows += phone + ";Smith, \"Jo\" line " + line + "\n";
+            phones += phone + "\n";
+            if (i == 30000) {
+                const QByteArray piece = QByteArray(100, 'x') + "\r\n";
+                file += "\"" + piece.repeated(30000) + "\",1\n";
+                rows += (QString(100, u'x') + u' ').repeated(30000).trimmed() + ";1\n";
+            }
+        }
+        QTemporaryDir dir;
+        QFile csv(dir.filePath("large.csv"));
+        QVERIFY(csv.open(QIODevice::WriteOnly));
+        csv.write(file);
+        csv.close();
+        TRun run = Cli({"--list-rows", csv.fileName()});
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY(run.out == rows);
+        run = Cli({"--list-phones", csv.fileName()});
+        QVERIFY(run.out == phones);
+    }
+
     // The import fixture table: the default choice's contacts and counts.
     void listContacts_data() {
         QTest::addColumn<QString>("file");

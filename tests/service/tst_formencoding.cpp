@@ -1,7 +1,26 @@
+#include "api3_sendsmsgroup.h"
 #include "formencoding.h"
 
 #include <QJsonDocument>
 #include <QTest>
+
+namespace {
+
+class TBodyOf : public TAPI3SendSMSGroup {
+public:
+    using TAPI3SendSMSGroup::GetParams;
+    using TAPI3SendSMSGroup::TAPI3SendSMSGroup;
+};
+
+// The items as the lines of a file, each ended by a line break.
+QByteArray AsLines(const QStringList& items) {
+    QByteArray text;
+    for (const QString& item : items)
+        text += item.toUtf8() + '\n';
+    return text;
+}
+
+} // namespace
 
 class TstFormEncoding : public QObject {
     Q_OBJECT
@@ -69,6 +88,84 @@ private Q_SLOTS:
         QJsonParseError error;
         QJsonDocument::fromJson(result.toUtf8(), &error);
         QCOMPARE(error.error, QJsonParseError::NoError);
+    }
+    // A group send's body, byte for byte as the program has always sent it, from
+    // a list of strings and from the lines of a file.
+    void groupSendBody_data() {
+        QTest::addColumn<QStringList>("phones");
+        QTest::addColumn<QStringList>("personal");
+        QTest::addColumn<QByteArray>("body");
+        const QByteArray head = "key=PubKey1&sum=";
+        const QByteArray between = "&sender=Shop&text=Hi%0D%0Athere&phones=";
+        const QByteArray tail = "&datetime=2030%2D01%2D02%2003%3A04%3A05&sms_lifetime=0&batch=100&"
+                                "batchinterval=&controlnumber=&sendOption=%7B%22UA%22%3A%221%22%7D";
+        const auto row = [&](const char* name, const QStringList& phones,
+                             const QStringList& personal, const QByteArray& sum,
+                             const QByteArray& json) {
+            QTest::newRow(name) << phones << personal << head + sum + between + json + tail;
+        };
+        row("empty", {}, {}, "944531047b5c8ebb97a7ff9dcb07f338", "%5B%5D");
+        row("one", {"+380501112233"}, {}, "27f48919ed37e13f5ffea85efe491f50",
+            "%5B%5B%22380501112233%22%5D%5D");
+        row("unicode values", {"+380501112233", "380502223344", "380503334455"},
+            {"Олена", "😀 ÿ", ""}, "1003300ff5f6332d29d4ec8d190660a1",
+            "%5B%5B%22380501112233%22%2C%22%D0%9E%D0%BB%D0%B5%D0%BD%D0%B0%22%5D%2C%5B%"
+            "22380502223344"
+            "%22%2C%22%F0%9F%98%80%20%C3%BF%22%5D%2C%5B%22380503334455%22%5D%5D");
+        // U+0080 stays one byte; a lone surrogate is sent and signed as "?".
+        row("U+0080 and lone surrogates", {"1"},
+            {QString(QChar(0x80)) + QChar(0xD800) + "x" + QChar(0xDC00)},
+            "2c94f8158c7784c11d4f48e0e1cc0880", "%5B%5B%221%22%2C%22\x80%3Fx%3F%22%5D%5D");
+        row("characters needing escapes", {"1\"2", "3\\4", "5"},
+            {"tab\there", "q\"b\\s\r\nn", QString(QChar(1)) + QChar(0x1f) + QChar(0x7f)},
+            "7ea2aaf9411d8b6b2d0118f403c7d957",
+            "%5B%5B%221%5C%222%22%2C%22tab%5Cthere%22%5D%2C%5B%223%5C%5C4%22%2C%22q%5C%22b%5C%5Cs%"
+            "5Cr%5Cnn%22%5D%2C%5B%225%22%2C%22%5Cu0001%5Cu001f\x7f%22%5D%5D");
+        row("more values than phones", {"1"}, {"a", "b"}, "944531047b5c8ebb97a7ff9dcb07f338",
+            "%5B%5D");
+        row("empty last value", {"1", "+2"}, {"x", ""}, "b34bb7bb94b5d170b1e64c761e834f33",
+            "%5B%5B%221%22%2C%22x%22%5D%2C%5B%222%22%5D%5D");
+    }
+    void groupSendBody() {
+        QFETCH(QStringList, phones);
+        QFETCH(QStringList, personal);
+        QFETCH(QByteArray, body);
+        const auto bodyOf = [](const TTextList& to, const TTextList& values) {
+            TBodyOf request("PubKey1", "PrivKey9");
+            request.m_strSender = "Shop";
+            request.m_strText = "Hi\r\nthere";
+            request.m_strPhone = to;
+            request.m_strPersonal = values;
+            request.m_strDatetime = "2030-01-02 03:04:05";
+            request.m_strBatch = "100";
+            request.m_SendOption = "{\"UA\":\"1\"}";
+            return FormBody(request.GetParams());
+        };
+        QCOMPARE(bodyOf(phones, personal), body);
+        // Values with line breaks of their own cannot come as lines.
+        if (!personal.join(QString()).contains(u'\n'))
+            QCOMPARE(bodyOf(TTextList::FromLines(AsLines(phones)),
+                            TTextList::FromLines(AsLines(personal))),
+                     body);
+    }
+
+    void textListFromLines_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QStringList>("items");
+        QTest::newRow("empty") << QByteArray() << QStringList{};
+        QTest::newRow("every line break")
+            << QByteArray("a\r\nb\rc\nd") << QStringList{"a", "b", "c", "d"};
+        QTest::newRow("final break ends the last line") << QByteArray("a\r\n") << QStringList{"a"};
+        QTest::newRow("empty lines count") << QByteArray("\na\n\n") << QStringList{"", "a", ""};
+        QTest::newRow("CR then CR LF") << QByteArray("a\r\r\n") << QStringList{"a", ""};
+        QTest::newRow("UTF-8") << QByteArray("Олена\nІван") << QStringList{"Олена", "Іван"};
+    }
+    void textListFromLines() {
+        QFETCH(QByteArray, text);
+        QFETCH(QStringList, items);
+        const TTextList list = TTextList::FromLines(text);
+        QCOMPARE(list.size(), items.size());
+        QCOMPARE(list.toStringList(), items);
     }
 };
 

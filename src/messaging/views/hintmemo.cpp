@@ -1,14 +1,70 @@
 #include "hintmemo.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPainter>
+#include <QPointer>
 #include <QTextCursor>
+#include <QThreadPool>
 #include <QTimer>
 
 namespace {
-// Characters of one piece of a long paste: laid out well within a frame.
-constexpr qsizetype kPasteSlice = 64 * 1024;
+
+// A paste longer than this goes in piece by piece.
+constexpr qsizetype kLongPaste = 16 * 1024;
+// Line breaks in one piece of a long paste: each piece lays the last block out
+// again, so a piece holds many blocks, yet goes in within milliseconds.
+constexpr int kBreaksPerPiece = 512;
+// Pieces go in for this long, then the events that waited meanwhile run.
+constexpr qint64 kPasteTurnMs = 25;
+// Pasted numbers a block holds at most: laid out in about a millisecond.
+constexpr int kNumbersPerBlock = 256;
+
+// A line holding one phone number as people write it.
+bool IsNumberLine(QStringView line) {
+    constexpr qsizetype kLongestNumber = 40;
+    if (line.isEmpty() || line.size() > kLongestNumber)
+        return false;
+    bool digit = false;
+    for (const QChar c : line) {
+        if (c.isDigit())
+            digit = true;
+        else if (!QStringView(u" +-().").contains(c))
+            return false;
+    }
+    return digit;
+}
+
+// The text with the line breaks between number lines as line separators, at
+// most kNumbersPerBlock lines to a block; every other line break (CR LF, CR or
+// LF, all one to the memo) as LF.
+QString GroupNumberLines(const QString& text) {
+    QString out;
+    out.reserve(text.size());
+    int inBlock = 1;
+    bool previousIsNumber = false;
+    for (qsizetype start = 0; start <= text.size();) {
+        qsizetype end = start;
+        while (end < text.size() && text[end] != u'\n' && text[end] != u'\r')
+            ++end;
+        const QStringView line = QStringView(text).sliced(start, end - start);
+        const bool isNumber = IsNumberLine(line);
+        if (start > 0) {
+            const bool join = isNumber && previousIsNumber && inBlock < kNumbersPerBlock;
+            out += join ? QChar::LineSeparator : QChar(u'\n');
+            inBlock = join ? inBlock + 1 : 1;
+        }
+        out += line;
+        previousIsNumber = isNumber;
+        if (end + 1 < text.size() && text[end] == u'\r' && text[end + 1] == u'\n')
+            ++end;
+        start = end + 1;
+    }
+    return out;
+}
+
 } // namespace
 
 TMemo::TMemo(QWidget* parent) : QPlainTextEdit(parent) {
@@ -27,42 +83,75 @@ void TMemo::setTextHint(const QStringList& lines) {
 void TMemo::insertFromMimeData(const QMimeData* source) {
     if (isPasting() || !source->hasText())
         return;
-    if (source->text().size() <= kPasteSlice) {
+    if (source->text().size() <= kLongPaste) {
         QPlainTextEdit::insertFromMimeData(source);
         return;
     }
     insertLongText(source->text());
 }
 
-void TMemo::insertLongText(const QString& text) {
+void TMemo::insertLongText(QString text) {
     if (isPasting()) {
-        m_pending += text;
+        m_queued += text;
         return;
     }
     // A million pasted numbers would freeze the window for seconds in one go.
-    m_pending = text;
-    m_pendingAt = 0;
+    m_pasting = true;
     setReadOnly(true);
-    InsertNextPiece();
-}
-
-void TMemo::InsertNextPiece() {
-    qsizetype end = std::min(m_pendingAt + kPasteSlice, m_pending.size());
-    // Whole lines per piece, so each line is laid out once.
-    if (end < m_pending.size()) {
-        const qsizetype lineEnd = m_pending.lastIndexOf(u'\n', end - 1);
-        if (lineEnd >= m_pendingAt)
-            end = lineEnd + 1;
-    }
-    QTextCursor cursor = textCursor();
-    cursor.insertText(m_pending.mid(m_pendingAt, end - m_pendingAt));
-    setTextCursor(cursor);
-    m_pendingAt = end;
-    if (m_pendingAt < m_pending.size()) {
-        QTimer::singleShot(0, this, &TMemo::InsertNextPiece);
+    m_pasteCursor = textCursor();
+    if (!m_groupNumbers) {
+        m_pending = std::move(text);
+        QTimer::singleShot(0, this, &TMemo::InsertNextPieces);
         return;
     }
+    QPointer<TMemo> self(this);
+    QThreadPool::globalInstance()->start([self, text = std::move(text)] {
+        QString grouped = GroupNumberLines(text);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, grouped = std::move(grouped)]() mutable {
+                if (!self)
+                    return;
+                self->m_pending = std::move(grouped);
+                self->InsertNextPieces();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void TMemo::InsertNextPieces() {
+    QElapsedTimer turn;
+    turn.start();
+    // A cursor of its own: the view follows the pasted text once, at the end,
+    // not after every piece.
+    do {
+        // Whole lines per piece.
+        qsizetype end = m_pendingAt;
+        for (int breaks = 0; end < m_pending.size() && breaks < kBreaksPerPiece; ++end) {
+            const QChar c = m_pending[end];
+            if (c == u'\n' || c == u'\r')
+                ++breaks;
+        }
+        if (end < m_pending.size() && m_pending[end - 1] == u'\r' && m_pending[end] == u'\n')
+            ++end;
+        m_pasteCursor.insertText(m_pending.mid(m_pendingAt, end - m_pendingAt));
+        m_pendingAt = end;
+    } while (m_pendingAt < m_pending.size() && turn.elapsed() < kPasteTurnMs);
+    if (m_pendingAt < m_pending.size()) {
+        QTimer::singleShot(0, this, &TMemo::InsertNextPieces);
+        return;
+    }
+    if (!m_queued.isEmpty()) {
+        m_pending = std::exchange(m_queued, QString());
+        m_pendingAt = 0;
+        QTimer::singleShot(0, this, &TMemo::InsertNextPieces);
+        return;
+    }
+    setTextCursor(m_pasteCursor);
+    m_pasteCursor = QTextCursor();
     m_pending.clear();
+    m_pendingAt = 0;
+    m_pasting = false;
     setReadOnly(false);
     Q_EMIT pasteFinished();
 }

@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QStringList>
+#include <QTextCursor>
 
 #include <functional>
 
@@ -24,11 +25,19 @@ public:
     // Ctrl+A always selects all.
     std::function<bool(QChar typed)> keyAllowed;
 
-    // A long paste goes in piece by piece between events; read-only meanwhile.
-    bool isPasting() const { return !m_pending.isEmpty(); }
+    // A long paste is prepared on a worker and goes in piece by piece between
+    // events; read-only meanwhile.
+    bool isPasting() const { return m_pasting; }
     // Inserts text at the cursor as a paste does, a long text piece by piece;
     // during a paste it goes in after the text being pasted.
-    void insertLongText(const QString& text);
+    void insertLongText(QString text);
+
+    // Lines of a long paste that hold a phone number alone share blocks of up
+    // to some hundred lines (joined by line separators): a block per line
+    // makes a million pasted numbers take seconds and hundreds of MB. The text
+    // is the same; only lines such as a book's line keep blocks of their own,
+    // so a search for a whole line still finds them.
+    void setGroupPastedNumbers(bool group) { m_groupNumbers = group; }
 
 Q_SIGNALS:
     void focusLost();
@@ -41,11 +50,15 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
-    void InsertNextPiece();
+    void InsertNextPieces();
 
     QStringList m_hint;
+    bool m_groupNumbers = false;
+    bool m_pasting = false;
     QString m_pending; // rest of a long paste
+    QString m_queued;  // text to go in after the paste under way
     qsizetype m_pendingAt = 0;
+    QTextCursor m_pasteCursor;
 };
 
 // A help icon: its hint is its text, so translating the view leaves its

@@ -159,6 +159,7 @@ TfrmSendSMS::TfrmSendSMS(QWidget* parent) : TEmbeddedView(parent) {
     pcRecipients->setUsesScrollButtons(false);
     mmManualInput = Named(new TMemo(pcRecipients), "mmManualInput");
     mmManualInput->keyAllowed = ManualInputKeyAllowed;
+    mmManualInput->setGroupPastedNumbers(true);
     mmManualInput->setObjectName(QStringLiteral("mmManualInput"));
     auto* manualPage = Named(new QWidget(pcRecipients), "tsManualInput");
     // Room for numbers; the tabs' titles may ask for more.

@@ -21,9 +21,8 @@ TFormLines TAPI3SendSMSGroup::GetParams() const {
 }
 
 bool StartAPI3SendSMSGroup(const QString& publicKey, const QString& privateKey, QObject* context,
-                           TRequestHandler handler, const QString& sender,
-                           const QStringList& phones, const QString& text,
-                           const QStringList& personal, int& code) {
+                           TRequestHandler handler, const QString& sender, const TTextList& phones,
+                           const QString& text, const TTextList& personal, int& code) {
     auto* request = new TAPI3SendSMSGroup(publicKey, privateKey);
     request->m_strSender = sender;
     request->m_strPhone = phones;
@@ -33,8 +32,8 @@ bool StartAPI3SendSMSGroup(const QString& publicKey, const QString& privateKey, 
 }
 
 bool CallAPI3SendSMSGroup(const QString& login, const QString& password, QObject* context,
-                          TRequestHandler handler, const QString& sender, const QStringList& phones,
-                          const QString& text, const QStringList& personal, int& code) {
+                          TRequestHandler handler, const QString& sender, const TTextList& phones,
+                          const QString& text, const TTextList& personal, int& code) {
     QString publicKey, privateKey;
     return KeysForCall(login, password, publicKey, privateKey, code) &&
            StartAPI3SendSMSGroup(publicKey, privateKey, context, std::move(handler), sender, phones,
@@ -42,9 +41,8 @@ bool CallAPI3SendSMSGroup(const QString& login, const QString& password, QObject
 }
 
 bool StartAPI3SendSMSGroup(const QString& publicKey, const QString& privateKey, QObject* context,
-                           TRequestHandler handler, const QString& sender,
-                           const QStringList& phones, const QString& text,
-                           const QStringList& personal, const QString& datetime,
+                           TRequestHandler handler, const QString& sender, const TTextList& phones,
+                           const QString& text, const TTextList& personal, const QString& datetime,
                            const QString& batch, const QString& batchInterval,
                            const QString& lifetime, const QString& controlPhone,
                            const QString& sendOption, int& code) {
@@ -63,8 +61,8 @@ bool StartAPI3SendSMSGroup(const QString& publicKey, const QString& privateKey, 
 }
 
 bool CallAPI3SendSMSGroup(const QString& login, const QString& password, QObject* context,
-                          TRequestHandler handler, const QString& sender, const QStringList& phones,
-                          const QString& text, const QStringList& personal, const QString& datetime,
+                          TRequestHandler handler, const QString& sender, const TTextList& phones,
+                          const QString& text, const TTextList& personal, const QString& datetime,
                           const QString& batch, const QString& batchInterval,
                           const QString& lifetime, const QString& controlPhone,
                           const QString& sendOption, int& code) {

@@ -1,0 +1,92 @@
+#include "hintmemo.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTest>
+#include <QThreadPool>
+
+namespace {
+
+const QString kBookLine = QStringLiteral("Address Book \"Friends [12]\"");
+
+// Enough numbers for a paste that goes in piece by piece.
+QString Numbers(int count, const QString& lineBreak) {
+    QString text;
+    for (int i = 0; i < count; ++i)
+        text += QStringLiteral("+38 (050) %1").arg(i, 7, 10, QLatin1Char('0')) + lineBreak;
+    return text;
+}
+
+} // namespace
+
+class TstHintMemo : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    // A long paste ends with the same text a short one gives, whichever line
+    // breaks it came with; lines that are not numbers stay lines of their own.
+    void longPaste_data() {
+        QTest::addColumn<bool>("group");
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("pasted");
+        QTest::newRow("numbers") << true << "" << Numbers(3000, "\n");
+        QTest::newRow("CR LF") << true << "" << Numbers(3000, "\r\n");
+        QTest::newRow("lone CR, no final break") << true << "" << Numbers(3000, "\r").chopped(1);
+        QTest::newRow("a book line and an empty line among them")
+            << true << "" << Numbers(1500, "\n") + kBookLine + "\n\n" + Numbers(1500, "\r\n");
+        QTest::newRow("over a selected line") << true << "keep\nreplace me" << Numbers(3000, "\n");
+        QTest::newRow("not grouped") << false << "" << Numbers(3000, "\n");
+    }
+    void longPaste() {
+        QFETCH(bool, group);
+        QFETCH(QString, before);
+        QFETCH(QString, pasted);
+        TMemo memo;
+        memo.setGroupPastedNumbers(group);
+        memo.setPlainText(before);
+        QTextCursor cursor = memo.textCursor();
+        cursor.movePosition(QTextCursor::End);
+        cursor.movePosition(QTextCursor::StartOfBlock, QTextCursor::KeepAnchor);
+        memo.setTextCursor(cursor);
+        QSignalSpy finished(&memo, &TMemo::pasteFinished);
+        QApplication::clipboard()->setText(pasted);
+        memo.paste();
+        QVERIFY(memo.isPasting());
+        QVERIFY(memo.isReadOnly());
+        QTRY_VERIFY(!memo.isPasting());
+        QCOMPARE(finished.size(), 1);
+        QVERIFY(!memo.isReadOnly());
+
+        QString expected = before.left(before.lastIndexOf(u'\n') + 1) + pasted;
+        expected.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+        QCOMPARE(memo.toPlainText(), expected);
+        QCOMPARE(memo.textCursor().position(), memo.document()->characterCount() - 1);
+        // A line the view looks for as a whole is still found.
+        if (pasted.contains(kBookLine))
+            QVERIFY(
+                !memo.document()
+                     ->find(QRegularExpression(u'^' + QRegularExpression::escape(kBookLine) + u'$'))
+                     .isNull());
+        const int lines = int(expected.count(u'\n')) + 1;
+        if (group)
+            QVERIFY(memo.document()->blockCount() < lines / 100);
+        else
+            QCOMPARE(memo.document()->blockCount(), lines);
+    }
+
+    // A memo closed while its paste is prepared is left alone.
+    void closedWhilePasting() {
+        auto* memo = new TMemo;
+        memo->setGroupPastedNumbers(true);
+        QApplication::clipboard()->setText(Numbers(3000, "\n"));
+        memo->paste();
+        QVERIFY(memo->isPasting());
+        delete memo;
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+    }
+};
+
+QTEST_MAIN(TstHintMemo)
+#include "tst_hintmemo.moc"
