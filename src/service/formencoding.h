@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <initializer_list>
 
 // MD5 of the UTF-8 bytes as 32 lower-case hex digits; every action's "sum".
 QString MD5Sum(const QString& text);
@@ -29,11 +30,14 @@ class TTextList {
 public:
     TTextList() = default;
     TTextList(const QStringList& items) : m_items(items), m_count(items.size()) {}
+    TTextList(std::initializer_list<QString> items) : TTextList(QStringList(items)) {}
     // CR LF, CR and LF each end a line; a final line break ends the last line
     // instead of starting an empty one. utf8 must be valid UTF-8.
     static TTextList FromLines(const QByteArray& utf8);
 
     qsizetype size() const { return m_count; }
+    // About the bytes of the items as UTF-8.
+    qsizetype Utf8Bytes() const;
     bool isEmpty() const { return m_count == 0; }
     QStringList toStringList() const;
     // For the actions that take their lists as QStringList.
@@ -61,7 +65,13 @@ private:
 
 // Takes a large value piece by piece as UTF-8; no piece ends inside a character.
 using TValueSink = std::function<void(QByteArrayView utf8)>;
-using TValueWriter = std::function<void(const TValueSink& sink)>;
+// A value written piece by piece, with about how many bytes it takes, so the
+// body that holds it is allocated once.
+struct TValueWriter {
+    std::function<void(const TValueSink& sink)> write;
+    qsizetype bytes = 0;
+    explicit operator bool() const { return bool(write); }
+};
 
 // A value known only once the whole body is written (the signature over a
 // written value): the body keeps room for its width in characters that need
@@ -92,3 +102,5 @@ QByteArray FormBody(const TFormLines& lines);
 QString PhonesToJSON(const QStringList& phones, const QStringList& values);
 // The same as UTF-8 in pieces of some kilobytes each, never split inside a phone.
 void WritePhonesJSON(const TTextList& phones, const TTextList& values, const TValueSink& sink);
+// About the bytes WritePhonesJSON writes.
+qsizetype PhonesJSONBytes(const TTextList& phones, const TTextList& values);
