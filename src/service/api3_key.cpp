@@ -98,17 +98,14 @@ TFormLines TAPI3Key::Lines(std::initializer_list<TAPI3Param> params) const {
             if (param.kind == TAPI3Param::SentIfNotEmpty && param.value.isEmpty() && !param.writer)
                 break;
             if (param.writer)
-                lines.append({param.name,
-                              {},
-                              {[sum, write = param.writer.write](const TValueSink& sink) {
-                                   sum->hash.reset();
-                                   sum->hash.addData(sum->before);
-                                   write([&](QByteArrayView piece) {
-                                       sum->hash.addData(piece);
-                                       sink(piece);
-                                   });
-                               },
-                               param.writer.bytes}});
+                lines.append({param.name, {}, [sum, writer = param.writer](const TValueSink& sink) {
+                                  sum->hash.reset();
+                                  sum->hash.addData(sum->before);
+                                  writer([&](QByteArrayView piece) {
+                                      sum->hash.addData(piece);
+                                      sink(piece);
+                                  });
+                              }});
             else if (param.name == QLatin1String("text"))
                 lines.append(
                     {param.name,

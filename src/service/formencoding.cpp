@@ -208,14 +208,7 @@ void EncodeParams(QStringList& lines) {
 }
 
 QByteArray FormBody(const TFormLines& lines) {
-    // Encoding takes at most three bytes a byte: a body of tens of MB grown
-    // step by step would leave its earlier copies in the allocator.
-    qsizetype bytes = 0;
-    for (const TFormLine& line : lines)
-        bytes += line.name.size() + 2 + line.late.width +
-                 3 * (line.writer ? line.writer.bytes : 3 * line.value.size());
     QByteArray body;
-    body.reserve(bytes);
     struct TPlace {
         qsizetype at;
         const TLateValue* late;
@@ -230,7 +223,7 @@ QByteArray FormBody(const TFormLines& lines) {
             places.append({body.size(), &line.late});
             body.append(line.late.width, ' ');
         } else if (line.writer) {
-            line.writer.write([&body](QByteArrayView piece) { AppendEncodedUtf8(body, piece); });
+            line.writer([&body](QByteArrayView piece) { AppendEncodedUtf8(body, piece); });
         } else {
             AppendEncodedValue(body, line.value);
         }
@@ -278,12 +271,6 @@ void WritePhonesJSON(const TTextList& phones, const TTextList& values, const TVa
     sink(out);
 }
 
-qsizetype PhonesJSONBytes(const TTextList& phones, const TTextList& values) {
-    // Quotes, brackets and commas around each phone and value.
-    constexpr qsizetype kPunctuation = 7;
-    return phones.Utf8Bytes() + values.Utf8Bytes() + kPunctuation * phones.size() + 2;
-}
-
 QString PhonesToJSON(const QStringList& phones, const QStringList& values) {
     QByteArray json;
     WritePhonesJSON(phones, values, [&json](QByteArrayView piece) { json += piece; });
@@ -297,15 +284,6 @@ TTextList TTextList::FromLines(const QByteArray& utf8) {
     for (qsizetype at = 0; at < utf8.size(); ++list.m_count)
         TakeLine(utf8, &at);
     return list;
-}
-
-qsizetype TTextList::Utf8Bytes() const {
-    if (m_fromLines)
-        return m_lines.size();
-    qsizetype bytes = 0;
-    for (const QString& item : m_items)
-        bytes += item.size();
-    return bytes;
 }
 
 QStringList TTextList::toStringList() const {

@@ -36,8 +36,6 @@ public:
     static TTextList FromLines(const QByteArray& utf8);
 
     qsizetype size() const { return m_count; }
-    // About the bytes of the items as UTF-8.
-    qsizetype Utf8Bytes() const;
     bool isEmpty() const { return m_count == 0; }
     QStringList toStringList() const;
     // For the actions that take their lists as QStringList.
@@ -65,13 +63,7 @@ private:
 
 // Takes a large value piece by piece as UTF-8; no piece ends inside a character.
 using TValueSink = std::function<void(QByteArrayView utf8)>;
-// A value written piece by piece, with about how many bytes it takes, so the
-// body that holds it is allocated once.
-struct TValueWriter {
-    std::function<void(const TValueSink& sink)> write;
-    qsizetype bytes = 0;
-    explicit operator bool() const { return bool(write); }
-};
+using TValueWriter = std::function<void(const TValueSink& sink)>;
 
 // A value known only once the whole body is written (the signature over a
 // written value): the body keeps room for its width in characters that need
@@ -102,5 +94,3 @@ QByteArray FormBody(const TFormLines& lines);
 QString PhonesToJSON(const QStringList& phones, const QStringList& values);
 // The same as UTF-8 in pieces of some kilobytes each, never split inside a phone.
 void WritePhonesJSON(const TTextList& phones, const TTextList& values, const TValueSink& sink);
-// About the bytes WritePhonesJSON writes.
-qsizetype PhonesJSONBytes(const TTextList& phones, const TTextList& values);
