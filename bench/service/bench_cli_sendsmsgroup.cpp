@@ -1,7 +1,9 @@
 // velura-sms-cli sendSmsGroup with N recipients (default 1,000,000) read from a
 // file, against a velura-sandbox process, timed as a whole process with its
 // peak memory; then curl posting a body of the same form and size to the same
-// endpoint. Usage: bench_cli_sendsmsgroup [N] [CLI]  (CLI: another build's
+// endpoint; RUNS times each, alternating (default 2), the best time of each
+// counted, as the sandbox's own time varies with the load of the machine.
+// Usage: bench_cli_sendsmsgroup [N] [CLI] [RUNS]  (CLI: another build's
 // velura-sms-cli, to compare).
 #include "api3_sendsmsgroup.h"
 #include "apikeys.h"
@@ -17,6 +19,7 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -28,7 +31,8 @@ public:
 };
 
 // Runs program to its end; wall seconds and the largest peak memory of the
-// children waited for so far, in MB.
+// children waited for so far, in MB (a child's peak includes this process's
+// memory when it started).
 int Run(const QString& program, const QStringList& arguments, const QStringList& environment,
         double* seconds, long* peakMb, QByteArray* out) {
     QProcess process;
@@ -53,6 +57,7 @@ int main(int argc, char* argv[]) {
     const int count = argc > 1 ? QByteArray(argv[1]).toInt() : 1'000'000;
     const QString cli =
         argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral(VELURA_CLI_PATH);
+    const int runs = argc > 3 ? std::max(1, QByteArray(argv[3]).toInt()) : 2;
     const QString login = QStringLiteral("demo@velura.example");
     const QString password = QStringLiteral("demo1234");
 
@@ -74,29 +79,33 @@ int main(int argc, char* argv[]) {
         {"-s", "-d", "", base + "/control/balance?login=" + login + "&amount=100000000"}, {},
         &seconds, &peakMb, &out);
 
-    QStringList phones;
-    phones.reserve(count);
-    QByteArray file;
-    for (int i = 0; i < count; ++i) {
-        phones.append(QStringLiteral("+38050%1").arg(i, 7, 10, QChar(u'0')));
-        file += phones.constLast().toLatin1() + '\n';
-    }
+    // Written straight to the file: this process stays small, since a child
+    // started from it counts its memory at the start as its own peak.
     const QString phonesPath = dir.filePath(QStringLiteral("phones.txt"));
     QFile phonesFile(phonesPath);
     phonesFile.open(QIODevice::WriteOnly);
-    phonesFile.write(file);
+    QByteArray lines;
+    for (int i = 0; i < count; ++i) {
+        lines += QStringLiteral("+38050%1\n").arg(i, 7, 10, QChar(u'0')).toLatin1();
+        if (lines.size() > (1 << 20)) {
+            phonesFile.write(lines);
+            lines.clear();
+        }
+    }
+    phonesFile.write(lines);
     phonesFile.close();
-    file.clear();
+    lines = QByteArray();
     const QString text = QStringLiteral("Hello, your code is 1234");
 
     QStringList environment = QProcess::systemEnvironment();
     environment.append(QStringLiteral("VELURA_PASSWORD=") + password);
     environment.append(QStringLiteral("HOME=") + dir.path());
-    const int exit = Run(cli,
-                         {"--host", domain, "--login", login, "sendSmsGroup", "sender=Info",
-                          "text=" + text, "phones=@" + phonesPath},
-                         environment, &seconds, &peakMb, &out);
-    const double cliSeconds = seconds;
+    const QStringList cliArguments{
+        "--host",       domain,        "--login",      login,
+        "sendSmsGroup", "sender=Info", "text=" + text, "phones=@" + phonesPath};
+    // The peak of the first run only: this process grows once the body is built.
+    const int exit = Run(cli, cliArguments, environment, &seconds, &peakMb, &out);
+    double cliSeconds = seconds;
     const long cliMb = peakMb;
     const QByteArray cliAnswer = out.trimmed();
 
@@ -108,26 +117,40 @@ int main(int argc, char* argv[]) {
     }
     TBodyOf request(publicKey, privateKey);
     request.m_strSender = QStringLiteral("Info");
-    request.m_strPhone = phones;
+    phonesFile.open(QIODevice::ReadOnly);
+    request.m_strPhone = TTextList::FromLines(phonesFile.readAll());
+    phonesFile.close();
     request.m_strText = text;
-    TFormLines lines = request.GetParams();
-    lines.append({QStringLiteral("userapp"), QStringLiteral("Velura SMS ") + AppVersion, {}});
     const QString bodyPath = dir.filePath(QStringLiteral("body"));
     QFile body(bodyPath);
     body.open(QIODevice::WriteOnly);
-    body.write(FormBody(lines));
+    body.write(FormBody(
+        request.GetParams() +
+        TFormLines{{QStringLiteral("userapp"), QStringLiteral("Velura SMS ") + AppVersion}}));
     body.close();
-    Run(QStringLiteral("curl"),
-        {"-s", "-H", "Content-Type: application/x-www-form-urlencoded", "--data-binary",
-         "@" + bodyPath, ServiceUrl(QStringLiteral("/sms/3.0/sendSmsGroup")).toString()},
-        {}, &seconds, &peakMb, &out);
+    const QStringList curlArguments{"-s",
+                                    "-H",
+                                    "Content-Type: application/x-www-form-urlencoded",
+                                    "--data-binary",
+                                    "@" + bodyPath,
+                                    ServiceUrl(QStringLiteral("/sms/3.0/sendSmsGroup")).toString()};
+    double curlSeconds = 1e9;
+    for (int run = 0; run < runs; ++run) {
+        if (run > 0) {
+            Run(cli, cliArguments, environment, &seconds, &peakMb, &out);
+            cliSeconds = std::min(cliSeconds, seconds);
+        }
+        Run(QStringLiteral("curl"), curlArguments, {}, &seconds, &peakMb, &out);
+        curlSeconds = std::min(curlSeconds, seconds);
+    }
 
     sandbox.terminate();
     sandbox.waitForFinished();
-    std::printf("recipients      %d (body %.1f MB)\n", count, body.size() / 1e6);
+    std::printf("recipients      %d (body %.1f MB), best of %d runs\n", count, body.size() / 1e6,
+                runs);
     std::printf("velura-sms-cli  %.2f s, peak %ld MB, exit %d (%s)\n", cliSeconds, cliMb, exit,
                 cliAnswer.left(60).constData());
-    std::printf("curl            %.2f s  (%s)\n", seconds, out.left(60).constData());
-    std::printf("ratio           %.2f\n", cliSeconds / seconds);
+    std::printf("curl            %.2f s  (%s)\n", curlSeconds, out.left(60).constData());
+    std::printf("ratio           %.2f\n", cliSeconds / curlSeconds);
     return 0;
 }

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <initializer_list>
 
 // MD5 of the UTF-8 bytes as 32 lower-case hex digits; every action's "sum".
 QString MD5Sum(const QString& text);
@@ -29,6 +30,7 @@ class TTextList {
 public:
     TTextList() = default;
     TTextList(const QStringList& items) : m_items(items), m_count(items.size()) {}
+    TTextList(std::initializer_list<QString> items) : TTextList(QStringList(items)) {}
     // CR LF, CR and LF each end a line; a final line break ends the last line
     // instead of starting an empty one. utf8 must be valid UTF-8.
     static TTextList FromLines(const QByteArray& utf8);
