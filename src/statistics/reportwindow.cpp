@@ -292,6 +292,13 @@ void TwndReport::showEvent(QShowEvent* event) {
     gridState->setColumnWidth(4, w - 25);
     gridState->setColumnWidth(5, w - 45);
     gridState->setColumnWidth(6, w + 70);
+    FitTimeColumns();
+}
+
+void TwndReport::FitTimeColumns() {
+    // Their captions may name a zone.
+    gridState->fitColumnToCaption(2);
+    gridState->fitColumnToCaption(3);
 }
 
 void TwndReport::Update() {
@@ -460,6 +467,7 @@ void TwndReport::ShowHeader() {
     const QStringList captions = HeaderCells();
     for (int c = 0; c < captions.size(); ++c)
         model->setHeaderData(c, Qt::Horizontal, captions[c], Qt::DisplayRole);
+    FitTimeColumns();
 }
 
 void TwndReport::PrepareTable() {

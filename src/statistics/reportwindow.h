@@ -135,6 +135,7 @@ private:
     void UpdateBusy();
     QStringList HeaderCells() const;
     void ShowHeader();
+    void FitTimeColumns();
     // Runs work on the window's own worker, one piece after another in the
     // order given; done gets its result on the UI thread while the window lives.
     template <typename T> void OnWorker(std::function<T()> work, std::function<void(T)> done);

@@ -370,16 +370,14 @@ void TfrmStatistics::Translate() {
 }
 
 void TfrmStatistics::UpdateZoneCaptions() {
-    TCheckGridModel* campaigns = vstStatistics->gridModel();
-    campaigns->setHeaderData(2, Qt::Horizontal, ZonedCaption(Lang("column02", "Date"), m_listZone),
-                             Qt::DisplayRole);
-    TCheckGridModel* numbers = vstStatistics2->gridModel();
-    numbers->setHeaderData(1, Qt::Horizontal,
-                           ZonedCaption(Lang("column11", "Start time"), m_detailsZone),
-                           Qt::DisplayRole);
-    numbers->setHeaderData(2, Qt::Horizontal,
-                           ZonedCaption(Lang("column12", "Delivery time"), m_detailsZone),
-                           Qt::DisplayRole);
+    // A column naming its zone is widened to show the name.
+    const auto caption = [](TCheckGrid* grid, int column, const QString& text) {
+        grid->gridModel()->setHeaderData(column, Qt::Horizontal, text, Qt::DisplayRole);
+        grid->fitColumnToCaption(column);
+    };
+    caption(vstStatistics, 2, ZonedCaption(Lang("column02", "Date"), m_listZone));
+    caption(vstStatistics2, 1, ZonedCaption(Lang("column11", "Start time"), m_detailsZone));
+    caption(vstStatistics2, 2, ZonedCaption(Lang("column12", "Delivery time"), m_detailsZone));
     // The summary's start time comes from the campaign list.
     vstDetails->item(4, 0)->setText(ZonedCaption(Lang("Details4", "Start time:"), m_listZone));
 }

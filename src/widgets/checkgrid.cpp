@@ -182,6 +182,11 @@ int TCheckGrid::focusedRecord() const {
     return recordAt(currentIndex());
 }
 
+void TCheckGrid::fitColumnToCaption(int column) {
+    setColumnWidth(column,
+                   std::max(columnWidth(column), horizontalHeader()->sectionSizeHint(column)));
+}
+
 int TCheckGrid::recordAt(const QModelIndex& index) const {
     return index.isValid() ? m_model->recordAt(index.row()) : -1;
 }

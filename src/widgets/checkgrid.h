@@ -38,6 +38,8 @@ public:
     int recordAt(const QModelIndex& index) const;
     // Opens the editor of a cell (the record's row becomes current).
     void editCell(int record, int column);
+    // Widens a column as far as its caption needs; never narrows it.
+    void fitColumnToCaption(int column);
     using QTableView::edit;
 
 Q_SIGNALS:

@@ -10,10 +10,6 @@
 
 namespace {
 
-QString Text(const char* key, const char* def) {
-    return LangString(QStringLiteral("messages"), QString::fromLatin1(key), QString::fromUtf8(def));
-}
-
 // The last part of a "Region/City" id; none for "UTC" or "Etc/GMT-3".
 QString City(const QString& id) {
     if (!id.contains(u'/') || id.startsWith(QLatin1String("Etc/")))
@@ -31,7 +27,9 @@ QString ZoneName(const TShownZone& zone) {
         if (minutes % 60 != 0)
             offset += QStringLiteral(":%1").arg(minutes % 60, 2, 10, QChar(u'0'));
     }
-    const QString utc = Text("ZoneOffset", "UTC%1").arg(offset);
+    const QString utc = LangString(QStringLiteral("messages"), QStringLiteral("ZoneOffset"),
+                                   QStringLiteral("UTC%1"))
+                            .arg(offset);
     const QString city = City(zone.id);
     return city.isEmpty() ? utc : city + QStringLiteral(", ") + utc;
 }
@@ -43,8 +41,9 @@ QString ZonedCaption(const QString& caption, const TShownZone& shown,
         return caption;
     // "Start time:" keeps its colon at the end.
     const bool colon = caption.endsWith(u':');
-    const QString named =
-        Text("ZonedCaption", "%1 (%2)").arg(colon ? caption.chopped(1) : caption, ZoneName(shown));
+    const QString named = LangString(QStringLiteral("messages"), QStringLiteral("ZonedCaption"),
+                                     QStringLiteral("%1 (%2)"))
+                              .arg(colon ? caption.chopped(1) : caption, ZoneName(shown));
     return colon ? named + u':' : named;
 }
 
