@@ -15,6 +15,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+
 namespace {
 
 struct TRun {
@@ -239,6 +241,22 @@ private Q_SLOTS:
         QVERIFY2(QRegularExpression(err).match(run.err).hasMatch(), qPrintable(run.err));
         QCOMPARE(run.out, out);
         QCOMPARE(run.exitCode, exitCode);
+    }
+
+    // A list input from a CSV file takes the phones found in it, in order.
+    void listInputFromCsv() {
+        m_answer = J("{'result':{'id':7}}");
+        const TRun run =
+            Cli({"--login", "someone", "sendSmsGroup", "sender=Info", "text=Hi",
+                 "phones=" + File("list.csv", "phone;name\r\n+380501112233;Ann\r\n"
+                                              "\"380671112244\";\"Bob; \"\"B\"\"\"\r\n")},
+                "secret", m_fake.Domain());
+        QCOMPARE(run.err, "");
+        const auto form = m_fake.requests.last().Form();
+        const auto phones = std::find_if(form.begin(), form.end(),
+                                         [](const auto& field) { return field.first == "phones"; });
+        QVERIFY(phones != form.end());
+        QCOMPARE(phones->second, "[[\"380501112233\"],[\"380671112244\"]]");
     }
 
     // A list input from a text file in UTF-16 without byte-order mark, or in
