@@ -18,6 +18,7 @@
 #include "statisticsrules.h"
 #include "statisticsview.h"
 #include "testhome.h"
+#include "utczone.h"
 #include "veluralng.h"
 
 #include <QAction>
@@ -186,10 +187,7 @@ private Q_SLOTS:
     // Times are shown in the account's zone as it was when each list loaded;
     // their captions name that zone where it is not the computer's.
     void timesNameTheirZone() {
-        const QByteArray oldZone = qgetenv("TZ");
-        qputenv("TZ", "UTC");
-        tzset();
-        TimeZones.Clear();
+        const TUtcComputer utc;
         TimeZones.AddRow({"Africa/Abidjan", "0", "Abidjan", {}});
         TimeZones.AddRow({"Asia/Kolkata", "19800", "Kolkata", {}});
         TimeZones.SetUserZone("Asia/Kolkata");
@@ -209,15 +207,6 @@ private Q_SLOTS:
         QCOMPARE(numbers->headerData(2, Qt::Horizontal).toString(), "Delivery time");
         QCOMPARE(Find<QTableWidget>(view.get(), "vstDetails")->item(4, 0)->text(),
                  "Start time (Kolkata, UTC+5:30):");
-
-        TimeZones.Clear();
-        TimeZones.UserZone.clear();
-        TimeZones.UserOffset = 0;
-        if (oldZone.isNull())
-            qunsetenv("TZ");
-        else
-            qputenv("TZ", oldZone);
-        tzset();
     }
 
     // Checked numbers go to the exceptions one request after the other.

@@ -19,6 +19,7 @@
 #include "spreadsheetwriter.h"
 #include "testhome.h"
 #include "textfile.h"
+#include "utczone.h"
 
 #include <QAction>
 #include <QApplication>
@@ -309,10 +310,7 @@ private Q_SLOTS:
         QFETCH(QString, accountZone);
         QFETCH(QString, created);
         QFETCH(QString, caption);
-        const QByteArray oldZone = qgetenv("TZ");
-        qputenv("TZ", "UTC");
-        tzset();
-        TimeZones.Clear();
+        const TUtcComputer utc;
         TimeZones.AddRow({"Africa/Abidjan", "0", "Abidjan", {}});
         TimeZones.AddRow({"Asia/Tokyo", "32400", "Tokyo", {}});
         TimeZones.SetUserZone(accountZone);
@@ -332,14 +330,6 @@ private Q_SLOTS:
                      ->headerData(5, Qt::Horizontal)
                      .toString(),
                  caption);
-        TimeZones.Clear();
-        TimeZones.UserZone.clear();
-        TimeZones.UserOffset = 0;
-        if (oldZone.isNull())
-            qunsetenv("TZ");
-        else
-            qputenv("TZ", oldZone);
-        tzset();
     }
 
     // Checked books go out as lists of ids and names.
