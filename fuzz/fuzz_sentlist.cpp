@@ -40,8 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::fprintf(stderr, "saved list not read\n");
         std::abort();
     }
-    const auto before = list.List_GetEntries();
-    const auto after = again.List_GetEntries();
+    const auto before = list.List_GetEntries(0, list.List_GetCount());
+    const auto after = again.List_GetEntries(0, again.List_GetCount());
     bool same = before.size() == after.size();
     for (std::size_t i = 0; same && i < before.size(); ++i) {
         same = before[i].id == after[i].id;
