@@ -1,15 +1,18 @@
 // Not a test: run by hand (Release build). Posts a large form body (default 27 MB)
-// to a loopback server, with a free event loop and with the calling thread busy
-// 50 ms in every 60 ms, and prints both times: an upload that waits for the
-// calling thread's event loop shows up as the second time growing. Each time is
-// taken twice: when the server has read the whole body, and when the answer
-// is handed over on the calling thread (which waits out a busy stretch).
+// to a loopback server, with a free event loop and with the calling thread kept
+// from its event loop 50 ms in every 60 ms, computing or blocked (on a machine
+// of two cores a computing thread also takes a core from the network's), and
+// prints the times: an upload that waits for the calling thread's event loop
+// shows up as the later times growing. Each time is taken twice: when the
+// server has read the whole body, and when the answer is handed over on the
+// calling thread (which waits out a busy stretch).
 // Usage: bench_service_bigpost [MB] [posts]
 #include "formpost.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QThread>
 #include <QTimer>
 
 #include <arpa/inet.h>
@@ -145,33 +148,44 @@ int main(int argc, char* argv[]) {
         TimePost(server, url, body, &idle);
 
     // Busy 50 ms, then 10 ms for everything else the event loop has to do.
-    bool busy = true;
-    std::function<void()> work = [&] {
-        QElapsedTimer spin;
-        spin.start();
-        while (spin.elapsed() < 50) {
-        }
-        if (busy)
-            QTimer::singleShot(10, work);
+    const auto withBusyLoop = [&](bool compute) {
+        bool busy = true;
+        std::function<void()> work = [&] {
+            if (compute) {
+                QElapsedTimer spin;
+                spin.start();
+                while (spin.elapsed() < 50) {
+                }
+            } else {
+                QThread::msleep(50);
+            }
+            if (busy)
+                QTimer::singleShot(10, work);
+        };
+        QTimer::singleShot(0, work);
+        TTimes times;
+        for (int i = 0; i < posts; ++i)
+            TimePost(server, url, body, &times);
+        busy = false;
+        // The last stretch ends before work goes.
+        QCoreApplication::processEvents();
+        return times;
     };
-    QTimer::singleShot(0, work);
-    TTimes loaded;
-    for (int i = 0; i < posts; ++i)
-        TimePost(server, url, body, &loaded);
-    busy = false;
+    const TTimes computing = withBusyLoop(true);
+    const TTimes blocked = withBusyLoop(false);
 
     std::printf("body %d MB, %d posts each, median (best) seconds\n", megabytes, posts);
-    std::printf("%-28s %15s %17s\n", "", "body at server", "answer handed");
-    const auto line = [](const char* name, const TTimes& times) {
-        std::printf("%-28s %7.3f (%.3f) %9.3f (%.3f)\n", name, Median(times.bodyRead),
+    std::printf("%-32s %15s %17s\n", "", "body at server", "answer handed");
+    const auto line = [&](const char* name, const TTimes& times) {
+        std::printf("%-32s %7.3f (%.3f) %9.3f (%.3f)   body x%.2f\n", name, Median(times.bodyRead),
                     *std::min_element(times.bodyRead.begin(), times.bodyRead.end()),
                     Median(times.answered),
-                    *std::min_element(times.answered.begin(), times.answered.end()));
+                    *std::min_element(times.answered.begin(), times.answered.end()),
+                    Median(times.bodyRead) / Median(idle.bodyRead));
     };
     line("free event loop", idle);
-    line("busy 50 ms in every 60 ms", loaded);
-    std::printf("ratio busy / free, body     %7.2f\n",
-                Median(loaded.bodyRead) / Median(idle.bodyRead));
+    line("computing 50 ms in every 60 ms", computing);
+    line("blocked 50 ms in every 60 ms", blocked);
     ClosePostClient();
     return 0;
 }
