@@ -27,7 +27,7 @@ inline constexpr qint64 kSmallAnswerBytes = 1 << 20;
 
 // One service request. An action class names the action and writes its form lines;
 // Start builds the lines, the signature and the body on a pool thread (a group send
-// may carry a million phones), posts from the UI thread's client and hands the
+// may carry a million phones), posts through the network thread and hands the
 // result to the handler on the UI thread. The object frees itself once the handler
 // has returned; nobody keeps a pointer to it after Start.
 class TThreadBaseAPI3 : public QObject {
