@@ -480,7 +480,7 @@ void TfrmMainPro::showEvent(QShowEvent* event) {
         return;
     for (TNavGroup* group : {pnlBilling, pnlMenu, pnlSettings, pnlProgram})
         group->SetFolded(false);
-    if (!pnlForFrames->currentWidget())
+    if (!pnlForFrames->currentWidget() && !m_loadAfterFirstPaint)
         ttStart->start();
 }
 
@@ -496,8 +496,13 @@ bool TfrmMainPro::event(QEvent* event) {
         m_iconsShown = true;
         QTimer::singleShot(0, this, [this] {
             ShowIcons();
-            if (std::exchange(m_loadAfterFirstPaint, false))
+            if (std::exchange(m_loadAfterFirstPaint, false)) {
                 GetAccountInfo(true);
+                // Only now: the load clears the views, and would take the
+                // books the send view had just listed.
+                if (!pnlForFrames->currentWidget())
+                    ttStart->start();
+            }
         });
     }
     return QMainWindow::event(event);

@@ -71,6 +71,7 @@ int Record(TCheckGrid* grid, const QString& start) {
 
 void Check(TCheckGrid* grid, const QString& start) {
     TCheckGridModel* model = grid->gridModel();
+    QVERIFY2(Record(grid, start) >= 0, qPrintable(start));
     model->setData(model->index(model->rowOf(Record(grid, start)), 0), Qt::Checked,
                    Qt::CheckStateRole);
 }
