@@ -53,7 +53,6 @@
 #include <QShortcut>
 #include <QSplitter>
 #include <QStackedWidget>
-#include <QSystemTrayIcon>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -288,13 +287,8 @@ void TfrmMainPro::BuildTray() {
 }
 
 void TfrmMainPro::ShowIcons() {
-    // Decoded once the window has painted, so the image does not delay its start.
-    const QIcon icon(QStringLiteral(":/icons/velura-sms.png"));
-    if (!icon.isNull())
-        QApplication::setWindowIcon(icon);
-    m_tray->setIcon(QApplication::windowIcon());
-    if (QSystemTrayIcon::isSystemTrayAvailable() && !m_tray->icon().isNull())
-        m_tray->show();
+    // Decoded once the window has painted, so the images do not delay its start.
+    m_tray->ShowProgramIcon();
 }
 
 void TfrmMainPro::UpdateLanguage() {

@@ -2,11 +2,20 @@
 
 #include "settings.h"
 
+#include <QApplication>
 #include <QCloseEvent>
-#include <QCoreApplication>
+#include <QIcon>
 #include <QMenu>
+#include <QStyle>
 #include <QTimer>
 #include <QWidget>
+
+QIcon ProgramIcon() {
+    QIcon icon;
+    for (const int size : {16, 22, 24, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/icons/velura-sms-%1.png").arg(size), QSize(size, size));
+    return icon;
+}
 
 TMainTray::TMainTray(QWidget* window, const std::function<void()>& showAbout)
     : QSystemTrayIcon(window), m_window(window) {
@@ -29,6 +38,17 @@ TMainTray::TMainTray(QWidget* window, const std::function<void()>& showAbout)
         if (reason == DoubleClick || reason == Trigger)
             Restore();
     });
+}
+
+void TMainTray::ShowProgramIcon() {
+    if (const QIcon icon = ProgramIcon(); !icon.isNull())
+        QApplication::setWindowIcon(icon);
+    // The tray needs some icon to show at all.
+    setIcon(QApplication::windowIcon().isNull()
+                ? m_window->style()->standardIcon(QStyle::SP_ComputerIcon)
+                : QApplication::windowIcon());
+    if (QSystemTrayIcon::isSystemTrayAvailable())
+        show();
 }
 
 void TMainTray::Restore() {

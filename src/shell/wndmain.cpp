@@ -54,8 +54,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
-#include <QStyle>
-#include <QSystemTrayIcon>
 #include <QTextBlock>
 #include <QThread>
 #include <QThreadPool>
@@ -396,12 +394,7 @@ void TwndMain::BuildControls() {
 
 void TwndMain::BuildTray() {
     m_tray = new TMainTray(this, [this] { ShowAbout(); });
-    QIcon icon(QStringLiteral(":/icons/velura-sms.png"));
-    if (icon.isNull())
-        icon = style()->standardIcon(QStyle::SP_ComputerIcon);
-    m_tray->setIcon(icon);
-    if (QSystemTrayIcon::isSystemTrayAvailable())
-        m_tray->show();
+    m_tray->ShowProgramIcon();
 }
 
 void TwndMain::ShowAtStart() {

@@ -15,6 +15,7 @@ for f in bin/velura-sms bin/velura-sms-cli bin/velura-sandbox \
     share/velura-sms/veluralng/English.vlng share/velura-sms/veluralng/Russian.vlng \
     share/velura-sms/veluralng/Ukrainian.vlng share/velura-sms/Help/codes.csv \
     share/applications/velura-sms.desktop share/metainfo/io.velura.sms.metainfo.xml \
+    share/icons/hicolor/scalable/apps/velura-sms.svg \
     share/man/man1/velura-sms.1.gz share/man/man1/velura-sms-cli.1.gz \
     share/man/man1/velura-sandbox.1.gz share/doc/velura-sms/copyright \
     share/doc/velura-sms/changelog.Debian.gz; do

@@ -32,12 +32,14 @@
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
+#include <QIcon>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMutex>
+#include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSystemTrayIcon>
@@ -1160,6 +1162,25 @@ private Q_SLOTS:
         TSettings saved;
         saved.LoadSettings();
         QCOMPARE(saved.iPro, 1u);
+    }
+
+    // A screen of two device pixels per pixel gets the window's icon drawn for
+    // twice each common size, not a smaller picture scaled up.
+    void iconAtTwiceThePixels_data() {
+        QTest::addColumn<int>("size");
+        for (const int size : {16, 24, 32, 64, 128})
+            QTest::addRow("%d", size) << size;
+    }
+    void iconAtTwiceThePixels() {
+        QFETCH(int, size);
+        SignIn();
+        TwndMain window;
+        const QIcon icon = window.windowIcon();
+        const QSize twice(2 * size, 2 * size);
+        QVERIFY(icon.availableSizes().contains(twice));
+        const QPixmap pixmap = icon.pixmap(QSize(size, size), 2.0);
+        QCOMPARE(pixmap.size(), twice);
+        QCOMPARE(pixmap.devicePixelRatio(), 2.0);
     }
 
     // "--tray" keeps the window out of sight; without a tray (offscreen) it
