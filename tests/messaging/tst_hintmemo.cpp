@@ -2,10 +2,13 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QLineEdit>
+#include <QPaintEvent>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThreadPool>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -18,6 +21,22 @@ QString Numbers(int count, const QString& lineBreak) {
         text += QStringLiteral("+38 (050) %1").arg(i, 7, 10, QLatin1Char('0')) + lineBreak;
     return text;
 }
+
+// What a widget painted, as the screen has it: a region repainted in part
+// keeps the rest of its old picture.
+class TPaintedRegion : public QObject {
+public:
+    explicit TPaintedRegion(QWidget* widget) : QObject(widget) { widget->installEventFilter(this); }
+    QRegion painted;
+    bool Covers(const QRect& rect) const { return (QRegion(rect) - painted).isEmpty(); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            painted += static_cast<QPaintEvent*>(event)->region();
+        return false;
+    }
+};
 
 } // namespace
 
@@ -73,6 +92,29 @@ private Q_SLOTS:
             QVERIFY(memo.document()->blockCount() < lines / 100);
         else
             QCOMPARE(memo.document()->blockCount(), lines);
+    }
+
+    // The hint leaves the whole memo once it takes the focus, not only the
+    // line with the cursor.
+    void hintGoesOnFocus() {
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        auto* other = new QLineEdit(&window);
+        auto* memo = new TMemo(&window);
+        layout->addWidget(other);
+        layout->addWidget(memo);
+        memo->setTextHint({"Enter phone numbers", "380671234567", "442032397742"});
+        auto* region = new TPaintedRegion(memo->viewport());
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        other->setFocus();
+        QTRY_VERIFY(region->Covers(memo->viewport()->rect()));
+        QCoreApplication::processEvents();
+        region->painted = {};
+        QTest::mouseClick(memo->viewport(), Qt::LeftButton, {}, QPoint(40, 5));
+        QVERIFY(memo->hasFocus());
+        QTRY_VERIFY(region->Covers(memo->viewport()->rect()));
     }
 
     // A memo closed while its paste is prepared is left alone.
