@@ -130,6 +130,10 @@ bool LiteKeyAllowed(const QString& current, QChar typed) {
     return !(IsLetterOrDigit(typed) && CalcSmsParts(current + typed).overflow);
 }
 
+bool IsSenderCharacter(QChar c) {
+    return IsLatinLetterOrDigit(c) || c == u' ' || c == u'-' || c == u'.' || c == u'_';
+}
+
 QString FilterSender(const QString& text) {
     if (text.trimmed().isEmpty())
         return {};
@@ -138,7 +142,7 @@ QString FilterSender(const QString& text) {
     for (const QChar c : text) {
         if (out.size() == kMaxSender)
             break;
-        if (IsLatinLetterOrDigit(c) || c == u' ' || c == u'-' || c == u'.' || c == u'_')
+        if (IsSenderCharacter(c))
             out += c;
     }
     return out;

@@ -32,6 +32,7 @@ bool LiteKeyAllowed(const QString& current, QChar typed);
 
 // Sender name: Latin letters, digits, blank, '-', '.', '_', at most 11.
 QString FilterSender(const QString& text);
+bool IsSenderCharacter(QChar c);
 // The Lite window's stricter validity rule.
 bool CheckSender(const QString& text);
 

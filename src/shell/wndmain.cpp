@@ -36,6 +36,7 @@
 #include "settingsstore.h"
 #include "textrules.h"
 #include "translateform.h"
+#include "typedfilter.h"
 #include "updatecheck.h"
 #include "veluralng.h"
 
@@ -231,6 +232,7 @@ void TwndMain::BuildControls() {
     edFrom = Named(new QComboBox(pnlControls), "edFrom");
     edFrom->setEditable(true);
     edFrom->setInsertPolicy(QComboBox::NoInsert);
+    DropTypedCharacters(edFrom->lineEdit(), IsSenderCharacter);
     imgIFrom = Named(new THelpIcon(pnlControls), "imgIFrom");
     layout->addWidget(lbFrom, 0, 0);
     layout->addWidget(edFrom, 0, 1);

@@ -181,6 +181,33 @@ private Q_SLOTS:
         m_requests.clear();
     }
 
+    // A character no sender holds is dropped as it is typed; the field is not
+    // filled with a remembered name instead.
+    void senderTyping_data() {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("Cyrillic into an empty field") << "" << u"М"_qs << "";
+        QTest::newRow("sign into an empty field") << ""
+                                                  << "!"
+                                                  << "";
+        QTest::newRow("Cyrillic after Latin") << "Ab" << u"о"_qs << "Ab";
+        QTest::newRow("Latin") << "Ab"
+                               << "c"
+                               << "Abc";
+    }
+    void senderTyping() {
+        QFETCH(QString, before);
+        QFETCH(QString, typed);
+        QFETCH(QString, after);
+        const auto view = StartedView();
+        auto* from = Find<QComboBox>(view.get(), "edtSmsFrom");
+        from->addItems({"Velura", "Info"});
+        from->setEditText(before);
+        QTest::sendKeyEvent(QTest::Click, from->lineEdit(), Qt::Key_unknown, typed, Qt::NoModifier);
+        QCOMPARE(from->currentText(), after);
+    }
+
     // Typed numbers, a local book and two online books: the books are priced
     // and sent one campaign each, then one group message for all loose
     // numbers (typed and the local book's), and the cost message adds up.

@@ -1164,6 +1164,19 @@ private Q_SLOTS:
         QCOMPARE(saved.iPro, 1u);
     }
 
+    // A letter no sender holds, typed into the empty field, leaves it empty
+    // rather than filled with a remembered name.
+    void senderTyping() {
+        SignIn();
+        auto window = ReadyWindow();
+        auto* from = Find<QComboBox>(window.get(), "edFrom");
+        from->addItems({"Velura", "Info"});
+        from->setEditText({});
+        QTest::sendKeyEvent(QTest::Click, from->lineEdit(), Qt::Key_unknown, u"М"_qs,
+                            Qt::NoModifier);
+        QCOMPARE(from->currentText(), "");
+    }
+
     // A screen of two device pixels per pixel gets the window's icon drawn for
     // twice each common size, not a smaller picture scaled up.
     void iconAtTwiceThePixels_data() {

@@ -27,6 +27,7 @@
 #include "textfile.h"
 #include "textrules.h"
 #include "translateform.h"
+#include "typedfilter.h"
 #include "veluralng.h"
 #include "widgetmarks.h"
 
@@ -106,6 +107,7 @@ TfrmSendSMS::TfrmSendSMS(QWidget* parent) : TEmbeddedView(parent) {
     edtSmsFrom = Named(new QComboBox(this), "edtSmsFrom");
     edtSmsFrom->setEditable(true);
     edtSmsFrom->setInsertPolicy(QComboBox::NoInsert);
+    DropTypedCharacters(edtSmsFrom->lineEdit(), IsSenderCharacter);
     imgHelp1 = HelpIcon(this, "imgHelp1");
     left->addWidget(lblFrom, 0, 0);
     left->addWidget(edtSmsFrom, 0, 1);
