@@ -36,6 +36,9 @@ TfAbout::TfAbout(QWidget* parent) : QDialog(parent) {
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
     ok->setObjectName(QStringLiteral("btnOk"));
     ok->setDefault(true);
+    // Enter closes the box; the web address first in the focus order would
+    // take it otherwise and open a browser.
+    ok->setFocus();
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     text->addWidget(name);
     text->addWidget(version);

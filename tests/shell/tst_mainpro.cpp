@@ -458,7 +458,7 @@ private Q_SLOTS:
         Settings().iPro = 0;
     }
 
-    // About from the navigation column and from F1.
+    // About from the navigation column and from F1; Enter closes it.
     void about_data() {
         QTest::addColumn<bool>("byKey");
         QTest::newRow("Program entry") << false;
@@ -472,10 +472,12 @@ private Q_SLOTS:
         QApplication::setActiveWindow(&window);
         QVERIFY(QTest::qWaitForWindowActive(&window));
         int shown = 0;
+        bool okInFocus = false;
         QTimer closer;
-        connect(&closer, &QTimer::timeout, this, [&shown] {
+        connect(&closer, &QTimer::timeout, this, [&shown, &okInFocus] {
             if (auto* box = qobject_cast<TfAbout*>(QApplication::activeModalWidget())) {
                 ++shown;
+                okInFocus = box->focusWidget() == box->findChild<QWidget*>("btnOk");
                 box->accept();
             }
         });
@@ -485,6 +487,7 @@ private Q_SLOTS:
         else
             QTest::mouseClick(Label(&window, "lblAbout"), Qt::LeftButton);
         QCOMPARE(shown, 1);
+        QVERIFY(okInFocus);
     }
 
     // Every way out ends the program: where no tray exists (offscreen, stock
