@@ -339,7 +339,11 @@ void TwndSettings::LoadFromSettings() {
     m_keysLogin = s.sName;
     // A domain set for this run (--sandbox, --host) is shown, not edited.
     const QString forRun = ServiceDomainForRun();
-    edServiceDomain->setText(forRun.isEmpty() ? s.sServiceDomain : forRun);
+    const QString domain = forRun.isEmpty() ? s.sServiceDomain : forRun;
+    // The placeholder is no address: the field stays empty and shows its hint,
+    // as the notice above it says none is set. Saved empty, it is stored again.
+    edServiceDomain->setText(
+        domain.compare(kPlaceholderServiceDomain, Qt::CaseInsensitive) == 0 ? QString() : domain);
     edServiceDomain->setEnabled(forRun.isEmpty());
 }
 

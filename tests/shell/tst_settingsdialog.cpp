@@ -463,6 +463,7 @@ private Q_SLOTS:
                         ->text()
                         .startsWith("The service address is not set."));
             QVERIFY(field->isVisible() && field->isEnabled());
+            QCOMPARE(field->text(), "");
             QVERIFY(!dialog.findChild<QTimer*>("ttReg")->isActive());
             QTest::keyClicks(field, "x");
             QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
