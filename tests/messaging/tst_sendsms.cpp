@@ -222,6 +222,11 @@ private Q_SLOTS:
         QVERIFY(LeadingNumber(pricedText) > 0);
         // 5 + 8 book phones (one is in the exceptions) and 2 typed + 2 local.
         QCOMPARE(Find<QLabel>(dialog, "lblCountValue")->text(), "16 x 1");
+        // The message stands in the values' column, under the sender.
+        const auto left = [dialog](const char* name) {
+            return Find<QWidget>(dialog, name)->mapTo(dialog, QPoint()).x();
+        };
+        QCOMPARE(left("mmMessage"), left("lblFromValue"));
         QStringList priceActions = Actions("checkCampaignPrice");
         QCOMPARE(priceActions, QStringList({"checkCampaignPriceExt", "checkCampaignPriceExt",
                                             "checkCampaignPriceGroupExt"}));

@@ -101,6 +101,8 @@ TfrmCheckPrice::TfrmCheckPrice(const TCheckPriceInput& input, TErrorHelp help, Q
     mmMessage->setFixedWidth(320);
     mmMessage->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     about->addWidget(Row(pnlAbout, "pnlMessage", "lblMessage", "Message text:", mmMessage));
+    // At its fixed width it would stand in the middle of the values' column.
+    mmMessage->parentWidget()->layout()->setAlignment(mmMessage, Qt::AlignLeft);
     lblCount = Named(new QLabel(pnlAbout), "lblCountValue");
     pnlCount = Row(pnlAbout, "pnlCount", "lblCount", "Number of SMS:", lblCount);
     pnlCount->hide();
