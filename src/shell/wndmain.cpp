@@ -95,6 +95,13 @@ template <typename T> T* Named(T* widget, const char* name) {
     return widget;
 }
 
+// A field's colour while the user works with it; disabled, the field keeps the
+// style's grey like the others.
+void SetWorkingColor(QPalette& palette, QPalette::ColorRole role, const QColor& color) {
+    palette.setColor(QPalette::Active, role, color);
+    palette.setColor(QPalette::Inactive, role, color);
+}
+
 void SetTextColor(QWidget* field, bool wrong) {
     const QColor color =
         wrong ? QColor(Qt::red) : QApplication::palette(field).color(QPalette::Text);
@@ -102,7 +109,7 @@ void SetTextColor(QWidget* field, bool wrong) {
     if (field->palette().color(QPalette::Text) == color)
         return;
     QPalette p = field->palette();
-    p.setColor(QPalette::Text, color);
+    SetWorkingColor(p, QPalette::Text, color);
     field->setPalette(p);
 }
 
@@ -749,12 +756,12 @@ void TwndMain::Flash(QWidget* field) {
         return;
     const QPalette normal = field->palette();
     QPalette flashed = normal;
-    flashed.setColor(QPalette::Base, normal.color(QPalette::Button));
+    SetWorkingColor(flashed, QPalette::Base, normal.color(QPalette::Button));
     field->setProperty("veluraFlashing", true);
     field->setPalette(flashed);
     QTimer::singleShot(100, field, [field] {
         QPalette p = field->palette();
-        p.setColor(QPalette::Base, QApplication::palette(field).color(QPalette::Base));
+        SetWorkingColor(p, QPalette::Base, QApplication::palette(field).color(QPalette::Base));
         field->setPalette(p);
         field->setProperty("veluraFlashing", false);
     });

@@ -1164,6 +1164,21 @@ private Q_SLOTS:
         QCOMPARE(saved.iPro, 1u);
     }
 
+    // A number field marked wrong and flashed still greys out like the others
+    // while the window is busy.
+    void markedFieldGreysOut() {
+        SignIn();
+        auto window = ReadyWindow();
+        auto* to = Find<QComboBox>(window.get(), "edTo");
+        to->setEditText("12");
+        QTRY_VERIFY(!to->property("veluraFlashing").toBool());
+        QCOMPARE(to->palette().color(QPalette::Active, QPalette::Text), QColor(Qt::red));
+        const QPalette style = QApplication::palette(to);
+        for (const QPalette::ColorRole role : {QPalette::Text, QPalette::Base})
+            QCOMPARE(to->palette().color(QPalette::Disabled, role),
+                     style.color(QPalette::Disabled, role));
+    }
+
     // A letter no sender holds, typed into the empty field, leaves it empty
     // rather than filled with a remembered name.
     void senderTyping() {
