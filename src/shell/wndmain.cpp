@@ -39,6 +39,7 @@
 #include "typedfilter.h"
 #include "updatecheck.h"
 #include "veluralng.h"
+#include "workingcolor.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -93,13 +94,6 @@ QString WinTitle() {
 template <typename T> T* Named(T* widget, const char* name) {
     widget->setObjectName(QString::fromLatin1(name));
     return widget;
-}
-
-// A field's colour while the user works with it; disabled, the field keeps the
-// style's grey like the others.
-void SetWorkingColor(QPalette& palette, QPalette::ColorRole role, const QColor& color) {
-    palette.setColor(QPalette::Active, role, color);
-    palette.setColor(QPalette::Inactive, role, color);
 }
 
 void SetTextColor(QWidget* field, bool wrong) {

@@ -16,6 +16,7 @@
 #include "textfile.h"
 #include "veluralng.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDateEdit>
@@ -579,6 +580,10 @@ private Q_SLOTS:
         QCOMPARE(message->toPlainText(), QString(1069, u'a') + "\nx");
         QCOMPARE(Find<QLabel>(view.get(), "lblSmsText")->text(), "SMS text (8/152):");
         QVERIFY(!Find<QPushButton>(view.get(), "btnSend")->isEnabled());
+        // Red as too long, the text still greys out with the view while it sends.
+        QCOMPARE(message->palette().color(QPalette::Active, QPalette::Text), QColor(Qt::red));
+        QCOMPARE(message->palette().color(QPalette::Disabled, QPalette::Text),
+                 QApplication::palette(message).color(QPalette::Disabled, QPalette::Text));
     }
 
     // Placeholders take the columns of the local book a number comes from (a

@@ -30,6 +30,7 @@
 #include "typedfilter.h"
 #include "veluralng.h"
 #include "widgetmarks.h"
+#include "workingcolor.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -674,8 +675,8 @@ void TfrmSendSMS::UpdateCounter() {
     lblSmsText->setText(ProCounterCaption(count));
     bOverflow = count.overflow;
     QPalette palette = mmMessage->palette();
-    palette.setColor(QPalette::Text,
-                     bOverflow ? QColor(Qt::red) : QApplication::palette().color(QPalette::Text));
+    SetWorkingColor(palette, QPalette::Text,
+                    bOverflow ? QColor(Qt::red) : QApplication::palette().color(QPalette::Text));
     mmMessage->setPalette(palette);
     if (bOverflow && mmMessage->isVisible())
         QToolTip::showText(mmMessage->mapToGlobal(QPoint(0, mmMessage->height() / 2)),

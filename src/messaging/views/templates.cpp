@@ -9,6 +9,7 @@
 #include "textrules.h"
 #include "translateform.h"
 #include "veluralng.h"
+#include "workingcolor.h"
 
 #include <QAction>
 #include <QApplication>
@@ -103,8 +104,8 @@ void TfrmTemplateEdit::TextChanged() {
     lblText->setText(TemplateCounterCaption(text));
     bOverflow = CalcSmsParts(text).overflow;
     QPalette palette = mmText->palette();
-    palette.setColor(QPalette::Text,
-                     bOverflow ? QColor(Qt::red) : QApplication::palette().color(QPalette::Text));
+    SetWorkingColor(palette, QPalette::Text,
+                    bOverflow ? QColor(Qt::red) : QApplication::palette().color(QPalette::Text));
     mmText->setPalette(palette);
     UpdateOk();
 }
