@@ -115,10 +115,14 @@ TfrmMainPro::TfrmMainPro(QWidget* parent) : QMainWindow(parent) {
     CheckNewVersionIfDue(this);
     // The account loads once the window has painted: the first key request
     // then runs while the user already sees the window.
-    if (HasAccount())
+    if (HasAccount()) {
         m_loadAfterFirstPaint = true;
-    else
+    } else {
+        // The settings open before the window paints: they need the icon now.
+        m_iconsShown = true;
+        ShowIcons();
         OpenSettings();
+    }
 }
 
 TfrmMainPro::~TfrmMainPro() {
