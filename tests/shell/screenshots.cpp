@@ -1,8 +1,10 @@
 // Renders every window and view offscreen against the built-in sandbox with its
 // demo data, on a screen of 1600 x 1000 (times the scale), and checks what each
 // one shows:
-//   velura_screenshots [--scale N] OUTDIR   writes OUTDIR/<name>.png and
-//                                           OUTDIR/<name>-ru.png (English, Russian)
+//   velura_screenshots [--scale N] [--english] OUTDIR
+//                                           writes OUTDIR/<name>.png and
+//                                           OUTDIR/<name>-ru.png (English, Russian;
+//                                           with --english the English ones alone)
 //   velura_screenshots --check              writes nothing; fails when a window in
 //                                           English, Russian or Ukrainian cuts a text,
 //                                           shows an untranslated one or has a control
@@ -557,13 +559,14 @@ int main(int argc, char* argv[]) {
     for (int i = 1; i < argc; ++i)
         args.append(QString::fromLocal8Bit(argv[i]));
     const bool check = args.removeAll(QStringLiteral("--check")) > 0;
+    const bool englishOnly = args.removeAll(QStringLiteral("--english")) > 0;
     double scale = 1;
     if (const qsizetype at = args.indexOf(QStringLiteral("--scale")); at >= 0) {
         scale = at + 1 < args.size() ? args.at(at + 1).toDouble() : 0;
         args.remove(at, std::min<qsizetype>(2, args.size() - at));
     }
     if (scale <= 0 || args.size() != (check ? 0 : 1)) {
-        std::fprintf(stderr, "usage: velura_screenshots [--scale N] OUTDIR\n"
+        std::fprintf(stderr, "usage: velura_screenshots [--scale N] [--english] OUTDIR\n"
                              "       velura_screenshots --check\n");
         return 2;
     }
@@ -606,8 +609,9 @@ int main(int argc, char* argv[]) {
     s.bConfirmed = true;
     s.bCheckNewVersion = false;
 
-    QList<TRunOptions> runs = {{QStringLiteral("English"), {}, outDir},
-                               {QStringLiteral("Russian"), QStringLiteral("-ru"), outDir}};
+    QList<TRunOptions> runs = {{QStringLiteral("English"), {}, outDir}};
+    if (!englishOnly)
+        runs.append({QStringLiteral("Russian"), QStringLiteral("-ru"), outDir});
     if (check)
         runs.append({QStringLiteral("Ukrainian"), {}, {}});
     int failures = 0;
