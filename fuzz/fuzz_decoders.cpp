@@ -187,7 +187,10 @@ void CheckJsonRoundTrip(const QByteArray& bytes) {
         if (QString::fromUtf8("a" + TrimmedUtf8(bytes).toByteArray() + "a") != trimmed)
             Fail("trimmed unlike a QString", trimmed);
     }
-    const QByteArray repaired = QString::fromUtf8(bytes).toUtf8();
+    // A QString drops a leading byte order mark, which the reader skips.
+    const QByteArray bom("\xEF\xBB\xBF");
+    const QByteArray repaired =
+        (bytes.startsWith(bom) ? bom : QByteArray()) + QString::fromUtf8(bytes).toUtf8();
     TOracle oracle;
     const bool read = nlohmann::json::sax_parse(repaired.begin(), repaired.end(), &oracle);
     TAnswerJson doc;

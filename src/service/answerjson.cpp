@@ -8,6 +8,35 @@ namespace {
 
 using TType = TAnswerJson::TType;
 
+// Length of the well-formed UTF-8 sequence at the start of bytes (no overlong
+// form, surrogate or value past U+10FFFF), 0 when there is none.
+int SequenceLength(const unsigned char* p, const unsigned char* end) {
+    const unsigned char lead = *p;
+    if (lead < 0x80)
+        return 1;
+    int more = 0;
+    unsigned char low = 0x80, high = 0xBF; // range of the second byte
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        more = 1;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        more = 2;
+        low = lead == 0xE0 ? 0xA0 : 0x80;
+        high = lead == 0xED ? 0x9F : 0xBF;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        more = 3;
+        low = lead == 0xF0 ? 0x90 : 0x80;
+        high = lead == 0xF4 ? 0x8F : 0xBF;
+    } else {
+        return 0;
+    }
+    if (end - p <= more || p[1] < low || p[1] > high)
+        return 0;
+    for (int i = 2; i <= more; ++i)
+        if (p[i] < 0x80 || p[i] > 0xBF)
+            return 0;
+    return more + 1;
+}
+
 // The code point of a well-formed sequence of length bytes.
 char32_t CodePoint(const unsigned char* p, int length) {
     static constexpr unsigned char kLeadBits[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
@@ -514,7 +543,7 @@ QByteArrayView TrimmedUtf8(QByteArrayView utf8) {
     const auto* begin = reinterpret_cast<const unsigned char*>(utf8.data());
     const auto* end = begin + utf8.size();
     while (begin < end) {
-        const int length = Utf8SequenceLength(begin, end);
+        const int length = SequenceLength(begin, end);
         if (length == 0 || !QChar::isSpace(CodePoint(begin, length)))
             break;
         begin += length;
@@ -525,7 +554,7 @@ QByteArrayView TrimmedUtf8(QByteArrayView utf8) {
         const unsigned char* start = end - 1;
         while (start > begin && end - start < 4 && (*start & 0xC0) == 0x80)
             --start;
-        const int length = Utf8SequenceLength(start, end);
+        const int length = SequenceLength(start, end);
         if (length != end - start || !QChar::isSpace(CodePoint(start, length)))
             break;
         end = start;

@@ -7,7 +7,6 @@
 namespace {
 
 constexpr std::size_t kKeptCapacity = 64 << 10;
-constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 
 bool IsDigit(unsigned char c) {
     return c >= '0' && c <= '9';
@@ -19,22 +18,11 @@ const unsigned char* SkipDigits(const unsigned char* p, const unsigned char* end
     return p;
 }
 
-// The first byte from p that a string cannot take as it stands: its end, an
-// escape, a control character or a byte that starts no well-formed sequence.
+// The first byte from p that ends a run of a string's bytes as they stand:
+// its end, an escape or a control character.
 const unsigned char* PlainRun(const unsigned char* p, const unsigned char* end) {
-    while (p < end) {
-        const unsigned char c = *p;
-        if (c >= 0x80) {
-            const int length = Utf8SequenceLength(p, end);
-            if (length == 0)
-                return p;
-            p += length;
-        } else if (c == '"' || c == '\\' || c < 0x20) {
-            return p;
-        } else {
-            ++p;
-        }
-    }
+    while (p < end && *p != '"' && *p != '\\' && *p >= 0x20)
+        ++p;
     return p;
 }
 
@@ -103,33 +91,6 @@ bool IsFinite(std::string_view number, const unsigned char* whole, const unsigne
 
 } // namespace
 
-int Utf8SequenceLength(const unsigned char* p, const unsigned char* end) {
-    const unsigned char lead = *p;
-    if (lead < 0x80)
-        return 1;
-    int more = 0;
-    unsigned char low = 0x80, high = 0xBF; // range of the second byte
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        more = 1;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        more = 2;
-        low = lead == 0xE0 ? 0xA0 : 0x80;
-        high = lead == 0xED ? 0x9F : 0xBF;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        more = 3;
-        low = lead == 0xF0 ? 0x90 : 0x80;
-        high = lead == 0xF4 ? 0x8F : 0xBF;
-    } else {
-        return 0;
-    }
-    if (end - p <= more || p[1] < low || p[1] > high)
-        return 0;
-    for (int i = 2; i <= more; ++i)
-        if (p[i] < 0x80 || p[i] > 0xBF)
-            return 0;
-    return more + 1;
-}
-
 TJsonTokens::TJsonTokens(QByteArrayView bytes)
     : m_p(reinterpret_cast<const unsigned char*>(bytes.data())), m_end(m_p + bytes.size()) {
     if (bytes.startsWith("\xEF\xBB\xBF"))
@@ -153,22 +114,14 @@ bool TJsonTokens::String(bool name, std::string_view& text) {
 
 bool TJsonTokens::Decode(std::string& out, std::string_view& text) {
     while (m_p < m_end) {
-        const unsigned char c = *m_p;
+        const unsigned char c = *m_p++;
         if (c == '"') {
-            ++m_p;
             text = out;
             return true;
         }
-        if (c == '\\') {
-            ++m_p;
-            if (!Escape(out))
-                return false;
-        } else if (c < 0x20) {
+        // Else a control character, which no string holds as it is.
+        if (c != '\\' || !Escape(out))
             return false;
-        } else if (c >= 0x80 && Utf8SequenceLength(m_p, m_end) == 0) {
-            out += kReplacement;
-            ++m_p;
-        }
         const unsigned char* const start = m_p;
         m_p = PlainRun(m_p, m_end);
         out.append(View(start, m_p));

@@ -7,21 +7,17 @@
 #include <string>
 #include <string_view>
 
-// Length of the well-formed UTF-8 sequence at the start of p (no overlong
-// form, surrogate or value past U+10FFFF), 0 when there is none.
-int Utf8SequenceLength(const unsigned char* p, const unsigned char* end);
-
 // Deeper than any answer; writing a value back recurses this far at most.
 constexpr std::size_t kMaxJsonDepth = 1024;
 
 // The tokens of a JSON text (RFC 8259) read straight from its bytes, with no
-// copy of a token kept beside what it reads as: a string without escapes or
-// broken bytes is handed over where it stands in the text, any other is
-// decoded once into a buffer of the reader's. A byte that starts no
-// well-formed UTF-8 sequence reads as U+FFFD in a string, one for each such
-// byte as QString::fromUtf8 has it, and is no JSON anywhere else. A leading
-// byte order mark is skipped, and a NUL byte ends the text as it has always
-// ended answers read here.
+// copy of a token kept beside what it reads as: a string without escapes is
+// handed over where it stands in the text, any other is decoded once into a
+// buffer of the reader's. A string keeps the bytes it was written with, broken
+// UTF-8 and all, for QString::fromUtf8 to read each byte that starts no
+// well-formed sequence as U+FFFD, as it reads the whole answer; such a byte is
+// no JSON anywhere else. A leading byte order mark is skipped, and a NUL byte
+// ends the text, as it always ended answers read here.
 class TJsonTokens {
 public:
     explicit TJsonTokens(QByteArrayView bytes);
