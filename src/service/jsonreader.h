@@ -60,9 +60,10 @@ private:
 // Reads text and hands its values to handler in the text's order:
 //   Null(), Bool(bool), Number(text), String(text), Key(name), BeginArray(),
 //   BeginObject() and End() for either; each returns false to stop.
-// A name stays valid until the value after it begins; any other text only
-// during the call. False when the text is not JSON, nests deeper than
-// kMaxJsonDepth or the handler stops; the handler may have had parts of it.
+// A name stays valid through the call that hands over or begins the value
+// after it; any other text only during its call. False when the text is not
+// JSON, nests deeper than kMaxJsonDepth or the handler stops; the handler may
+// have had parts of it by then.
 template <class Handler> bool ReadJson(QByteArrayView text, Handler& handler) {
     TJsonTokens in(text);
     std::bitset<kMaxJsonDepth> inObject;
