@@ -22,7 +22,7 @@ class TJsonTokens {
 public:
     explicit TJsonTokens(QByteArrayView bytes);
 
-    // The next byte after the blanks, taken; 0 at the end.
+    // The next byte after the blanks, taken; 0 at the end (or a NUL byte).
     unsigned char Next() {
         SkipBlanks();
         return m_p < m_end ? *m_p++ : 0;

@@ -75,6 +75,8 @@ private Q_SLOTS:
         row("raw control in a string", "[\"a\tb\"]", no);
         row("escape in a name", "{\"a\\\"b\":1,\"\\u00e9\":2}",
             QStringLiteral("{\"a\\\"b\":1,\"\u00e9\":2}"));
+        row("escapes in nested values", "[[\"a\\\"b\",{\"\\u00e9\\n\":\"\\u0001\\/\"}]]",
+            QStringLiteral("[[\"a\\\"b\",{\"\u00e9\\n\":\"\\u0001/\"}]]"));
         // Broken UTF-8: one U+FFFD a byte in strings, no JSON elsewhere.
         row("broken byte in a string", "[\"a\xC3\"]", QStringLiteral("[\"a\uFFFD\"]"));
         row("cut sequence", "[\"\xE2\x82x\"]", QStringLiteral("[\"\uFFFD\uFFFDx\"]"));
