@@ -1,14 +1,17 @@
 // The service answer decoders: the first byte picks the decoder, the rest is the answer
 // as the request engine hands it over (UTF-8 text, or the bytes as they came for the
 // list decoders). One choice reads the bytes with the JSON reader under all decoders:
-// what it writes back reads again to the same text, the member read while the answer
-// is read (part by part, or each part whole) is what the whole answer holds, broken
-// UTF-8 reads as in a QString, and the blanks it trims are those QString trims.
+// it reads what nlohmann's parser reads from the text a QString makes of the bytes
+// (broken UTF-8 and all), what it writes back reads again to the same text, the member
+// read while the answer is read (part by part, or each part whole) is what the whole
+// answer holds, and the blanks it trims are those QString trims.
 
 #include "answerjson.h"
 #include "decoders.h"
 #include "fuzzsupport.h"
 #include "sendtypes.h"
+
+#include <nlohmann/json.hpp>
 
 #include <cmath>
 #include <cstdio>
@@ -85,6 +88,69 @@ private:
     std::vector<bool> m_open; // true for an array
 };
 
+// Writes a JSON text back as the answer reader does (compact, members in their
+// order and repeated, numbers as written but integers as their value, strings
+// escaped as nlohmann escapes them), from nlohmann's events.
+class TOracle {
+public:
+    bool null() { return Value("null"); }
+    bool boolean(bool value) { return Value(value ? "true" : "false"); }
+    bool number_integer(nlohmann::json::number_integer_t value) {
+        return Value(std::to_string(value));
+    }
+    bool number_unsigned(nlohmann::json::number_unsigned_t value) {
+        return Value(std::to_string(value));
+    }
+    bool number_float(nlohmann::json::number_float_t, const std::string& text) {
+        return Value(text);
+    }
+    bool string(std::string& value) { return Value(nlohmann::json(value).dump()); }
+    bool binary(nlohmann::json::binary_t&) { return false; }
+    bool start_object(std::size_t) { return Open('{'); }
+    bool key(std::string& name) {
+        Value(nlohmann::json(name).dump());
+        m_text += ':';
+        m_afterKey = true;
+        return true;
+    }
+    bool end_object() { return Close('}'); }
+    bool start_array(std::size_t) { return Open('['); }
+    bool end_array() { return Close(']'); }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) {
+        return false;
+    }
+    const std::string& Text() const { return m_text; }
+
+private:
+    bool Value(const std::string& text) {
+        if (!m_afterKey && !m_first.empty() && !m_first.back())
+            m_text += ',';
+        if (!m_first.empty())
+            m_first.back() = false;
+        m_afterKey = false;
+        m_text += text;
+        return true;
+    }
+    bool Open(char bracket) {
+        // As deep as any answer nests.
+        constexpr std::size_t kMaxDepth = 1024;
+        if (m_first.size() >= kMaxDepth)
+            return false;
+        Value(std::string(1, bracket));
+        m_first.push_back(true);
+        return true;
+    }
+    bool Close(char bracket) {
+        m_text += bracket;
+        m_first.pop_back();
+        return true;
+    }
+
+    std::string m_text;
+    std::vector<bool> m_first; // per open value: nothing in it yet
+    bool m_afterKey = false;
+};
+
 void Fail(const char* what, const QString& detail) {
     std::fprintf(stderr, "%s: %s\n", what, qPrintable(detail.left(200)));
     std::abort();
@@ -121,13 +187,20 @@ void CheckJsonRoundTrip(const QByteArray& bytes) {
         if (QString::fromUtf8("a" + TrimmedUtf8(bytes).toByteArray() + "a") != trimmed)
             Fail("trimmed unlike a QString", trimmed);
     }
-    TAnswerJson repaired;
-    const bool read = repaired.Parse(QString::fromUtf8(bytes).toUtf8());
+    // A QString drops a leading byte order mark, which the reader skips.
+    const QByteArray bom("\xEF\xBB\xBF");
+    const QByteArray repaired =
+        (bytes.startsWith(bom) ? bom : QByteArray()) + QString::fromUtf8(bytes).toUtf8();
+    TOracle oracle;
+    const bool read = nlohmann::json::sax_parse(repaired.begin(), repaired.end(), &oracle);
     TAnswerJson doc;
-    if (doc.Parse(bytes) != read || (read && doc.Root().Json() != repaired.Root().Json()))
-        Fail("broken UTF-8 read unlike a QString", doc.Root().Json());
+    if (doc.Parse(bytes) != read)
+        Fail(read ? "not read where nlohmann reads it" : "read where nlohmann does not",
+             QString::fromUtf8(repaired));
     if (!read)
         return;
+    if (doc.Root().Json() != QString::fromStdString(oracle.Text()))
+        Fail("read unlike nlohmann", doc.Root().Json());
     CheckStreamed(bytes, doc);
     Walk(doc.Root(), 0);
     const QString written = doc.Root().Json();

@@ -1,10 +1,11 @@
 // The list decoders on answers of about M MB (default 40) of every shape that
-// matters: many tiny rows, one huge string, values nested deep, rows of the
-// wrong type and, for the answers of one array per column, one column far
-// longer than the ids that come after it. Each case runs in a process of its
-// own, so its peak memory is its own. Prints per case the answer's size, the
-// decoding time, the rows, the memory the rows keep, and the peak over what
-// the process held before the answer against 2x the answer plus the rows.
+// matters: many tiny rows, one huge string (plain, escaped or of broken
+// UTF-8), values nested deep, rows of the wrong type and, for the answers of
+// one array per column, one column far longer than the ids that come after
+// it. Each case runs in a process of its own, so its peak memory is its own.
+// Prints per case the answer's size, the decoding time, the rows, the memory
+// the rows keep, and the peak over what the process held before the answer
+// against 2x the answer plus the rows.
 // Usage: bench_decoders [MB] [ACTION SHAPE]
 #include "decoders.h"
 
@@ -79,8 +80,10 @@ QByteArray Column(const char* name, const std::function<QByteArray(qsizetype)>& 
     return column + ']';
 }
 
-QByteArray Huge(qsizetype size) {
-    return '"' + QByteArray(size, 'x') + '"';
+// A string of size bytes: plain, or with an escape first, so that all of it
+// is decoded, or of bytes that are no UTF-8, each read as U+FFFD.
+QByteArray Huge(qsizetype size, char fill = 'x', const QByteArray& first = {}) {
+    return '"' + first + QByteArray(size - first.size(), fill) + '"';
 }
 
 // A value nested as deep as an answer may be.
@@ -229,6 +232,14 @@ std::vector<TCase> Cases() {
          phones},
         {"phones", "one string",
          [=](qsizetype size) { return phoneHead + "[1," + Huge(size) + "]" + tableTail; }, phones},
+        {"phones", "one escaped string",
+         [=](qsizetype size) {
+             return phoneHead + "[1," + Huge(size, 'x', "\\/") + "]" + tableTail;
+         },
+         phones},
+        {"phones", "one broken string",
+         [=](qsizetype size) { return phoneHead + "[1," + Huge(size, '\xFF') + "]" + tableTail; },
+         phones},
         {"phones", "tiny cells",
          [=](qsizetype size) {
              return Repeat(

@@ -1,16 +1,11 @@
 #include "answerjson.h"
 
-#include <nlohmann/json.hpp>
+#include "jsonreader.h"
 
 #include <algorithm>
-#include <iterator>
 
 namespace {
 
-// Deeper than any answer; the serializer recurses this far at most.
-constexpr size_t kMaxDepth = 1024;
-
-using TJson = nlohmann::json;
 using TType = TAnswerJson::TType;
 
 // Length of the well-formed UTF-8 sequence at the start of bytes (no overlong
@@ -51,80 +46,48 @@ char32_t CodePoint(const unsigned char* p, int length) {
     return point;
 }
 
-bool IsValidUtf8(QByteArrayView bytes) {
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    const auto* const end = p + bytes.size();
-    while (p < end) {
-        // Plain ASCII runs are the bulk of every answer.
-        if (*p < 0x80) {
-            ++p;
+// A string as JSON text: quoted, with the characters JSON must escape escaped.
+void AppendQuoted(std::string& out, std::string_view text) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    out += '"';
+    std::size_t plain = 0; // start of the run not yet written
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x20 && c != '"' && c != '\\')
             continue;
+        out.append(text.substr(plain, i - plain));
+        plain = i + 1;
+        out += '\\';
+        switch (c) {
+        case '"':
+        case '\\':
+            out += char(c);
+            break;
+        case '\b':
+            out += 'b';
+            break;
+        case '\f':
+            out += 'f';
+            break;
+        case '\n':
+            out += 'n';
+            break;
+        case '\r':
+            out += 'r';
+            break;
+        case '\t':
+            out += 't';
+            break;
+        default:
+            out += "u00";
+            out += kHex[c >> 4];
+            out += kHex[c & 0xF];
+            break;
         }
-        const int length = SequenceLength(p, end);
-        if (length == 0)
-            return false;
-        p += length;
     }
-    return true;
+    out.append(text.substr(plain));
+    out += '"';
 }
-
-// The bytes of an answer with every byte that starts no well-formed sequence
-// read as U+FFFD, one for each such byte, as QString::fromUtf8 reads them; the
-// parser takes them one by one, so no repaired copy is made.
-class TRepairedUtf8 {
-public:
-    using iterator_category = std::input_iterator_tag;
-    using value_type = char;
-    using difference_type = std::ptrdiff_t;
-    using pointer = const char*;
-    using reference = char;
-
-    TRepairedUtf8(const unsigned char* p, const unsigned char* end) : m_p(p), m_end(end) {
-        Settle();
-    }
-
-    char operator*() const { return m_replacement >= 0 ? kReplacement[m_replacement] : char(*m_p); }
-    TRepairedUtf8& operator++() {
-        if (m_replacement >= 0) {
-            if (++m_replacement == 3) {
-                m_replacement = -1;
-                Settle();
-            }
-            return *this;
-        }
-        ++m_p;
-        if (--m_left == 0)
-            Settle();
-        return *this;
-    }
-    TRepairedUtf8 operator++(int) {
-        TRepairedUtf8 before = *this;
-        ++*this;
-        return before;
-    }
-    bool operator==(const TRepairedUtf8& other) const {
-        return m_p == other.m_p && m_replacement == other.m_replacement;
-    }
-
-private:
-    static constexpr char kReplacement[3] = {'\xEF', '\xBF', '\xBD'};
-
-    // At the start of a character: how it is read.
-    void Settle() {
-        if (m_p == m_end)
-            return;
-        m_left = SequenceLength(m_p, m_end);
-        if (m_left == 0) {
-            ++m_p;
-            m_replacement = 0;
-        }
-    }
-
-    const unsigned char* m_p;
-    const unsigned char* m_end;
-    int m_left = 0;         // bytes of the current sequence still to read
-    int m_replacement = -1; // byte of U+FFFD being read, or none
-};
 
 // The text of a value without nodes of its own, as TValue::Text gives it.
 QString PlainText(TType type, std::string_view text, bool truth) {
@@ -155,7 +118,7 @@ void AppendJsonOf(std::string& out, TType type, std::string_view text, bool trut
         out += truth ? "true" : "false";
         break;
     case TType::String:
-        out += TJson(std::string(text)).dump();
+        AppendQuoted(out, text);
         break;
     case TType::Number:
     case TType::Array:
@@ -172,33 +135,23 @@ class TAnswerJson::TBuilder {
 public:
     explicit TBuilder(TAnswerJson& doc) : m_doc(doc) {}
 
-    bool null() { return Value(TType::Null, {}); }
-    bool boolean(bool value) {
+    bool Null() { return Value(TType::Null, {}); }
+    bool Bool(bool value) {
         if (!Value(TType::Bool, {}))
             return false;
         m_doc.m_nodes.back().count = value ? 1 : 0;
         return true;
     }
-    bool number_integer(TJson::number_integer_t value) {
-        return Value(TType::Number, std::to_string(value));
-    }
-    bool number_unsigned(TJson::number_unsigned_t value) {
-        return Value(TType::Number, std::to_string(value));
-    }
-    // The text as the service wrote it, also for integers too large for 64 bits.
-    bool number_float(TJson::number_float_t, const TJson::string_t& text) {
-        return Value(TType::Number, text);
-    }
-    bool string(TJson::string_t& value) { return Value(TType::String, value); }
-    bool binary(TJson::binary_t&) { return false; }
-    bool start_object(std::size_t) { return Open(TType::Object); }
+    bool Number(std::string_view text) { return Value(TType::Number, text); }
+    bool String(std::string_view text) { return Value(TType::String, text); }
     // A member's name comes before its value and does not count as a member.
-    bool key(TJson::string_t& name) { return m_doc.AddNode(TType::String, name); }
-    bool end_object() { return Close(); }
-    bool start_array(std::size_t) { return Open(TType::Array); }
-    bool end_array() { return Close(); }
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) {
-        return false;
+    bool Key(std::string_view name) { return m_doc.AddNode(TType::String, name); }
+    bool BeginObject() { return Open(TType::Object); }
+    bool BeginArray() { return Open(TType::Array); }
+    bool End() {
+        m_doc.m_nodes[m_open.back()].end = std::uint32_t(m_doc.m_nodes.size());
+        m_open.pop_back();
+        return true;
     }
 
 private:
@@ -208,14 +161,9 @@ private:
         return m_doc.AddNode(type, text);
     }
     bool Open(TType type) {
-        if (m_open.size() >= kMaxDepth || !Value(type, {}))
+        if (!Value(type, {}))
             return false;
         m_open.push_back(std::uint32_t(m_doc.m_nodes.size() - 1));
-        return true;
-    }
-    bool Close() {
-        m_doc.m_nodes[m_open.back()].end = std::uint32_t(m_doc.m_nodes.size());
-        m_open.pop_back();
         return true;
     }
 
@@ -232,41 +180,29 @@ public:
                    std::string_view member, TPartSink& sink)
         : m_doc(doc), m_keep(keep), m_member(member), m_sink(sink) {}
 
-    bool null() { return Scalar(TType::Null, {}, false); }
-    bool boolean(bool value) { return Scalar(TType::Bool, {}, value); }
-    bool number_integer(TJson::number_integer_t value) {
-        return Scalar(TType::Number, std::to_string(value), false);
-    }
-    bool number_unsigned(TJson::number_unsigned_t value) {
-        return Scalar(TType::Number, std::to_string(value), false);
-    }
-    bool number_float(TJson::number_float_t, const TJson::string_t& text) {
-        return Scalar(TType::Number, text, false);
-    }
-    bool string(TJson::string_t& value) { return Scalar(TType::String, value, false); }
-    bool binary(TJson::binary_t&) { return false; }
-    bool start_object(std::size_t) { return Open(TType::Object); }
-    bool key(TJson::string_t& name) {
+    bool Null() { return Scalar(TType::Null, {}, false); }
+    bool Bool(bool value) { return Scalar(TType::Bool, {}, value); }
+    bool Number(std::string_view text) { return Scalar(TType::Number, text, false); }
+    bool String(std::string_view text) { return Scalar(TType::String, text, false); }
+    bool Key(std::string_view name) {
         if (m_frames.empty())
             return true;
         TFrame& frame = m_frames.back();
         if (frame.mode == TMode::Write) {
             if (frame.count++ > 0)
                 m_written += ',';
-            AppendJsonOf(m_written, TType::String, name, false);
+            AppendQuoted(m_written, name);
             m_written += ':';
         } else if (frame.mode != TMode::Skip) {
-            // Taken, not copied: a name may be as long as the answer.
-            m_key = std::move(name);
+            // Not copied: a name may be as long as the answer, and it stays
+            // valid until its value begins.
+            m_key = name;
         }
         return true;
     }
-    bool end_object() { return Close(); }
-    bool start_array(std::size_t) { return Open(TType::Array); }
-    bool end_array() { return Close(); }
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) {
-        return false;
-    }
+    bool BeginObject() { return Open(TType::Object); }
+    bool BeginArray() { return Open(TType::Array); }
+    bool End() { return Close(); }
 
 private:
     enum class TMode : std::uint8_t { Root, Skip, Write, Parts };
@@ -286,7 +222,7 @@ private:
     };
 
     // The route of the value that begins now; counts it in its container.
-    TRoute Route(std::string& name, std::uint32_t& index) {
+    TRoute Route(std::string_view& name, std::uint32_t& index) {
         if (m_frames.empty())
             return TRoute::Root;
         TFrame& frame = m_frames.back();
@@ -299,14 +235,14 @@ private:
             return TRoute::Write;
         case TMode::Parts:
             index = frame.count++;
-            name = frame.type == TType::Object ? std::move(m_key) : std::string();
+            name = frame.type == TType::Object ? m_key : std::string_view();
             return TRoute::Part;
         case TMode::Root:
             break;
         }
         if (frame.type != TType::Object)
             return TRoute::Skip;
-        name = std::move(m_key);
+        name = m_key;
         if (name == m_member)
             return TRoute::Body;
         const bool kept = std::any_of(m_keep.begin(), m_keep.end(), [&](QLatin1StringView k) {
@@ -316,7 +252,7 @@ private:
     }
 
     bool Scalar(TType type, std::string_view text, bool truth) {
-        std::string name;
+        std::string_view name;
         std::uint32_t index = 0;
         switch (Route(name, index)) {
         case TRoute::Skip:
@@ -340,9 +276,7 @@ private:
     }
 
     bool Open(TType type) {
-        if (m_frames.size() >= kMaxDepth)
-            return false;
-        std::string name;
+        std::string_view name;
         std::uint32_t index = 0;
         switch (Route(name, index)) {
         case TRoute::Skip:
@@ -363,7 +297,7 @@ private:
             case TPartSink::TTake::Whole:
                 break;
             }
-            BeginWritten(type, true, index, std::move(name));
+            BeginWritten(type, true, index, name);
             return true;
         case TRoute::Body: {
             const bool parts = m_sink.Begin(type) == TPartSink::TTake::Parts;
@@ -413,13 +347,13 @@ private:
         return ok;
     }
 
-    void BeginWritten(TType type, bool toSink, std::uint32_t index, std::string name) {
+    void BeginWritten(TType type, bool toSink, std::uint32_t index, std::string_view name) {
         m_written.assign(1, type == TType::Array ? '[' : '{');
         TFrame frame{TMode::Write, type};
         frame.outer = true;
         frame.toSink = toSink;
         frame.index = index;
-        frame.name = std::move(name);
+        frame.name = name;
         m_frames.push_back(std::move(frame));
     }
 
@@ -439,19 +373,14 @@ private:
     const std::string_view m_member;
     TPartSink& m_sink;
     std::vector<TFrame> m_frames;
-    std::string m_key;     // the name of the member whose value comes next
-    std::string m_written; // the JSON text of the value being written
+    std::string_view m_key; // the name of the member whose value comes next
+    std::string m_written;  // the JSON text of the value being written
 };
 
 template <class Builder> bool TAnswerJson::Run(QByteArrayView utf8, Builder& builder) {
     m_nodes.clear();
     m_text.clear();
-    const auto* begin = reinterpret_cast<const unsigned char*>(utf8.data());
-    const auto* end = begin + utf8.size();
-    const bool parsed =
-        IsValidUtf8(utf8)
-            ? TJson::sax_parse(utf8.data(), utf8.data() + utf8.size(), &builder)
-            : TJson::sax_parse(TRepairedUtf8(begin, end), TRepairedUtf8(end, end), &builder);
+    const bool parsed = ReadJson(utf8, builder);
     if (!parsed) {
         m_nodes.clear();
         m_text.clear();

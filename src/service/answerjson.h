@@ -13,8 +13,9 @@
 // A service answer read as JSON the way the decoders need it: numbers keep the
 // text the service wrote ("100.50" stays "100.50"), object members keep their
 // order, and the whole document is a flat table of nodes, so memory grows with
-// the answer and not with its shape. Broken UTF-8 reads as U+FFFD, as it does
-// in a QString made of the answer.
+// the answer and not with its shape. A string keeps the bytes of the answer,
+// less its escapes, and broken UTF-8 in it reads as U+FFFD wherever it is read
+// as text, as it does in a QString made of the answer.
 class TAnswerJson {
 public:
     enum class TType : std::uint8_t { Undefined, Null, Bool, Number, String, Array, Object };
@@ -33,7 +34,8 @@ public:
         bool IsNumber() const { return m_type == TType::Number; }
         bool IsString() const { return m_type == TType::String; }
         bool IsTrue() const { return m_type == TType::Bool && m_truth; }
-        // The bytes of a string or number, or the JSON text of an array or object.
+        // The bytes of a string (broken UTF-8 as it came) or number, or the
+        // JSON text of an array or object.
         std::string_view Bytes() const { return m_text; }
         // As TValue::Text and TValue::Json.
         QString Text() const;

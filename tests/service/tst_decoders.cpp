@@ -707,6 +707,17 @@ private Q_SLOTS:
         row("broken UTF-8 in a cell", "campaigns", JB("{'result':{'id':[1],'body':['a\xC3']}}"), 0,
             {{"1", "", QStringLiteral("a\uFFFD"), "Awaiting moderation", "", "", "", "", "", "",
               ""}});
+        row("escapes in names and cells", "campaigns",
+            JB("{'r\\u0065sult':{'\\u0069d':[[1,{'\\u0061':'\\t'}]],"
+               "'body':['a\\'\\u00e9\\ud83d\\ude00']}}"),
+            0,
+            {{"[1,{\"a\":\"\\t\"}]", "", QStringLiteral("a\u00e9\U0001F600"), "Awaiting moderation",
+              "", "", "", "", "", "", ""}});
+        row("broken UTF-8 around an escape", "phones",
+            JB("{'result':{'fields':['normalPhone','id'],'data':[['\xE2\\u00e9\x82',5]]}}"), 0,
+            {{QStringLiteral("\uFFFD\u00e9\uFFFD"), "", "5", ""}});
+        row("number past the largest double", "phones",
+            JB("{'result':{'fields':['id'],'data':[[1e400]]}}"), -427);
         row("total of 5000 digits", "campaigns",
             JB("{'result':{'id':[1],'total':'") + longNumber + JB("'}}"), -480);
         row("ids after a longer column", "delivery",
