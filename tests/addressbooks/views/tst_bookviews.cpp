@@ -370,6 +370,7 @@ private Q_SLOTS:
             dialog->btnOk->click();
         });
         view.findChild<QAction*>("mnuChange")->trigger();
+        QTRY_VERIFY(!view.busy());
         QCOMPARE(ReadBookLines(BookFilePath(kLogin, "Local")).value(0),
                  QString("380671112233;Anna;Kyiv;"));
 
@@ -377,6 +378,7 @@ private Q_SLOTS:
             // The count is told in the status line, not in a box per number.
             TBoxWatch boxes;
             view.AddPhones("380671112233\n380501234567\n380501234568", "Dup\nNew\n");
+            QTRY_VERIFY(!view.busy());
             QCOMPARE(Status(&view), QString("Added phones: 2"));
             QVERIFY(boxes.texts.isEmpty());
         }
@@ -393,6 +395,7 @@ private Q_SLOTS:
         view.findChild<TCheckGrid*>("vstPhones")->gridModel()->setAllChecked(true);
         AnswerBox(nullptr, QMessageBox::Yes);
         view.findChild<QPushButton*>("btnRemove")->click();
+        QTRY_VERIFY(!view.busy());
         QCOMPARE(ReadBookLines(BookFilePath(kLogin, "Local")).size(), 2);
     }
 
