@@ -648,7 +648,8 @@ private Q_SLOTS:
         const qsizetype before = view.lstExceptions.Count();
 
         view.AddPhones("380991234599", "again");
-        QVERIFY(!view.busy());
+        QTRY_VERIFY(!view.busy());
+        QCOMPARE(view.lstExceptions.Count(), before);
 
         TBoxWatch boxes;
         view.AddPhones("17077098405\n17077098406", "said \"stop\"");
