@@ -472,9 +472,11 @@ void TfrmPhoneList::OnWorker(Work work, Done done, std::function<void()> dropped
                   m_working = false;
                   // A list cleared or shown anew meanwhile is not the one worked on.
                   if (generation == m_generation && !m_loadDue)
-                      done(std::move(result));
+                      done(result);
                   else if (dropped)
                       dropped();
+                  // What done left, the lists it swapped out among it, goes on a pool thread.
+                  FreeOnPool(result);
                   if (!busy())
                       SetBusy(false);
                   if (m_loadDue && !m_working)
@@ -490,17 +492,18 @@ QString TfrmPhoneList::LocalBookPath() const {
     return BookFilePath(m_strLogin, m_strBookName);
 }
 
-bool TfrmPhoneList::KeepWritten(const QString& path, QStringList written, bool ok,
-                                QStringList raw) {
-    FreeOnPool(m_rawLines);
+bool TfrmPhoneList::KeepWritten(const QString& path, QStringList& written, bool ok,
+                                QStringList* raw) {
+    // Swapped: the lines given way to stay with the result, freed off this thread.
     if (!ok) {
-        m_rawLines = std::move(raw);
+        if (raw)
+            std::swap(m_rawLines, *raw);
         pnlError->ShowCode(kFileErrorCode,
                            L("PhoneBook", "ErrWriteFile", "Cannot write the file %s.")
                                .replace(QStringLiteral("%s"), path));
         return false;
     }
-    m_rawLines = std::move(written);
+    std::swap(m_rawLines, written);
     Settings().bNeedReloadBooks = true;
     return true;
 }
@@ -510,10 +513,9 @@ void TfrmPhoneList::SaveLocal() {
     if (path.isEmpty())
         return;
     // The lines are made and written on a worker: a million rows take seconds.
-    OnWorker([path, rows = lstPhones, raw = m_rawLines] { return WriteBook(path, rows, raw); },
-             [this, path](TWritten written) {
-                 KeepWritten(path, std::move(written.lines), written.ok, m_rawLines);
-             });
+    OnWorker(
+        [path, rows = lstPhones, raw = m_rawLines] { return WriteBook(path, rows, raw); },
+        [this, path](TWritten& written) { KeepWritten(path, written.lines, written.ok, nullptr); });
 }
 
 void TfrmPhoneList::RemoveOnWorker(std::function<std::vector<int>(const TPhoneList&)> pick,
@@ -523,6 +525,9 @@ void TfrmPhoneList::RemoveOnWorker(std::function<std::vector<int>(const TPhoneLi
         [rows = lstPhones, raw = m_rawLines, pick = std::move(pick), path] {
             TKept out;
             out.records = pick(rows);
+            // An online book's rows are removed in place: no file needs the rest.
+            if (path.isEmpty())
+                return out;
             std::vector<quint8> removed(size_t(rows.Count()), 0);
             for (const int record : out.records)
                 removed[size_t(record)] = 1;
@@ -532,26 +537,21 @@ void TfrmPhoneList::RemoveOnWorker(std::function<std::vector<int>(const TPhoneLi
                     continue;
                 out.rows.AddRow(
                     {rows.Phones.at(i), rows.Names.at(i), rows.IDs.at(i), rows.Status.at(i)});
-                if (i < raw.size())
-                    out.raw.append(raw.at(i));
+                out.raw.append(raw.value(i));
             }
             out.exceptions = CountExceptions(out.rows);
-            if (!path.isEmpty())
-                out.written = WriteBook(path, out.rows, out.raw);
+            out.written = WriteBook(path, out.rows, out.raw);
             return out;
         },
-        [this, path, then](TKept kept) {
-            // The model reads the lists in place: swapped, not copied.
-            std::swap(lstPhones, kept.rows);
-            FreeOnPool(kept.rows);
-            m_exceptions = kept.exceptions;
-            vstPhones->gridModel()->recordsRemoved(kept.records);
+        [this, path, then](TKept& kept) {
             if (path.isEmpty()) {
-                FreeOnPool(m_rawLines);
-                m_rawLines = std::move(kept.raw);
+                RemoveRecords(kept.records);
             } else {
-                KeepWritten(path, std::move(kept.written.lines), kept.written.ok,
-                            std::move(kept.raw));
+                // The model reads the lists in place: swapped, not copied.
+                std::swap(lstPhones, kept.rows);
+                m_exceptions = kept.exceptions;
+                vstPhones->gridModel()->recordsRemoved(kept.records);
+                KeepWritten(path, kept.written.lines, kept.written.ok, &kept.raw);
             }
             if (then)
                 then();
@@ -771,7 +771,7 @@ bool TfrmPhoneList::AddPhoneLists(QStringList phones, QStringList names) {
             out.names = std::move(names);
             return out;
         },
-        [this, local, path](TAdding adding) {
+        [this, local, path](TAdding& adding) {
             if (m_importTally)
                 m_importTally->repeats += adding.repeats;
             const qsizetype count = adding.phones.size();
@@ -780,16 +780,14 @@ bool TfrmPhoneList::AddPhoneLists(QStringList phones, QStringList names) {
                 return;
             }
             if (!local) {
-                UploadPhones(std::move(adding.phones), std::move(adding.names));
+                UploadPhones(adding.phones, adding.names);
                 return;
             }
             // The new rows go in with the whole list at once; the model reads it in place.
             std::swap(lstPhones, adding.rows);
-            FreeOnPool(adding.rows);
             vstPhones->gridModel()->recordsAppended(int(count));
             m_iCountBeforeAdded = -1;
-            if (KeepWritten(path, std::move(adding.written.lines), adding.written.ok,
-                            std::move(adding.raw)))
+            if (KeepWritten(path, adding.written.lines, adding.written.ok, &adding.raw))
                 ShowAdded(count);
             m_importTally.reset(); // a failed save shows its error instead
         },
@@ -797,7 +795,7 @@ bool TfrmPhoneList::AddPhoneLists(QStringList phones, QStringList names) {
     return true;
 }
 
-void TfrmPhoneList::UploadPhones(QStringList phones, QStringList names) {
+void TfrmPhoneList::UploadPhones(const QStringList& phones, const QStringList& names) {
     // The list form, in chunks: as few requests as the body size allows, and
     // a bar and Cancel between them.
     const int steps = int((phones.size() + s_iChunk - 1) / s_iChunk);

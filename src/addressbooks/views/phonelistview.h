@@ -117,17 +117,18 @@ private:
     void OnWorker(Work work, Done done, std::function<void()> dropped = {});
     // The local book's file when it may be written; empty otherwise.
     QString LocalBookPath() const;
-    // The book's stored lines after a write: as written, or `raw` with the
-    // error told when the write failed (false).
-    bool KeepWritten(const QString& path, QStringList written, bool ok, QStringList raw);
+    // The book's stored lines after a write: as written, or, told that the
+    // write failed (false), `raw` where given. The lines given way to are
+    // left in place of those taken.
+    bool KeepWritten(const QString& path, QStringList& written, bool ok, QStringList* raw);
     // Writes a local book on a worker; nothing when it may not be written.
     void SaveLocal();
     // Removes the records pick() chooses from the rows on a worker (a local
-    // book written with the rest), then calls then, also when dropped.
+    // book's rest made there and written), then calls then, also when dropped.
     void RemoveOnWorker(std::function<std::vector<int>(const TPhoneList&)> pick,
                         std::function<void()> then);
     // Phones past the repeat check to an online book, in chunks.
-    void UploadPhones(QStringList phones, QStringList names);
+    void UploadPhones(const QStringList& phones, const QStringList& names);
     void RemoveRecords(const std::vector<int>& records);
     void AppendRow(const QString& phone, const QString& name);
     void CellEdited(TCheckGridEdit& edit);
