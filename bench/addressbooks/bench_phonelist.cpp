@@ -3,8 +3,10 @@
 // velura-sandbox process: for an online book, a local book and the account's
 // exceptions, each step a user takes at that size (open, filter keystroke by
 // keystroke, add N phones, save an edit, remove the checked rows). Each step
-// prints its time, its peak memory and the longest time the UI thread did not
-// turn its event loop (the longest the window stood still). The books and the
+// prints its time, its peak memory, the longest time the UI thread did not
+// turn its event loop (the longest the window stood still) and, beside it,
+// the longest the UI thread worked on one event in its own CPU time (the
+// stall without the time other processes took). The books and the
 // exceptions are seeded by a child run of this program, so neither the
 // seeding nor the server's work is counted to the client. The exceptions take
 // one request per phone: their add and removal run a few hundred requests,
@@ -17,6 +19,7 @@
 #include "phonelistview.h"
 #include "sandboxserver.h"
 #include "settings.h"
+#include "uiwork.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -65,6 +68,7 @@ long PeakMb() {
 struct TFigure {
     double ms = 0;
     double stallMs = 0;
+    qint64 uiWorkMs = 0;
     long peakMb = 0;
 };
 
@@ -73,6 +77,8 @@ struct TFigure {
 // thread could not paint.
 TFigure Step(const std::function<void()>& start, const std::function<bool()>& done) {
     ResetPeak();
+    auto* app = static_cast<TUiWorkApplication*>(QCoreApplication::instance());
+    app->TakeLongestMs();
     TFigure figure;
     QEventLoop loop;
     QElapsedTimer total;
@@ -92,6 +98,7 @@ TFigure Step(const std::function<void()>& start, const std::function<bool()>& do
     QTimer::singleShot(0, &loop, start);
     loop.exec();
     figure.ms = total.nsecsElapsed() / 1e6;
+    figure.uiWorkMs = app->TakeLongestMs();
     figure.peakMb = PeakMb();
     return figure;
 }
@@ -99,8 +106,9 @@ TFigure Step(const std::function<void()>& start, const std::function<bool()>& do
 // The note is read once the step is done.
 void Print(const char* view, const char* step, const TFigure& figure,
            const std::function<QString()>& note = {}) {
-    std::printf("%-11s %-34s %9.0f ms %7.1f ms stall %6ld MB peak  %s\n", view, step, figure.ms,
-                figure.stallMs, figure.peakMb, qPrintable(note ? note() : QString()));
+    std::printf("%-11s %-34s %9.0f ms %7.1f ms stall %5lld ms UI work %6ld MB peak  %s\n", view,
+                step, figure.ms, figure.stallMs, static_cast<long long>(figure.uiWorkMs),
+                figure.peakMb, qPrintable(note ? note() : QString()));
     std::fflush(stdout);
 }
 
@@ -141,6 +149,7 @@ template <class View> void Filter(View& view, const char* name, const char* grid
         total += one.ms;
         worst.ms = std::max(worst.ms, one.ms);
         worst.stallMs = std::max(worst.stallMs, one.stallMs);
+        worst.uiWorkMs = std::max(worst.uiWorkMs, one.uiWorkMs);
         worst.peakMb = std::max(worst.peakMb, one.peakMb);
     };
     // Typed, then erased to the empty search that shows every row.
@@ -287,7 +296,7 @@ int main(int argc, char* argv[]) {
     qputenv("HOME", home.path().toUtf8());
     qputenv("APPDATA", home.path().toUtf8());
     qputenv("XDG_CONFIG_HOME", home.filePath("config").toUtf8());
-    QApplication app(argc, argv);
+    TUiWorkApplication app(argc, argv);
     const qint64 count = argc > 1 ? QByteArray(argv[1]).toLongLong() : 1000000;
 
     const QString dbPath = home.filePath("sandbox.sqlite");

@@ -132,6 +132,27 @@ struct TAdding {
     TWritten written;
 };
 
+// One mark per record of `count`, set for `records`.
+std::vector<quint8> Marked(qsizetype count, const std::vector<int>& records) {
+    std::vector<quint8> marks(size_t(count), 0);
+    for (const int record : records)
+        marks[size_t(record)] = 1;
+    return marks;
+}
+
+// Drops the entries marked in `removed` in one pass, keeping the order.
+void DropMarked(QStringList& list, const std::vector<quint8>& removed) {
+    qsizetype kept = 0;
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        if (size_t(i) < removed.size() && removed[size_t(i)])
+            continue;
+        if (kept != i)
+            list[kept] = std::move(list[i]);
+        ++kept;
+    }
+    list.resize(kept);
+}
+
 // The rows left after a removal, made on a worker.
 struct TKept {
     std::vector<int> records; // the removed ones
@@ -522,37 +543,29 @@ void TfrmPhoneList::RemoveOnWorker(std::function<std::vector<int>(const TPhoneLi
                                    std::function<void()> then) {
     const QString path = LocalBookPath();
     OnWorker(
-        [rows = lstPhones, raw = m_rawLines, pick = std::move(pick), path] {
+        [rows = lstPhones, raw = m_rawLines, pick = std::move(pick), path]() mutable {
             TKept out;
             out.records = pick(rows);
-            // An online book's rows are removed in place: no file needs the rest.
-            if (path.isEmpty())
-                return out;
-            std::vector<quint8> removed(size_t(rows.Count()), 0);
-            for (const int record : out.records)
-                removed[size_t(record)] = 1;
-            out.rows.Reserve(rows.Count() - qsizetype(out.records.size()));
-            for (qsizetype i = 0; i < rows.Count(); ++i) {
-                if (removed[size_t(i)])
-                    continue;
-                out.rows.AddRow(
-                    {rows.Phones.at(i), rows.Names.at(i), rows.IDs.at(i), rows.Status.at(i)});
-                out.raw.append(raw.value(i));
-            }
-            out.exceptions = CountExceptions(out.rows);
-            out.written = WriteBook(path, out.rows, out.raw);
+            const std::vector<quint8> removed = Marked(rows.Count(), out.records);
+            for (const auto member : TPhoneList::Columns())
+                DropMarked(rows.*member, removed);
+            DropMarked(raw, removed);
+            out.exceptions = CountExceptions(rows);
+            if (!path.isEmpty())
+                out.written = WriteBook(path, rows, raw);
+            out.rows = std::move(rows);
+            out.raw = std::move(raw);
             return out;
         },
         [this, path, then](TKept& kept) {
-            if (path.isEmpty()) {
-                RemoveRecords(kept.records);
-            } else {
-                // The model reads the lists in place: swapped, not copied.
-                std::swap(lstPhones, kept.rows);
-                m_exceptions = kept.exceptions;
-                vstPhones->gridModel()->recordsRemoved(kept.records);
+            // The model reads the lists in place: swapped, not copied.
+            std::swap(lstPhones, kept.rows);
+            m_exceptions = kept.exceptions;
+            vstPhones->gridModel()->recordsRemoved(kept.records);
+            if (path.isEmpty())
+                std::swap(m_rawLines, kept.raw);
+            else
                 KeepWritten(path, kept.written.lines, kept.written.ok, &kept.raw);
-            }
             if (then)
                 then();
         },
@@ -562,17 +575,8 @@ void TfrmPhoneList::RemoveOnWorker(std::function<std::vector<int>(const TPhoneLi
 void TfrmPhoneList::RemoveRecords(const std::vector<int>& records) {
     if (records.empty())
         return;
-    if (!m_rawLines.isEmpty()) {
-        std::vector<quint8> removed(size_t(m_rawLines.size()), 0);
-        for (const int record : records)
-            if (record < m_rawLines.size())
-                removed[size_t(record)] = 1;
-        qsizetype kept = 0;
-        for (qsizetype i = 0; i < m_rawLines.size(); ++i)
-            if (!removed[size_t(i)])
-                m_rawLines[kept++] = m_rawLines.at(i);
-        m_rawLines.resize(kept);
-    }
+    if (!m_rawLines.isEmpty())
+        DropMarked(m_rawLines, Marked(lstPhones.Count(), records));
     m_rows->removeRecords(records);
     RecountExceptions();
     vstPhones->gridModel()->countsChanged();

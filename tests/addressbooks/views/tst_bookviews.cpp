@@ -417,7 +417,11 @@ private Q_SLOTS:
         AnswerBox(nullptr, QMessageBox::Yes);
         view.findChild<QPushButton*>("btnRemove")->click();
         QTRY_VERIFY(!view.busy());
-        QCOMPARE(ReadBookLines(BookFilePath(kLogin, "Local")).size(), 2);
+        // The rows left keep their order, their further columns and their status.
+        QCOMPARE(view.lstPhones.Phones, QStringList({"380671112233", "17077098405"}));
+        QCOMPARE(ReadBookLines(BookFilePath(kLogin, "Local")),
+                 QStringList({"380671112233;Anna;Kyiv;", "17077098405;Bob;1;"}));
+        QCOMPARE(view.findChild<QLabel*>("lblFooter")->text(), QString("Total 2, exceptions 1"));
     }
 
     // Work handed to a worker meets a reload, a clear or a close: an edit
