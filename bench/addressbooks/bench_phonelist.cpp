@@ -261,7 +261,7 @@ void PhoneListSteps(TfrmPhoneList& view, const QString& id, const QString& name,
         const QDateTime before = mtime();
         const TFigure save = Step(
             [&] { model->setData(model->index(0, 1), QStringLiteral("Edited"), Qt::EditRole); },
-            [&] { return mtime() != before && !view.busy(); });
+            [&] { return !view.busy() && mtime() != before; });
         Print(kind, "save one edit", save);
     }
     // Every other row checked: the rows around each removed one stay.

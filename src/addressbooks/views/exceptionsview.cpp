@@ -50,7 +50,7 @@ template <typename T> T* Named(T* object, const char* name) {
 // A value as the list decoder gives it (its JSON text) shown without any
 // double quote, escapes undone.
 QString Unquoted(const QString& jsonText) {
-    // Most values hold no escape: read without a parser, a million rows a second.
+    // Most values hold no escape: read without a parser, which a million rows would wait on.
     if (!jsonText.contains(u'\\')) {
         if (!jsonText.contains(u'"'))
             return jsonText;
