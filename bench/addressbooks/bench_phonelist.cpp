@@ -1,111 +1,287 @@
-// Not a test: run by hand (Release build), offscreen. Opens the phone list of
-// an online book of 1,000,000 phones from a velura-sandbox process, then filters
-// it keystroke by keystroke; prints the time to the shown list, the longest
-// stall of the UI thread meanwhile, each keystroke's time, and the client's and
-// the sandbox's own CPU time and peak memory apart. The books are seeded by a
-// child run of this program, so neither the seeding nor the server's work is
-// counted to the client.
-#include "api3_getphonefromaddressbook.h"
-#include "decoders.h"
+// Not a test: run by hand (Release build), offscreen. The phone list view and
+// the exceptions view with N phones (default 1,000,000) against a
+// velura-sandbox process: for an online book, a local book and the account's
+// exceptions, each step a user takes at that size (open, filter keystroke by
+// keystroke, add N phones, save an edit, remove the checked rows). Each step
+// prints its time, its peak memory, the longest time the UI thread did not
+// turn its event loop (the longest the window stood still) and, beside it,
+// the longest the UI thread worked on one event in its own CPU time (the
+// stall without the time other processes took). The books and the
+// exceptions are seeded by a child run of this program, so neither the
+// seeding nor the server's work is counted to the client. The exceptions take
+// one request per phone: their add and removal run a few hundred requests,
+// then Cancel.
+#include "bookstore.h"
+#include "checkgrid.h"
 #include "endpoints.h"
+#include "exceptionsview.h"
+#include "phonelistio.h"
 #include "phonelistview.h"
 #include "sandboxserver.h"
 #include "settings.h"
+#include "uiwork.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <sqlite3.h>
 #include <sys/resource.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 
 namespace {
 
-long PeakRssMb() {
+// Steps that run requests one per phone stop after this many.
+constexpr int kChainSteps = 300;
+
+// Peak memory since the last reset, from /proc/self/status; the reset through
+// clear_refs gives each step its own peak (the process's peak where it fails).
+void ResetPeak() {
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+}
+
+long PeakMb() {
+    QFile file(QStringLiteral("/proc/self/status"));
+    if (file.open(QIODevice::ReadOnly))
+        for (const QByteArray& line : file.readAll().split('\n'))
+            if (line.startsWith("VmHWM:"))
+                return line.mid(6).trimmed().split(' ').value(0).toLong() / 1024;
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss / 1024;
 }
 
-qint64 CpuMs() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000 +
-           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000;
-}
+struct TFigure {
+    double ms = 0;
+    double stallMs = 0;
+    qint64 uiWorkMs = 0;
+    long peakMb = 0;
+};
 
-// CPU time of another process so far, from /proc/PID/stat (utime + stime).
-qint64 ProcessCpuMs(qint64 pid) {
-    QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!file.open(QIODevice::ReadOnly))
-        return 0;
-    const QByteArray stat = file.readAll();
-    // The fields after the command name, which may hold blanks, from state on.
-    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
-    if (fields.size() < 13)
-        return 0;
-    const qint64 ticks = fields.at(11).toLongLong() + fields.at(12).toLongLong();
-    return ticks * 1000 / sysconf(_SC_CLK_TCK);
-}
-
-// Peak memory of another process, from /proc/PID/status.
-long ProcessPeakMb(qint64 pid) {
-    QFile file(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!file.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : file.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong() / 1024;
-    return 0;
-}
-
-// The child run: seeds the sandbox file with the two books, prints their ids.
-int Seed(const QString& dbPath, qint64 phones) {
-    TSandboxServer server;
-    TSandboxOptions options;
-    options.dbPath = dbPath;
-    options.seed = true;
-    options.log = [](const QString&) {};
-    QString error;
-    if (!server.Start(options, &error)) {
-        std::fprintf(stderr, "sandbox: %s\n", qPrintable(error));
-        return 1;
-    }
-    const qint64 small = server.SeedBook(options.demoLogin, "Small", 10);
-    const qint64 big = server.SeedBook(options.demoLogin, "Big", phones);
-    std::printf("%lld %lld\n", static_cast<long long>(small), static_cast<long long>(big));
-    return small && big ? 0 : 1;
-}
-
-// Opens the book and returns the milliseconds until it is shown.
-qint64 Open(TfrmPhoneList& view, const QString& id, qint64* stallMs) {
+// Starts a step and turns the event loop until done() holds. A 1 ms timer
+// measures the gaps between the loop's turns: any longer gap is time the UI
+// thread could not paint.
+TFigure Step(const std::function<void()>& start, const std::function<bool()>& done) {
+    ResetPeak();
+    auto* app = static_cast<TUiWorkApplication*>(QCoreApplication::instance());
+    app->TakeLongestMs();
+    TFigure figure;
     QEventLoop loop;
-    QObject::connect(&view, &TfrmPhoneList::loaded, &loop, &QEventLoop::quit);
-    // A 5 ms heartbeat: any longer gap is time the UI thread could not paint.
-    QElapsedTimer beat;
-    QTimer heartbeat;
-    heartbeat.setInterval(5);
-    *stallMs = 0;
-    QObject::connect(&heartbeat, &QTimer::timeout,
-                     [&] { *stallMs = std::max(*stallMs, beat.restart()); });
-    view.m_strBookID = id;
-    QElapsedTimer timer;
-    timer.start();
-    beat.start();
-    heartbeat.start();
-    view.Start();
+    QElapsedTimer total;
+    QElapsedTimer gap;
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    tick.setInterval(1);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        figure.stallMs = std::max(figure.stallMs, gap.nsecsElapsed() / 1e6);
+        gap.restart();
+        if (done())
+            loop.quit();
+    });
+    total.start();
+    gap.start();
+    tick.start();
+    QTimer::singleShot(0, &loop, start);
     loop.exec();
-    // The stall that ends when the rows are shown counts too.
-    *stallMs = std::max(*stallMs, beat.elapsed());
-    return timer.elapsed();
+    figure.ms = total.nsecsElapsed() / 1e6;
+    figure.uiWorkMs = app->TakeLongestMs();
+    figure.peakMb = PeakMb();
+    return figure;
+}
+
+// The note is read once the step is done.
+void Print(const char* view, const char* step, const TFigure& figure,
+           const std::function<QString()>& note = {}) {
+    std::printf("%-11s %-34s %9.0f ms %7.1f ms stall %5lld ms UI work %6ld MB peak  %s\n", view,
+                step, figure.ms, figure.stallMs, static_cast<long long>(figure.uiWorkMs),
+                figure.peakMb, qPrintable(note ? note() : QString()));
+    std::fflush(stdout);
+}
+
+// Answers every question box with Yes while it lives.
+class TAnswerYes {
+public:
+    TAnswerYes() {
+        QObject::connect(&m_timer, &QTimer::timeout, [] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+                box->button(box->button(QMessageBox::Yes) ? QMessageBox::Yes : QMessageBox::Ok)
+                    ->click();
+        });
+        m_timer.start(1);
+    }
+
+private:
+    QTimer m_timer;
+};
+
+QStringList Phones(const char* prefix, qint64 count) {
+    QStringList phones;
+    phones.reserve(count);
+    for (qint64 i = 0; i < count; ++i)
+        phones.append(QString::fromLatin1(prefix) +
+                      QStringLiteral("%1").arg(i, 8, 10, QChar(u'0')));
+    return phones;
+}
+
+// Keystroke by keystroke, each waiting for its rows; the slowest keystroke.
+template <class View> void Filter(View& view, const char* name, const char* grid) {
+    auto* search = view.template findChild<QLineEdit*>(QStringLiteral("edtSearch"));
+    auto* model = view.template findChild<TCheckGrid*>(QString::fromLatin1(grid))->gridModel();
+    TFigure worst;
+    double total = 0;
+    const auto key = [&](const QString& typed) {
+        const TFigure one =
+            Step([&] { search->setText(typed); }, [&] { return !model->isFiltering(); });
+        total += one.ms;
+        worst.ms = std::max(worst.ms, one.ms);
+        worst.stallMs = std::max(worst.stallMs, one.stallMs);
+        worst.uiWorkMs = std::max(worst.uiWorkMs, one.uiWorkMs);
+        worst.peakMb = std::max(worst.peakMb, one.peakMb);
+    };
+    // Typed, then erased to the empty search that shows every row.
+    QString typed;
+    for (const QChar c : QStringLiteral("3806001234"))
+        key(typed += c);
+    while (!typed.isEmpty()) {
+        typed.chop(1);
+        key(typed);
+    }
+    Print(name, "filter (slowest keystroke)", worst,
+          [&] { return QStringLiteral("all keystrokes %1 ms").arg(total, 0, 'f', 0); });
+}
+
+// Opens a phone list and waits for its rows.
+TFigure Open(TfrmPhoneList& view, const QString& id, const QString& name) {
+    view.m_strBookID = id;
+    view.m_strBookName = name;
+    bool loaded = false;
+    const auto connection =
+        QObject::connect(&view, &TfrmPhoneList::loaded, [&loaded] { loaded = true; });
+    const TFigure figure = Step([&] { view.Start(); }, [&] { return loaded && !view.busy(); });
+    QObject::disconnect(connection);
+    return figure;
+}
+
+// A run of one request per phone: cancelled after kChainSteps, then waits
+// for the view to be done (the exceptions reload after an add).
+template <class View> TFigure CancelledChain(View& view, const std::function<void()>& start) {
+    auto* bar = view.template findChild<QProgressBar*>(QStringLiteral("prbBulk"));
+    auto* cancel = view.template findChild<QPushButton*>(QStringLiteral("btnCancelBulk"));
+    bool cancelled = false;
+    return Step(start, [&] {
+        if (!cancelled && bar->isVisible() && bar->value() >= kChainSteps) {
+            cancel->click();
+            cancelled = true;
+        }
+        return cancelled && !view.busy();
+    });
+}
+
+// The child run: seeds the sandbox file with the two books and the account's
+// exceptions, prints the books' ids.
+int Seed(const QString& dbPath, qint64 phones) {
+    qint64 small = 0;
+    qint64 big = 0;
+    const TSandboxOptions options;
+    {
+        TSandboxServer server;
+        TSandboxOptions seeded = options;
+        seeded.dbPath = dbPath;
+        seeded.seed = true;
+        seeded.log = [](const QString&) {};
+        QString error;
+        if (!server.Start(seeded, &error)) {
+            std::fprintf(stderr, "sandbox: %s\n", qPrintable(error));
+            return 1;
+        }
+        small = server.SeedBook(options.demoLogin, "Small", 10);
+        big = server.SeedBook(options.demoLogin, "Big", phones);
+    }
+    // The service has no bulk form for exceptions: straight into its file.
+    sqlite3* db = nullptr;
+    bool ok = sqlite3_open(dbPath.toUtf8().constData(), &db) == SQLITE_OK;
+    sqlite3_stmt* insert = nullptr;
+    ok = ok && sqlite3_prepare_v2(
+                   db,
+                   "INSERT OR IGNORE INTO exceptions(account_id, phone, reason, created) "
+                   "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i + 1 "
+                   "< ?1) SELECT (SELECT id FROM accounts WHERE login = ?2), "
+                   "printf('3806%08d', i), printf('Reason %d', i), strftime('%s', 'now') FROM n",
+                   -1, &insert, nullptr) == SQLITE_OK;
+    const QByteArray login = options.demoLogin.toUtf8();
+    ok = ok && sqlite3_bind_int64(insert, 1, phones) == SQLITE_OK &&
+         sqlite3_bind_text(insert, 2, login.constData(), int(login.size()), SQLITE_TRANSIENT) ==
+             SQLITE_OK &&
+         sqlite3_step(insert) == SQLITE_DONE;
+    sqlite3_finalize(insert);
+    sqlite3_close(db);
+    std::printf("%lld %lld\n", static_cast<long long>(small), static_cast<long long>(big));
+    return small && big && ok ? 0 : 1;
+}
+
+void PhoneListSteps(TfrmPhoneList& view, const QString& id, const QString& name, qint64 count,
+                    const QString& smallId) {
+    const char* kind = id == QStringLiteral("0") ? "local" : "online";
+    const QString path = BookFilePath(view.m_strLogin, name);
+    const auto mtime = [&path] { return QFileInfo(path).lastModified(); };
+    Print(kind, "open", Open(view, id, name),
+          [&] { return QStringLiteral("%1 rows").arg(view.lstPhones.Count()); });
+    Filter(view, kind, "vstPhones");
+
+    // N more, every thousandth of them listed already.
+    QStringList phones = Phones("3807", count);
+    for (qint64 i = 0; i < count; i += 1000)
+        phones[i] = view.lstPhones.Phones.at(i);
+    const qsizetype expected = view.lstPhones.Count() + count - (count + 999) / 1000;
+    {
+        const TFigure add =
+            Step([&] { view.AddPhoneLists(phones, {}); },
+                 [&] { return !view.busy() && view.lstPhones.Count() == expected; });
+        Print(kind, "add N phones", add,
+              [&] { return QStringLiteral("%1 rows").arg(view.lstPhones.Count()); });
+    }
+    phones.clear();
+    auto* grid = view.findChild<TCheckGrid*>(QStringLiteral("vstPhones"));
+    auto* model = grid->gridModel();
+    if (id == QStringLiteral("0")) {
+        const QDateTime before = mtime();
+        const TFigure save = Step(
+            [&] { model->setData(model->index(0, 1), QStringLiteral("Edited"), Qt::EditRole); },
+            [&] { return !view.busy() && mtime() != before; });
+        Print(kind, "save one edit", save);
+    }
+    // Every other row checked: the rows around each removed one stay.
+    std::vector<int> checked;
+    for (int record = 0; record < int(view.lstPhones.Count()); record += 2)
+        checked.push_back(record);
+    const qsizetype left = view.lstPhones.Count() - qsizetype(checked.size());
+    model->setChecked(checked, true);
+    const QDateTime before = mtime();
+    const TAnswerYes yes;
+    const TFigure remove =
+        Step([&] { view.findChild<QPushButton*>(QStringLiteral("btnRemove"))->click(); },
+             [&] {
+                 return !view.busy() && view.lstPhones.Count() == left &&
+                        (id != QStringLiteral("0") || mtime() != before);
+             });
+    Print(kind, "remove every other row", remove,
+          [&] { return QStringLiteral("%1 rows left").arg(view.lstPhones.Count()); });
+    // Gives way to a small book, so the next one is measured alone.
+    Open(view, smallId, QStringLiteral("Small"));
 }
 
 } // namespace
@@ -120,13 +296,13 @@ int main(int argc, char* argv[]) {
     qputenv("HOME", home.path().toUtf8());
     qputenv("APPDATA", home.path().toUtf8());
     qputenv("XDG_CONFIG_HOME", home.filePath("config").toUtf8());
-    QApplication app(argc, argv);
-    const qint64 phones = argc > 1 ? QByteArray(argv[1]).toLongLong() : 1000000;
+    TUiWorkApplication app(argc, argv);
+    const qint64 count = argc > 1 ? QByteArray(argv[1]).toLongLong() : 1000000;
 
     const QString dbPath = home.filePath("sandbox.sqlite");
     QProcess seeder;
     seeder.start(QCoreApplication::applicationFilePath(),
-                 {"--seed", dbPath, QString::number(phones)});
+                 {"--seed", dbPath, QString::number(count)});
     seeder.waitForFinished(-1);
     const QList<QByteArray> seeded = seeder.readAllStandardOutput().trimmed().split(' ');
     if (seeder.exitCode() != 0 || seeded.size() != 2) {
@@ -144,83 +320,53 @@ int main(int argc, char* argv[]) {
     }
     const QString base = QString::fromUtf8(sandbox.readLine()).trimmed();
     SetServiceDomainForRun(base.section(QStringLiteral("//"), 1));
-    const qint64 serverPid = sandbox.processId();
     const TSandboxOptions options;
     Settings().sName = options.demoLogin;
     Settings().sPassword = options.demoPassword;
+    std::printf("N = %lld phones\n", static_cast<long long>(count));
 
     TfrmPhoneList view;
     view.m_strLogin = options.demoLogin;
     view.m_strPassword = options.demoPassword;
-    view.m_strBookName = "Big";
     view.resize(900, 600);
     view.show();
-    qint64 stall = 0;
-    // The account's keys are fetched once per run: not part of the figure.
-    Open(view, small, &stall);
-    const long before = PeakRssMb();
-    const qint64 clientCpu = CpuMs();
-    const qint64 serverCpu = ProcessCpuMs(serverPid);
-    const qint64 openMs = Open(view, big, &stall);
-    std::printf("%-40s %lld phones\n", "rows shown",
-                static_cast<long long>(view.lstPhones.Count()));
-    std::printf("%-40s %9lld ms\n", "open (request, decode, show)", static_cast<long long>(openMs));
-    std::printf("%-40s %9lld ms\n", "  client CPU (all threads)",
-                static_cast<long long>(CpuMs() - clientCpu));
-    std::printf("%-40s %9lld ms\n", "  sandbox CPU (its process)",
-                static_cast<long long>(ProcessCpuMs(serverPid) - serverCpu));
-    std::printf("%-40s %9lld ms\n", "longest UI stall while opening",
-                static_cast<long long>(stall));
-    std::printf("%-40s %9ld MB (before: %ld MB)\n", "client peak memory", PeakRssMb(), before);
-    std::printf("%-40s %9ld MB\n", "sandbox peak memory", ProcessPeakMb(serverPid));
-    // Opened again: the rows shown so far give way to the new ones.
-    const qint64 reopenMs = Open(view, big, &stall);
-    std::printf("%-40s %9lld ms, longest UI stall %lld ms\n", "opened again",
-                static_cast<long long>(reopenMs), static_cast<long long>(stall));
+    // The account's keys are fetched once per run: not part of the figures.
+    Open(view, small, QStringLiteral("Small"));
+    PhoneListSteps(view, big, QStringLiteral("Big"), count, small);
 
-    // Where the time goes: the service's answer alone, then its decoding.
-    QByteArray answer;
-    QElapsedTimer request;
-    request.start();
-    QEventLoop wait;
-    int code = 0;
-    CallAPI3GetPhoneFromAddressBook(options.demoLogin, options.demoPassword, &wait,
-                                    TBytesHandler{[&](const QByteArray& bytes) {
-                                        answer = bytes;
-                                        wait.quit();
-                                    }},
-                                    big, {}, code);
-    wait.exec();
-    std::printf("%-40s %9lld ms (%lld MB)\n", "answer alone (request to handler)",
-                static_cast<long long>(request.elapsed()),
-                static_cast<long long>(answer.size() / (1 << 20)));
-    QElapsedTimer decode;
-    decode.start();
-    TPhoneList rows;
-    (void)ParsePhoneList(answer, rows);
-    std::printf("%-40s %9lld ms\n", "decoding alone (ParsePhoneList)",
-                static_cast<long long>(decode.elapsed()));
+    EnsureBookFolder(options.demoLogin);
+    QStringList lines = Phones("3806", count);
+    for (QString& line : lines)
+        line += QStringLiteral(";Name;");
+    WriteBookLines(BookFilePath(options.demoLogin, QStringLiteral("Local")), lines);
+    lines.clear();
+    PhoneListSteps(view, QStringLiteral("0"), QStringLiteral("Local"), count, small);
+    view.hide();
 
-    auto* search = view.findChild<QLineEdit*>("edtSearch");
-    QString typed;
-    for (const char c : {'3', '8', '0', '6', '0', '0', '1', '2', '3'}) {
-        typed += QLatin1Char(c);
-        QElapsedTimer timer;
-        timer.start();
-        search->setText(typed);
-        QCoreApplication::processEvents();
-        std::printf("keystroke \"%-12s\" %9lld ms\n", qPrintable(typed),
-                    static_cast<long long>(timer.elapsed()));
-    }
-    for (int i = 0; i < 3; ++i) {
-        typed.chop(1);
-        QElapsedTimer timer;
-        timer.start();
-        search->setText(typed);
-        QCoreApplication::processEvents();
-        std::printf("backspace \"%-12s\" %9lld ms\n", qPrintable(typed),
-                    static_cast<long long>(timer.elapsed()));
-    }
+    TfrmExceptions exceptions;
+    exceptions.m_strLogin = options.demoLogin;
+    exceptions.m_strPassword = options.demoPassword;
+    exceptions.resize(900, 600);
+    exceptions.show();
+    bool loaded = false;
+    QObject::connect(&exceptions, &TfrmExceptions::loaded, [&loaded] { loaded = true; });
+    Print("exceptions", "open",
+          Step([&] { exceptions.Start(); }, [&] { return loaded && !exceptions.busy(); }),
+          [&] { return QStringLiteral("%1 rows").arg(exceptions.lstExceptions.Count()); });
+    Filter(exceptions, "exceptions", "vstExceptions");
+    const QStringList phones = Phones("3805", count);
+    Print(
+        "exceptions", "add N phones (then Cancel)",
+        CancelledChain(exceptions, [&] { exceptions.AddPhoneLists(phones, {}); }), [&] {
+            return QStringLiteral("%1 rows after the reload").arg(exceptions.lstExceptions.Count());
+        });
+    auto* model = exceptions.findChild<TCheckGrid*>(QStringLiteral("vstExceptions"))->gridModel();
+    model->setAllChecked(true, false);
+    Print("exceptions", "remove all checked (then Cancel)",
+          CancelledChain(
+              exceptions,
+              [&] { exceptions.findChild<QPushButton*>(QStringLiteral("btnRemove"))->click(); }),
+          [&] { return QStringLiteral("%1 rows left").arg(exceptions.lstExceptions.Count()); });
     sandbox.terminate();
     sandbox.waitForFinished();
     return 0;

@@ -12,10 +12,12 @@
 #include "importcontacts.h"
 #include "linklabel.h"
 #include "phonelistview.h"
+#include "poolwork.h"
 #include "settings.h"
 #include "statusline.h"
 #include "translateform.h"
 #include "veluralng.h"
+#include "zonename.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -48,11 +50,48 @@ template <typename T> T* Named(T* object, const char* name) {
 // A value as the list decoder gives it (its JSON text) shown without any
 // double quote, escapes undone.
 QString Unquoted(const QString& jsonText) {
+    // Most values hold no escape: read without a parser, which a million rows would wait on.
+    if (!jsonText.contains(u'\\')) {
+        if (!jsonText.contains(u'"'))
+            return jsonText;
+        if (jsonText.size() >= 2 && jsonText.startsWith(u'"') && jsonText.endsWith(u'"') &&
+            jsonText.count(u'"') == 2)
+            return jsonText.mid(1, jsonText.size() - 2);
+    }
     const QJsonDocument doc = QJsonDocument::fromJson(QByteArray("[") + jsonText.toUtf8() + ']');
     QString text =
         doc.isArray() && doc.array().at(0).isString() ? doc.array().at(0).toString() : jsonText;
     return text.remove(u'"');
 }
+
+// An answer's exceptions as the view shows them, decoded on a worker: a
+// million of them take seconds.
+struct TDecoded {
+    TLstExceptions rows;
+    TAnswer result;
+};
+
+TDecoded Decode(const QByteArray& answer, int offsetMinutes) {
+    TDecoded out;
+    out.result = ParseExceptionList(answer, out.rows);
+    if (!out.result.ok)
+        return out;
+    TLstExceptions& rows = out.rows;
+    for (qsizetype i = 0; i < rows.Count(); ++i) {
+        rows.ID[i] = Unquoted(rows.ID.at(i));
+        rows.Phone[i] = Unquoted(rows.Phone.at(i));
+        rows.DateAdded[i] = ServiceTimeToLocal(Unquoted(rows.DateAdded.at(i)), offsetMinutes);
+        rows.Comment[i] = Unquoted(rows.Comment.at(i));
+    }
+    return out;
+}
+
+// Phones to add past the repeats against the list, found on a worker.
+struct TFresh {
+    QStringList phones;
+    QStringList reasons;
+    qsizetype repeats = 0;
+};
 
 } // namespace
 
@@ -153,7 +192,7 @@ TfrmExceptions::TfrmExceptions(QWidget* parent) : TEmbeddedView(parent) {
 TfrmExceptions::~TfrmExceptions() = default;
 
 bool TfrmExceptions::busy() const {
-    return m_loading || pnlBulk->running();
+    return m_loading || m_working || pnlBulk->running();
 }
 
 bool TfrmExceptions::eventFilter(QObject* watched, QEvent* event) {
@@ -174,12 +213,11 @@ void TfrmExceptions::Start() {
     TranslateForm(this, kSection);
     vstExceptions->gridModel()->setHeaderData(0, Qt::Horizontal,
                                               L("Exceptions", "column0", "Phone"), Qt::DisplayRole);
-    vstExceptions->gridModel()->setHeaderData(1, Qt::Horizontal,
-                                              L("Exceptions", "column1", "Added"), Qt::DisplayRole);
     vstExceptions->gridModel()->setHeaderData(
         2, Qt::Horizontal, L("Exceptions", "column2", "Reason for adding to exceptions"),
         Qt::DisplayRole);
     edtSearch->setPlaceholderText(L("messages", "edtSearch", "Phone search"));
+    NameAddedZone();
     if (busy())
         return;
     if (!m_loaded || lstExceptions.Count() == 0 ||
@@ -188,8 +226,19 @@ void TfrmExceptions::Start() {
 }
 
 void TfrmExceptions::ClearList(bool) {
+    // A load under way belonged to the list cleared.
+    ++m_generation;
+    m_loading = false;
     m_rows->clear();
     m_loaded = false;
+    SetBusy(busy());
+}
+
+void TfrmExceptions::NameAddedZone() {
+    vstExceptions->gridModel()->setHeaderData(
+        1, Qt::Horizontal, ZonedCaption(L("Exceptions", "column1", "Added"), m_shownZone),
+        Qt::DisplayRole);
+    vstExceptions->fitColumnToCaption(1);
 }
 
 void TfrmExceptions::SetBusy(bool busy) {
@@ -205,27 +254,38 @@ void TfrmExceptions::Load(bool addedMessageDue) {
     m_loading = true;
     m_loaded = true;
     SetBusy(true);
+    // The times are turned into the account's zone as it is now.
+    m_shownZone = ShownAccountZone();
+    const int generation = m_generation;
     int code = 0;
     if (!CallAPI3GetException(m_strLogin, m_strPassword, this,
-                              TBytesHandler{[this](const QByteArray& answer) { respLoad(answer); }},
+                              TBytesHandler{[this, generation](const QByteArray& answer) {
+                                  respLoad(answer, generation);
+                              }},
                               {}, {}, {}, code))
-        respLoad(QByteArray::number(code));
+        respLoad(QByteArray::number(code), generation);
 }
 
-void TfrmExceptions::respLoad(const QByteArray& answer) {
+void TfrmExceptions::respLoad(const QByteArray& answer, int generation) {
+    if (generation != m_generation)
+        return;
+    RunOnPool(
+        this, [answer, offset = m_shownZone.offsetMinutes] { return Decode(answer, offset); },
+        [this, generation](TDecoded decoded) {
+            if (generation == m_generation)
+                ShowLoaded(std::move(decoded.rows), decoded.result);
+        });
+}
+
+void TfrmExceptions::ShowLoaded(TLstExceptions rows, const TAnswer& result) {
     m_loading = false;
-    TLstExceptions rows;
-    const TAnswer result = ParseExceptionList(answer, rows);
     if (result.ok) {
-        for (qsizetype i = 0; i < rows.Count(); ++i) {
-            rows.ID[i] = Unquoted(rows.ID.at(i));
-            rows.Phone[i] = Unquoted(rows.Phone.at(i));
-            rows.DateAdded[i] = ServiceTimeToLocal(Unquoted(rows.DateAdded.at(i)));
-            rows.Comment[i] = Unquoted(rows.Comment.at(i));
-        }
-        lstExceptions = std::move(rows);
+        // The model reads the lists in place: swapped, not copied.
+        std::swap(lstExceptions, rows);
+        FreeOnPool(rows);
     }
     m_rows->reload();
+    NameAddedZone();
     Search(edtSearch->text());
     Settings().bNeedReloadExceptions = false;
     SetBusy(false);
@@ -270,22 +330,47 @@ bool TfrmExceptions::AddPhoneLists(QStringList phones, QStringList reasons) {
         m_importTally.reset();
         return phones.isEmpty();
     }
+    // The repeat check on a worker: a million phones against a million.
+    m_working = true;
+    SetBusy(true);
+    RunOnPool(
+        this,
+        [known = lstExceptions.Phone, phones = std::move(phones),
+         reasons = std::move(reasons)]() mutable {
+            TFresh out;
+            out.repeats = DropKnownPhones(known, phones, reasons);
+            out.phones = std::move(phones);
+            out.reasons = std::move(reasons);
+            return out;
+        },
+        [this, generation = m_generation](TFresh fresh) {
+            m_working = false;
+            if (generation != m_generation) {
+                m_importTally.reset();
+                SetBusy(busy());
+                return;
+            }
+            AddFresh(std::move(fresh.phones), std::move(fresh.reasons), fresh.repeats);
+        });
+    return true;
+}
+
+void TfrmExceptions::AddFresh(QStringList phones, QStringList reasons, qsizetype known) {
     slPhonesForAdd = std::move(phones);
     slReasonForAdd = std::move(reasons);
-    const qsizetype known = DropKnownPhones(lstExceptions.Phone, slPhonesForAdd, slReasonForAdd);
     if (slPhonesForAdd.isEmpty()) {
+        SetBusy(false);
         if (const std::optional<TImportContacts> tally =
                 std::exchange(m_importTally, std::nullopt)) {
             TImportContacts told = *tally;
             told.repeats += known;
             QMessageBox::information(this, GetWinTitle(), ImportResultText(0, told));
         }
-        return true;
+        return;
     }
     if (m_importTally)
         m_importTally->repeats += known;
     // No list form for exceptions: one request per phone, a bar and Cancel.
-    SetBusy(true);
     prbProgress->hide();
     m_addError = 0;
     m_addErrorText.clear();
@@ -306,7 +391,6 @@ bool TfrmExceptions::AddPhoneLists(QStringList phones, QStringList reasons) {
             SetBusy(false);
             Load(true);
         });
-    return true;
 }
 
 void TfrmExceptions::Remove(const std::vector<int>& chosen) {
@@ -332,7 +416,8 @@ void TfrmExceptions::Remove(const std::vector<int>& chosen) {
                 if (!result.ok)
                     pnlError->ShowCode(result.code != 0 ? result.code : kRefusedNoCode,
                                        result.text);
-                const qsizetype record = lstExceptions.ID.indexOf(id);
+                // Taken from the end: found near it.
+                const qsizetype record = lstExceptions.ID.lastIndexOf(id);
                 if (record >= 0) {
                     if (result.ok)
                         m_rows->removeRecords({int(record)});

@@ -3,6 +3,7 @@
 #include "embeddedview.h"
 #include "importcontacts.h"
 #include "records.h"
+#include "zonename.h"
 
 #include <memory>
 #include <optional>
@@ -12,6 +13,7 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QPushButton;
+struct TAnswer;
 class TBulkRunner;
 class TBusyBar;
 class TBusyState;
@@ -54,7 +56,12 @@ protected:
 
 private:
     void SetBusy(bool busy);
-    void respLoad(const QByteArray& answer);
+    void respLoad(const QByteArray& answer, int generation);
+    void ShowLoaded(TLstExceptions rows, const TAnswer& result);
+    // The "Added" column names the zone of its times where it could be taken for another.
+    void NameAddedZone();
+    // Phones past the repeat check, `known` of them dropped as repeats.
+    void AddFresh(QStringList phones, QStringList reasons, qsizetype known);
     void Remove(const std::vector<int>& records);
     void Search(const QString& text);
     QString FooterText() const;
@@ -67,6 +74,10 @@ private:
     std::optional<TImportContacts> m_importTally;
     bool m_loading = false;
     bool m_loaded = false;
+    bool m_working = false; // the repeat check of an add
+    int m_generation = 0;   // counts the clears: a load of a cleared list is dropped
+    // The zone the shown times were turned into as they were loaded.
+    TShownZone m_shownZone;
     // The first number the service refused in the last add, told after the reload.
     int m_addError = 0;
     QString m_addErrorText;

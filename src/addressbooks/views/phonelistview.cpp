@@ -19,6 +19,7 @@
 #include "listfiledialog.h"
 #include "phonelistio.h"
 #include "phonerules.h"
+#include "poolwork.h"
 #include "settings.h"
 #include "statusline.h"
 #include "translateform.h"
@@ -97,6 +98,69 @@ TLoaded DecodeLocal(const QString& path) {
     out.exceptions = CountExceptions(*out.rows);
     return out;
 }
+
+// A local book's file lines: each row's stored line with its phone and name
+// put in, further columns kept.
+QStringList BookLines(const TPhoneList& rows, const QStringList& raw) {
+    QStringList lines;
+    lines.reserve(rows.Count());
+    for (qsizetype i = 0; i < rows.Count(); ++i)
+        lines.append(MergeBookRow(raw.value(i), rows.Phones.at(i), rows.Names.at(i)));
+    return lines;
+}
+
+// The lines of a local book as written on a worker, or why not.
+struct TWritten {
+    QStringList lines;
+    bool ok = false;
+};
+
+TWritten WriteBook(const QString& path, const TPhoneList& rows, const QStringList& raw) {
+    TWritten out{BookLines(rows, raw)};
+    out.ok = WriteBookLines(path, out.lines);
+    return out;
+}
+
+// Phones to add, past the repeats against the list; for a local book the
+// whole list with them and its file as written.
+struct TAdding {
+    QStringList phones;
+    QStringList names;
+    qsizetype repeats = 0;
+    TPhoneList rows;
+    QStringList raw;
+    TWritten written;
+};
+
+// One mark per record of `count`, set for `records`.
+std::vector<quint8> Marked(qsizetype count, const std::vector<int>& records) {
+    std::vector<quint8> marks(size_t(count), 0);
+    for (const int record : records)
+        marks[size_t(record)] = 1;
+    return marks;
+}
+
+// Drops the entries marked in `removed` in one pass, keeping the order.
+void DropMarked(QStringList& list, const std::vector<quint8>& removed) {
+    qsizetype kept = 0;
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        if (size_t(i) < removed.size() && removed[size_t(i)])
+            continue;
+        if (kept != i)
+            list[kept] = std::move(list[i]);
+        ++kept;
+    }
+    list.resize(kept);
+}
+
+// The rows left after a removal, made on a worker.
+struct TKept {
+    std::vector<int> records; // the removed ones
+    TPhoneList rows;
+    QStringList raw;
+    int exceptions = 0;
+    TWritten written;
+};
 
 } // namespace
 
@@ -280,7 +344,7 @@ TfrmPhoneList::TfrmPhoneList(QWidget* parent) : TEmbeddedView(parent) {
 TfrmPhoneList::~TfrmPhoneList() = default;
 
 bool TfrmPhoneList::busy() const {
-    return m_loading || m_requestRunning || pnlBulk->running();
+    return m_loading || m_requestRunning || m_working || pnlBulk->running();
 }
 
 bool TfrmPhoneList::eventFilter(QObject* watched, QEvent* event) {
@@ -316,6 +380,7 @@ void TfrmPhoneList::Start() {
 void TfrmPhoneList::ClearList(bool) {
     ++m_generation;
     m_loading = false;
+    m_loadDue.reset();
     m_rows->clear();
     FreeOnPool(m_rawLines);
     SetBusy(false);
@@ -330,6 +395,11 @@ void TfrmPhoneList::SetBusy(bool busy) {
 }
 
 void TfrmPhoneList::Load(bool addedMessageDue) {
+    // The book is read once the work on it is done: a write may be under way.
+    if (m_working) {
+        m_loadDue = addedMessageDue;
+        return;
+    }
     pnlError->Clear();
     m_iCountBeforeAdded = addedMessageDue ? int(lstPhones.Count()) : -1;
     const int generation = ++m_generation;
@@ -412,41 +482,101 @@ void TfrmPhoneList::RecountExceptions() {
     m_exceptions = CountExceptions(lstPhones);
 }
 
-bool TfrmPhoneList::SaveLocal() {
-    // A book that did not load is never written: its rows here are not its rows.
-    if (Online() || m_unreadable)
-        return false;
-    QStringList lines;
-    lines.reserve(lstPhones.Count());
-    for (qsizetype i = 0; i < lstPhones.Count(); ++i)
-        lines.append(
-            MergeBookRow(m_rawLines.value(i), lstPhones.Phones.at(i), lstPhones.Names.at(i)));
-    if (!WriteBookLines(BookFilePath(m_strLogin, m_strBookName), lines)) {
-        pnlError->ShowCode(
-            kFileErrorCode,
-            L("PhoneBook", "ErrWriteFile", "Cannot write the file %s.")
-                .replace(QStringLiteral("%s"), BookFilePath(m_strLogin, m_strBookName)));
+template <class Work, class Done>
+void TfrmPhoneList::OnWorker(Work work, Done done, std::function<void()> dropped) {
+    m_working = true;
+    if (!m_busy->busy())
+        SetBusy(true);
+    RunOnPool(this, std::move(work),
+              [this, generation = m_generation, done = std::move(done),
+               dropped = std::move(dropped)](auto result) mutable {
+                  m_working = false;
+                  // A list cleared or shown anew meanwhile is not the one worked on.
+                  if (generation == m_generation && !m_loadDue)
+                      done(result);
+                  else if (dropped)
+                      dropped();
+                  // What done left, the lists it swapped out among it, goes on a pool thread.
+                  FreeOnPool(result);
+                  if (!busy())
+                      SetBusy(false);
+                  if (m_loadDue && !m_working)
+                      Load(*std::exchange(m_loadDue, std::nullopt));
+              });
+}
+
+QString TfrmPhoneList::LocalBookPath() const {
+    // A book that did not load, or whose load is pending, is never written:
+    // its rows here are not its rows.
+    if (Online() || m_unreadable || m_loading)
+        return {};
+    return BookFilePath(m_strLogin, m_strBookName);
+}
+
+bool TfrmPhoneList::KeepWritten(const QString& path, QStringList& written, bool ok,
+                                QStringList* raw) {
+    // Swapped: the lines given way to stay with the result, freed off this thread.
+    if (!ok) {
+        if (raw)
+            std::swap(m_rawLines, *raw);
+        pnlError->ShowCode(kFileErrorCode,
+                           L("PhoneBook", "ErrWriteFile", "Cannot write the file %s.")
+                               .replace(QStringLiteral("%s"), path));
         return false;
     }
-    m_rawLines = lines;
+    std::swap(m_rawLines, written);
     Settings().bNeedReloadBooks = true;
     return true;
+}
+
+void TfrmPhoneList::SaveLocal() {
+    const QString path = LocalBookPath();
+    if (path.isEmpty())
+        return;
+    // The lines are made and written on a worker: a million rows take seconds.
+    OnWorker(
+        [path, rows = lstPhones, raw = m_rawLines] { return WriteBook(path, rows, raw); },
+        [this, path](TWritten& written) { KeepWritten(path, written.lines, written.ok, nullptr); });
+}
+
+void TfrmPhoneList::RemoveOnWorker(std::function<std::vector<int>(const TPhoneList&)> pick,
+                                   std::function<void()> then) {
+    const QString path = LocalBookPath();
+    OnWorker(
+        [rows = lstPhones, raw = m_rawLines, pick = std::move(pick), path]() mutable {
+            TKept out;
+            out.records = pick(rows);
+            const std::vector<quint8> removed = Marked(rows.Count(), out.records);
+            for (const auto member : TPhoneList::Columns())
+                DropMarked(rows.*member, removed);
+            DropMarked(raw, removed);
+            out.exceptions = CountExceptions(rows);
+            if (!path.isEmpty())
+                out.written = WriteBook(path, rows, raw);
+            out.rows = std::move(rows);
+            out.raw = std::move(raw);
+            return out;
+        },
+        [this, path, then](TKept& kept) {
+            // The model reads the lists in place: swapped, not copied.
+            std::swap(lstPhones, kept.rows);
+            m_exceptions = kept.exceptions;
+            vstPhones->gridModel()->recordsRemoved(kept.records);
+            if (path.isEmpty())
+                std::swap(m_rawLines, kept.raw);
+            else
+                KeepWritten(path, kept.written.lines, kept.written.ok, &kept.raw);
+            if (then)
+                then();
+        },
+        then);
 }
 
 void TfrmPhoneList::RemoveRecords(const std::vector<int>& records) {
     if (records.empty())
         return;
-    if (!m_rawLines.isEmpty()) {
-        std::vector<quint8> removed(size_t(m_rawLines.size()), 0);
-        for (const int record : records)
-            if (record < m_rawLines.size())
-                removed[size_t(record)] = 1;
-        qsizetype kept = 0;
-        for (qsizetype i = 0; i < m_rawLines.size(); ++i)
-            if (!removed[size_t(i)])
-                m_rawLines[kept++] = m_rawLines.at(i);
-        m_rawLines.resize(kept);
-    }
+    if (!m_rawLines.isEmpty())
+        DropMarked(m_rawLines, Marked(lstPhones.Count(), records));
     m_rows->removeRecords(records);
     RecountExceptions();
     vstPhones->gridModel()->countsChanged();
@@ -621,27 +751,55 @@ bool TfrmPhoneList::AddPhoneLists(QStringList phones, QStringList names) {
         m_importTally.reset();
         return phones.isEmpty();
     }
-    const qsizetype known = DropKnownPhones(lstPhones.Phones, phones, names);
-    if (m_importTally)
-        m_importTally->repeats += known;
-    if (!Online()) {
-        // One append for the lot: a grid update per row would crawl at 100,000.
-        TPhoneList added;
-        added.Reserve(phones.size());
-        for (qsizetype i = 0; i < phones.size(); ++i)
-            added.AddRow({phones.at(i), names.at(i), kZero, kZero});
-        m_rawLines.resize(lstPhones.Count() + phones.size());
-        m_rows->appendRows(added);
-        m_iCountBeforeAdded = -1;
-        if (SaveLocal())
-            ShowAdded(phones.size());
-        m_importTally.reset(); // a failed save shows its error instead
-        return true;
-    }
-    if (phones.isEmpty()) {
-        ShowAdded(0);
-        return true;
-    }
+    // The repeat check, and a local book's rows and file, on a worker: a
+    // million phones would hold the window for seconds.
+    const bool local = !Online();
+    const QString path = LocalBookPath();
+    OnWorker(
+        [phones = std::move(phones), names = std::move(names), rows = lstPhones, raw = m_rawLines,
+         local, path]() mutable {
+            TAdding out;
+            out.repeats = DropKnownPhones(rows.Phones, phones, names);
+            if (local && !phones.isEmpty()) {
+                TPhoneList added;
+                added.Reserve(phones.size());
+                for (qsizetype i = 0; i < phones.size(); ++i)
+                    added.AddRow({phones.at(i), names.at(i), kZero, kZero});
+                rows.AppendRows(added);
+                raw.resize(rows.Count());
+                out.written = WriteBook(path, rows, raw);
+                out.rows = std::move(rows);
+                out.raw = std::move(raw);
+            }
+            out.phones = std::move(phones);
+            out.names = std::move(names);
+            return out;
+        },
+        [this, local, path](TAdding& adding) {
+            if (m_importTally)
+                m_importTally->repeats += adding.repeats;
+            const qsizetype count = adding.phones.size();
+            if (count == 0) {
+                ShowAdded(0);
+                return;
+            }
+            if (!local) {
+                UploadPhones(adding.phones, adding.names);
+                return;
+            }
+            // The new rows go in with the whole list at once; the model reads it in place.
+            std::swap(lstPhones, adding.rows);
+            vstPhones->gridModel()->recordsAppended(int(count));
+            m_iCountBeforeAdded = -1;
+            if (KeepWritten(path, adding.written.lines, adding.written.ok, &adding.raw))
+                ShowAdded(count);
+            m_importTally.reset(); // a failed save shows its error instead
+        },
+        [this] { m_importTally.reset(); });
+    return true;
+}
+
+void TfrmPhoneList::UploadPhones(const QStringList& phones, const QStringList& names) {
     // The list form, in chunks: as few requests as the body size allows, and
     // a bar and Cancel between them.
     const int steps = int((phones.size() + s_iChunk - 1) / s_iChunk);
@@ -680,7 +838,6 @@ bool TfrmPhoneList::AddPhoneLists(QStringList phones, QStringList names) {
             else
                 m_importTally.reset(); // nothing added: the status line says why
         });
-    return true;
 }
 
 void TfrmPhoneList::RemoveChecked(bool ask) {
@@ -693,8 +850,8 @@ void TfrmPhoneList::RemoveChecked(bool ask) {
                                      QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return;
     if (!Online()) {
-        RemoveRecords(model->checkedRecords());
-        SaveLocal();
+        RemoveOnWorker([records = model->checkedRecords()](const TPhoneList&) { return records; },
+                       {});
         return;
     }
     QStringList ids;
@@ -717,20 +874,26 @@ void TfrmPhoneList::RemoveChecked(bool ask) {
                 // "false" leaves the phones on the service: their rows stay.
                 const TAnswer result = ParseSuccessful(answer);
                 const bool ok = result.code == 0 && result.text == QLatin1StringView("true");
-                if (ok) {
-                    // Only the phones of this request are gone from the service.
-                    const QSet<QString> gone(chunk.cbegin(), chunk.cend());
-                    std::vector<int> records;
-                    for (qsizetype i = 0; i < lstPhones.Count(); ++i)
-                        if (gone.contains(lstPhones.IDs.at(i)))
-                            records.push_back(int(i));
-                    RemoveRecords(records);
-                    pnlError->Clear();
-                } else {
+                if (!ok) {
                     pnlError->ShowCode(result.code != 0 ? result.code : kRefusedNoCode,
                                        result.text);
+                    pnlBulk->Done(false);
+                    return;
                 }
-                pnlBulk->Done(ok);
+                // Only the phones of this request are gone from the service.
+                RemoveOnWorker(
+                    [chunk](const TPhoneList& rows) {
+                        const QSet<QString> gone(chunk.cbegin(), chunk.cend());
+                        std::vector<int> records;
+                        for (qsizetype i = 0; i < rows.Count(); ++i)
+                            if (gone.contains(rows.IDs.at(i)))
+                                records.push_back(int(i));
+                        return records;
+                    },
+                    [this] {
+                        pnlError->Clear();
+                        pnlBulk->Done(true);
+                    });
             };
             if (!CallAPI3DelPhoneFromAddressBookGroup(m_strLogin, m_strPassword, this, resp,
                                                       m_strBookID, chunk, code)) {
@@ -754,8 +917,7 @@ void TfrmPhoneList::RemoveFocused() {
             QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return;
     if (!Online()) {
-        RemoveRecords({record});
-        SaveLocal();
+        RemoveOnWorker([record](const TPhoneList&) { return std::vector<int>{record}; }, {});
         return;
     }
     vstPhones->gridModel()->setAllChecked(false, false);

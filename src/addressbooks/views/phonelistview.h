@@ -110,8 +110,25 @@ private:
     void respLoad(const QByteArray& answer, int generation);
     void ShowLoaded(std::shared_ptr<TPhoneList> rows, std::shared_ptr<QStringList> raw,
                     int exceptions, int code, const QString& text, int generation);
-    // False when nothing was written (the book did not load, or the write failed).
-    bool SaveLocal();
+    // Runs work on a worker while the view is busy, then done with its result
+    // on the UI thread; a result for a list cleared or shown anew meanwhile
+    // goes to dropped instead. A load asked for meanwhile follows.
+    template <class Work, class Done>
+    void OnWorker(Work work, Done done, std::function<void()> dropped = {});
+    // The local book's file when it may be written; empty otherwise.
+    QString LocalBookPath() const;
+    // The book's stored lines after a write: as written, or, told that the
+    // write failed (false), `raw` where given. The lines given way to are
+    // left in place of those taken.
+    bool KeepWritten(const QString& path, QStringList& written, bool ok, QStringList* raw);
+    // Writes a local book on a worker; nothing when it may not be written.
+    void SaveLocal();
+    // Removes the records pick() chooses from the rows on a worker (a local
+    // book's rest made there and written), then calls then, also when dropped.
+    void RemoveOnWorker(std::function<std::vector<int>(const TPhoneList&)> pick,
+                        std::function<void()> then);
+    // Phones past the repeat check to an online book, in chunks.
+    void UploadPhones(const QStringList& phones, const QStringList& names);
     void RemoveRecords(const std::vector<int>& records);
     void AppendRow(const QString& phone, const QString& name);
     void CellEdited(TCheckGridEdit& edit);
@@ -139,6 +156,9 @@ private:
     bool m_loading = false;
     bool m_unreadable = false; // the local book's file could not be read
     bool m_requestRunning = false;
+    bool m_working = false; // a worker has the rows
+    // A load asked for while a worker had the rows (its "added" message due).
+    std::optional<bool> m_loadDue;
     QStringList m_slPhonesForAdd;
     QString m_sReasonForAdd;
 

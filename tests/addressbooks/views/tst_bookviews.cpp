@@ -36,6 +36,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <ctime>
@@ -293,26 +294,36 @@ private Q_SLOTS:
     }
 
     // Local books' file times are shown in the account's zone beside the
-    // online books' times, and the column names that zone where it is not
-    // the computer's.
+    // online books' times, and the columns of times (the books' Created, the
+    // exceptions' Added) name that zone where it is not the computer's or
+    // is not known.
     void bookTimesInOneZone_data() {
         QTest::addColumn<QString>("accountZone");
         QTest::addColumn<QString>("created");
         QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("addedCaption");
         QTest::newRow("account elsewhere") << "Asia/Tokyo"
                                            << "2024-01-02 12:04:05"
-                                           << "Created (Tokyo, UTC+9)";
+                                           << "Created (Tokyo, UTC+9)"
+                                           << "Added (Tokyo, UTC+9)";
         QTest::newRow("account at the computer's offset") << "Africa/Abidjan"
                                                           << "2024-01-02 03:04:05"
-                                                          << "Created";
+                                                          << "Created"
+                                                          << "Added";
+        QTest::newRow("account's zone unknown") << "Nowhere/Unknown"
+                                                << "2024-01-02 03:04:05"
+                                                << "Created (UTC)"
+                                                << "Added (UTC)";
     }
     void bookTimesInOneZone() {
         QFETCH(QString, accountZone);
         QFETCH(QString, created);
         QFETCH(QString, caption);
+        QFETCH(QString, addedCaption);
         const TUtcComputer utc;
         TimeZones.AddRow({"Africa/Abidjan", "0", "Abidjan", {}});
         TimeZones.AddRow({"Asia/Tokyo", "32400", "Tokyo", {}});
+        TimeZones.UserOffset = 0;
         TimeZones.SetUserZone(accountZone);
         WriteBook("Mine", {"380671112233;Ann;"});
         QFile book(BookFilePath(kLogin, "Mine"));
@@ -330,6 +341,16 @@ private Q_SLOTS:
                      ->headerData(5, Qt::Horizontal)
                      .toString(),
                  caption);
+
+        TfrmExceptions exceptions;
+        Prepare(exceptions);
+        exceptions.Start();
+        QTRY_VERIFY(!exceptions.busy());
+        QCOMPARE(exceptions.findChild<TCheckGrid*>("vstExceptions")
+                     ->model()
+                     ->headerData(1, Qt::Horizontal)
+                     .toString(),
+                 addedCaption);
     }
 
     // Checked books go out as lists of ids and names.
@@ -370,6 +391,7 @@ private Q_SLOTS:
             dialog->btnOk->click();
         });
         view.findChild<QAction*>("mnuChange")->trigger();
+        QTRY_VERIFY(!view.busy());
         QCOMPARE(ReadBookLines(BookFilePath(kLogin, "Local")).value(0),
                  QString("380671112233;Anna;Kyiv;"));
 
@@ -377,6 +399,7 @@ private Q_SLOTS:
             // The count is told in the status line, not in a box per number.
             TBoxWatch boxes;
             view.AddPhones("380671112233\n380501234567\n380501234568", "Dup\nNew\n");
+            QTRY_VERIFY(!view.busy());
             QCOMPARE(Status(&view), QString("Added phones: 2"));
             QVERIFY(boxes.texts.isEmpty());
         }
@@ -393,7 +416,112 @@ private Q_SLOTS:
         view.findChild<TCheckGrid*>("vstPhones")->gridModel()->setAllChecked(true);
         AnswerBox(nullptr, QMessageBox::Yes);
         view.findChild<QPushButton*>("btnRemove")->click();
-        QCOMPARE(ReadBookLines(BookFilePath(kLogin, "Local")).size(), 2);
+        QTRY_VERIFY(!view.busy());
+        // The rows left keep their order, their further columns and their status.
+        QCOMPARE(view.lstPhones.Phones, QStringList({"380671112233", "17077098405"}));
+        QCOMPARE(ReadBookLines(BookFilePath(kLogin, "Local")),
+                 QStringList({"380671112233;Anna;Kyiv;", "17077098405;Bob;1;"}));
+        QCOMPARE(view.findChild<QLabel*>("lblFooter")->text(), QString("Total 2, exceptions 1"));
+    }
+
+    // Work handed to a worker meets a reload, a clear or a close: an edit
+    // saved once a reload began does not write the emptied list over the
+    // book; a reload waits for an add's write; a cleared or closed view shows
+    // nothing of the add, and the book keeps it.
+    void localWorkInFlight() {
+        WriteBook("Local", {"380671112233;Ann;", "380671112234;Bob;"});
+        const QString path = BookFilePath(kLogin, "Local");
+        TfrmPhoneList view;
+        Prepare(view);
+        view.m_strBookID = "0";
+        view.m_strBookName = "Local";
+        view.Start();
+        QTRY_COMPARE(view.lstPhones.Count(), 2);
+
+        auto* model = view.findChild<TCheckGrid*>("vstPhones")->gridModel();
+        model->setData(model->index(0, 1), "Edited", Qt::EditRole);
+        view.Start();
+        QTRY_VERIFY(!view.busy());
+        QCOMPARE(view.lstPhones.Count(), 2);
+        QCOMPARE(ReadBookLines(path), QStringList({"380671112233;Ann;", "380671112234;Bob;"}));
+
+        view.AddPhones("380671112235", "Cid");
+        QVERIFY(view.busy());
+        view.Start();
+        QTRY_VERIFY(!view.busy());
+        QCOMPARE(view.lstPhones.Phones,
+                 QStringList({"380671112233", "380671112234", "380671112235"}));
+
+        view.AddPhones("380671112236", "Dan");
+        view.ClearList(true);
+        QTRY_VERIFY(!view.busy());
+        QCOMPARE(view.lstPhones.Count(), 0);
+        QCOMPARE(Status(&view), QString());
+        QCOMPARE(ReadBookLines(path).value(3), QString("380671112236;Dan;"));
+
+        auto* closing = new TfrmPhoneList;
+        Prepare(*closing);
+        closing->m_strBookID = "0";
+        closing->m_strBookName = "Local";
+        closing->Start();
+        QTRY_VERIFY(!closing->busy());
+        closing->AddPhones("380671112237", "Eve");
+        delete closing;
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+        QCOMPARE(ReadBookLines(path).value(4), QString("380671112237;Eve;"));
+    }
+
+    // An import's phones that the list took meanwhile count as repeats; the
+    // rest go in in the file's order, told with what the preview skipped.
+    void importCountsRepeatsAgainstList_data() {
+        QTest::addColumn<QString>("target");
+        QTest::newRow("local book") << "local";
+        QTest::newRow("online book") << "online";
+        QTest::newRow("exceptions") << "exceptions";
+    }
+    void importCountsRepeatsAgainstList() {
+        QFETCH(QString, target);
+        TImportContacts contacts;
+        contacts.repeats = 1;
+        contacts.invalid = 1;
+        contacts.values = QStringList{"B", "known", "A"};
+        TBoxWatch boxes;
+        QStringList listed;
+        if (target == "exceptions") {
+            TfrmExceptions view;
+            Prepare(view);
+            view.Start();
+            QTRY_VERIFY(!view.busy());
+            contacts.rows = QStringList{"380671300002", "380991234599", "380671300001"};
+            QVERIFY(view.AddContacts(contacts));
+            QTRY_VERIFY(!view.busy());
+            QTRY_COMPARE(boxes.texts.size(), 1);
+            listed = view.lstExceptions.Phone;
+        } else {
+            WriteBook("Local", {"380671112233;Ann;"});
+            TfrmPhoneList view;
+            Prepare(view);
+            view.m_strBookID = target == "local" ? QString("0") : OnlineBookId("Customers");
+            view.m_strBookName = target == "local" ? "Local" : "Customers";
+            view.Start();
+            QTRY_VERIFY(!view.busy());
+            contacts.rows =
+                QStringList{"380671300012", view.lstPhones.Phones.first(), "380671300011"};
+            QVERIFY(view.AddContacts(contacts));
+            QTRY_VERIFY(!view.busy());
+            QTRY_COMPARE(boxes.texts.size(), 1);
+            listed = view.lstPhones.Phones;
+            if (target == "local")
+                QCOMPARE(ReadBookLines(BookFilePath(kLogin, "Local")),
+                         QStringList({"380671112233;Ann;", "380671300012;B;", "380671300011;A;"}));
+        }
+        QCOMPARE(boxes.texts.value(0), QString("Added 2, repeats 2, invalid 1"));
+        const qsizetype first = listed.indexOf(contacts.rows.at(0));
+        QVERIFY(first >= 0);
+        QVERIFY(listed.indexOf(contacts.rows.at(2)) >= 0);
+        if (target == "local")
+            QCOMPARE(listed.mid(first), QStringList({contacts.rows.at(0), contacts.rows.at(2)}));
     }
 
     // A local book that could not be read shows its file error, takes no edit
@@ -645,7 +773,8 @@ private Q_SLOTS:
         const qsizetype before = view.lstExceptions.Count();
 
         view.AddPhones("380991234599", "again");
-        QVERIFY(!view.busy());
+        QTRY_VERIFY(!view.busy());
+        QCOMPARE(view.lstExceptions.Count(), before);
 
         TBoxWatch boxes;
         view.AddPhones("17077098405\n17077098406", "said \"stop\"");
