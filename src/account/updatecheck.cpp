@@ -93,8 +93,10 @@ void CheckNewVersionIfDue(QWidget* window, const QDateTime& now) {
             store->ReadDate(kMainSection, QStringLiteral("LastCheck"), now.addDays(-1).date());
         if (ShortDate(last) == ShortDate(now.date()))
             return;
-        // Written before the answer: a failed check is not repeated today.
+        // Written before the answer: a failed check is not repeated today. The
+        // window is being built: it does not wait for the disk.
         store->WriteDate(kMainSection, QStringLiteral("LastCheck"), now.date());
+        store->FlushInBackground();
     }
     StartCheckNewVersion(window, [window](const QString& url) {
         const auto answer = QMessageBox::question(

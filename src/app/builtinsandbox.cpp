@@ -104,7 +104,9 @@ bool StartBuiltInSandbox(TSandboxServer& server) {
         settings.sName = options.demoLogin;
         settings.sPassword = options.demoPassword;
         settings.bNewUser = false;
-        settings.SaveSettings(TSettings::TSaveKind::UserConfirmed);
+        // Read back by the start-up's own load; written while the window comes up.
+        settings.SaveSettings(TSettings::TSaveKind::UserConfirmed,
+                              TSettings::TSaveWait::InBackground);
     }
     return true;
 }

@@ -1,8 +1,10 @@
+#include "endpoints.h"
 #include "settings.h"
 #include "settingsstore.h"
 #include "testhome.h"
 #include "updatecheck.h"
 
+#include <QFile>
 #include <QTest>
 #include <QWidget>
 
@@ -35,8 +37,29 @@ private Q_SLOTS:
 
     void ownVersion() { QCOMPARE(LocalVersionNumber(), 100); }
 
+    // The day is recorded before any answer, readable at once while the file is
+    // still being written, and kept on disk.
+    void recordsTheDay() {
+        SetServiceDomainForRun("127.0.0.1:1");
+        Settings().bCheckNewVersion = true;
+        QWidget window;
+        const QDateTime now(QDate(2026, 3, 9), QTime(23, 59));
+        CheckNewVersionIfDue(&window, now);
+        QCOMPARE(OpenSettingsStore(false)->ReadDate(kMainSection, "LastCheck", {}), now.date());
+        WaitForSettingsWrites();
+        QFile ini(SettingsFilePath(false));
+        QVERIFY(ini.open(QIODevice::ReadOnly));
+        QVERIFY(ini.readAll().contains("LastCheck=2026-03-09"));
+        // The next day checks again.
+        CheckNewVersionIfDue(&window, now.addSecs(60));
+        QCOMPARE(OpenSettingsStore(false)->ReadDate(kMainSection, "LastCheck", {}),
+                 QDate(2026, 3, 10));
+    }
+
     // With the check switched off nothing is asked and nothing recorded.
     void offWritesNothing() {
+        WaitForSettingsWrites();
+        QFile::remove(SettingsFilePath(false));
         Settings().bCheckNewVersion = false;
         QWidget window;
         CheckNewVersionIfDue(&window);
