@@ -1,4 +1,6 @@
 #include "endpoints.h"
+#include "fakeserver.h"
+#include "modalanswerer.h"
 #include "settings.h"
 #include "settingsstore.h"
 #include "testhome.h"
@@ -54,6 +56,24 @@ private Q_SLOTS:
         CheckNewVersionIfDue(&window, now.addSecs(60));
         QCOMPARE(OpenSettingsStore(false)->ReadDate(kMainSection, "LastCheck", {}),
                  QDate(2026, 3, 10));
+    }
+
+    // Started while the window is being built, the check reads the page once
+    // the window shows and offers the newer version.
+    void readsThePageOnceShown() {
+        TFakeServer server;
+        server.answerFor = [](const TFakeServer::TRequest&) {
+            return TFakeServer::TAnswer{200, "VELURAVERSIONBEGIN99.99VELURAVERSIONEND",
+                                        "text/html"};
+        };
+        SetServiceDomainForRun(server.Domain());
+        Settings().bCheckNewVersion = true;
+        TModalAnswerer answerer(QMessageBox::No);
+        QWidget window;
+        CheckNewVersionIfDue(&window, QDateTime(QDate(2026, 4, 1), QTime(9, 0)));
+        window.show();
+        QTRY_COMPARE(answerer.boxes.size(), 1);
+        QCOMPARE(server.requests.value(0).path, "/newversioncheck.php?soft=sms&auto=yes");
     }
 
     // With the check switched off nothing is asked and nothing recorded.
