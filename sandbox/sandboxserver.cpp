@@ -10,6 +10,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <atomic>
 #include <chrono>
 #include <climits>
 #include <cmath>
@@ -120,6 +121,7 @@ struct TSandboxServer::TImpl {
     std::unique_ptr<TSandboxService> service;
     TBoundedServer http;
     std::thread thread;
+    std::atomic<bool> listenerDone = false;
     std::thread opener;
     int port = 0;
 
@@ -498,7 +500,10 @@ bool TSandboxServer::StartDeferred(const TSandboxOptions& options, QString* erro
         d.reset();
         return false;
     }
-    d->thread = std::thread([impl = d.get()] { impl->http.listen_after_bind(); });
+    d->thread = std::thread([impl = d.get()] {
+        impl->http.listen_after_bind();
+        impl->listenerDone = true;
+    });
     return true;
 }
 
@@ -521,6 +526,10 @@ void TSandboxServer::Stop() {
         d->stopping = true;
     }
     d->stopSignal.notify_all();
+    // A stop before the listener has started its loop would be lost, and the
+    // listener would wait for a connection for ever.
+    while (!d->http.is_running() && !d->listenerDone)
+        std::this_thread::yield();
     d->http.Shutdown();
     if (d->thread.joinable())
         d->thread.join();

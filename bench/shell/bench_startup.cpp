@@ -1,5 +1,6 @@
 // Cold start to a shown window, in fresh processes:
-//   bench_shell_startup [runs] [idle runs]   parent: times every kind of child
+//   bench_shell_startup [runs] [idle runs] [--runtime-on-disk]
+//                                            parent: times every kind of child
 //   bench_shell_startup --bare               child: QApplication and a plain QWidget
 //   bench_shell_startup --bare-text          child: the same with a label
 //   bench_shell_startup --pro D              child: the program's start-up with the
@@ -11,7 +12,9 @@
 // "--idle MS" after its mode, a child stays MS ms longer and reports its
 // resident size and thread count then. Each "--sandbox" child starts on a
 // fresh home, so the sandbox creates and seeds its database. The Pro window
-// starts fetching its keys on the way (nothing is cached).
+// starts fetching its keys on the way (nothing is cached). The runtime folder
+// (single-instance lock and socket) is in memory, as a desktop session's is,
+// unless "--runtime-on-disk" is given.
 #include "application.h"
 #include "builtinsandbox.h"
 #include "endpoints.h"
@@ -23,6 +26,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QProcess>
 #include <QRegularExpression>
@@ -123,16 +127,26 @@ struct TChild {
     int threads = 0;
 };
 
-// home: the child's own home folder instead of the shared one.
-TChild RunChild(QStringList args, int idleMs, const QString& home = {}) {
+// A fresh runtime folder: in memory where the system has a shared-memory
+// file system, else beside the homes.
+std::unique_ptr<QTemporaryDir> RuntimeFolder(bool onDisk) {
+    if (!onDisk && QFileInfo(QStringLiteral("/dev/shm")).isWritable())
+        return std::make_unique<QTemporaryDir>(QStringLiteral("/dev/shm/velura-runtime-XXXXXX"));
+    return std::make_unique<QTemporaryDir>();
+}
+
+// home: the child's own home and runtime folders instead of the shared ones.
+TChild RunChild(QStringList args, int idleMs, const QString& home = {},
+                const QString& runtime = {}) {
     if (idleMs > 0)
         args << QStringLiteral("--idle") << QString::number(idleMs);
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     if (!home.isEmpty()) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR"})
+        for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"})
             environment.insert(QLatin1String(name), home);
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
         child.setProcessEnvironment(environment);
     }
     TChild result;
@@ -170,12 +184,13 @@ struct TKind {
     std::vector<double> rss;
     std::vector<double> threads;
 
-    TChild Run(int idleMs) {
-        // A home of its own for each run, removed after it.
-        std::unique_ptr<QTemporaryDir> home;
-        if (freshHome)
-            home = std::make_unique<QTemporaryDir>();
-        return RunChild(args, idleMs, home ? home->path() : QString());
+    TChild Run(int idleMs, bool runtimeOnDisk) {
+        // Home and runtime folders of its own for each run, removed after it.
+        if (!freshHome)
+            return RunChild(args, idleMs);
+        const QTemporaryDir home;
+        const auto runtime = RuntimeFolder(runtimeOnDisk);
+        return RunChild(args, idleMs, home.path(), runtime->path());
     }
 };
 
@@ -201,9 +216,12 @@ int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
     const int idleRuns = argc > 2 ? std::max(0, std::atoi(argv[2])) : 3;
+    const bool runtimeOnDisk = argc > 3 && std::strcmp(argv[3], "--runtime-on-disk") == 0;
     QTemporaryDir home;
-    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR"})
+    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"})
         qputenv(name, home.path().toLocal8Bit());
+    const auto runtime = RuntimeFolder(runtimeOnDisk);
+    qputenv("XDG_RUNTIME_DIR", runtime->path().toLocal8Bit());
     qputenv("DBUS_SESSION_BUS_ADDRESS", QByteArray());
     qputenv("QT_QPA_PLATFORM", "offscreen");
 
@@ -229,24 +247,24 @@ int main(int argc, char* argv[]) {
     TKind* kinds[] = {&bare, &text, &pro, &builtIn};
     // Warm the file cache for all of them.
     for (TKind* kind : kinds)
-        kind->Run(0);
+        kind->Run(0, runtimeOnDisk);
     // Interleaved, so a busy stretch of the machine falls on every kind alike.
     for (int i = 0; i < runs; ++i) {
         for (TKind* kind : kinds)
-            kind->shown.push_back(kind->Run(0).shownMs);
+            kind->shown.push_back(kind->Run(0, runtimeOnDisk).shownMs);
     }
     for (int i = 0; i < idleRuns; ++i) {
         for (TKind* kind : {&text, &pro, &builtIn}) {
-            const TChild child = kind->Run(kIdleMs);
+            const TChild child = kind->Run(kIdleMs, runtimeOnDisk);
             kind->rss.push_back(child.rssMb);
             kind->threads.push_back(child.threads);
         }
     }
 
     const double t = Median(text.shown);
-    std::printf("runs %d, median cold start to the first paint (target <= 1.5x the labelled "
-                "window):\n",
-                runs);
+    std::printf("runs %d, runtime folder %s, median cold start to the first paint (target <= "
+                "1.5x the labelled window):\n",
+                runs, qPrintable(QFileInfo(runtime->path()).absolutePath()));
     for (TKind* kind : kinds) {
         const double shown = Median(kind->shown);
         std::printf("  %-24s %6.1f ms  (%.2fx the empty, %.2fx the labelled window)\n", kind->name,

@@ -1,5 +1,6 @@
 #include "updatecheck.h"
 
+#include "afterfirstpaint.h"
 #include "endpoints.h"
 #include "linklabel.h"
 #include "settings.h"
@@ -93,17 +94,23 @@ void CheckNewVersionIfDue(QWidget* window, const QDateTime& now) {
             store->ReadDate(kMainSection, QStringLiteral("LastCheck"), now.addDays(-1).date());
         if (ShortDate(last) == ShortDate(now.date()))
             return;
-        // Written before the answer: a failed check is not repeated today.
+        // Written before the answer: a failed check is not repeated today. The
+        // window is being built: it does not wait for the disk.
         store->WriteDate(kMainSection, QStringLiteral("LastCheck"), now.date());
+        store->FlushInBackground();
     }
-    StartCheckNewVersion(window, [window](const QString& url) {
-        const auto answer = QMessageBox::question(
-            window, GetWinTitle(),
-            LangString(QStringLiteral("messages"), QStringLiteral("QDownload"),
-                       QStringLiteral("Available new version of the program\r\nDo you want "
-                                      "download it now?")),
-            QMessageBox::Yes | QMessageBox::No);
-        if (answer == QMessageBox::Yes)
-            OpenInBrowser(window, QUrl(url));
+    // The first request sets up the network (proxy lookup, its thread): not
+    // before the window shows.
+    RunAfterFirstPaint(window, [window] {
+        StartCheckNewVersion(window, [window](const QString& url) {
+            const auto answer = QMessageBox::question(
+                window, GetWinTitle(),
+                LangString(QStringLiteral("messages"), QStringLiteral("QDownload"),
+                           QStringLiteral("Available new version of the program\r\nDo you want "
+                                          "download it now?")),
+                QMessageBox::Yes | QMessageBox::No);
+            if (answer == QMessageBox::Yes)
+                OpenInBrowser(window, QUrl(url));
+        });
     });
 }

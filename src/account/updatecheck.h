@@ -21,5 +21,6 @@ int LocalVersionNumber();
 void StartCheckNewVersion(QObject* context, std::function<void(const QString& url)> onNewer);
 
 // At most once per calendar day, when allowed: records the check at once,
-// then asks the user (over window) whether to download a newer version.
+// reads the version page once window has painted, then asks the user (over
+// window) whether to download a newer version.
 void CheckNewVersionIfDue(QWidget* window, const QDateTime& now = QDateTime::currentDateTime());

@@ -1,5 +1,6 @@
 #include "builtinsandbox.h"
 
+#include "afterfirstpaint.h"
 #include "application.h"
 #include "endpoints.h"
 #include "paths.h"
@@ -10,13 +11,8 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QEvent>
 #include <QFileInfo>
 #include <QMessageBox>
-#include <QTimer>
-
-#include <functional>
-#include <utility>
 
 namespace {
 
@@ -24,37 +20,6 @@ void ShowFailure(const QString& error) {
     QMessageBox::critical(MainWindow(), GetWinTitle(),
                           QStringLiteral("The built-in sandbox could not start:\n%1").arg(error));
 }
-
-// Runs a step once the first window has painted, so it does not hold that up,
-// or after a while at the latest: started with "--tray", no window paints.
-class TAfterFirstPaint : public QObject {
-public:
-    explicit TAfterFirstPaint(std::function<void()> step) : QObject(qApp), m_step(std::move(step)) {
-        qApp->installEventFilter(this);
-        QTimer::singleShot(kLatestMs, this, [this] { Run(); });
-    }
-
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        // Queued: the paint itself comes first.
-        if (event->type() == QEvent::Paint)
-            QMetaObject::invokeMethod(
-                this, [this] { Run(); }, Qt::QueuedConnection);
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    static constexpr int kLatestMs = 2000;
-
-    void Run() {
-        if (!m_step)
-            return;
-        qApp->removeEventFilter(this);
-        std::exchange(m_step, {})();
-        deleteLater();
-    }
-
-    std::function<void()> m_step;
-};
 
 } // namespace
 
@@ -91,7 +56,7 @@ bool StartBuiltInSandbox(TSandboxServer& server) {
     if (MainWindow())
         open();
     else
-        new TAfterFirstPaint(open);
+        RunAfterFirstPaint(qApp, open);
 
     SetServiceDomainForRun(server.Domain());
     const QString settingsFile = SettingsFilePath(false);
@@ -104,7 +69,9 @@ bool StartBuiltInSandbox(TSandboxServer& server) {
         settings.sName = options.demoLogin;
         settings.sPassword = options.demoPassword;
         settings.bNewUser = false;
-        settings.SaveSettings(TSettings::TSaveKind::UserConfirmed);
+        // Read back by the start-up's own load; written while the window comes up.
+        settings.SaveSettings(TSettings::TSaveKind::UserConfirmed,
+                              TSettings::TSaveWait::InBackground);
     }
     return true;
 }

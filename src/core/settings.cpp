@@ -175,7 +175,7 @@ bool TSettings::LoadSettings() {
     return !SettingsFileDamaged();
 }
 
-bool TSettings::SaveSettings(TSaveKind kind) {
+bool TSettings::SaveSettings(TSaveKind kind, TSaveWait wait) {
     const bool portable = IsPortableMode();
     if (SettingsFileDamaged()) {
         if (kind == TSaveKind::Automatic)
@@ -188,7 +188,8 @@ bool TSettings::SaveSettings(TSaveKind kind) {
         if (qstrcmp(def.key, "UName") == 0)
             SavePassword(*this, *store);
     }
-    const bool saved = store->Flush();
+    const bool saved =
+        wait == TSaveWait::InBackground ? store->FlushInBackground() : store->Flush();
     return SetParamAutoStart(bAutoStart) && saved;
 }
 

@@ -69,7 +69,9 @@ public:
     // not replaced by defaults behind the user's back; a save the user asked
     // for (settings dialog) always writes.
     enum class TSaveKind { Automatic, UserConfirmed };
-    bool SaveSettings(TSaveKind kind = TSaveKind::Automatic);
+    // InBackground does not wait for the disk (TSettingsStore::FlushInBackground).
+    enum class TSaveWait { ForDisk, InBackground };
+    bool SaveSettings(TSaveKind kind = TSaveKind::Automatic, TSaveWait wait = TSaveWait::ForDisk);
 
     static QString CodePassword(const QString& text);
     static QString DecodePassword(const QString& text);

@@ -3,11 +3,20 @@
 #include "paths.h"
 #include "textfile.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 #include <QStandardPaths>
+
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <thread>
+#include <utility>
 
 #include <sys/stat.h>
 
@@ -18,6 +27,114 @@ constexpr qint64 kMaxSettingsFileSize = 16 << 20;
 
 bool g_damaged = false;
 QString g_runSettingsFile;
+
+// Atomic and owner-only: the file may hold the coded password.
+bool WriteSettingsFile(const QString& path, const QByteArray& text) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    TSafeSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    ::fchmod(file.handle(), S_IRUSR | S_IWUSR);
+    file.write(text);
+    return file.commit();
+}
+
+// Writes settings files on a thread of its own, so a write does not wait for
+// the disk (a commit syncs it). A file's newest text stays readable here until
+// it has landed or failed; the thread ends when nothing is left, and the
+// application waits for it when it ends.
+class TBackgroundWriter {
+public:
+    ~TBackgroundWriter() { Wait(); }
+
+    void Queue(const QString& path, QByteArray text) {
+        const std::lock_guard lock(m_mutex);
+        m_pending[path] = {std::move(text), ++m_generation};
+        m_todo.insert(path);
+        if (m_running)
+            return;
+        if (m_thread.joinable())
+            m_thread.join();
+        m_running = true;
+        m_thread = std::thread([this] { Run(); });
+    }
+
+    std::optional<QByteArray> Pending(const QString& path) {
+        const std::lock_guard lock(m_mutex);
+        const auto at = m_pending.find(path);
+        return at == m_pending.end() ? std::nullopt : std::optional(at->second.text);
+    }
+
+    // A write that waits: it lands after any write of the file in flight, and
+    // once written it replaces the text still pending.
+    bool WriteNow(const QString& path, const QByteArray& text) {
+        const std::lock_guard fileLock(m_fileMutex);
+        if (!WriteSettingsFile(path, text))
+            return false;
+        const std::lock_guard lock(m_mutex);
+        m_pending.erase(path);
+        m_todo.erase(path);
+        return true;
+    }
+
+    void Wait() {
+        std::unique_lock lock(m_mutex);
+        m_idle.wait(lock, [this] { return !m_running; });
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+private:
+    struct TText {
+        QByteArray text;
+        quint64 generation = 0;
+    };
+
+    void Run() {
+        for (;;) {
+            // Held across the write, so a waiting write of the same file lands after it.
+            const std::lock_guard fileLock(m_fileMutex);
+            std::unique_lock lock(m_mutex);
+            if (m_todo.empty()) {
+                m_running = false;
+                m_idle.notify_all();
+                return;
+            }
+            const QString path = *m_todo.begin();
+            m_todo.erase(m_todo.begin());
+            const TText text = m_pending.at(path);
+            lock.unlock();
+            // A failed write is dropped like a failed waiting one: stores read
+            // the file again.
+            WriteSettingsFile(path, text.text);
+            lock.lock();
+            if (m_pending.at(path).generation == text.generation)
+                m_pending.erase(path);
+        }
+    }
+
+    std::mutex m_mutex;
+    std::mutex m_fileMutex;
+    std::condition_variable m_idle;
+    std::map<QString, TText> m_pending;
+    std::set<QString> m_todo;
+    quint64 m_generation = 0;
+    bool m_running = false;
+    std::thread m_thread;
+};
+
+TBackgroundWriter& Writer() {
+    static TBackgroundWriter writer;
+    return writer;
+}
+
+bool g_waitAtAppEnd = false;
+
+// While Qt is still whole: a static's destructor may run after Qt's own.
+void WaitAtAppEnd() {
+    g_waitAtAppEnd = false;
+    Writer().Wait();
+}
 
 // Only the characters that would break the line format are escaped, so the file
 // stays readable and hand-editable: control characters (a NUL would make the
@@ -102,7 +219,11 @@ TSettingsStore::~TSettingsStore() {
 
 void TSettingsStore::Load() {
     QByteArray bytes;
-    const TFileRead read = ReadRegularFile(m_path, kMaxSettingsFileSize, bytes);
+    TFileRead read = TFileRead::Ok;
+    if (const std::optional<QByteArray> pending = Writer().Pending(m_path))
+        bytes = *pending;
+    else
+        read = ReadRegularFile(m_path, kMaxSettingsFileSize, bytes);
     if (read == TFileRead::Missing)
         return;
     // A FIFO or device in the file's place is reported like a damaged file and
@@ -258,11 +379,7 @@ QStringList TSettingsStore::ReadSectionValues(const QString& section) const {
     return values;
 }
 
-bool TSettingsStore::Flush() {
-    if (!m_dirty)
-        return true;
-    if (g_damaged)
-        return false;
+QByteArray TSettingsStore::Text() const {
     QString text;
     for (const TSection& s : m_sections) {
         text += u'[' + Escape(s.name, kSectionSpecials) + QStringLiteral("]\n");
@@ -270,17 +387,32 @@ bool TSettingsStore::Flush() {
             text += Escape(e.key, kKeySpecials) + u'=' + Escape(e.value, {}) + u'\n';
         text += u'\n';
     }
-    QDir().mkpath(QFileInfo(m_path).absolutePath());
-    TSafeSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    // The file may hold the coded password: readable by its owner only.
-    ::fchmod(file.handle(), S_IRUSR | S_IWUSR);
-    file.write(text.toUtf8());
-    if (!file.commit())
+    return text.toUtf8();
+}
+
+bool TSettingsStore::Flush() {
+    if (!m_dirty)
+        return true;
+    if (g_damaged || !Writer().WriteNow(m_path, Text()))
         return false;
     m_dirty = false;
     return true;
+}
+
+bool TSettingsStore::FlushInBackground() {
+    if (!m_dirty)
+        return true;
+    if (g_damaged)
+        return false;
+    if (!std::exchange(g_waitAtAppEnd, true))
+        qAddPostRoutine(WaitAtAppEnd);
+    Writer().Queue(m_path, Text());
+    m_dirty = false;
+    return true;
+}
+
+void WaitForSettingsWrites() {
+    Writer().Wait();
 }
 
 bool IsPortableMode() {

@@ -44,6 +44,10 @@ public:
     // Writes pending changes. Refused (false) while the file on disk is known to
     // be damaged, unless the user has confirmed overwriting it.
     bool Flush();
+    // The same without waiting for the disk: the file is written on a thread of
+    // its own, and until then stores opened in this process read the new text.
+    // A later flush of the file still wins; a failed write goes unreported.
+    bool FlushInBackground();
 
 private:
     struct TEntry {
@@ -64,6 +68,7 @@ private:
     };
 
     void Load();
+    QByteArray Text() const;
     const TSection* FindSection(const QString& name) const;
     TSection& Section(const QString& name);
     const TEntry* FindEntry(const QString& section, const QString& key) const;
@@ -80,6 +85,10 @@ bool SettingsFileDamaged();
 // The user confirmed saving: the damaged file is kept aside as "<name>.damaged"
 // and the next flush writes a fresh file.
 void AcceptDamagedSettingsFile(const QString& path);
+
+// Waits until every background write has landed; the application waits for
+// them by itself when it ends.
+void WaitForSettingsWrites();
 
 // Portable mode: "settings.ini" beside the executable, or "_PORT" in its name.
 bool IsPortableMode();

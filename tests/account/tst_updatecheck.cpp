@@ -1,8 +1,12 @@
+#include "endpoints.h"
+#include "fakeserver.h"
+#include "modalanswerer.h"
 #include "settings.h"
 #include "settingsstore.h"
 #include "testhome.h"
 #include "updatecheck.h"
 
+#include <QFile>
 #include <QTest>
 #include <QWidget>
 
@@ -35,8 +39,47 @@ private Q_SLOTS:
 
     void ownVersion() { QCOMPARE(LocalVersionNumber(), 100); }
 
+    // The day is recorded before any answer, readable at once while the file is
+    // still being written, and kept on disk.
+    void recordsTheDay() {
+        SetServiceDomainForRun("127.0.0.1:1");
+        Settings().bCheckNewVersion = true;
+        QWidget window;
+        const QDateTime now(QDate(2026, 3, 9), QTime(23, 59));
+        CheckNewVersionIfDue(&window, now);
+        QCOMPARE(OpenSettingsStore(false)->ReadDate(kMainSection, "LastCheck", {}), now.date());
+        WaitForSettingsWrites();
+        QFile ini(SettingsFilePath(false));
+        QVERIFY(ini.open(QIODevice::ReadOnly));
+        QVERIFY(ini.readAll().contains("LastCheck=2026-03-09"));
+        // The next day checks again.
+        CheckNewVersionIfDue(&window, now.addSecs(60));
+        QCOMPARE(OpenSettingsStore(false)->ReadDate(kMainSection, "LastCheck", {}),
+                 QDate(2026, 3, 10));
+    }
+
+    // Started while the window is being built, the check reads the page once
+    // the window shows and offers the newer version.
+    void readsThePageOnceShown() {
+        TFakeServer server;
+        server.answerFor = [](const TFakeServer::TRequest&) {
+            return TFakeServer::TAnswer{200, "VELURAVERSIONBEGIN99.99VELURAVERSIONEND",
+                                        "text/html"};
+        };
+        SetServiceDomainForRun(server.Domain());
+        Settings().bCheckNewVersion = true;
+        TModalAnswerer answerer(QMessageBox::No);
+        QWidget window;
+        CheckNewVersionIfDue(&window, QDateTime(QDate(2026, 4, 1), QTime(9, 0)));
+        window.show();
+        QTRY_COMPARE(answerer.boxes.size(), 1);
+        QCOMPARE(server.requests.value(0).path, "/newversioncheck.php?soft=sms&auto=yes");
+    }
+
     // With the check switched off nothing is asked and nothing recorded.
     void offWritesNothing() {
+        WaitForSettingsWrites();
+        QFile::remove(SettingsFilePath(false));
         Settings().bCheckNewVersion = false;
         QWidget window;
         CheckNewVersionIfDue(&window);

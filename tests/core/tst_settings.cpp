@@ -75,7 +75,9 @@ private Q_SLOTS:
     void initTestCase() { UseScratchHome(); }
 
     void init() {
-        // Every case starts from an empty home.
+        // Every case starts from an empty home, with no write of the last one
+        // still on its way.
+        WaitForSettingsWrites();
         QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
             .removeRecursively();
         QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
@@ -173,6 +175,29 @@ private Q_SLOTS:
         list.clear();
         QVERIFY(ReadStringList(store, "missing", "From", list));
         QVERIFY(list.isEmpty());
+    }
+
+    // Writes that do not wait for the disk: each is read back at once by the
+    // next store, a later waiting write wins, and the file ends up whole and
+    // owner-only.
+    void backgroundWrites() {
+        for (int i = 0; i < 20; ++i) {
+            TSettingsStore store(IniPath());
+            QCOMPARE(store.ReadInteger(kMainSection, "Count", -1), i - 1);
+            store.WriteInteger(kMainSection, "Count", i);
+            store.WriteString(kMainSection, "Last", "background");
+            QVERIFY(store.FlushInBackground());
+        }
+        {
+            TSettingsStore store(IniPath());
+            store.WriteString(kMainSection, "Last", "waited");
+            QVERIFY(store.Flush());
+        }
+        WaitForSettingsWrites();
+        const QByteArray ini = ReadIni();
+        QVERIFY2(ini.contains("Count=19\n") && ini.contains("Last=waited\n"), ini);
+        QCOMPARE(QFile(IniPath()).permissions() & (QFile::ReadGroup | QFile::ReadOther),
+                 QFile::Permissions());
     }
 
     void defaultsAndClamps_data() {
@@ -464,6 +489,9 @@ private Q_SLOTS:
         QVERIFY(!s.LoadSettings());
         QCOMPARE(s.sName, QString());
         QVERIFY(!s.SaveSettings());
+        QVERIFY(
+            !s.SaveSettings(TSettings::TSaveKind::Automatic, TSettings::TSaveWait::InBackground));
+        WaitForSettingsWrites();
         QCOMPARE(ReadIni(), damaged);
         s.sName = "new";
         QVERIFY(s.SaveSettings(TSettings::TSaveKind::UserConfirmed));

@@ -649,6 +649,19 @@ private Q_SLOTS:
     // alone; a request meanwhile waits until it is opened in the background,
     // and is answered then. A database that cannot be opened is reported and
     // answered as a service error, not taken for an empty one.
+    // Stopped before its listener got going (a program closed right after it
+    // started): the stop still ends it.
+    void stopRightAfterStart() {
+        TSandboxOptions options;
+        options.log = [](const QString&) {};
+        options.dbPath = ":memory:";
+        for (int i = 0; i < 50; ++i) {
+            TSandboxServer server;
+            QVERIFY(server.StartDeferred(options));
+            server.Stop();
+        }
+    }
+
     void deferredStart_data() {
         QTest::addColumn<bool>("openable");
         QTest::newRow("opens") << true;
