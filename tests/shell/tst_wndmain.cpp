@@ -620,7 +620,13 @@ private Q_SLOTS:
         QTest::newRow("no valid number in the book")
             << "Velura" << int(ttBook) << "NoPhones"
             << "Hi"
-            << "No valid phone number remains in the recipient list. Nothing was sent.";
+            << "No valid phone number remains in the recipient list. Nothing was sent.\r\n"
+               "Line 2 holds no valid number: \"-\"";
+        QTest::newRow("no valid number in the group")
+            << "Velura" << int(ttGroup) << "\n12345\n"
+            << "Hi"
+            << "No valid phone number remains in the recipient list. Nothing was sent.\r\n"
+               "Line 2 holds no valid number: \"12345\"";
         QTest::newRow("local book gone") << "Velura" << int(ttBook) << "Gone"
                                          << "Hi"
                                          << "Failed to load the local list.";
