@@ -368,6 +368,12 @@ void TwndSettings::UpdateServiceNotice() {
     const bool set =
         !edServiceDomain->isEnabled() || !HostOverride.isEmpty() ||
         (!typed.isEmpty() && typed.compare(kPlaceholderServiceDomain, Qt::CaseInsensitive) != 0);
+    // Once shown, the notice keeps its room: Save stays under the pointer.
+    if (!set) {
+        QSizePolicy keep = pnlServiceNotSet->sizePolicy();
+        keep.setRetainSizeWhenHidden(true);
+        pnlServiceNotSet->setSizePolicy(keep);
+    }
     pnlServiceNotSet->setVisible(!set);
     // Signing up needs the service.
     lbLink->setEnabled(set);

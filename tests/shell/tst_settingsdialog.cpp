@@ -465,10 +465,18 @@ private Q_SLOTS:
             QVERIFY(field->isVisible() && field->isEnabled());
             QCOMPARE(field->text(), "");
             QVERIFY(!dialog.findChild<QTimer*>("ttReg")->isActive());
+            auto* save = Find<QPushButton>(&dialog, "btOk");
+            const auto where = [&] {
+                QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+                return save->mapTo(&dialog, QPoint());
+            };
+            const QPoint start = where();
             QTest::keyClicks(field, "x");
             QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
             QTest::keyClicks(field, "sms.example.com");
             QVERIFY(!notice->isVisible());
+            // The notice's room stays: Save does not move from under the pointer.
+            QCOMPARE(where(), start);
             QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
             QTest::keyClicks(field, "velura-sms.example");
             QVERIFY(notice->isVisible());
