@@ -43,14 +43,16 @@ TPreviewPanel::TPreviewPanel(QWidget* parent) : QWidget(parent) {
     lblPreviewNext->setObjectName(QStringLiteral("lblPreviewNext"));
     lblPreviewCount = new QLabel(this);
     lblPreviewCount->setObjectName(QStringLiteral("lblPreviewCount"));
+    // Kept next to the text they belong to when the caption has room above.
     head->addWidget(lblPreviewTo, 1);
-    head->addWidget(lblPreviewPrev);
+    head->addWidget(lblPreviewPrev, 0, Qt::AlignBottom);
     head->addSpacing(6);
-    head->addWidget(lblPreviewNext);
+    head->addWidget(lblPreviewNext, 0, Qt::AlignBottom);
     layout->addLayout(head);
     // A long text never widens the view: the label wraps instead.
     lblPreviewTo->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     lblPreviewTo->setWordWrap(true);
+    lblPreviewTo->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
     // The caption keeps the height of its longest text and the arrows their
     // room while hidden: a new caption moves nothing below it.
     lblPreviewTo->installEventFilter(this);
