@@ -1294,7 +1294,7 @@ void TwndMain::OpenSettings() {
     const QString oldDomain = ServiceDomain();
     const QString oldLanguage = s.sAppLng;
     m_settingsOpen = true;
-    TwndSettings dialog(this);
+    TwndSettings dialog(this, iLastErrrorCode);
     const bool confirmed = dialog.exec() == QDialog::Accepted;
     m_settingsOpen = false;
     if (confirmed) {
