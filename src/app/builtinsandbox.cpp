@@ -18,7 +18,9 @@ namespace {
 
 void ShowFailure(const QString& error) {
     QMessageBox::critical(MainWindow(), GetWinTitle(),
-                          QStringLiteral("The built-in sandbox could not start:\n%1").arg(error));
+                          LangString(QStringLiteral("Program"), QStringLiteral("SandboxFailed"),
+                                     QStringLiteral("The built-in sandbox could not start:\r\n%1"))
+                              .arg(error));
 }
 
 } // namespace
@@ -46,7 +48,10 @@ bool StartBuiltInSandbox(TSandboxServer& server) {
                 QMetaObject::invokeMethod(
                     qApp,
                     [reason] {
-                        ShowFailure(QStringLiteral("cannot open the database: %1").arg(reason));
+                        ShowFailure(LangString(QStringLiteral("Program"),
+                                               QStringLiteral("SandboxNoDatabase"),
+                                               QStringLiteral("Cannot open the database: %1"))
+                                        .arg(reason));
                     },
                     Qt::QueuedConnection);
             }

@@ -143,7 +143,8 @@ int main(int argc, char* argv[]) {
         ClosePostClient();
         if (code == kStartRefused)
             return NotSent(QStringLiteral("refused: %1").arg(refusal));
-        // The key request failed: -1, -2 or the members site's status.
+        // The key request failed: -1, -2, the request's own failure or the
+        // members site's status.
         PrintError(code, {}, QStringLiteral("the members site gave no keys for this login"));
         return kExitError;
     }

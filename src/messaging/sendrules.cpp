@@ -2,6 +2,7 @@
 
 #include "money.h"
 #include "phonerules.h"
+#include "veluralng.h"
 
 #include <QTimeZone>
 
@@ -63,4 +64,26 @@ QString PriceLanguage(const QString& appLanguage) {
     if (upper == QLatin1String("UKRAINIAN"))
         return QStringLiteral("ua");
     return QStringLiteral("en");
+}
+
+QString FirstBadLineText(const QStringList& lines) {
+    constexpr qsizetype kShown = 40;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString line = lines.at(i).trimmed();
+        if (line.isEmpty() || IsValidPhone(line))
+            continue;
+        QString shown = line;
+        if (shown.size() > kShown) {
+            shown.truncate(kShown - 1);
+            // Half a character pair would show as a box.
+            if (shown.back().isHighSurrogate())
+                shown.chop(1);
+            shown += u'\u2026';
+        }
+        return FormatLangText(LangString(QStringLiteral("messages"),
+                                         QStringLiteral("msgInvalidRecipientLine"),
+                                         QStringLiteral("Line %d holds no valid number: \"%s\"")),
+                              {QString::number(i + 1), shown});
+    }
+    return {};
 }

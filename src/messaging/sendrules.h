@@ -24,5 +24,10 @@ bool ZoneDiffers(const QDateTime& at, int accountOffsetMinutes);
 // the last request of the mailing.
 bool AddPrice(TListForSend& list, const QString& price);
 
+// The detail of a refused recipient list: the first line that holds something
+// but no valid number, counted from 1, its text cut when long; empty when
+// there is none.
+QString FirstBadLineText(const QStringList& lines);
+
 // Language code of price and route requests for the application language.
 QString PriceLanguage(const QString& appLanguage);

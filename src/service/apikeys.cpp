@@ -72,8 +72,9 @@ QStringView Element(QStringView text, QStringView tag, bool* found = nullptr) {
     return text.sliced(start + open.size(), end - start - open.size());
 }
 
-// The answer of the members site, or empty when there was none.
-QString PostGetKeys(const QString& login, const QString& password) {
+// The answer of the members site; empty when there was none, with the request
+// engine's failure code in *failure.
+QString PostGetKeys(const QString& login, const QString& password, int* failure) {
     const QByteArray body = "XML=" + QUrl::toPercentEncoding(GetKeysRequest(login, password));
     TPostOptions options = PostOptionsFromSettings();
     options.deadlineMs = std::min(options.deadlineMs, kKeyDeadlineMs);
@@ -84,6 +85,8 @@ QString PostGetKeys(const QString& login, const QString& password) {
              [&](const TPostResult& result) {
                  if (result.answered)
                      answer = result.text;
+                 else
+                     *failure = result.text.toInt();
                  loop.quit();
              });
     loop.exec(QEventLoop::ExcludeUserInputEvents);
@@ -119,8 +122,12 @@ bool GetPublicPrivateKey(const QString& login, const QString& password, QString&
     if (login.isEmpty() || password.isEmpty())
         return false;
 
-    status = -2;
-    if (!ParseKeyAnswer(PostGetKeys(login, password), publicKey, privateKey, status))
+    // No answer at all reads as it does for every other request (no connection,
+    // no proper answer); an answer that is no key answer is -2.
+    int failure = 0;
+    const QString answer = PostGetKeys(login, password, &failure);
+    status = failure != 0 ? failure : -2;
+    if (!ParseKeyAnswer(answer, publicKey, privateKey, status))
         return false;
     if (!publicKey.isEmpty() && !privateKey.isEmpty()) {
         cache = {publicKey, privateKey, owner};

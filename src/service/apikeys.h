@@ -8,7 +8,8 @@ inline constexpr int kKeysMissing = -404;
 // The account's keys from login and password, with the members site's XML request
 // (GETKEYS). The keys of the last successful request are kept for the run and
 // returned without a request for the same login and password unless force is set.
-// status: -1 login or password empty; -2 no answer, or no RESPONSE element in it;
+// status: -1 login or password empty; the request engine's failure code
+// (PostFailure) when no answer came; -2 an answer without a RESPONSE element;
 // otherwise the STATUS the members site sent, kKeysMissing when it sent no keys
 // and no failure status. Left untouched when the cached keys are returned.
 // The request is awaited in a local event loop that leaves out user input, so the

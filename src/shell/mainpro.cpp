@@ -523,7 +523,7 @@ void TfrmMainPro::OpenSettings() {
     const QString oldLanguage = Settings().sAppLng;
     m_settingsOpen = true;
     UpdateNavigation();
-    TwndSettings dialog(this);
+    TwndSettings dialog(this, pnlError->isHidden() ? 0 : iLastErrrorCode);
     const bool confirmed = dialog.exec() == QDialog::Accepted;
     m_settingsOpen = false;
     if (confirmed) {

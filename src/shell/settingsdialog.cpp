@@ -9,6 +9,7 @@
 #include "decoders.h"
 #include "endpoints.h"
 #include "errortexts.h"
+#include "formpost.h"
 #include "linklabel.h"
 #include "records.h"
 #include "registrationdialog.h"
@@ -103,6 +104,14 @@ QLabel* InfoImage(QWidget* parent, const char* name) {
     return image;
 }
 
+// Errors whose likely cause is the service address or the way to it: no
+// connection, no proper answer, no address, an answer from something that is
+// not the service.
+bool PointsAtAddress(int code) {
+    return code == PostFailure::kNetworkError.toInt() || code == PostFailure::kHttpError.toInt() ||
+           code == PostFailure::kNoClient.toInt() || code == -2;
+}
+
 // A whole number within [low, high] from an edit, or nothing.
 std::optional<int> WholeNumber(const QLineEdit* edit, int low, int high) {
     bool ok = false;
@@ -114,7 +123,7 @@ std::optional<int> WholeNumber(const QLineEdit* edit, int low, int high) {
 
 } // namespace
 
-TwndSettings::TwndSettings(QWidget* parent) : QDialog(parent) {
+TwndSettings::TwndSettings(QWidget* parent, int shownError) : QDialog(parent) {
     setObjectName(QStringLiteral("wndSettings"));
     setWindowTitle(QStringLiteral("Settings"));
     BuildControls();
@@ -132,9 +141,13 @@ TwndSettings::TwndSettings(QWidget* parent) : QDialog(parent) {
     const int width = std::max(lbTop->width(), grAdditional->sizeHint().width());
     lbTop->setFixedWidth(width);
     lbServiceNotSet->setFixedWidth(width);
-    // Without a service address the field to enter it is in view.
-    if (!ServiceAddressSet())
+    // Without a service address, or with one that did not lead to the service,
+    // the field to enter it is in view.
+    if (!ServiceAddressSet() || PointsAtAddress(shownError)) {
         ToggleAdditional();
+        if (edServiceDomain->isEnabled())
+            edServiceDomain->setFocus();
+    }
     adjustSize();
 }
 
@@ -368,6 +381,12 @@ void TwndSettings::UpdateServiceNotice() {
     const bool set =
         !edServiceDomain->isEnabled() || !HostOverride.isEmpty() ||
         (!typed.isEmpty() && typed.compare(kPlaceholderServiceDomain, Qt::CaseInsensitive) != 0);
+    // Once shown, the notice keeps its room: Save stays under the pointer.
+    if (!set) {
+        QSizePolicy keep = pnlServiceNotSet->sizePolicy();
+        keep.setRetainSizeWhenHidden(true);
+        pnlServiceNotSet->setSizePolicy(keep);
+    }
     pnlServiceNotSet->setVisible(!set);
     // Signing up needs the service.
     lbLink->setEnabled(set);

@@ -15,11 +15,13 @@ class TLinkLabel;
 
 // The settings dialog. exec() returns Accepted when the dialog was closed
 // through "Save" (settings stored) or "Cancel"/Esc (nothing stored), and
-// Rejected only when it was closed from its title bar.
+// Rejected only when it was closed from its title bar. shownError is the error
+// the window shows as the dialog opens: one that points at the connection or
+// the service address opens More Options, where the address is.
 class TwndSettings : public QDialog {
     Q_OBJECT
 public:
-    explicit TwndSettings(QWidget* parent = nullptr);
+    explicit TwndSettings(QWidget* parent = nullptr, int shownError = 0);
     ~TwndSettings() override;
 
 protected:

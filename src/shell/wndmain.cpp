@@ -31,6 +31,7 @@
 #include "records.h"
 #include "registrationdialog.h"
 #include "reportwindow.h"
+#include "sendrules.h"
 #include "settings.h"
 #include "settingsdialog.h"
 #include "settingsstore.h"
@@ -1293,7 +1294,7 @@ void TwndMain::OpenSettings() {
     const QString oldDomain = ServiceDomain();
     const QString oldLanguage = s.sAppLng;
     m_settingsOpen = true;
-    TwndSettings dialog(this);
+    TwndSettings dialog(this, iLastErrrorCode);
     const bool confirmed = dialog.exec() == QDialog::Accepted;
     m_settingsOpen = false;
     if (confirmed) {
@@ -1560,7 +1561,12 @@ void TwndMain::btSendClick() {
 void TwndMain::SendToNumbers(const QStringList& lines, const QStringList& bookRows) {
     TLiteRecipients recipients = PrepareLiteRecipients(lines, m_pending.message, bookRows);
     if (recipients.phones.isEmpty()) {
-        QMessageBox::warning(this, GetWinTitle(), LiteNoNumbersText());
+        QString text = LiteNoNumbersText();
+        // One number is in view already; a list names its first wrong line.
+        if (const QString detail = m_toType == ttOne ? QString() : FirstBadLineText(lines);
+            !detail.isEmpty())
+            text += QStringLiteral("\r\n") + detail;
+        QMessageBox::warning(this, GetWinTitle(), text);
         FinishSend();
         return;
     }

@@ -71,6 +71,28 @@ private Q_SLOTS:
         QCOMPARE(PriceLanguage("English"), "en");
         QCOMPARE(PriceLanguage("German"), "en");
     }
+
+    void firstBadLine_data() {
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<QString>("detail");
+        QTest::newRow("blank and valid lines are passed over")
+            << QStringList{"", "  ", "+380501234567", "12 34", "abc"}
+            << "Line 4 holds no valid number: \"12 34\"";
+        QTest::newRow("trimmed, CR of a pasted line included")
+            << QStringList{"  12345\r"} << "Line 1 holds no valid number: \"12345\"";
+        QTest::newRow("a long line is cut")
+            << QStringList{QString(60, u'x')}
+            << "Line 1 holds no valid number: \"" + QString(39, u'x') + u'\u2026' + u'"';
+        QTest::newRow("a character pair is not split")
+            << QStringList{QString(38, u'x') + QString::fromUcs4(U"\U0001F600") + "tail"}
+            << "Line 1 holds no valid number: \"" + QString(38, u'x') + u'\u2026' + u'"';
+        QTest::newRow("none") << QStringList{"", "+380501234567"} << QString();
+    }
+    void firstBadLine() {
+        QFETCH(QStringList, lines);
+        QFETCH(QString, detail);
+        QCOMPARE(FirstBadLineText(lines), detail);
+    }
 };
 
 QTEST_GUILESS_MAIN(TstSendRules)

@@ -481,7 +481,7 @@ private Q_SLOTS:
         });
         closer.start(10);
         QTest::mouseClick(Find<QPushButton>(view.get(), "btnSend"), Qt::LeftButton);
-        QTRY_COMPARE(told, "Invalid recipient list");
+        QTRY_COMPARE(told, "Invalid recipient list\r\nLine 1 holds no valid number: \"12\"");
         QVERIFY(!view->findChild<TfrmCheckPrice*>());
         QVERIFY(Find<QPushButton>(view.get(), "btnSend")->isEnabled());
         QVERIFY(Actions("checkCampaignPrice").isEmpty());

@@ -1,6 +1,7 @@
 #include "apikeys.h"
 #include "endpoints.h"
 #include "fakeserver.h"
+#include "formpost.h"
 #include "settings.h"
 #include "startup.h"
 #include "testhome.h"
@@ -141,8 +142,13 @@ private Q_SLOTS:
             << 200 << QByteArray("<RESPONSE><PUBLICKEY>P</PUBLICKEY>") << false << -2 << ""
             << ""
             << "CachedPub";
+        QTest::newRow("not found, as from a wrong address")
+            << 404 << QByteArray("<html>Not Found</html>") << false
+            << PostFailure::kHttpError.toInt() << ""
+            << ""
+            << "CachedPub";
         QTest::newRow("HTTP error leaves the cache")
-            << 500 << Response("<PUBLICKEY>P</PUBLICKEY><PRIVATEKEY>Q</PRIVATEKEY>") << false << -2
+            << 500 << Response("<PUBLICKEY>P</PUBLICKEY><PRIVATEKEY>Q</PRIVATEKEY>") << false << 500
             << ""
             << ""
             << "CachedPub";
@@ -221,7 +227,8 @@ private Q_SLOTS:
         m_server = new TFakeServer;
         const TKeys keys = Fetch(true);
         QVERIFY(!keys.ok);
-        QCOMPARE(keys.status, -2);
+        // The same code, and so the same words, as any other request's.
+        QCOMPARE(keys.status, PostFailure::kNetworkError.toInt());
     }
 
     // Timers keep running while the caller waits for the keys.

@@ -302,8 +302,9 @@ void Await(const std::function<bool(QObject*, TRequestHandler)>& start) {
 // the service's for its error answer; none for an unreadable answer, where each
 // decoder has a code of its own.
 std::optional<int> ExpectedCode(TAction action, TFaultKind kind) {
-    // Whatever goes wrong, the key request reports that no usable answer came.
-    if (action == TAction::Keys)
+    // An answer that is no key answer is -2; a failed transfer of the key
+    // request shows the engine's code like every other request.
+    if (action == TAction::Keys && (kind == TFaultKind::NotJson || kind == TFaultKind::Error))
         return -2;
     // The rates view writes "error" in place of the total; the zones load
     // unseen, and a failure leaves them unknown until the next balance.

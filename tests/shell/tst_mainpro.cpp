@@ -7,6 +7,7 @@
 #include "checkprice.h"
 #include "embeddedview.h"
 #include "endpoints.h"
+#include "errortexts.h"
 #include "hintmemo.h"
 #include "keyboard.h"
 #include "mainpro.h"
@@ -220,6 +221,38 @@ private Q_SLOTS:
                  "The service address is not set. Enter it in Settings, under More Options.");
         QVERIFY(!Label(&window, "lbWhy")->isVisible());
         QCOMPARE(window.windowTitle(), "Velura SMS");
+    }
+
+    // A saved address that leads nowhere: the panel says so in the words every
+    // request uses, and the settings come back with the address in view.
+    void unreachableAddressReopensAtIt() {
+        SignIn();
+        SetServiceDomainForRun({});
+        Settings().sServiceDomain = m_server.Domain();
+        TfrmMainPro window;
+        window.show();
+        QStringList seen; // per dialog: the address field in view, the panel's text
+        QTimer chooser;
+        connect(&chooser, &QTimer::timeout, this, [&] {
+            auto* dialog = qobject_cast<TwndSettings*>(QApplication::activeModalWidget());
+            if (dialog == nullptr || dialog->property("testSeen").toBool())
+                return;
+            dialog->setProperty("testSeen", true);
+            auto* field = dialog->findChild<QLineEdit*>("edServiceDomain");
+            const QLabel* panel = Label(&window, "lbRes");
+            seen << QStringLiteral("%1 %2")
+                        .arg(field->isVisible())
+                        .arg(panel->isVisible() ? panel->text() : QString());
+            // Nobody listens on port 1.
+            field->setText(seen.size() == 1 ? "127.0.0.1:1" : m_server.Domain());
+            dialog->findChild<QPushButton*>("btOk")->click();
+        });
+        chooser.start(20);
+        window.OpenSettings();
+        QTRY_COMPARE_WITH_TIMEOUT(seen.size(), 2, 20000);
+        chooser.stop();
+        SetServiceDomainForRun(m_server.Domain());
+        QCOMPARE(seen, QStringList({"0 ", "1 " + GetErrorText(599, {})}));
     }
 
     // Switching the language rebuilds the views; texts the new language lacks

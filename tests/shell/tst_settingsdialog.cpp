@@ -285,6 +285,30 @@ private Q_SLOTS:
         QCOMPARE(link->text(), "[+] Additional");
     }
 
+    // The error the window shows as the dialog opens: one that points at the
+    // address opens More Options with the address field in focus.
+    void errorOpensAddress_data() {
+        QTest::addColumn<int>("error");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("none") << 0 << false;
+        QTest::newRow("no connection") << 599 << true;
+        QTest::newRow("no proper answer") << -401 << true;
+        QTest::newRow("not the service") << -2 << true;
+        QTest::newRow("wrong password") << 3 << false;
+        QTest::newRow("service's own failure") << 500 << false;
+    }
+    void errorOpensAddress() {
+        QFETCH(int, error);
+        QFETCH(bool, opens);
+        SetServiceDomainForRun({});
+        Settings().sServiceDomain = "sms.example.com";
+        TwndSettings dialog(nullptr, error);
+        dialog.show();
+        SetServiceDomainForRun(m_server.Domain());
+        QCOMPARE(Find<QGroupBox>(&dialog, "grAdditional")->isVisible(), opens);
+        QCOMPARE(dialog.focusWidget() == Find<QLineEdit>(&dialog, "edServiceDomain"), opens);
+    }
+
     // Asking for the price, the report after sending and the low-balance
     // notice are offered under More Options; the first two serve the Lite
     // interface only.
@@ -465,10 +489,18 @@ private Q_SLOTS:
             QVERIFY(field->isVisible() && field->isEnabled());
             QCOMPARE(field->text(), "");
             QVERIFY(!dialog.findChild<QTimer*>("ttReg")->isActive());
+            auto* save = Find<QPushButton>(&dialog, "btOk");
+            const auto where = [&] {
+                QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+                return save->mapTo(&dialog, QPoint());
+            };
+            const QPoint start = where();
             QTest::keyClicks(field, "x");
             QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
             QTest::keyClicks(field, "sms.example.com");
             QVERIFY(!notice->isVisible());
+            // The notice's room stays: Save does not move from under the pointer.
+            QCOMPARE(where(), start);
             QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
             QTest::keyClicks(field, "velura-sms.example");
             QVERIFY(notice->isVisible());

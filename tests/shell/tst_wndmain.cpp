@@ -620,7 +620,13 @@ private Q_SLOTS:
         QTest::newRow("no valid number in the book")
             << "Velura" << int(ttBook) << "NoPhones"
             << "Hi"
-            << "No valid phone number remains in the recipient list. Nothing was sent.";
+            << "No valid phone number remains in the recipient list. Nothing was sent.\r\n"
+               "Line 2 holds no valid number: \"-\"";
+        QTest::newRow("no valid number in the group")
+            << "Velura" << int(ttGroup) << "\n12345\n"
+            << "Hi"
+            << "No valid phone number remains in the recipient list. Nothing was sent.\r\n"
+               "Line 2 holds no valid number: \"12345\"";
         QTest::newRow("local book gone") << "Velura" << int(ttBook) << "Gone"
                                          << "Hi"
                                          << "Failed to load the local list.";
@@ -889,6 +895,30 @@ private Q_SLOTS:
     }
 
     // The hint that the text is too long shows only while it is.
+    // Send stays under the pointer while the preview above it changes: its
+    // caption from the long "nothing yet" text to one line, arrows shown or not.
+    void sendStaysPut() {
+        SignIn();
+        auto window = ReadyWindow();
+        auto* send = Find<QPushButton>(window.get(), "btSend");
+        auto* preview = Find<QPlainTextEdit>(window.get(), "mmPreview");
+        const auto where = [&] {
+            QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            return send->mapTo(window.get(), QPoint());
+        };
+        window->ChangeTo(ttGroup);
+        const QPoint start = where();
+        Compose(window.get(), ttGroup, "380671112233\n380501112244", "Hi");
+        QTRY_COMPARE(preview->toPlainText(), "Hi");
+        QCOMPARE(where(), start);
+        Find<TMemo>(window.get(), "edToGroup")->setPlainText("380671112233");
+        QTRY_VERIFY(!Find<QWidget>(window.get(), "lblPreviewNext")->isVisible());
+        QCOMPARE(where(), start);
+        Find<TMemo>(window.get(), "edMsg")->clear();
+        QTRY_VERIFY(preview->toPlainText().isEmpty());
+        QCOMPARE(where(), start);
+    }
+
     void messageTooLongHint() {
         SignIn();
         TwndMain window;

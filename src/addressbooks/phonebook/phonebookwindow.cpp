@@ -236,6 +236,10 @@ TfPhoneBook::TfPhoneBook(const QStringList& inPhones, const QString& firstBook, 
         prbProgress, QList<QWidget*>{cbList, lbAddBook, lbRenameBook, lbDelBook, lbAddPhone, lbDel,
                                      vstPhoneBook, btLoad, btSave, btToSending});
     TranslateForm(this, kSection);
+    // The default button's frame eats into its text: room of an "m" each side,
+    // from the translated text.
+    btToSending->setMinimumWidth(btToSending->sizeHint().width() +
+                                 2 * btToSending->fontMetrics().horizontalAdvance(u'm'));
     pnlError->SetHint(
         Lang(kSection, "lbHintToPhoneBook", "Check desirable recipients and press \"To sending\""));
     ClearGrid();

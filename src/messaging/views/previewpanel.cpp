@@ -6,6 +6,7 @@
 #include "veluralng.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -20,6 +21,10 @@ namespace {
 
 QString Text(const char* key, const char* def) {
     return LangString(QStringLiteral("messages"), QString::fromLatin1(key), QString::fromUtf8(def));
+}
+
+QString NoneText() {
+    return Text("PreviewNone", "Preview: the text each of the first recipients gets shows here");
 }
 
 } // namespace
@@ -38,19 +43,27 @@ TPreviewPanel::TPreviewPanel(QWidget* parent) : QWidget(parent) {
     lblPreviewNext->setObjectName(QStringLiteral("lblPreviewNext"));
     lblPreviewCount = new QLabel(this);
     lblPreviewCount->setObjectName(QStringLiteral("lblPreviewCount"));
+    // Kept next to the text they belong to when the caption has room above.
     head->addWidget(lblPreviewTo, 1);
-    head->addWidget(lblPreviewPrev);
+    head->addWidget(lblPreviewPrev, 0, Qt::AlignBottom);
     head->addSpacing(6);
-    head->addWidget(lblPreviewNext);
+    head->addWidget(lblPreviewNext, 0, Qt::AlignBottom);
     layout->addLayout(head);
     // A long text never widens the view: the label wraps instead.
     lblPreviewTo->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     lblPreviewTo->setWordWrap(true);
+    lblPreviewTo->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
+    // The caption keeps the height of its longest text and the arrows their
+    // room while hidden: a new caption moves nothing below it.
+    lblPreviewTo->installEventFilter(this);
     for (TLinkLabel* arrow : {lblPreviewPrev, lblPreviewNext}) {
         QFont big = arrow->font();
         big.setPointSizeF(big.pointSizeF() * 1.4);
         big.setBold(true);
         arrow->setFont(big);
+        QSizePolicy keep = arrow->sizePolicy();
+        keep.setRetainSizeWhenHidden(true);
+        arrow->setSizePolicy(keep);
     }
     mmPreview = new QPlainTextEdit(this);
     mmPreview->setObjectName(QStringLiteral("mmPreview"));
@@ -76,6 +89,19 @@ void TPreviewPanel::SetTextLines(int lines) {
     // last line, so `lines` lines show without a scroll bar.
     mmPreview->setFixedHeight(lines * metrics.lineSpacing() + 2 * mmPreview->frameWidth() +
                               int(mmPreview->document()->documentMargin() * 2) + 6);
+}
+
+bool TPreviewPanel::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == lblPreviewTo && event->type() == QEvent::Resize)
+        ReserveCaption();
+    return QWidget::eventFilter(watched, event);
+}
+
+void TPreviewPanel::ReserveCaption() {
+    // The text without recipients is the longest in every language.
+    const QRect room(0, 0, std::max(1, lblPreviewTo->contentsRect().width()), QWIDGETSIZE_MAX);
+    lblPreviewTo->setMinimumHeight(
+        lblPreviewTo->fontMetrics().boundingRect(room, Qt::TextWordWrap, NoneText()).height());
 }
 
 void TPreviewPanel::Compute(std::function<TMessagePreview()> job) {
@@ -118,6 +144,7 @@ void TPreviewPanel::Step(int by) {
 }
 
 void TPreviewPanel::Retranslate() {
+    ReserveCaption();
     ShowCurrent();
 }
 
@@ -128,8 +155,7 @@ void TPreviewPanel::ShowCurrent() {
     lblPreviewPrev->setEnabled(m_current > 0);
     lblPreviewNext->setEnabled(m_current + 1 < count);
     if (count == 0) {
-        lblPreviewTo->setText(Text("PreviewNone", "Preview: the text each of the first "
-                                                  "recipients gets shows here"));
+        lblPreviewTo->setText(NoneText());
         lblPreviewCount->clear();
         mmPreview->clear();
         return;

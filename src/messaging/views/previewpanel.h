@@ -34,12 +34,16 @@ public:
     // Height of the text in lines (three at first).
     void SetTextLines(int lines);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 Q_SIGNALS:
     // A new preview is shown: the views take its longest count.
     void computed();
 
 private:
     void ShowCurrent();
+    void ReserveCaption();
 
     TMessagePreview m_preview;
     int m_current = 0;

@@ -876,6 +876,7 @@ void TfrmSendSMS::btnSendClick() {
         bool ok = false;
         TListForSend list;
         QString error;
+        QString badLine; // of the typed numbers, when none was taken
     };
     auto built = std::make_shared<TBuilt>();
     QThread* worker = QThread::create([built, books = lstAdressBooks, checked, login = m_strLogin,
@@ -887,8 +888,11 @@ void TfrmSendSMS::btnSendClick() {
             return ok;
         };
         QStringList rows;
-        built->ok = BuildProSendList(books, checked, typed.split(u'\n'), readBook, built->list,
-                                     &built->error, &rows);
+        const QStringList lines = typed.split(u'\n');
+        built->ok =
+            BuildProSendList(books, checked, lines, readBook, built->list, &built->error, &rows);
+        if (!built->ok && built->error.isEmpty())
+            built->badLine = FirstBadLineText(lines);
         // The numbers of local books carry their columns as personal values.
         FillListPersonal(built->list.PhoneList, built->list.PersonalList, message, rows);
     });
@@ -896,12 +900,15 @@ void TfrmSendSMS::btnSendClick() {
     connect(worker, &QThread::finished, this, [this, built, mailing] {
         SetSending(false);
         if (!built->ok) {
-            QMessageBox::warning(this, GetWinTitle(),
-                                 built->error.isEmpty()
-                                     ? LangString(QStringLiteral("messages"),
-                                                  QStringLiteral("msgInvalidRecipients"),
-                                                  QStringLiteral("Invalid recipient list"))
-                                     : built->error);
+            QString text = built->error;
+            if (text.isEmpty()) {
+                text =
+                    LangString(QStringLiteral("messages"), QStringLiteral("msgInvalidRecipients"),
+                               QStringLiteral("Invalid recipient list"));
+                if (!built->badLine.isEmpty())
+                    text += QStringLiteral("\r\n") + built->badLine;
+            }
+            QMessageBox::warning(this, GetWinTitle(), text);
             return;
         }
         m_mailing = mailing;
