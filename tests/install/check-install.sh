@@ -39,7 +39,7 @@ chmod 700 "$XDG_RUNTIME_DIR"
 "$PREFIX/bin/velura-sms-cli" --help >/dev/null
 "$PREFIX/bin/velura-sms" -LNG:Russian
 out=$(VELURA_PASSWORD=x "$PREFIX/bin/velura-sms-cli" --host 127.0.0.1:1 --login x getUserBalance 2>&1 || true)
-if ! grep -q "code -2: Ошибка сервера" <<<"$out"; then
+if ! grep -q "code 599: Нет соединения с сервисом" <<<"$out"; then
     echo "the installed client did not speak Russian: $out"
     status=1
 fi
