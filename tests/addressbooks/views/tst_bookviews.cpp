@@ -758,6 +758,86 @@ private Q_SLOTS:
         QVERIFY(view.findChild<QLabel*>("lblFooter")->text().contains("exceptions"));
     }
 
+    // An online removal in chunks of a sorted grid: each answered chunk takes
+    // out exactly its rows, also once earlier chunks have renumbered the rest;
+    // the rows left keep their order, sort, checks and exception count, and a
+    // refused chunk leaves its rows, and the ones after it, listed and checked.
+    void onlineRemovalInChunks() {
+        const QString id = OnlineBookId("Customers");
+        TfrmPhoneList view;
+        Prepare(view);
+        view.m_strBookID = id;
+        view.m_strBookName = "Customers";
+        view.Start();
+        QTRY_VERIFY(!view.busy());
+        QStringList phones;
+        for (int i = 0; i < 10; ++i)
+            phones.append(QString("38067910%1").arg(1000 + i));
+        view.AddPhoneLists(phones, {});
+        QTRY_COMPARE(Status(&view), QString("Added phones: 10"));
+        QTRY_VERIFY(!view.busy());
+        auto* model = view.findChild<TCheckGrid*>("vstPhones")->gridModel();
+        model->sort(0, Qt::AscendingOrder);
+        QTRY_VERIFY(!model->isSorting());
+
+        // The excepted row too, wherever the sort puts it: the first two chunks
+        // of two in display order go, the refused third and the fourth stay.
+        const int excepted = Row(view.lstPhones.Status, "1");
+        QVERIFY(excepted >= 0);
+        model->setChecked(excepted, true);
+        for (const int i : {0, 1, 3, 5, 7, 9})
+            model->setChecked(Row(view.lstPhones.Phones, phones.at(i)), true);
+        QStringList stay;
+        for (const int record : model->checkedRecords())
+            stay.append(view.lstPhones.Phones.at(record));
+        QStringList left = view.lstPhones.Phones;
+        for (const QString& phone : stay.mid(0, 4))
+            left.removeOne(phone);
+        stay.remove(0, 4);
+        int exceptionsLeft = 0;
+        for (qsizetype i = 0; i < view.lstPhones.Count(); ++i)
+            exceptionsLeft += int(view.lstPhones.Status.at(i) == "1" &&
+                                  left.contains(view.lstPhones.Phones.at(i)));
+        const int chunk = std::exchange(TfrmPhoneList::s_iChunk, 2);
+        TFault refused;
+        refused.kind = TFaultKind::Error;
+        refused.code = 231;
+        refused.skip = 2;
+        m_server.InjectFault("delPhoneFromAddressBookGroup", refused);
+        AnswerBox(nullptr, QMessageBox::Yes);
+        view.findChild<QPushButton*>("btnRemove")->click();
+        QTRY_VERIFY(!view.busy());
+        TfrmPhoneList::s_iChunk = chunk;
+        m_server.ClearFaults();
+
+        QCOMPARE(Status(&view), FormatListError(231, "Injected error"));
+        QCOMPARE(view.lstPhones.Phones, left);
+        QCOMPARE(model->rowCount(), int(left.size()));
+        QStringList shown;
+        for (int row = 0; row < model->rowCount(); ++row)
+            shown.append(view.lstPhones.Phones.at(model->recordAt(row)));
+        QStringList sorted = left;
+        sorted.sort();
+        QCOMPARE(shown, sorted);
+        QStringList checked;
+        for (const int record : model->checkedRecords())
+            checked.append(view.lstPhones.Phones.at(record));
+        QCOMPARE(checked, stay);
+        QCOMPARE(view.findChild<QLabel*>("lblFooter")->text(),
+                 QString("Total %1%2, checked 3")
+                     .arg(left.size())
+                     .arg(exceptionsLeft > 0 ? QString(", exceptions %1").arg(exceptionsLeft)
+                                             : QString()));
+
+        // The service holds what the view shows.
+        view.Start();
+        QTRY_VERIFY(!view.busy());
+        QStringList reloaded = view.lstPhones.Phones;
+        reloaded.sort();
+        left.sort();
+        QCOMPARE(reloaded, left);
+    }
+
     // Exceptions: the date in the account's zone and the reason shown; a known
     // phone sends nothing; quotes in a reason are dropped; removal.
     void exceptionsView() {
