@@ -140,19 +140,40 @@ std::vector<quint8> Marked(qsizetype count, const std::vector<int>& records) {
     return marks;
 }
 
-// Drops the entries marked in `removed` in one pass, keeping the order; the
-// entries before the first marked one are not touched.
+// Drops the entries marked in `removed` (none past its end) in one pass,
+// keeping the order. Only the entries between the marked ones and one end of
+// the list move: those after the first marked one are moved toward the
+// front, or, when fewer, those before the last marked one toward the back and
+// the front dropped, which a list does without moving the rest.
 void DropMarked(QStringList& list, const std::vector<quint8>& removed) {
-    const auto first = std::find(removed.cbegin(), removed.cend(), quint8(1)) - removed.cbegin();
-    qsizetype kept = std::min(qsizetype(first), list.size());
-    for (qsizetype i = kept; i < list.size(); ++i) {
-        if (size_t(i) < removed.size() && removed[size_t(i)])
-            continue;
-        if (kept != i)
-            list[kept] = std::move(list[i]);
-        ++kept;
+    const qsizetype count = std::min(list.size(), qsizetype(removed.size()));
+    const auto marks = removed.cbegin();
+    const qsizetype first = std::find(marks, marks + count, quint8(1)) - marks;
+    if (first == count)
+        return;
+    qsizetype last = count - 1;
+    while (!marks[last])
+        --last;
+    if (list.size() - first <= last + 1) {
+        qsizetype kept = first;
+        for (qsizetype i = first; i < list.size(); ++i) {
+            if (i < count && marks[i])
+                continue;
+            if (kept != i)
+                list[kept] = std::move(list[i]);
+            ++kept;
+        }
+        list.resize(kept);
+        return;
     }
-    list.resize(kept);
+    qsizetype free = last + 1;
+    for (qsizetype i = last; i >= 0; --i) {
+        if (marks[i])
+            continue;
+        if (--free != i)
+            list[free] = std::move(list[i]);
+    }
+    list.remove(0, free);
 }
 
 // Drops the marked rows from each list of rows and from a local book's lines.

@@ -424,6 +424,53 @@ private Q_SLOTS:
         QCOMPARE(view.findChild<QLabel*>("lblFooter")->text(), QString("Total 2, exceptions 1"));
     }
 
+    // Checked rows near either end, or spread over the book, go; the rows left
+    // keep their order, further columns and statuses, in the list and the file.
+    void localRemoval_data() {
+        QTest::addColumn<QList<int>>("checked");
+        QTest::addColumn<QList<int>>("left");
+        QTest::newRow("front") << QList<int>{0, 1} << QList<int>{2, 3, 4, 5};
+        QTest::newRow("back") << QList<int>{4, 5} << QList<int>{0, 1, 2, 3};
+        QTest::newRow("near the front") << QList<int>{1, 3} << QList<int>{0, 2, 4, 5};
+        QTest::newRow("near the back") << QList<int>{2, 4} << QList<int>{0, 1, 3, 5};
+        QTest::newRow("both ends") << QList<int>{0, 5} << QList<int>{1, 2, 3, 4};
+        QTest::newRow("all") << QList<int>{0, 1, 2, 3, 4, 5} << QList<int>{};
+    }
+
+    void localRemoval() {
+        QFETCH(QList<int>, checked);
+        QFETCH(QList<int>, left);
+        const QStringList lines{"380671110000;A;1;x;", "380671110001;B;", "380671110002;C;1;",
+                                "380671110003;D;;y;",  "380671110004;E;", "380671110005;F;1;z;"};
+        WriteBook("Local", lines);
+        TfrmPhoneList view;
+        Prepare(view);
+        view.m_strBookID = "0";
+        view.m_strBookName = "Local";
+        view.Start();
+        QTRY_VERIFY(!view.busy());
+        auto* model = view.findChild<TCheckGrid*>("vstPhones")->gridModel();
+        model->setChecked(std::vector<int>(checked.cbegin(), checked.cend()), true);
+        AnswerBox(nullptr, QMessageBox::Yes);
+        view.findChild<QPushButton*>("btnRemove")->click();
+        QTRY_VERIFY(!view.busy());
+        QStringList kept;
+        int exceptions = 0;
+        for (const int row : left) {
+            kept.append(lines.at(row));
+            exceptions += int(lines.at(row).section(u';', 2, 2) == "1");
+        }
+        QCOMPARE(ReadBookLines(BookFilePath(kLogin, "Local")), kept);
+        QStringList phones;
+        for (const QString& line : kept)
+            phones.append(line.section(u';', 0, 0));
+        QCOMPARE(view.lstPhones.Phones, phones);
+        QCOMPARE(model->rowCount(), int(left.size()));
+        QCOMPARE(view.findChild<QLabel*>("lblFooter")->text(),
+                 QString("Total %1").arg(left.size()) +
+                     (exceptions > 0 ? QString(", exceptions %1").arg(exceptions) : QString()));
+    }
+
     // Work handed to a worker meets a reload, a clear or a close: an edit
     // saved once a reload began does not write the emptied list over the
     // book; a reload waits for an add's write; a cleared or closed view shows
