@@ -2,13 +2,14 @@
 // against the sandbox: opening until the grid shows the book, one edit of a phone
 // (the repeat check reads every row), check all, and choosing another book (the
 // shown book is saved first). Each step ends with the grid painted; each
-// prints its time and the longest time the event loop did not run (the
-// longest the window stood still).
+// prints its time, the longest time the event loop did not run (the longest
+// the window stood still) and the longest UI work on one event.
 #include "bookstore.h"
 #include "checkgrid.h"
 #include "endpoints.h"
 #include "phonebookwindow.h"
 #include "sandboxserver.h"
+#include "uiwork.h"
 #include "veluralng.h"
 
 #include <QApplication>
@@ -23,9 +24,14 @@
 
 namespace {
 
-// "<ms> ms, longest stall <ms> ms": a timer that fires whenever the loop runs
-// measures the gaps between its turns.
-QString Ms(const std::function<void()>& step) {
+// "<ms> ms, longest stall <ms> ms, UI work <ms> ms": start runs as an event,
+// then the loop turns until busy() is false and finish (a paint) has run. A
+// timer that fires whenever the loop runs measures the gaps between its turns;
+// the UI work is the longest the UI thread spent on one event in its own CPU
+// time, the stall without what other processes took.
+QString Ms(const std::function<void()>& start, const std::function<bool()>& busy,
+           const std::function<void()>& finish) {
+    auto* app = static_cast<TUiWorkApplication*>(QCoreApplication::instance());
     QElapsedTimer timer;
     QElapsedTimer gap;
     double longest = 0;
@@ -35,15 +41,24 @@ QString Ms(const std::function<void()>& step) {
         longest = std::max(longest, gap.nsecsElapsed() / 1e6);
         gap.restart();
     });
+    app->TakeLongestMs();
     timer.start();
     gap.start();
     tick.start();
-    step();
+    bool started = false;
+    QTimer::singleShot(0, [&] {
+        start();
+        started = true;
+    });
+    while (!started || busy())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    app->Run(finish);
     QCoreApplication::processEvents();
     longest = std::max(longest, gap.nsecsElapsed() / 1e6);
-    return QStringLiteral("%1 ms, longest stall %2 ms")
+    return QStringLiteral("%1 ms, longest stall %2 ms, UI work %3 ms")
         .arg(timer.nsecsElapsed() / 1e6, 8, 'f', 1)
-        .arg(longest, 7, 'f', 1);
+        .arg(longest, 7, 'f', 1)
+        .arg(app->TakeLongestMs(), 4);
 }
 
 } // namespace
@@ -52,7 +67,7 @@ int main(int argc, char* argv[]) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir home;
     qputenv("APPDATA", home.path().toLocal8Bit());
-    QApplication app(argc, argv);
+    TUiWorkApplication app(argc, argv);
     const int count = argc > 1 ? QByteArray(argv[1]).toInt() : 1'000'000;
     QString lang = QStringLiteral("English");
     SelectLanguage(lang);
@@ -82,29 +97,30 @@ int main(int argc, char* argv[]) {
     window.m_strPassword = options.demoPassword;
     auto* grid = window.findChild<TCheckGrid*>(QStringLiteral("vstPhoneBook"));
     std::printf("rows: %d\n", count);
-    std::printf("open:            %s\n", qPrintable(Ms([&] {
-                    window.show();
-                    while (window.IsBusy() || grid->model()->rowCount() < count)
-                        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-                    grid->viewport()->repaint();
-                })));
+    const auto paint = [grid] { grid->viewport()->repaint(); };
+    const auto busy = [&window] { return window.IsBusy(); };
+    std::printf("open:            %s\n",
+                qPrintable(Ms([&] { window.show(); },
+                              [&] { return window.IsBusy() || grid->model()->rowCount() < count; },
+                              paint)));
     auto* model = grid->model();
-    std::printf("edit:            %s\n", qPrintable(Ms([&] {
-                    model->setData(model->index(count / 2, 0), QStringLiteral("380999999999"),
-                                   Qt::EditRole);
-                    grid->viewport()->repaint();
-                })));
-    std::printf("check all:       %s\n", qPrintable(Ms([&] {
-                    grid->gridModel()->setAllChecked(true);
-                    grid->viewport()->repaint();
-                })));
+    std::printf("edit:            %s\n", qPrintable(Ms(
+                                             [&] {
+                                                 model->setData(model->index(count / 2, 0),
+                                                                QStringLiteral("380999999999"),
+                                                                Qt::EditRole);
+                                             },
+                                             busy, paint)));
+    std::printf("check all:       %s\n",
+                qPrintable(Ms([&] { grid->gridModel()->setAllChecked(true); }, busy, paint)));
     auto* list = window.findChild<QComboBox*>(QStringLiteral("cbList"));
-    std::printf("save and switch: %s\n", qPrintable(Ms([&] {
-                    const int small = list->findText(QStringLiteral("Small"));
-                    list->setCurrentIndex(small);
-                    Q_EMIT list->activated(small);
-                    while (window.IsBusy())
-                        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-                })));
+    std::printf("save and switch: %s\n", qPrintable(Ms(
+                                             [&] {
+                                                 const int small =
+                                                     list->findText(QStringLiteral("Small"));
+                                                 list->setCurrentIndex(small);
+                                                 Q_EMIT list->activated(small);
+                                             },
+                                             busy, paint)));
     return 0;
 }

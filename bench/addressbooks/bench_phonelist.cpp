@@ -6,9 +6,10 @@
 // prints its time, its peak memory, the longest time the UI thread did not
 // turn its event loop (the longest the window stood still) and, beside it,
 // the longest the UI thread worked on one event in its own CPU time (the
-// stall without the time other processes took). The books and the
-// exceptions are seeded by a child run of this program, so neither the
-// seeding nor the server's work is counted to the client. The exceptions take
+// stall without the time other processes took), and the CPU time the
+// sandbox process spent meanwhile, the server's share of the step. The books
+// and the exceptions are seeded by a child run of this program, so the
+// seeding is not counted to the client. The exceptions take
 // one request per phone: their add and removal run a few hundred requests,
 // then Cancel.
 #include "bookstore.h"
@@ -36,6 +37,7 @@
 
 #include <sqlite3.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -65,8 +67,25 @@ long PeakMb() {
     return usage.ru_maxrss / 1024;
 }
 
+// The sandbox process, whose CPU time each step reads.
+qint64 g_sandboxPid = 0;
+
+// CPU time (user and system) of a process so far, from /proc/<pid>/stat.
+double ProcessCpuMs(qint64 pid) {
+    QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    // utime and stime are the 12th and 13th fields after the command's
+    // closing parenthesis (a command may hold blanks).
+    const QByteArray line = file.readAll();
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    return (fields.value(11).toDouble() + fields.value(12).toDouble()) * 1000.0 /
+           double(sysconf(_SC_CLK_TCK));
+}
+
 struct TFigure {
     double ms = 0;
+    double sandboxMs = 0;
     double stallMs = 0;
     qint64 uiWorkMs = 0;
     long peakMb = 0;
@@ -92,12 +111,14 @@ TFigure Step(const std::function<void()>& start, const std::function<bool()>& do
         if (done())
             loop.quit();
     });
+    const double sandboxBefore = ProcessCpuMs(g_sandboxPid);
     total.start();
     gap.start();
     tick.start();
     QTimer::singleShot(0, &loop, start);
     loop.exec();
     figure.ms = total.nsecsElapsed() / 1e6;
+    figure.sandboxMs = ProcessCpuMs(g_sandboxPid) - sandboxBefore;
     figure.uiWorkMs = app->TakeLongestMs();
     figure.peakMb = PeakMb();
     return figure;
@@ -106,9 +127,10 @@ TFigure Step(const std::function<void()>& start, const std::function<bool()>& do
 // The note is read once the step is done.
 void Print(const char* view, const char* step, const TFigure& figure,
            const std::function<QString()>& note = {}) {
-    std::printf("%-11s %-34s %9.0f ms %7.1f ms stall %5lld ms UI work %6ld MB peak  %s\n", view,
-                step, figure.ms, figure.stallMs, static_cast<long long>(figure.uiWorkMs),
-                figure.peakMb, qPrintable(note ? note() : QString()));
+    std::printf("%-11s %-34s %9.0f ms %7.1f ms stall %5lld ms UI work %6ld MB peak %8.0f ms "
+                "sandbox CPU  %s\n",
+                view, step, figure.ms, figure.stallMs, static_cast<long long>(figure.uiWorkMs),
+                figure.peakMb, figure.sandboxMs, qPrintable(note ? note() : QString()));
     std::fflush(stdout);
 }
 
@@ -151,6 +173,7 @@ template <class View> void Filter(View& view, const char* name, const char* grid
         worst.stallMs = std::max(worst.stallMs, one.stallMs);
         worst.uiWorkMs = std::max(worst.uiWorkMs, one.uiWorkMs);
         worst.peakMb = std::max(worst.peakMb, one.peakMb);
+        worst.sandboxMs = std::max(worst.sandboxMs, one.sandboxMs);
     };
     // Typed, then erased to the empty search that shows every row.
     QString typed;
@@ -318,6 +341,7 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "sandbox did not start\n");
         return 1;
     }
+    g_sandboxPid = sandbox.processId();
     const QString base = QString::fromUtf8(sandbox.readLine()).trimmed();
     SetServiceDomainForRun(base.section(QStringLiteral("//"), 1));
     const TSandboxOptions options;

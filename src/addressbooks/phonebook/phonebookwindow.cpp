@@ -482,15 +482,19 @@ QString TfPhoneBook::ShownLocalBookPath() const {
 }
 
 void TfPhoneBook::RowsOnWorker(const QString& path,
-                               std::function<void(const QStringList& rows)> then) {
+                               std::function<void(const QStringList& rows)> then, bool keepRows) {
     SetBusy(true);
     // The lists are shared, not copied: the grid is not edited while busy.
     RunOnPool(
         this,
-        [cols = m_cols, path] {
+        [cols = m_cols, path, keepRows] {
             std::pair<QStringList, bool> out{GridBookRows(cols), true};
             if (!path.isEmpty())
                 out.second = WriteBookLines(path, out.first);
+            // Rows nobody reads are freed here: a free queued on the shared
+            // pool keeps the UI thread's paint waiting for a pool thread.
+            if (!keepRows)
+                out.first = QStringList();
             return out;
         },
         [this, path, then = std::move(then)](std::pair<QStringList, bool> out) {
@@ -511,7 +515,8 @@ void TfPhoneBook::SaveShownLocalBook(std::function<void()> then) {
         then();
         return;
     }
-    RowsOnWorker(path, [then = std::move(then)](const QStringList&) { then(); });
+    RowsOnWorker(
+        path, [then = std::move(then)](const QStringList&) { then(); }, false);
 }
 
 void TfPhoneBook::LoadChosenBook(bool force) {
@@ -616,11 +621,13 @@ void TfPhoneBook::LoadCurrentBook() {
 
 void TfPhoneBook::ClearGrid() {
     std::deque<QStringList> old = std::exchange(m_cols, std::deque<QStringList>(2));
-    FreeOnPool(m_ids);
+    QStringList ids = std::exchange(m_ids, QStringList());
     ApplyColumns();
     vstPhoneBook->gridModel()->setRecordCount(0);
-    // A million rows take longer to free than a paint may wait.
-    FreeOnPool(old);
+    // A million rows take longer to free than a paint may wait; one task, so
+    // the pool keeps a thread for the paint's own parallel fills.
+    auto rows = std::make_pair(std::move(old), std::move(ids));
+    FreeOnPool(rows);
 }
 
 void TfPhoneBook::ApplyColumns() {

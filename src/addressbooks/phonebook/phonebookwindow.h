@@ -83,8 +83,10 @@ private:
     // The shown local book's file when it is to be saved; empty otherwise.
     QString ShownLocalBookPath() const;
     // The grid's rows joined, and written to path unless it is empty, on a
-    // worker while the window is busy; then gets them (a failed write told).
-    void RowsOnWorker(const QString& path, std::function<void(const QStringList& rows)> then);
+    // worker while the window is busy; then gets them (a failed write told),
+    // or, unless keepRows, nothing: they are freed on the worker.
+    void RowsOnWorker(const QString& path, std::function<void(const QStringList& rows)> then,
+                      bool keepRows = true);
     void SaveShownLocalBook(std::function<void()> then);
     void ClearGrid();
     void ShowGrid(TBookGrid grid);

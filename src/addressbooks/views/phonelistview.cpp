@@ -36,11 +36,11 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSet>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -140,17 +140,47 @@ std::vector<quint8> Marked(qsizetype count, const std::vector<int>& records) {
     return marks;
 }
 
-// Drops the entries marked in `removed` in one pass, keeping the order.
+// Drops the entries marked in `removed` (none past its end) in one pass,
+// keeping the order. Only the entries between the marked ones and one end of
+// the list move: those after the first marked one are moved toward the
+// front, or, when fewer, those before the last marked one toward the back and
+// the front dropped, which a list does without moving the rest.
 void DropMarked(QStringList& list, const std::vector<quint8>& removed) {
-    qsizetype kept = 0;
-    for (qsizetype i = 0; i < list.size(); ++i) {
-        if (size_t(i) < removed.size() && removed[size_t(i)])
-            continue;
-        if (kept != i)
-            list[kept] = std::move(list[i]);
-        ++kept;
+    const qsizetype count = std::min(list.size(), qsizetype(removed.size()));
+    const auto marks = removed.cbegin();
+    const qsizetype first = std::find(marks, marks + count, quint8(1)) - marks;
+    if (first == count)
+        return;
+    qsizetype last = count - 1;
+    while (!marks[last])
+        --last;
+    if (list.size() - first <= last + 1) {
+        qsizetype kept = first;
+        for (qsizetype i = first; i < list.size(); ++i) {
+            if (i < count && marks[i])
+                continue;
+            if (kept != i)
+                list[kept] = std::move(list[i]);
+            ++kept;
+        }
+        list.resize(kept);
+        return;
     }
-    list.resize(kept);
+    qsizetype free = last + 1;
+    for (qsizetype i = last; i >= 0; --i) {
+        if (marks[i])
+            continue;
+        if (--free != i)
+            list[free] = std::move(list[i]);
+    }
+    list.remove(0, free);
+}
+
+// Drops the marked rows from each list of rows and from a local book's lines.
+void DropMarkedRows(TPhoneList& rows, QStringList& raw, const std::vector<quint8>& removed) {
+    for (const auto member : TPhoneList::Columns())
+        DropMarked(rows.*member, removed);
+    DropMarked(raw, removed);
 }
 
 // The rows left after a removal, made on a worker.
@@ -160,6 +190,36 @@ struct TKept {
     QStringList raw;
     int exceptions = 0;
     TWritten written;
+};
+
+// Records numbered as when a run of removals began, among which some are
+// gone since: a record's index now is its first one less the gone ones
+// before it, counted in a Fenwick tree (log n per record, whatever the size).
+class TGoneBefore {
+public:
+    explicit TGoneBefore(qsizetype count) : m_tree(size_t(count) + 1, 0) {}
+
+    // The indices now of `records` (first numbering), which then count as gone.
+    std::vector<int> Take(const std::vector<int>& records) {
+        std::vector<int> now;
+        now.reserve(records.size());
+        for (const int record : records)
+            now.push_back(record - Before(record));
+        for (const int record : records)
+            for (size_t i = size_t(record) + 1; i < m_tree.size(); i += i & (~i + 1))
+                ++m_tree[i];
+        return now;
+    }
+
+private:
+    int Before(int record) const {
+        int gone = 0;
+        for (size_t i = size_t(record); i > 0; i -= i & (~i + 1))
+            gone += m_tree[i];
+        return gone;
+    }
+
+    std::vector<int> m_tree;
 };
 
 } // namespace
@@ -478,10 +538,6 @@ void TfrmPhoneList::ShowAdded(qsizetype count) {
         pnlError->ShowNotice(AddedPhonesText(count));
 }
 
-void TfrmPhoneList::RecountExceptions() {
-    m_exceptions = CountExceptions(lstPhones);
-}
-
 template <class Work, class Done>
 void TfrmPhoneList::OnWorker(Work work, Done done, std::function<void()> dropped) {
     m_working = true;
@@ -539,17 +595,13 @@ void TfrmPhoneList::SaveLocal() {
         [this, path](TWritten& written) { KeepWritten(path, written.lines, written.ok, nullptr); });
 }
 
-void TfrmPhoneList::RemoveOnWorker(std::function<std::vector<int>(const TPhoneList&)> pick,
-                                   std::function<void()> then) {
+void TfrmPhoneList::RemoveOnWorker(std::vector<int> records) {
     const QString path = LocalBookPath();
     OnWorker(
-        [rows = lstPhones, raw = m_rawLines, pick = std::move(pick), path]() mutable {
+        [rows = lstPhones, raw = m_rawLines, records = std::move(records), path]() mutable {
             TKept out;
-            out.records = pick(rows);
-            const std::vector<quint8> removed = Marked(rows.Count(), out.records);
-            for (const auto member : TPhoneList::Columns())
-                DropMarked(rows.*member, removed);
-            DropMarked(raw, removed);
+            out.records = std::move(records);
+            DropMarkedRows(rows, raw, Marked(rows.Count(), out.records));
             out.exceptions = CountExceptions(rows);
             if (!path.isEmpty())
                 out.written = WriteBook(path, rows, raw);
@@ -557,7 +609,7 @@ void TfrmPhoneList::RemoveOnWorker(std::function<std::vector<int>(const TPhoneLi
             out.raw = std::move(raw);
             return out;
         },
-        [this, path, then](TKept& kept) {
+        [this, path](TKept& kept) {
             // The model reads the lists in place: swapped, not copied.
             std::swap(lstPhones, kept.rows);
             m_exceptions = kept.exceptions;
@@ -566,20 +618,19 @@ void TfrmPhoneList::RemoveOnWorker(std::function<std::vector<int>(const TPhoneLi
                 std::swap(m_rawLines, kept.raw);
             else
                 KeepWritten(path, kept.written.lines, kept.written.ok, &kept.raw);
-            if (then)
-                then();
-        },
-        then);
+        });
 }
 
 void TfrmPhoneList::RemoveRecords(const std::vector<int>& records) {
     if (records.empty())
         return;
-    if (!m_rawLines.isEmpty())
-        DropMarked(m_rawLines, Marked(lstPhones.Count(), records));
-    m_rows->removeRecords(records);
-    RecountExceptions();
-    vstPhones->gridModel()->countsChanged();
+    // Counted down by the removed rows alone: a recount reads every row.
+    for (const int record : records)
+        m_exceptions -= int(lstPhones.Status.at(record) == QLatin1StringView("1"));
+    // In place, from the first removed row on: an online removal comes here
+    // once per answered chunk.
+    DropMarkedRows(lstPhones, m_rawLines, Marked(lstPhones.Count(), records));
+    vstPhones->gridModel()->recordsRemoved(records);
 }
 
 void TfrmPhoneList::AppendRow(const QString& phone, const QString& name) {
@@ -850,27 +901,34 @@ void TfrmPhoneList::RemoveChecked(bool ask) {
                                      QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return;
     if (!Online()) {
-        RemoveOnWorker([records = model->checkedRecords()](const TPhoneList&) { return records; },
-                       {});
+        RemoveOnWorker(model->checkedRecords());
         return;
     }
+    // Each id with its record, numbered as now: an answered chunk's rows are
+    // found through what went before them, not by a search of every row.
     QStringList ids;
+    auto records = std::make_shared<std::vector<int>>();
     for (const int record : model->checkedRecords()) {
         const QString& id = lstPhones.IDs.at(record);
-        if (!id.isEmpty() && id != kZero)
+        if (!id.isEmpty() && id != kZero) {
             ids.append(id);
+            records->push_back(record);
+        }
     }
     if (ids.isEmpty())
         return;
     const int steps = int((ids.size() + s_iChunk - 1) / s_iChunk);
+    auto gone = std::make_shared<TGoneBefore>(lstPhones.Count());
     SetBusy(true);
     prbProgress->hide();
     pnlBulk->Begin(
         steps,
-        [this, ids](int index) {
-            const QStringList chunk = ids.mid(qsizetype(index) * s_iChunk, s_iChunk);
+        [this, ids, records, gone, generation = m_generation](int index) {
+            const qsizetype first = qsizetype(index) * s_iChunk;
+            const QStringList chunk = ids.mid(first, s_iChunk);
             int code = 0;
-            const auto resp = [this, chunk](const QString& answer) {
+            const auto resp = [this, records, gone, generation, first,
+                               size = chunk.size()](const QString& answer) {
                 // "false" leaves the phones on the service: their rows stay.
                 const TAnswer result = ParseSuccessful(answer);
                 const bool ok = result.code == 0 && result.text == QLatin1StringView("true");
@@ -880,20 +938,13 @@ void TfrmPhoneList::RemoveChecked(bool ask) {
                     pnlBulk->Done(false);
                     return;
                 }
-                // Only the phones of this request are gone from the service.
-                RemoveOnWorker(
-                    [chunk](const TPhoneList& rows) {
-                        const QSet<QString> gone(chunk.cbegin(), chunk.cend());
-                        std::vector<int> records;
-                        for (qsizetype i = 0; i < rows.Count(); ++i)
-                            if (gone.contains(rows.IDs.at(i)))
-                                records.push_back(int(i));
-                        return records;
-                    },
-                    [this] {
-                        pnlError->Clear();
-                        pnlBulk->Done(true);
-                    });
+                // Only the phones of this request are gone from the service;
+                // a list cleared or loaded anew meanwhile holds other rows.
+                if (generation == m_generation)
+                    RemoveRecords(gone->Take(std::vector<int>(records->cbegin() + first,
+                                                              records->cbegin() + first + size)));
+                pnlError->Clear();
+                pnlBulk->Done(true);
             };
             if (!CallAPI3DelPhoneFromAddressBookGroup(m_strLogin, m_strPassword, this, resp,
                                                       m_strBookID, chunk, code)) {
@@ -917,7 +968,7 @@ void TfrmPhoneList::RemoveFocused() {
             QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return;
     if (!Online()) {
-        RemoveOnWorker([record](const TPhoneList&) { return std::vector<int>{record}; }, {});
+        RemoveOnWorker({record});
         return;
     }
     vstPhones->gridModel()->setAllChecked(false, false);

@@ -123,10 +123,9 @@ private:
     bool KeepWritten(const QString& path, QStringList& written, bool ok, QStringList* raw);
     // Writes a local book on a worker; nothing when it may not be written.
     void SaveLocal();
-    // Removes the records pick() chooses from the rows on a worker (a local
-    // book's rest made there and written), then calls then, also when dropped.
-    void RemoveOnWorker(std::function<std::vector<int>(const TPhoneList&)> pick,
-                        std::function<void()> then);
+    // Removes records from a local book's rows on a worker, where its rest is
+    // made and written.
+    void RemoveOnWorker(std::vector<int> records);
     // Phones past the repeat check to an online book, in chunks.
     void UploadPhones(const QStringList& phones, const QStringList& names);
     void RemoveRecords(const std::vector<int>& records);
@@ -142,7 +141,6 @@ private:
     void SendToChecked();
     void Search(const QString& text);
     QString FooterText() const;
-    void RecountExceptions();
     void ShowAdded(qsizetype count);
 
     std::unique_ptr<TCheckGridRecord<TPhoneList>> m_rows;

@@ -424,6 +424,53 @@ private Q_SLOTS:
         QCOMPARE(view.findChild<QLabel*>("lblFooter")->text(), QString("Total 2, exceptions 1"));
     }
 
+    // Checked rows near either end, or spread over the book, go; the rows left
+    // keep their order, further columns and statuses, in the list and the file.
+    void localRemoval_data() {
+        QTest::addColumn<QList<int>>("checked");
+        QTest::addColumn<QList<int>>("left");
+        QTest::newRow("front") << QList<int>{0, 1} << QList<int>{2, 3, 4, 5};
+        QTest::newRow("back") << QList<int>{4, 5} << QList<int>{0, 1, 2, 3};
+        QTest::newRow("near the front") << QList<int>{1, 3} << QList<int>{0, 2, 4, 5};
+        QTest::newRow("near the back") << QList<int>{2, 4} << QList<int>{0, 1, 3, 5};
+        QTest::newRow("both ends") << QList<int>{0, 5} << QList<int>{1, 2, 3, 4};
+        QTest::newRow("all") << QList<int>{0, 1, 2, 3, 4, 5} << QList<int>{};
+    }
+
+    void localRemoval() {
+        QFETCH(QList<int>, checked);
+        QFETCH(QList<int>, left);
+        const QStringList lines{"380671110000;A;1;x;", "380671110001;B;", "380671110002;C;1;",
+                                "380671110003;D;;y;",  "380671110004;E;", "380671110005;F;1;z;"};
+        WriteBook("Local", lines);
+        TfrmPhoneList view;
+        Prepare(view);
+        view.m_strBookID = "0";
+        view.m_strBookName = "Local";
+        view.Start();
+        QTRY_VERIFY(!view.busy());
+        auto* model = view.findChild<TCheckGrid*>("vstPhones")->gridModel();
+        model->setChecked(std::vector<int>(checked.cbegin(), checked.cend()), true);
+        AnswerBox(nullptr, QMessageBox::Yes);
+        view.findChild<QPushButton*>("btnRemove")->click();
+        QTRY_VERIFY(!view.busy());
+        QStringList kept;
+        int exceptions = 0;
+        for (const int row : left) {
+            kept.append(lines.at(row));
+            exceptions += int(lines.at(row).section(u';', 2, 2) == "1");
+        }
+        QCOMPARE(ReadBookLines(BookFilePath(kLogin, "Local")), kept);
+        QStringList phones;
+        for (const QString& line : kept)
+            phones.append(line.section(u';', 0, 0));
+        QCOMPARE(view.lstPhones.Phones, phones);
+        QCOMPARE(model->rowCount(), int(left.size()));
+        QCOMPARE(view.findChild<QLabel*>("lblFooter")->text(),
+                 QString("Total %1").arg(left.size()) +
+                     (exceptions > 0 ? QString(", exceptions %1").arg(exceptions) : QString()));
+    }
+
     // Work handed to a worker meets a reload, a clear or a close: an edit
     // saved once a reload began does not write the emptied list over the
     // book; a reload waits for an add's write; a cleared or closed view shows
@@ -756,6 +803,86 @@ private Q_SLOTS:
         QTRY_VERIFY(!view.busy());
         QCOMPARE(view.lstPhones.Status.at(Row(view.lstPhones.Phones, phones.at(8))), QString("1"));
         QVERIFY(view.findChild<QLabel*>("lblFooter")->text().contains("exceptions"));
+    }
+
+    // An online removal in chunks of a sorted grid: each answered chunk takes
+    // out exactly its rows, also once earlier chunks have renumbered the rest;
+    // the rows left keep their order, sort, checks and exception count, and a
+    // refused chunk leaves its rows, and the ones after it, listed and checked.
+    void onlineRemovalInChunks() {
+        const QString id = OnlineBookId("Customers");
+        TfrmPhoneList view;
+        Prepare(view);
+        view.m_strBookID = id;
+        view.m_strBookName = "Customers";
+        view.Start();
+        QTRY_VERIFY(!view.busy());
+        QStringList phones;
+        for (int i = 0; i < 10; ++i)
+            phones.append(QString("38067910%1").arg(1000 + i));
+        view.AddPhoneLists(phones, {});
+        QTRY_COMPARE(Status(&view), QString("Added phones: 10"));
+        QTRY_VERIFY(!view.busy());
+        auto* model = view.findChild<TCheckGrid*>("vstPhones")->gridModel();
+        model->sort(0, Qt::AscendingOrder);
+        QTRY_VERIFY(!model->isSorting());
+
+        // The excepted row too, wherever the sort puts it: the first two chunks
+        // of two in display order go, the refused third and the fourth stay.
+        const int excepted = Row(view.lstPhones.Status, "1");
+        QVERIFY(excepted >= 0);
+        model->setChecked(excepted, true);
+        for (const int i : {0, 1, 3, 5, 7, 9})
+            model->setChecked(Row(view.lstPhones.Phones, phones.at(i)), true);
+        QStringList stay;
+        for (const int record : model->checkedRecords())
+            stay.append(view.lstPhones.Phones.at(record));
+        QStringList left = view.lstPhones.Phones;
+        for (const QString& phone : stay.mid(0, 4))
+            left.removeOne(phone);
+        stay.remove(0, 4);
+        int exceptionsLeft = 0;
+        for (qsizetype i = 0; i < view.lstPhones.Count(); ++i)
+            exceptionsLeft += int(view.lstPhones.Status.at(i) == "1" &&
+                                  left.contains(view.lstPhones.Phones.at(i)));
+        const int chunk = std::exchange(TfrmPhoneList::s_iChunk, 2);
+        TFault refused;
+        refused.kind = TFaultKind::Error;
+        refused.code = 231;
+        refused.skip = 2;
+        m_server.InjectFault("delPhoneFromAddressBookGroup", refused);
+        AnswerBox(nullptr, QMessageBox::Yes);
+        view.findChild<QPushButton*>("btnRemove")->click();
+        QTRY_VERIFY(!view.busy());
+        TfrmPhoneList::s_iChunk = chunk;
+        m_server.ClearFaults();
+
+        QCOMPARE(Status(&view), FormatListError(231, "Injected error"));
+        QCOMPARE(view.lstPhones.Phones, left);
+        QCOMPARE(model->rowCount(), int(left.size()));
+        QStringList shown;
+        for (int row = 0; row < model->rowCount(); ++row)
+            shown.append(view.lstPhones.Phones.at(model->recordAt(row)));
+        QStringList sorted = left;
+        sorted.sort();
+        QCOMPARE(shown, sorted);
+        QStringList checked;
+        for (const int record : model->checkedRecords())
+            checked.append(view.lstPhones.Phones.at(record));
+        QCOMPARE(checked, stay);
+        QCOMPARE(view.findChild<QLabel*>("lblFooter")->text(),
+                 QString("Total %1%2, checked 3")
+                     .arg(left.size())
+                     .arg(exceptionsLeft > 0 ? QString(", exceptions %1").arg(exceptionsLeft)
+                                             : QString()));
+
+        // The service holds what the view shows.
+        view.Start();
+        QTRY_VERIFY(!view.busy());
+        QStringList reloaded = view.lstPhones.Phones;
+        reloaded.sort();
+        left.sort();
+        QCOMPARE(reloaded, left);
     }
 
     // Exceptions: the date in the account's zone and the reason shown; a known
