@@ -1,6 +1,7 @@
 #include "formpost.h"
 
 #include "settings.h"
+#include "workpool.h"
 
 #include <QCoreApplication>
 #include <QMutex>
@@ -269,7 +270,7 @@ void Post(QNetworkAccessManager& manager, const QUrl& url, const QByteArray& bod
             if (answer.size() <= kDecodeOnWorkerBytes)
                 return Deliver(receiver, std::move(done),
                                TPostResult{true, QString::fromUtf8(answer)});
-            QThreadPool::globalInstance()->start(
+            WorkPool()->start(
                 [receiver, bytes = std::move(answer), done = std::move(done)]() mutable {
                     TPostResult result{true, QString::fromUtf8(bytes)};
                     bytes = QByteArray();

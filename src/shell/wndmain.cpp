@@ -41,6 +41,7 @@
 #include "updatecheck.h"
 #include "veluralng.h"
 #include "workingcolor.h"
+#include "workpool.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -870,7 +871,7 @@ void TwndMain::UpdatePreviewRecipients() {
         if (!cbListBooks->currentData(kOnlineRole).toBool() && cbListBooks->currentIndex() >= 0 &&
             !path.isEmpty()) {
             QPointer<TwndMain> self(this);
-            QThreadPool::globalInstance()->start([self, generation, path] {
+            WorkPool()->start([self, generation, path] {
                 auto rows = std::make_shared<QStringList>(ReadBookLines(path));
                 QMetaObject::invokeMethod(
                     QCoreApplication::instance(),

@@ -19,6 +19,7 @@
 #include "translateform.h"
 #include "veluralng.h"
 #include "windowplace.h"
+#include "workpool.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -561,7 +562,7 @@ bool TwndReport::SaveReportAs(const QString& fileName, int filterIndex) {
         TSpreadsheetWrite sheet;
     };
     QPointer<TwndReport> self(this);
-    QThreadPool::globalInstance()->start([self, table = Table(), choice] {
+    WorkPool()->start([self, table = Table(), choice] {
         auto saved = std::make_shared<TSaved>();
         switch (choice.kind) {
         case TListKind::Csv:

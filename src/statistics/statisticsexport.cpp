@@ -2,6 +2,7 @@
 
 #include "phonerules.h"
 #include "veluralng.h"
+#include "workpool.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -79,7 +80,7 @@ TStatisticsExport WriteStatisticsExport(TListKind kind, const QString& path,
 void StartStatisticsExport(QObject* context, TListKind kind, const QString& path,
                            TStatisticsTable table, std::function<void(TStatisticsExport)> done) {
     QPointer<QObject> owner(context);
-    QThreadPool::globalInstance()->start(
+    WorkPool()->start(
         [owner, kind, path, table = std::move(table), done = std::move(done)]() mutable {
             TStatisticsExport result = WriteStatisticsExport(kind, path, table);
             // The lists the table shares are let go here, not on the UI thread.

@@ -19,6 +19,7 @@
 #include "statusline.h"
 #include "translateform.h"
 #include "veluralng.h"
+#include "workpool.h"
 
 #include <QAction>
 #include <QApplication>
@@ -681,7 +682,7 @@ void TfrmStatistics::respDeliveryStats(const QByteArray& answer, quint64 generat
     m_detailsZone = ShownAccountZone();
     // Soon the only copy: freed before the columns made from it grow.
     auto bytes = std::make_shared<QByteArray>(answer);
-    QThreadPool::globalInstance()->start([self, bytes, generation] {
+    WorkPool()->start([self, bytes, generation] {
         auto decoded = std::make_shared<TDecoded>();
         decoded->result = ParseDeliveryStats(*bytes, decoded->list);
         *bytes = QByteArray();

@@ -1,4 +1,5 @@
 #include "hintmemo.h"
+#include "workpool.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -125,7 +126,7 @@ private Q_SLOTS:
         memo->paste();
         QVERIFY(memo->isPasting());
         delete memo;
-        QThreadPool::globalInstance()->waitForDone();
+        WorkPool()->waitForDone();
         QCoreApplication::processEvents();
     }
 };

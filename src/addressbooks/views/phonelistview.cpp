@@ -25,6 +25,7 @@
 #include "translateform.h"
 #include "veluralng.h"
 #include "widgetmarks.h"
+#include "workpool.h"
 
 #include <QAction>
 #include <QFutureWatcher>
@@ -479,7 +480,7 @@ void TfrmPhoneList::Load(bool addedMessageDue) {
             ShowLoaded(loaded.rows, loaded.raw, loaded.exceptions, loaded.code, loaded.text,
                        generation);
         });
-        watcher->setFuture(QtConcurrent::run(DecodeLocal, path));
+        watcher->setFuture(QtConcurrent::run(WorkPool(), DecodeLocal, path));
         return;
     }
     int code = 0;
@@ -504,8 +505,8 @@ void TfrmPhoneList::respLoad(const QByteArray& answer, int generation) {
                    generation);
     });
     // The task owns its copy and hands it on, so the answer is freed once read.
-    watcher->setFuture(
-        QtConcurrent::run([answer = answer]() mutable { return DecodeOnline(std::move(answer)); }));
+    watcher->setFuture(QtConcurrent::run(
+        WorkPool(), [answer = answer]() mutable { return DecodeOnline(std::move(answer)); }));
 }
 
 void TfrmPhoneList::ShowLoaded(std::shared_ptr<TPhoneList> rows, std::shared_ptr<QStringList> raw,

@@ -1,5 +1,7 @@
 #include "hintmemo.h"
 
+#include "workpool.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QKeyEvent>
@@ -105,7 +107,7 @@ void TMemo::insertLongText(QString text) {
         return;
     }
     QPointer<TMemo> self(this);
-    QThreadPool::globalInstance()->start([self, text = std::move(text)] {
+    WorkPool()->start([self, text = std::move(text)] {
         QString grouped = GroupNumberLines(text);
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),

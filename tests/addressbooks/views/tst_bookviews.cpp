@@ -20,6 +20,7 @@
 #include "testhome.h"
 #include "textfile.h"
 #include "utczone.h"
+#include "workpool.h"
 
 #include <QAction>
 #include <QApplication>
@@ -514,7 +515,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!closing->busy());
         closing->AddPhones("380671112237", "Eve");
         delete closing;
-        QThreadPool::globalInstance()->waitForDone();
+        WorkPool()->waitForDone();
         QCoreApplication::processEvents();
         QCOMPARE(ReadBookLines(path).value(4), QString("380671112237;Eve;"));
     }
