@@ -159,6 +159,17 @@ class TstBookViews : public QObject {
         view.show();
     }
 
+    // The phone list of the service's "Customers" book, loaded.
+    void OpenCustomers(TfrmPhoneList& view) {
+        const QString id = OnlineBookId("Customers");
+        QVERIFY(!id.isEmpty());
+        Prepare(view);
+        view.m_strBookID = id;
+        view.m_strBookName = "Customers";
+        view.Start();
+        QTRY_VERIFY(!view.busy());
+    }
+
     // The view's add-phones dialog takes the file through the preview; the
     // boxes shown until the view is done. An import with nothing to take
     // leaves the preview refusing, and is cancelled.
@@ -718,13 +729,10 @@ private Q_SLOTS:
         const QString csv = dir.filePath("customers.csv");
         QVERIFY(WriteTextLines(csv, {"Phone,Name,City,Discount", "380671110088,Iryna,Poltava,15",
                                      "380671110089,\"Oles, Jr.\",Sumy,", "bad,Nobody,,"}));
-        const QString id = OnlineBookId("Customers");
         TfrmPhoneList view;
-        Prepare(view);
-        view.m_strBookID = id;
-        view.m_strBookName = "Customers";
-        view.Start();
-        QTRY_VERIFY(!view.busy());
+        OpenCustomers(view);
+        if (QTest::currentTestFailed())
+            return;
         const QStringList boxes = ImportThroughDialog(view, csv);
         QCOMPARE(boxes, QStringList{"Added 2, repeats 0, invalid 1\nInvalid numbers in lines: 4 "
                                     "(bad)"});
@@ -750,14 +758,10 @@ private Q_SLOTS:
     // An online book: bulk add and removal go in chunks of the list forms;
     // checked phones go into the exceptions, which the exceptions view shows.
     void onlinePhoneList() {
-        const QString id = OnlineBookId("Customers");
-        QVERIFY(!id.isEmpty());
         TfrmPhoneList view;
-        Prepare(view);
-        view.m_strBookID = id;
-        view.m_strBookName = "Customers";
-        view.Start();
-        QTRY_VERIFY(!view.busy());
+        OpenCustomers(view);
+        if (QTest::currentTestFailed())
+            return;
         const qsizetype before = view.lstPhones.Count();
         QVERIFY(before > 0);
 
@@ -811,13 +815,10 @@ private Q_SLOTS:
     // the rows left keep their order, sort, checks and exception count, and a
     // refused chunk leaves its rows, and the ones after it, listed and checked.
     void onlineRemovalInChunks() {
-        const QString id = OnlineBookId("Customers");
         TfrmPhoneList view;
-        Prepare(view);
-        view.m_strBookID = id;
-        view.m_strBookName = "Customers";
-        view.Start();
-        QTRY_VERIFY(!view.busy());
+        OpenCustomers(view);
+        if (QTest::currentTestFailed())
+            return;
         QStringList phones;
         for (int i = 0; i < 10; ++i)
             phones.append(QString("38067910%1").arg(1000 + i));
