@@ -3,7 +3,6 @@
 #include "endpoints.h"
 #include "formencoding.h"
 #include "startup.h"
-#include "workpool.h"
 
 #include <QThreadPool>
 
@@ -25,7 +24,7 @@ void TThreadBaseAPI3::Start(QObject* context, TRequestHandler handler) {
     if (!IsListAnswer())
         m_options.maxAnswerBytes = std::min(m_options.maxAnswerBytes, kSmallAnswerBytes);
     m_options.keepBytes = bool(m_onBytes.handle);
-    WorkPool()->start([this] {
+    QThreadPool::globalInstance()->start([this] {
         QByteArray body = BuildBody();
         QMetaObject::invokeMethod(
             this, [this, body = std::move(body)] { Post(body); }, Qt::QueuedConnection);

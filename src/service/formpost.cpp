@@ -1,7 +1,6 @@
 #include "formpost.h"
 
 #include "settings.h"
-#include "workpool.h"
 
 #include <QCoreApplication>
 #include <QMutex>
@@ -270,7 +269,7 @@ void Post(QNetworkAccessManager& manager, const QUrl& url, const QByteArray& bod
             if (answer.size() <= kDecodeOnWorkerBytes)
                 return Deliver(receiver, std::move(done),
                                TPostResult{true, QString::fromUtf8(answer)});
-            WorkPool()->start(
+            QThreadPool::globalInstance()->start(
                 [receiver, bytes = std::move(answer), done = std::move(done)]() mutable {
                     TPostResult result{true, QString::fromUtf8(bytes)};
                     bytes = QByteArray();

@@ -41,7 +41,6 @@
 #include "updatecheck.h"
 #include "veluralng.h"
 #include "workingcolor.h"
-#include "workpool.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -871,7 +870,7 @@ void TwndMain::UpdatePreviewRecipients() {
         if (!cbListBooks->currentData(kOnlineRole).toBool() && cbListBooks->currentIndex() >= 0 &&
             !path.isEmpty()) {
             QPointer<TwndMain> self(this);
-            WorkPool()->start([self, generation, path] {
+            QThreadPool::globalInstance()->start([self, generation, path] {
                 auto rows = std::make_shared<QStringList>(ReadBookLines(path));
                 QMetaObject::invokeMethod(
                     QCoreApplication::instance(),

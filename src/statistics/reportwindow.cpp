@@ -19,7 +19,6 @@
 #include "translateform.h"
 #include "veluralng.h"
 #include "windowplace.h"
-#include "workpool.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -562,7 +561,7 @@ bool TwndReport::SaveReportAs(const QString& fileName, int filterIndex) {
         TSpreadsheetWrite sheet;
     };
     QPointer<TwndReport> self(this);
-    WorkPool()->start([self, table = Table(), choice] {
+    QThreadPool::globalInstance()->start([self, table = Table(), choice] {
         auto saved = std::make_shared<TSaved>();
         switch (choice.kind) {
         case TListKind::Csv:

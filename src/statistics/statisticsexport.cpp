@@ -2,7 +2,6 @@
 
 #include "phonerules.h"
 #include "veluralng.h"
-#include "workpool.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -80,7 +79,7 @@ TStatisticsExport WriteStatisticsExport(TListKind kind, const QString& path,
 void StartStatisticsExport(QObject* context, TListKind kind, const QString& path,
                            TStatisticsTable table, std::function<void(TStatisticsExport)> done) {
     QPointer<QObject> owner(context);
-    WorkPool()->start(
+    QThreadPool::globalInstance()->start(
         [owner, kind, path, table = std::move(table), done = std::move(done)]() mutable {
             TStatisticsExport result = WriteStatisticsExport(kind, path, table);
             // The lists the table shares are let go here, not on the UI thread.

@@ -19,7 +19,6 @@
 #include "statusline.h"
 #include "translateform.h"
 #include "veluralng.h"
-#include "workpool.h"
 
 #include <QAction>
 #include <QApplication>
@@ -682,7 +681,7 @@ void TfrmStatistics::respDeliveryStats(const QByteArray& answer, quint64 generat
     m_detailsZone = ShownAccountZone();
     // Soon the only copy: freed before the columns made from it grow.
     auto bytes = std::make_shared<QByteArray>(answer);
-    WorkPool()->start([self, bytes, generation] {
+    QThreadPool::globalInstance()->start([self, bytes, generation] {
         auto decoded = std::make_shared<TDecoded>();
         decoded->result = ParseDeliveryStats(*bytes, decoded->list);
         *bytes = QByteArray();

@@ -1,7 +1,5 @@
 #include "checkgridmodel.h"
 
-#include "workpool.h"
-
 #include <QCoreApplication>
 #include <QPointer>
 #include <QThreadPool>
@@ -479,7 +477,7 @@ void TCheckGridModel::sort(int column, Qt::SortOrder order) {
     Q_EMIT sortingChanged(true);
     QPointer<TCheckGridModel> self(this);
     auto shared = std::make_shared<TSortInput>(std::move(input));
-    WorkPool()->start([self, generation, shared] {
+    QThreadPool::globalInstance()->start([self, generation, shared] {
         auto sorted = std::make_shared<std::vector<int>>(SortedOrder(std::move(*shared)));
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
@@ -584,7 +582,7 @@ void TCheckGridModel::StartFilter(bool narrowing) {
     m_filtering = true;
     QPointer<TCheckGridModel> self(this);
     auto input = std::make_shared<TFilterInput>(FilterInput(narrowing));
-    WorkPool()->start([self, generation, records = m_records, input] {
+    QThreadPool::globalInstance()->start([self, generation, records = m_records, input] {
         auto hidden = std::make_shared<std::vector<quint8>>(HiddenRecords(std::move(*input)));
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),

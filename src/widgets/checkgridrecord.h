@@ -1,7 +1,6 @@
 #pragma once
 
 #include "checkgridmodel.h"
-#include "workpool.h"
 
 #include <QStringList>
 #include <QThreadPool>
@@ -17,7 +16,7 @@ template <class T> void FreeOnPool(T& value) {
     auto old = std::make_shared<T>(std::move(value));
     value = T();
     // The task holds the only reference, so the rows go with it.
-    WorkPool()->start([old = std::move(old)] {});
+    QThreadPool::globalInstance()->start([old = std::move(old)] {});
 }
 
 // Binds a record of parallel lists to a check grid's model. The widgets do not

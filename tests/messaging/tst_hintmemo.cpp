@@ -1,5 +1,4 @@
 #include "hintmemo.h"
-#include "workpool.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -126,7 +125,7 @@ private Q_SLOTS:
         memo->paste();
         QVERIFY(memo->isPasting());
         delete memo;
-        WorkPool()->waitForDone();
+        QThreadPool::globalInstance()->waitForDone();
         QCoreApplication::processEvents();
     }
 };

@@ -25,7 +25,6 @@
 #include "translateform.h"
 #include "veluralng.h"
 #include "widgetmarks.h"
-#include "workpool.h"
 
 #include <QAction>
 #include <QFutureWatcher>
@@ -480,7 +479,7 @@ void TfrmPhoneList::Load(bool addedMessageDue) {
             ShowLoaded(loaded.rows, loaded.raw, loaded.exceptions, loaded.code, loaded.text,
                        generation);
         });
-        watcher->setFuture(QtConcurrent::run(WorkPool(), DecodeLocal, path));
+        watcher->setFuture(QtConcurrent::run(DecodeLocal, path));
         return;
     }
     int code = 0;
@@ -505,8 +504,8 @@ void TfrmPhoneList::respLoad(const QByteArray& answer, int generation) {
                    generation);
     });
     // The task owns its copy and hands it on, so the answer is freed once read.
-    watcher->setFuture(QtConcurrent::run(
-        WorkPool(), [answer = answer]() mutable { return DecodeOnline(std::move(answer)); }));
+    watcher->setFuture(
+        QtConcurrent::run([answer = answer]() mutable { return DecodeOnline(std::move(answer)); }));
 }
 
 void TfrmPhoneList::ShowLoaded(std::shared_ptr<TPhoneList> rows, std::shared_ptr<QStringList> raw,

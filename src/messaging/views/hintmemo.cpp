@@ -1,7 +1,5 @@
 #include "hintmemo.h"
 
-#include "workpool.h"
-
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QKeyEvent>
@@ -107,7 +105,7 @@ void TMemo::insertLongText(QString text) {
         return;
     }
     QPointer<TMemo> self(this);
-    WorkPool()->start([self, text = std::move(text)] {
+    QThreadPool::globalInstance()->start([self, text = std::move(text)] {
         QString grouped = GroupNumberLines(text);
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),

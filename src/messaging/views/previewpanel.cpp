@@ -4,7 +4,6 @@
 #include "linklabel.h"
 #include "phonerules.h"
 #include "veluralng.h"
-#include "workpool.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -109,7 +108,7 @@ void TPreviewPanel::Compute(std::function<TMessagePreview()> job) {
     const quint64 generation = ++m_generation;
     ++m_running;
     QPointer<TPreviewPanel> self(this);
-    WorkPool()->start([self, generation, job = std::move(job)] {
+    QThreadPool::globalInstance()->start([self, generation, job = std::move(job)] {
         auto preview = std::make_shared<TMessagePreview>(job());
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),

@@ -31,7 +31,6 @@
 #include "veluralng.h"
 #include "widgetmarks.h"
 #include "workingcolor.h"
-#include "workpool.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -706,8 +705,9 @@ void TfrmSendSMS::UpdatePreviewRecipients() {
         QStringList rows;
     };
     QPointer<TfrmSendSMS> self(this);
-    WorkPool()->start([self, generation, books = lstAdressBooks, checked, login = m_strLogin,
-                       typed = mmManualInput->toPlainText()] {
+    QThreadPool::globalInstance()->start([self, generation, books = lstAdressBooks, checked,
+                                          login = m_strLogin,
+                                          typed = mmManualInput->toPlainText()] {
         auto built = std::make_shared<TBuilt>();
         QString error;
         // A book that cannot be read now is told at Send; the preview goes without it.

@@ -2,7 +2,6 @@
 #include "listfiledialog.h"
 #include "settings.h"
 #include "testhome.h"
-#include "workpool.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -208,7 +207,7 @@ private Q_SLOTS:
             QVERIFY(!dialog.IsReading());
         }
         // The worker ends by itself; its result finds no dialog.
-        QVERIFY(WorkPool()->waitForDone(60000));
+        QVERIFY(QThreadPool::globalInstance()->waitForDone(60000));
         QCoreApplication::processEvents();
     }
 };

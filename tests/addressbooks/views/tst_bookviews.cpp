@@ -20,7 +20,6 @@
 #include "testhome.h"
 #include "textfile.h"
 #include "utczone.h"
-#include "workpool.h"
 
 #include <QAction>
 #include <QApplication>
@@ -526,7 +525,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!closing->busy());
         closing->AddPhones("380671112237", "Eve");
         delete closing;
-        WorkPool()->waitForDone();
+        QThreadPool::globalInstance()->waitForDone();
         QCoreApplication::processEvents();
         QCOMPARE(ReadBookLines(path).value(4), QString("380671112237;Eve;"));
     }
