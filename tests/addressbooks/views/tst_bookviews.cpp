@@ -158,15 +158,20 @@ class TstBookViews : public QObject {
         view.show();
     }
 
+    // The phone list of a book (id "0" for a local one), loaded.
+    void OpenBook(TfrmPhoneList& view, const QString& id, const QString& name) {
+        Prepare(view);
+        view.m_strBookID = id;
+        view.m_strBookName = name;
+        view.Start();
+        QTRY_VERIFY(!view.busy());
+    }
+
     // The phone list of the service's "Customers" book, loaded.
     void OpenCustomers(TfrmPhoneList& view) {
         const QString id = OnlineBookId("Customers");
         QVERIFY(!id.isEmpty());
-        Prepare(view);
-        view.m_strBookID = id;
-        view.m_strBookName = "Customers";
-        view.Start();
-        QTRY_VERIFY(!view.busy());
+        OpenBook(view, id, "Customers");
     }
 
     // The view's add-phones dialog takes the file through the preview; the
@@ -388,10 +393,7 @@ private Q_SLOTS:
     void localPhoneList() {
         WriteBook("Local", {"380671112233;Ann;Kyiv;", "17077098405;Bob;1"});
         TfrmPhoneList view;
-        Prepare(view);
-        view.m_strBookID = "0";
-        view.m_strBookName = "Local";
-        view.Start();
+        OpenBook(view, "0", "Local");
         QTRY_COMPARE(view.lstPhones.Count(), 2);
         QCOMPARE(view.findChild<QLabel*>("lblFooter")->text(), QString("Total 2, exceptions 1"));
 
@@ -455,11 +457,7 @@ private Q_SLOTS:
                                 "380671110003;D;;y;",  "380671110004;E;", "380671110005;F;1;z;"};
         WriteBook("Local", lines);
         TfrmPhoneList view;
-        Prepare(view);
-        view.m_strBookID = "0";
-        view.m_strBookName = "Local";
-        view.Start();
-        QTRY_VERIFY(!view.busy());
+        OpenBook(view, "0", "Local");
         auto* model = view.findChild<TCheckGrid*>("vstPhones")->gridModel();
         model->setChecked(std::vector<int>(checked.cbegin(), checked.cend()), true);
         AnswerBox(nullptr, QMessageBox::Yes);
@@ -490,10 +488,7 @@ private Q_SLOTS:
         WriteBook("Local", {"380671112233;Ann;", "380671112234;Bob;"});
         const QString path = BookFilePath(kLogin, "Local");
         TfrmPhoneList view;
-        Prepare(view);
-        view.m_strBookID = "0";
-        view.m_strBookName = "Local";
-        view.Start();
+        OpenBook(view, "0", "Local");
         QTRY_COMPARE(view.lstPhones.Count(), 2);
 
         auto* model = view.findChild<TCheckGrid*>("vstPhones")->gridModel();
@@ -559,11 +554,10 @@ private Q_SLOTS:
         } else {
             WriteBook("Local", {"380671112233;Ann;"});
             TfrmPhoneList view;
-            Prepare(view);
-            view.m_strBookID = target == "local" ? QString("0") : OnlineBookId("Customers");
-            view.m_strBookName = target == "local" ? "Local" : "Customers";
-            view.Start();
-            QTRY_VERIFY(!view.busy());
+            if (target == "local")
+                OpenBook(view, "0", "Local");
+            else
+                OpenCustomers(view);
             contacts.rows =
                 QStringList{"380671300012", view.lstPhones.Phones.first(), "380671300011"};
             QVERIFY(view.AddContacts(contacts));
@@ -599,11 +593,7 @@ private Q_SLOTS:
         }
         const QString before = FileFingerprint(path);
         TfrmPhoneList view;
-        Prepare(view);
-        view.m_strBookID = "0";
-        view.m_strBookName = "Broken";
-        view.Start();
-        QTRY_VERIFY(!view.busy());
+        OpenBook(view, "0", "Broken");
         QVERIFY2(Status(&view).startsWith("Error:-490 "), qPrintable(Status(&view)));
         QCOMPARE(AttachedErrorCode(view.findChild<QLabel*>("lbWhy")), kFileErrorCode);
         QVERIFY(!view.findChild<TCheckGrid*>("vstPhones")->isEnabled());
