@@ -1,6 +1,12 @@
 #include "sqlite.h"
 
+#include <QFile>
+
 #include <sqlite3.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 TSqlQuery::~TSqlQuery() {
     sqlite3_reset(m_stmt);
@@ -66,6 +72,16 @@ TSqlDb::~TSqlDb() {
 bool TSqlDb::Open(const QString& path) {
     Close();
     const QByteArray name = path.isEmpty() ? QByteArray(":memory:") : path.toUtf8();
+    // Accounts, numbers and message texts: the owner's alone, whatever the
+    // umask. SQLite gives its journal the mode of the database file.
+    if (!path.isEmpty()) {
+        const int fd = ::open(QFile::encodeName(path).constData(),
+                              O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
+        if (fd >= 0) {
+            ::fchmod(fd, S_IRUSR | S_IWUSR);
+            ::close(fd);
+        }
+    }
     if (sqlite3_open_v2(name.constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
                         nullptr) != SQLITE_OK)
         return false;

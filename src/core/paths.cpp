@@ -25,14 +25,27 @@ QString ResourceDir() {
     return QFileInfo(installed).isDir() ? installed : exeDir;
 }
 
-QString GetAppDataDir() {
+namespace {
+
+// The data folder, and whether it could be made and entered without a link.
+QString AppDataDir(bool& usable) {
     QString base = qEnvironmentVariable("APPDATA");
     if (base.isEmpty())
         base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    const QString dir =
-        QDir::cleanPath(QDir(base).absoluteFilePath(QStringLiteral("Korvenna/Velura SMS")));
-    QDir().mkpath(dir);
+    const QString maker = QDir::cleanPath(QDir(base).absoluteFilePath(QStringLiteral("Korvenna")));
+    // The data folder and everything in it is never reached through a link,
+    // and no other user may look in (it holds numbers and message texts).
+    AddLinkFreeRoot(maker);
+    const QString dir = maker + QStringLiteral("/Velura SMS");
+    usable = MakePrivateFolder(dir);
     return dir;
+}
+
+} // namespace
+
+QString GetAppDataDir() {
+    bool usable = false;
+    return AppDataDir(usable);
 }
 
 namespace {
@@ -84,15 +97,21 @@ QString UserFolderName(const QString& login) {
 }
 
 QString GetUserDataDir(const QString& login) {
-    const QString appDir = GetAppDataDir();
+    bool usable = false;
+    const QString appDir = AppDataDir(usable);
     const QString userDir = appDir + u'/' + UserFolderName(login) + u'/';
+    // A data folder that is a link is not followed: nothing is moved or made
+    // through it, and the writer refuses its files.
+    if (!usable)
+        return userDir;
     // Carry the folder of the older name over on first use; should that fail,
     // the older folder stays as it was.
     const QString oldDir = appDir + u'/' + OldUserFolderName(login);
     const QFileInfo old(oldDir);
     if (oldDir + u'/' != userDir && old.isDir() && !old.isSymLink() && !QFileInfo::exists(userDir))
         QDir().rename(oldDir, userDir);
-    QDir().mkpath(userDir);
+    if (!MakePrivateFolder(userDir))
+        return userDir;
 
     // Data of the older layout, when everything lived directly in the data folder.
     const QString oldId = appDir + QStringLiteral("/ID.txt");
@@ -101,7 +120,7 @@ QString GetUserDataDir(const QString& login) {
         MoveTextFile(oldId, newId);
     const QString oldBook = appDir + QStringLiteral("/Book");
     if (QFileInfo(oldBook).isDir()) {
-        QDir().mkpath(userDir + QStringLiteral("Book"));
+        MakePrivateFolder(userDir + QStringLiteral("Book"));
         QDir().rmdir(oldBook);
     }
     return userDir;

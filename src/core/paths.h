@@ -13,12 +13,14 @@ QString ExecutableDir();
 QString ResourceDir();
 
 // "<application data>/Korvenna/Velura SMS", created when missing. The base is
-// $APPDATA when set, else the XDG data home.
+// $APPDATA when set, else the XDG data home. It and every folder in it are
+// owner-only (0700, tightened when found wider) and never entered through a
+// link: files below a link in their place are not written.
 QString GetAppDataDir();
 
 // The per-account folder inside GetAppDataDir, with a trailing slash; created
-// when missing. Also carries the folder of the older folder name and data of
-// the older single-user layout over.
+// (owner-only) when missing. Also carries the folder of the older folder name
+// and data of the older single-user layout over.
 QString GetUserDataDir(const QString& login);
 
 // Folder name used for a login, one name per login: '%', '_', '@', '/', '\',

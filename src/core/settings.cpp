@@ -10,7 +10,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <variant>
@@ -50,6 +49,7 @@ const TKeyDef kKeys[] = {
     {"RequestDeadline", &TSettings::iRequestDeadline, 1, 86400},
     {"MaxAnswerMB", &TSettings::iMaxAnswerMB, 1, 2047},
     {"ListFolder", &TSettings::sListFolder},
+    {"PasswordFileTold", &TSettings::bPasswordFileTold},
 };
 
 const QString kPassKey = QStringLiteral("Pass");
@@ -226,7 +226,7 @@ bool TSettings::SetParamAutoStart(bool on) const {
     if (GetParamAutoStart())
         return true;
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
+    TSafeSaveFile file(path, TFileAccess::AsUmask);
     if (!file.open(QIODevice::WriteOnly))
         return false;
     file.write(QStringLiteral("[Desktop Entry]\n"

@@ -44,6 +44,9 @@ public:
     qint32 iMaxAnswerMB = 256;
     // The folder of the last phone list opened or saved; the next dialog starts there.
     QString sListFolder;
+    // The settings dialog has told that, with no keyring answering, the
+    // password is kept in the settings file; it says so once.
+    bool bPasswordFileTold = false;
 
     // Run-time values, never stored.
     QString sCountry;

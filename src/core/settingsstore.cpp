@@ -18,8 +18,6 @@
 #include <thread>
 #include <utility>
 
-#include <sys/stat.h>
-
 namespace {
 
 // Anything larger is not a settings file we wrote.
@@ -29,14 +27,14 @@ bool g_damaged = false;
 QString g_runSettingsFile;
 
 // Atomic and owner-only: the file may hold the coded password.
-bool WriteSettingsFile(const QString& path, const QByteArray& text) {
+bool WriteSettingsFile(const QString& path, const QByteArray& text, QString* error = nullptr) {
     QDir().mkpath(QFileInfo(path).absolutePath());
     TSafeSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    ::fchmod(file.handle(), S_IRUSR | S_IWUSR);
-    file.write(text);
-    return file.commit();
+    if (file.open(QIODevice::WriteOnly) && file.write(text) == text.size() && file.commit())
+        return true;
+    if (error)
+        *error = file.errorString();
+    return false;
 }
 
 // Writes settings files on a thread of its own, so a write does not wait for
@@ -67,9 +65,9 @@ public:
 
     // A write that waits: it lands after any write of the file in flight, and
     // once written it replaces the text still pending.
-    bool WriteNow(const QString& path, const QByteArray& text) {
+    bool WriteNow(const QString& path, const QByteArray& text, QString& error) {
         const std::lock_guard fileLock(m_fileMutex);
-        if (!WriteSettingsFile(path, text))
+        if (!WriteSettingsFile(path, text, &error))
             return false;
         const std::lock_guard lock(m_mutex);
         m_pending.erase(path);
@@ -393,7 +391,12 @@ QByteArray TSettingsStore::Text() const {
 bool TSettingsStore::Flush() {
     if (!m_dirty)
         return true;
-    if (g_damaged || !Writer().WriteNow(m_path, Text()))
+    if (g_damaged) {
+        m_error =
+            QStringLiteral("%1: not read, so not replaced.").arg(QDir::toNativeSeparators(m_path));
+        return false;
+    }
+    if (!Writer().WriteNow(m_path, Text(), m_error))
         return false;
     m_dirty = false;
     return true;

@@ -44,6 +44,8 @@ public:
     // Writes pending changes. Refused (false) while the file on disk is known to
     // be damaged, unless the user has confirmed overwriting it.
     bool Flush();
+    // Why the last flush failed.
+    QString ErrorString() const { return m_error; }
     // The same without waiting for the disk: the file is written on a thread of
     // its own, and until then stores opened in this process read the new text.
     // A later flush of the file still wins; a failed write goes unreported.
@@ -77,6 +79,7 @@ private:
     std::vector<TSection> m_sections;
     QHash<QString, size_t> m_sectionIndex;
     bool m_dirty = false;
+    QString m_error;
 };
 
 // True when the settings file could not be read at some point of this run.

@@ -22,14 +22,15 @@ constexpr qint64 kMaxExecutableScan = 512 << 20;
 
 } // namespace
 
-bool ParseLngSwitch(const QString& firstArgument) {
+bool ParseLngSwitch(const QString& firstArgument, QString* error) {
     const QString upper = firstArgument.toUpper();
     const qsizetype at = upper.indexOf(QStringLiteral("-LNG:"));
     if (at < 0)
         return false;
     const auto store = OpenSettingsStore(IsPortableMode());
     store->WriteString(kMainSection, QStringLiteral("Language"), upper.mid(at + 5));
-    store->Flush();
+    if (!store->Flush() && error)
+        *error = store->ErrorString();
     return true;
 }
 

@@ -7,8 +7,9 @@ extern QString HostOverride; // first line of "host.txt", empty when absent
 extern QString AppVersion;   // "major.minor" with two minor digits, e.g. "1.00"
 
 // Handles "-LNG:<name>" in the first argument: stores the upper-cased name as
-// the interface language and returns true, the process then ends.
-bool ParseLngSwitch(const QString& firstArgument);
+// the interface language and returns true, the process then ends. When the
+// settings file could not be written, error says why.
+bool ParseLngSwitch(const QString& firstArgument, QString* error = nullptr);
 
 // First line of "host.txt" in folder, unchanged; empty when there is none.
 QString ReadHostOverride(const QString& folder);

@@ -1,14 +1,19 @@
 #include "textfile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QStringDecoder>
 
 #include <algorithm>
 #include <array>
+#include <mutex>
 #include <optional>
+#include <utility>
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -214,8 +219,8 @@ QStringList ReadTextLines(const QString& path, bool* ok, qint64 maxBytes) {
     return SplitTextLines(DecodeText(bytes));
 }
 
-bool WriteTextLines(const QString& path, const QStringList& lines) {
-    TSafeSaveFile file(path);
+bool WriteTextLines(const QString& path, const QStringList& lines, TFileAccess access) {
+    TSafeSaveFile file(path, access);
     if (!file.open(QIODevice::WriteOnly))
         return false;
     // NULs in the text (an imported file had them) could make it read as
@@ -230,16 +235,261 @@ bool WriteTextLines(const QString& path, const QStringList& lines) {
     return file.commit();
 }
 
-bool TSafeSaveFile::open(OpenMode mode) {
-    const QFileInfo link(fileName());
-    if (link.isSymLink()) {
-        const QFileInfo target(link.symLinkTarget());
-        const QString folder = QFileInfo(link.absolutePath()).canonicalFilePath();
-        const bool inFolder = target.exists() &&
-                              QFileInfo(target.absolutePath()).canonicalFilePath() == folder &&
-                              target.isFile() && !target.isSymLink();
-        if (!inFolder && !QFile::remove(fileName()))
-            return false;
+namespace {
+
+std::mutex g_rootsMutex;
+QStringList g_linkFreeRoots;
+
+// The link-free root folder lies below, or empty when there is none.
+QString LinkFreeRootOf(const QString& folder) {
+    const std::lock_guard lock(g_rootsMutex);
+    QString best;
+    for (const QString& root : std::as_const(g_linkFreeRoots))
+        if (root.size() > best.size() && folder.startsWith(root) &&
+            (folder.size() == root.size() || folder.at(root.size()) == u'/'))
+            best = root;
+    return best;
+}
+
+QString SystemError(const QString& path, int error) {
+    return QDir::toNativeSeparators(path) + QStringLiteral(": ") +
+           QString::fromLocal8Bit(std::strerror(error));
+}
+
+// Only the owner may list or enter a folder of the program's data.
+void TightenFolder(int fd) {
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && info.st_uid == ::geteuid() && (info.st_mode & 077) != 0)
+        ::fchmod(fd, S_IRWXU);
+}
+
+// A descriptor of folder for the *at calls, or -1 with the reason in error.
+// Below a link-free root each folder is entered without following a link (and
+// created first when create is set); above it links are followed as usual.
+int OpenFolder(const QString& folder, bool create, QString& error) {
+    const QString clean = QDir::cleanPath(QDir().absoluteFilePath(folder));
+    const QString root = LinkFreeRootOf(clean);
+    const QString top = root.isEmpty() ? clean : root;
+    if (create)
+        QDir().mkpath(top);
+    int fd = ::open(QFile::encodeName(top).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        error = SystemError(top, errno);
+        return -1;
     }
-    return QSaveFile::open(mode);
+    if (root.isEmpty()) {
+        if (create)
+            TightenFolder(fd);
+        return fd;
+    }
+    QString reached = root;
+    for (const QString& part : clean.mid(root.size()).split(u'/', Qt::SkipEmptyParts)) {
+        reached += u'/' + part;
+        const QByteArray name = QFile::encodeName(part);
+        if (create && ::mkdirat(fd, name.constData(), S_IRWXU) != 0 && errno != EEXIST) {
+            error = SystemError(reached, errno);
+            ::close(fd);
+            return -1;
+        }
+        const int next =
+            ::openat(fd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (next < 0) {
+            const int failure = errno;
+            struct stat info {};
+            const bool link = ::fstatat(fd, name.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+                              S_ISLNK(info.st_mode);
+            error = link ? QStringLiteral("%1 is a link to another place; the program's files "
+                                          "are not written through it.")
+                               .arg(QDir::toNativeSeparators(reached))
+                         : SystemError(reached, failure);
+            ::close(fd);
+            return -1;
+        }
+        ::close(fd);
+        fd = next;
+        TightenFolder(fd);
+    }
+    return fd;
+}
+
+// A name no program would pick, hidden, and not taken for a book or template.
+QByteArray TempName() {
+    return ".~velura-" + QByteArray::number(QRandomGenerator::global()->generate64(), 16) + ".tmp";
+}
+
+constexpr qsizetype kWriteBuffer = 1 << 16;
+
+} // namespace
+
+void AddLinkFreeRoot(const QString& root) {
+    const QString clean = QDir::cleanPath(root);
+    const std::lock_guard lock(g_rootsMutex);
+    if (!g_linkFreeRoots.contains(clean))
+        g_linkFreeRoots.append(clean);
+}
+
+bool MakePrivateFolder(const QString& folder, QString* error) {
+    QString reason;
+    const int fd = OpenFolder(folder, true, reason);
+    if (fd < 0) {
+        if (error)
+            *error = reason;
+        return false;
+    }
+    ::close(fd);
+    return true;
+}
+
+TSafeSaveFile::TSafeSaveFile(const QString& path, TFileAccess access)
+    : m_path(path), m_access(access) {}
+
+TSafeSaveFile::~TSafeSaveFile() {
+    Discard();
+}
+
+bool TSafeSaveFile::open(OpenMode mode) {
+    const OpenMode allowed = WriteOnly | Truncate | Text | Unbuffered;
+    if (isOpen() || !mode.testFlag(WriteOnly) || (mode & ~allowed).toInt() != 0) {
+        setErrorString(QStringLiteral("%1: written only as a whole, never read or appended to.")
+                           .arg(QDir::toNativeSeparators(m_path)));
+        return false;
+    }
+    m_failed = false;
+    const QFileInfo target(m_path);
+    m_name = QFile::encodeName(target.fileName());
+    QString error;
+    if (m_name.isEmpty() || m_name == "." || m_name == "..")
+        error = SystemError(m_path, EISDIR);
+    else
+        m_folder = OpenFolder(target.absolutePath(), false, error);
+    if (m_folder < 0) {
+        setErrorString(error);
+        return false;
+    }
+    const mode_t createMode = m_access == TFileAccess::OwnerOnly ? S_IRUSR | S_IWUSR : 0666;
+    for (int attempt = 0; attempt < 100 && m_fd < 0; ++attempt) {
+        m_temp = TempName();
+        m_fd = ::openat(m_folder, m_temp.constData(),
+                        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, createMode);
+        if (m_fd < 0 && errno != EEXIST)
+            break;
+    }
+    if (m_fd < 0) {
+        const int failure = errno;
+        m_temp.clear();
+        Discard();
+        setErrorString(SystemError(m_path, failure));
+        return false;
+    }
+    // The umask may have taken more than the group's and others' bits; an
+    // exported file keeps the mode of the one it replaces.
+    struct stat old {};
+    if (m_access == TFileAccess::OwnerOnly)
+        ::fchmod(m_fd, S_IRUSR | S_IWUSR);
+    else if (::fstatat(m_folder, m_name.constData(), &old, AT_SYMLINK_NOFOLLOW) == 0 &&
+             S_ISREG(old.st_mode))
+        ::fchmod(m_fd, old.st_mode & 07777);
+    return QIODevice::open(WriteOnly | Unbuffered);
+}
+
+qint64 TSafeSaveFile::readData(char*, qint64) {
+    return -1;
+}
+
+bool TSafeSaveFile::Fail(const QString& what, int error) {
+    if (!m_failed)
+        setErrorString(SystemError(what, error));
+    m_failed = true;
+    return false;
+}
+
+namespace {
+
+// Writes all of data, going on after a short write or an interruption; false
+// with errno set on a failure (a full disk, a file size limit, an I/O error).
+bool WriteAll(int fd, const char* data, qint64 size) {
+    while (size > 0) {
+        const ssize_t done = ::write(fd, data, size_t(std::min<qint64>(size, 1 << 30)));
+        if (done < 0 && errno == EINTR)
+            continue;
+        if (done <= 0) {
+            if (done == 0)
+                errno = ENOSPC;
+            return false;
+        }
+        data += done;
+        size -= done;
+    }
+    return true;
+}
+
+} // namespace
+
+bool TSafeSaveFile::FlushBuffer() {
+    if (m_failed)
+        return false;
+    const bool written = WriteAll(m_fd, m_buffer.constData(), m_buffer.size());
+    const int failure = errno;
+    m_buffer.clear();
+    return written || Fail(m_path, failure);
+}
+
+qint64 TSafeSaveFile::writeData(const char* data, qint64 size) {
+    if (m_failed)
+        return -1;
+    if (m_buffer.size() + size <= kWriteBuffer) {
+        m_buffer.append(data, qsizetype(size));
+        return size;
+    }
+    if (!FlushBuffer())
+        return -1;
+    if (size < kWriteBuffer) {
+        m_buffer.append(data, qsizetype(size));
+        return size;
+    }
+    if (WriteAll(m_fd, data, size))
+        return size;
+    Fail(m_path, errno);
+    return -1;
+}
+
+bool TSafeSaveFile::commit() {
+    if (!isOpen())
+        return false;
+    bool ok = FlushBuffer();
+    if (ok && ::fsync(m_fd) != 0)
+        ok = Fail(m_path, errno);
+    // Some file systems report a failed write only here.
+    if (::close(std::exchange(m_fd, -1)) != 0 && ok)
+        ok = Fail(m_path, errno);
+    if (ok && ::renameat(m_folder, m_temp.constData(), m_folder, m_name.constData()) != 0)
+        ok = Fail(m_path, errno);
+    if (ok) {
+        m_temp.clear();
+        // The rename itself reaches the disk with the folder.
+        ::fsync(m_folder);
+    }
+    const QString error = errorString();
+    Discard();
+    QIODevice::close();
+    if (!ok)
+        setErrorString(error);
+    return ok;
+}
+
+void TSafeSaveFile::close() {
+    Discard();
+    QIODevice::close();
+}
+
+void TSafeSaveFile::Discard() {
+    if (m_fd >= 0)
+        ::close(std::exchange(m_fd, -1));
+    if (m_folder >= 0) {
+        if (!m_temp.isEmpty())
+            ::unlinkat(m_folder, m_temp.constData(), 0);
+        ::close(std::exchange(m_folder, -1));
+    }
+    m_temp.clear();
+    m_buffer.clear();
 }

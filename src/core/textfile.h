@@ -1,7 +1,7 @@
 #pragma once
 
 #include <QByteArray>
-#include <QSaveFile>
+#include <QIODevice>
 #include <QString>
 #include <QStringList>
 
@@ -45,16 +45,67 @@ TFileRead ReadRegularFile(const QString& path, qint64 maxBytes, QByteArray& byte
 // unreadable, too large or not a regular file.
 QStringList ReadTextLines(const QString& path, bool* ok = nullptr, qint64 maxBytes = 64 << 20);
 
+// Who may read a file the safe writer makes.
+enum class TFileAccess {
+    // 0600 whatever the umask: every file of the program's own (settings, data
+    // folder), which may hold a coded password, numbers and message texts.
+    OwnerOnly,
+    // A file the user exports: the mode the umask gives a new file, or the mode
+    // of the file it replaces.
+    AsUmask,
+};
+
 // Writes UTF-8 without byte-order mark (with one when the text holds NULs),
 // atomically; lines end with CR LF.
-bool WriteTextLines(const QString& path, const QStringList& lines);
+bool WriteTextLines(const QString& path, const QStringList& lines,
+                    TFileAccess access = TFileAccess::OwnerOnly);
 
-// The atomic writer of every file in the data folder. QSaveFile writes through a
-// symbolic link to its target: a link to a regular file in the same folder is
-// followed; any other link is replaced by a regular file, so no file outside the
-// folder is ever changed.
-class TSafeSaveFile : public QSaveFile {
+// Folders below root are entered without following a link, and made
+// owner-only on the way: a link in place of one of them refuses the write
+// rather than carry it elsewhere. The data folder's parent is such a root.
+void AddLinkFreeRoot(const QString& root);
+// Creates folder owner-only (0700), with the missing folders on the way below
+// its link-free root, and tightens existing ones to 0700. False, with the
+// reason in error, when one of them is a link or cannot be made.
+bool MakePrivateFolder(const QString& folder, QString* error = nullptr);
+
+// The atomic writer of every file the program saves. The new text goes to a
+// fresh temp file created beside the target through the folder's descriptor
+// (never through a link), every write and the final flush are checked, the
+// file is synced and then renamed over the name: a link at the name is
+// replaced, never followed. commit() is false on any failure, the old file
+// then stays as it was and errorString() says why; without a commit nothing
+// changes.
+class TSafeSaveFile : public QIODevice {
 public:
-    using QSaveFile::QSaveFile;
+    explicit TSafeSaveFile(const QString& path, TFileAccess access = TFileAccess::OwnerOnly);
+    ~TSafeSaveFile() override;
+    TSafeSaveFile(const TSafeSaveFile&) = delete;
+    TSafeSaveFile& operator=(const TSafeSaveFile&) = delete;
+
+    QString fileName() const { return m_path; }
+    // Write-only; creates the temp file.
     bool open(OpenMode mode) override;
+    bool commit();
+    // Drops what was written; the old file stays.
+    void close() override;
+    bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override;
+    qint64 writeData(const char* data, qint64 size) override;
+
+private:
+    bool Fail(const QString& what, int error);
+    bool FlushBuffer();
+    void Discard();
+
+    QString m_path;
+    TFileAccess m_access;
+    int m_folder = -1;
+    int m_fd = -1;
+    QByteArray m_name; // of the target, inside its folder
+    QByteArray m_temp; // of the temp file, inside the same folder
+    QByteArray m_buffer;
+    bool m_failed = false;
 };

@@ -21,7 +21,7 @@ QString TemplateFolder(const QString& login) {
 }
 
 bool EnsureTemplateFolder(const QString& login) {
-    return QDir().mkpath(TemplateFolder(login));
+    return MakePrivateFolder(TemplateFolder(login));
 }
 
 QString CheckTemplateName(const QString& name) {
@@ -95,10 +95,7 @@ bool WriteTemplate(const QString& path, const QString& text, TTemplateEncoding e
         break;
     }
     TSafeSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(bytes);
-    return file.commit();
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
 }
 
 QString TemplateListText(const QStringList& lines) {

@@ -13,6 +13,7 @@
 #include "linklabel.h"
 #include "records.h"
 #include "registrationdialog.h"
+#include "secretstore.h"
 #include "settings.h"
 #include "startup.h"
 #include "translateform.h"
@@ -141,6 +142,10 @@ TwndSettings::TwndSettings(QWidget* parent, int shownError) : QDialog(parent) {
     const int width = std::max(lbTop->width(), grAdditional->sizeHint().width());
     lbTop->setFixedWidth(width);
     lbServiceNotSet->setFixedWidth(width);
+    lbPasswordInFile->setFixedWidth(width);
+    // The keyring was asked when the settings were loaded: no new wait here.
+    m_passwordNotice = !Settings().bPasswordFileTold && !SecretStore().Available();
+    UpdatePasswordNotice();
     // Without a service address, or with one that did not lead to the service,
     // the field to enter it is in view.
     if (!ServiceAddressSet() || PointsAtAddress(shownError)) {
@@ -202,6 +207,17 @@ void TwndSettings::BuildControls() {
     account->addWidget(chbSavePassword, 2, 1);
     account->addWidget(InfoImage(this, "imgISavePassword"), 2, 2);
     layout->addLayout(account);
+    lbPasswordInFile =
+        Named(new QLabel(QStringLiteral("No keyring answered, so the password is kept in the "
+                                        "settings file, only lightly coded: whoever can read "
+                                        "that file can recover it. Clear \"Save password\" to "
+                                        "keep it nowhere and type it at each start."),
+                         this),
+              "lbPasswordInFile");
+    lbPasswordInFile->setWordWrap(true);
+    lbPasswordInFile->hide();
+    layout->addWidget(lbPasswordInFile);
+    connect(chbSavePassword, &QCheckBox::toggled, this, &TwndSettings::UpdatePasswordNotice);
 
     rdgInterface =
         Named(new QGroupBox(QStringLiteral(" Interface selection "), this), "rdgInterface");
@@ -391,6 +407,14 @@ void TwndSettings::UpdateServiceNotice() {
     // Signing up needs the service.
     lbLink->setEnabled(set);
     lbUseSandbox->setVisible(BuiltInSandboxOffered());
+}
+
+void TwndSettings::UpdatePasswordNotice() {
+    const bool show = m_passwordNotice && chbSavePassword->isChecked();
+    if (lbPasswordInFile->isHidden() != show)
+        return;
+    lbPasswordInFile->setVisible(show);
+    adjustSize();
 }
 
 void TwndSettings::UseBuiltInSandbox() {
@@ -608,6 +632,9 @@ void TwndSettings::Save() {
     s.sName = edUname->text();
     s.sPassword = edPwd->text();
     s.bSavePassword = chbSavePassword->isChecked();
+    // Saved with the notice in view: the user knows, and it is not shown again.
+    if (!lbPasswordInFile->isHidden())
+        s.bPasswordFileTold = true;
     s.bAutoStart = chbAutoStart->isChecked();
     s.bSavePhones = chbSavePhones->isChecked();
     s.bAckBeforeSending = chbAcknowledgement->isChecked();

@@ -49,6 +49,7 @@ private:
                  QString& privateKey, int& code);
     void SetBusy(bool busy);
     void UpdateServiceNotice();
+    void UpdatePasswordNotice();
     void UseBuiltInSandbox();
 
     QString m_strCurLng;
@@ -58,6 +59,8 @@ private:
     QString m_keysLogin;
     bool m_keysMoved = false;
     bool m_shownOnce = false;
+    // No keyring answers and the user has not been told yet.
+    bool m_passwordNotice = false;
 
     QLabel* lbTop;
     QWidget* pnlServiceNotSet;
@@ -66,6 +69,7 @@ private:
     QLineEdit* edUname;
     QLineEdit* edPwd;
     QCheckBox* chbSavePassword;
+    QLabel* lbPasswordInFile;
     QGroupBox* rdgInterface;
     QRadioButton* rdbPro;
     QRadioButton* rdbLite;

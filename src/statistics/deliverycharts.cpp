@@ -2,6 +2,7 @@
 
 #include "linklabel.h"
 #include "phonerules.h"
+#include "textfile.h"
 #include "veluralng.h"
 
 #include <QBarCategoryAxis>
@@ -16,7 +17,6 @@
 #include <QLineSeries>
 #include <QMessageBox>
 #include <QPieSeries>
-#include <QSaveFile>
 #include <QVBoxLayout>
 #include <QValueAxis>
 
@@ -168,7 +168,7 @@ void TDeliveryCharts::changeEvent(QEvent* event) {
 }
 
 bool TDeliveryCharts::SaveAsPng(const QString& path) {
-    QSaveFile file(path);
+    TSafeSaveFile file(path, TFileAccess::AsUmask);
     const QPixmap picture = grab();
     return file.open(QIODevice::WriteOnly) && picture.save(&file, "PNG") && file.commit();
 }

@@ -29,7 +29,6 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QStringEncoder>
 #include <QTimer>
 #include <QUrl>
@@ -113,12 +112,12 @@ QStringList ReportLines(const TReportTable& table, QChar separator) {
 }
 
 bool WriteReportText(const TReportTable& table, const QString& path) {
-    return WriteTextLines(path, ReportLines(table, u';'));
+    return WriteTextLines(path, ReportLines(table, u';'), TFileAccess::AsUmask);
 }
 
 bool WriteReportCsv(const TReportTable& table, const QString& path) {
     const QStringList lines = ReportLines(table, u'\t');
-    QSaveFile file(path);
+    TSafeSaveFile file(path, TFileAccess::AsUmask);
     if (!file.open(QIODevice::WriteOnly))
         return false;
     QString text(QChar(0xFEFF));

@@ -15,6 +15,7 @@
 #include <QThread>
 #include <QWidget>
 
+#include <cstdio>
 #include <utility>
 
 namespace {
@@ -77,8 +78,17 @@ int RunApplication(int argc, char* argv[], const TMainWindowFactory& createMainW
     const QString firstArgument = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     TInstanceGuard guard;
     const bool firstInstance = guard.TryAcquire();
-    if (ParseLngSwitch(firstArgument))
-        return 0;
+    if (QString error; ParseLngSwitch(firstArgument, &error)) {
+        if (error.isEmpty())
+            return 0;
+        // A run without windows: the shell that started it is told.
+        const QString text =
+            LangString(QStringLiteral("messages"), QStringLiteral("ErrSaveLanguage"),
+                       QStringLiteral("The language could not be stored: %1"))
+                .arg(error);
+        std::fputs(qPrintable(text + u'\n'), stderr);
+        return 1;
+    }
     if (!firstInstance) {
         QCoreApplication app(argc, argv);
         guard.NotifyRunningInstance();

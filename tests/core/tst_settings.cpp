@@ -1,3 +1,4 @@
+#include "filesizelimit.h"
 #include "paths.h"
 #include "secretstore.h"
 #include "settings.h"
@@ -8,12 +9,16 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <optional>
+
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -249,6 +254,7 @@ private Q_SLOTS:
         s.sTimeZone = "Europe/Kyiv";
         s.iPro = 1;
         s.sListFolder = "/home/u/My lists;2024";
+        s.bPasswordFileTold = true;
         QVERIFY(s.SaveSettings());
         const QByteArray ini = ReadIni();
         QVERIFY(!ini.contains("pa ss"));
@@ -265,7 +271,7 @@ private Q_SLOTS:
         QCOMPARE(r.sListFolder, s.sListFolder);
         QVERIFY(!r.bSavePhones && !r.bMinimize2Tray && !r.bCheckNewVersion && !r.bNewUser);
         QVERIFY(r.bAckBeforeSending && r.bAutoOpenReport && r.bNotificationBalance);
-        QVERIFY(r.bConfirmed);
+        QVERIFY(r.bConfirmed && r.bPasswordFileTold);
     }
 
     void passwordNotSavedIsRemovedEverywhere() {
@@ -479,6 +485,116 @@ private Q_SLOTS:
         QVERIFY(s.SaveSettings(TSettings::TSaveKind::UserConfirmed));
         QVERIFY(QFileInfo(IniPath()).isFile());
         QVERIFY(!SettingsFileDamaged());
+    }
+
+    // A save that stores nothing says so: the settings keep their old file and
+    // the language switch of the command line ends with a message and code 1.
+    void failedSaveIsReported_data() {
+        QTest::addColumn<QString>("cause");
+        QTest::newRow("stored") << "none";
+        QTest::newRow("full disk") << "full";
+        QTest::newRow("folder not writable") << "folder";
+        QTest::newRow("file of another user") << "unreadable";
+    }
+    void failedSaveIsReported() {
+        QFETCH(QString, cause);
+        if ((cause == "folder" || cause == "unreadable") && ::geteuid() == 0)
+            QSKIP("permissions do not bind root");
+        const QByteArray old =
+            "[Velura SMS]\nLanguage=English\nUName=" + QByteArray(200, 'u') + "\n";
+        WriteIni(old);
+        const QString folder = QFileInfo(IniPath()).absolutePath();
+        const QByteArray file = QFile::encodeName(IniPath());
+        std::optional<TFileSizeLimit> full;
+        if (cause == "full")
+            full.emplace(64);
+        if (cause == "folder")
+            QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0500), 0);
+        if (cause == "unreadable")
+            QCOMPARE(::chmod(file.constData(), 0), 0);
+
+        if (cause == "full" || cause == "folder") {
+            TSettings s = Loaded();
+            s.iPause = 9;
+            QVERIFY(!s.SaveSettings(TSettings::TSaveKind::UserConfirmed));
+        }
+        QProcess program;
+        program.start(QStringLiteral(VELURA_APP_PATH), {"-LNG:German"});
+        QVERIFY(program.waitForFinished(30000));
+        const QString said = QString::fromLocal8Bit(program.readAllStandardError());
+        full.reset();
+        ::chmod(QFile::encodeName(folder).constData(), 0700);
+        ::chmod(file.constData(), 0600);
+
+        if (cause == "none") {
+            QCOMPARE(program.exitCode(), 0);
+            QCOMPARE(Loaded().sAppLng, "GERMAN");
+            return;
+        }
+        QCOMPARE(program.exitCode(), 1);
+        QVERIFY2(said.contains("could not be stored"), qPrintable(said));
+        QCOMPARE(ReadIni(), old);
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 1);
+    }
+
+    // Folders owner-only and files 0600 whatever the umask; folders made
+    // wider by an older version are tightened on first use.
+    void foldersAndFilesOwnerOnly_data() {
+        QTest::addColumn<bool>("existing");
+        QTest::newRow("new folders") << false;
+        QTest::newRow("existing 0755 folders") << true;
+    }
+    void foldersAndFilesOwnerOnly() {
+        QFETCH(bool, existing);
+        const mode_t oldMask = ::umask(022);
+        const QString appDir = GetAppDataDir();
+        const QString user = appDir + "/" + UserFolderName("me@example.com");
+        if (existing) {
+            QVERIFY(QDir().mkpath(user + "/Book"));
+            for (const QString& dir : {appDir, user, user + "/Book"})
+                QCOMPARE(::chmod(QFile::encodeName(dir).constData(), 0755), 0);
+        }
+        const QString dir = GetUserDataDir("me@example.com");
+        // As the main window makes it, with the umask's mode.
+        QDir().mkpath(dir + "Book");
+        const bool written = WriteTextLines(dir + "ID.txt", {"1"}) &&
+                             WriteTextLines(dir + "Book/a.txt", {"380501112233"});
+        TSettings s;
+        const bool saved = s.SaveSettings();
+        ::umask(oldMask);
+        QVERIFY(written && saved);
+        const auto mode = [](const QString& path) {
+            struct stat info {};
+            ::stat(QFile::encodeName(path).constData(), &info);
+            return int(info.st_mode & 07777);
+        };
+        QCOMPARE(mode(appDir), 0700);
+        QCOMPARE(mode(dir), 0700);
+        QCOMPARE(mode(dir + "Book"), 0700);
+        QCOMPARE(mode(dir + "ID.txt"), 0600);
+        QCOMPARE(mode(dir + "Book/a.txt"), 0600);
+        QCOMPARE(mode(IniPath()), 0600);
+    }
+
+    // A data or account folder that is a link elsewhere is not followed: its
+    // files are not written, and what the link points at is left alone.
+    void linkedDataFolderIsRefused_data() {
+        QTest::addColumn<QString>("linked");
+        QTest::newRow("data folder") << "";
+        QTest::newRow("account folder") << "/me";
+    }
+    void linkedDataFolderIsRefused() {
+        QFETCH(QString, linked);
+        QTemporaryDir elsewhere;
+        const QString appDir = GetAppDataDir();
+        QVERIFY(QDir(appDir).removeRecursively());
+        QVERIFY(QDir().mkpath(QFileInfo(appDir + linked).absolutePath()));
+        QVERIFY(QFile::link(elsewhere.path(), appDir + linked));
+        const QString dir = GetUserDataDir("me");
+        QVERIFY(!WriteTextLines(dir + "ID.txt", {"380501112233"}));
+        QVERIFY(!WriteTextLines(dir + "Book/a.txt", {"380501112233"}));
+        QVERIFY(QDir(elsewhere.path()).isEmpty());
+        QVERIFY(QFileInfo(appDir + linked).isSymLink());
     }
 
     // Runs last: the damaged state lasts until the user saves.

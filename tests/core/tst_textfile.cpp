@@ -1,12 +1,20 @@
 #include "textfile.h"
 
+#include "filesizelimit.h"
+
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextStream>
+
+#include <atomic>
+#include <thread>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -165,45 +173,202 @@ private Q_SLOTS:
         QCOMPARE(ok, expected == int(TFileRead::Ok));
     }
 
-    // Files of the data folder are never written through a link that leaves
-    // it: such a link becomes a regular file and its target stays as it was.
-    void saveKeepsToItsFolder_data() {
+    // A link at the name is replaced by the new file, never written through:
+    // whatever it pointed at stays as it was.
+    void saveReplacesALinkAtTheName_data() {
         QTest::addColumn<QString>("kind");
-        QTest::addColumn<bool>("followed");
-        QTest::newRow("plain file") << "file" << true;
-        QTest::newRow("link to a file beside it") << "beside" << true;
-        QTest::newRow("link to a file elsewhere") << "outside" << false;
-        QTest::newRow("link to a link beside it") << "chain" << false;
-        QTest::newRow("dangling link") << "dangling" << false;
-        QTest::newRow("link to a folder") << "folder" << false;
+        QTest::newRow("plain file") << "file";
+        QTest::newRow("link to a file beside it") << "beside";
+        QTest::newRow("link to a file elsewhere") << "outside";
+        QTest::newRow("link to a link beside it") << "chain";
+        QTest::newRow("dangling link") << "dangling";
+        QTest::newRow("link to a folder") << "folder";
     }
-    void saveKeepsToItsFolder() {
+    void saveReplacesALinkAtTheName() {
         QFETCH(QString, kind);
-        QFETCH(bool, followed);
         QTemporaryDir dir;
         QVERIFY(QDir().mkpath(dir.filePath("data")) && QDir().mkpath(dir.filePath("other")));
         const QString path = dir.filePath("data/ID.txt");
+        const QString victim = dir.filePath("other/victim.txt");
         const QString target = kind == "beside"   ? dir.filePath("data/real.txt")
                                : kind == "chain"  ? dir.filePath("data/hop.txt")
                                : kind == "folder" ? dir.filePath("other")
-                                                  : dir.filePath("other/victim.txt");
+                                                  : victim;
         if (kind != "dangling" && kind != "folder")
-            QVERIFY(WriteTextLines(kind == "chain" ? dir.filePath("other/victim.txt") : target,
-                                   {"untouched"}));
+            QVERIFY(WriteTextLines(kind == "chain" ? victim : target, {"untouched"}));
         if (kind == "chain")
-            QVERIFY(QFile::link(dir.filePath("other/victim.txt"), target));
+            QVERIFY(QFile::link(victim, target));
         if (kind != "file")
             QVERIFY(QFile::link(target, path));
 
         QVERIFY(WriteTextLines(path, {"written"}));
         QCOMPARE(ReadTextLines(path), QStringList{"written"});
-        QCOMPARE(QFileInfo(path).isSymLink(), followed && kind != "file");
-        if (kind == "beside")
-            QCOMPARE(ReadTextLines(target), QStringList{"written"});
-        if (kind == "outside" || kind == "chain")
-            QCOMPARE(ReadTextLines(dir.filePath("other/victim.txt")), QStringList{"untouched"});
+        QVERIFY(!QFileInfo(path).isSymLink());
+        if (kind == "beside" || kind == "outside" || kind == "chain")
+            QCOMPARE(ReadTextLines(kind == "beside" ? target : victim), QStringList{"untouched"});
         if (kind == "folder")
             QVERIFY(QDir(target).isEmpty());
+        // Only the file itself is left: no temp file.
+        QCOMPARE(QDir(dir.filePath("data")).entryList(QDir::Files | QDir::Hidden).size(),
+                 kind == "beside" || kind == "chain" ? 2 : 1);
+    }
+
+    // A link swapped in while saves run never carries one elsewhere.
+    void linkSwappedInDuringSaves() {
+        QTemporaryDir dir;
+        const QByteArray path = QFile::encodeName(dir.filePath("Velura SMS.ini"));
+        const QByteArray swap = QFile::encodeName(dir.filePath("swap"));
+        const QString victim = QDir::temp().filePath(
+            "velura-victim-" + QString::number(QCoreApplication::applicationPid()));
+        QVERIFY(WriteTextLines(victim, {"untouched"}));
+        std::atomic<bool> stop = false;
+        std::thread swapper([&] {
+            while (!stop) {
+                ::symlink(QFile::encodeName(victim).constData(), swap.constData());
+                ::rename(swap.constData(), path.constData());
+            }
+        });
+        for (int i = 0; i < 200; ++i)
+            WriteTextLines(dir.filePath("Velura SMS.ini"), {"Pass=secret", QString::number(i)});
+        stop = true;
+        swapper.join();
+        QCOMPARE(ReadTextLines(victim), QStringList{"untouched"});
+        QFile::remove(victim);
+    }
+
+    // A folder below a link-free root that is a link is not entered: nothing is
+    // written, made or tightened through it, and the reason is told.
+    void folderThatIsALinkIsRefused_data() {
+        QTest::addColumn<QString>("linked");
+        QTest::addColumn<QString>("file");
+        QTest::newRow("data folder") << "Velura SMS"
+                                     << "Velura SMS/user/ID.txt";
+        QTest::newRow("account folder") << "Velura SMS/user"
+                                        << "Velura SMS/user/ID.txt";
+        QTest::newRow("book folder") << "Velura SMS/user/Book"
+                                     << "Velura SMS/user/Book/a.txt";
+        QTest::newRow("account folder above the book") << "Velura SMS/user"
+                                                       << "Velura SMS/user/Book/a.txt";
+    }
+    void folderThatIsALinkIsRefused() {
+        QFETCH(QString, linked);
+        QFETCH(QString, file);
+        QTemporaryDir dir;
+        QTemporaryDir elsewhere;
+        const QString root = dir.filePath("Korvenna");
+        AddLinkFreeRoot(root);
+        QVERIFY(QDir().mkpath(QFileInfo(root + u'/' + linked).absolutePath()));
+        QVERIFY(QFile::link(elsewhere.path(), root + u'/' + linked));
+        QVERIFY(QFile::setPermissions(elsewhere.path(), QFile::ReadOwner | QFile::WriteOwner |
+                                                            QFile::ExeOwner | QFile::ReadGroup |
+                                                            QFile::ExeGroup));
+        const QFile::Permissions mode = QFileInfo(elsewhere.path()).permissions();
+
+        QString error;
+        QVERIFY(!MakePrivateFolder(QFileInfo(root + u'/' + file).absolutePath(), &error));
+        QVERIFY2(error.contains(linked), qPrintable(error));
+        TSafeSaveFile save(root + u'/' + file);
+        QVERIFY(!save.open(QIODevice::WriteOnly));
+        QVERIFY2(save.errorString().contains(linked), qPrintable(save.errorString()));
+        QVERIFY(!WriteTextLines(root + u'/' + file, {"secret"}));
+        QVERIFY(QDir(elsewhere.path()).isEmpty());
+        QCOMPARE(QFileInfo(elsewhere.path()).permissions(), mode);
+    }
+
+    // On a full disk the old file stays whole and the failure is told, also
+    // for a text short enough to sit in a write buffer until the end.
+    void fullDiskKeepsTheOldFile_data() {
+        QTest::addColumn<int>("limit");
+        QTest::addColumn<int>("size");
+        QTest::newRow("short text") << 16 << 100;
+        QTest::newRow("beyond the write buffer") << 100000 << 1000000;
+        QTest::newRow("one byte too many") << 1000 << 1001;
+    }
+    void fullDiskKeepsTheOldFile() {
+        QFETCH(int, limit);
+        QFETCH(int, size);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("ID.txt");
+        QVERIFY(WriteTextLines(path, {"old"}));
+        {
+            const TFileSizeLimit full{rlim_t(limit)};
+            TSafeSaveFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray(size, 'x'));
+            QVERIFY(!file.commit());
+            QVERIFY(!file.errorString().isEmpty());
+            QVERIFY(!WriteTextLines(path, {QString(size, u'y')}));
+        }
+        QCOMPARE(ReadTextLines(path), QStringList{"old"});
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"ID.txt"});
+    }
+
+    // The program's own files are the owner's alone whatever the umask; an
+    // export gets the umask's mode, or keeps the mode of the file it replaces.
+    void fileModes_data() {
+        QTest::addColumn<int>("access");
+        QTest::addColumn<int>("umask");
+        QTest::addColumn<int>("before"); // mode of the file replaced, 0: none
+        QTest::addColumn<int>("after");
+        const int own = int(TFileAccess::OwnerOnly);
+        const int shared = int(TFileAccess::AsUmask);
+        QTest::newRow("own, umask 022") << own << 022 << 0 << 0600;
+        QTest::newRow("own, umask 0") << own << 0 << 0 << 0600;
+        QTest::newRow("own, umask 0277") << own << 0277 << 0 << 0600;
+        QTest::newRow("own, over a 0644 file") << own << 022 << 0644 << 0600;
+        QTest::newRow("export, umask 022") << shared << 022 << 0 << 0644;
+        QTest::newRow("export, umask 077") << shared << 077 << 0 << 0600;
+        QTest::newRow("export, over a 0640 file") << shared << 022 << 0640 << 0640;
+    }
+    void fileModes() {
+        QFETCH(int, access);
+        QFETCH(int, umask);
+        QFETCH(int, before);
+        QFETCH(int, after);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("out.csv");
+        if (before != 0) {
+            QVERIFY(WriteTextLines(path, {"old"}));
+            QCOMPARE(::chmod(QFile::encodeName(path).constData(), mode_t(before)), 0);
+        }
+        const mode_t old = ::umask(mode_t(umask));
+        const bool written = WriteTextLines(path, {"new"}, TFileAccess(access));
+        ::umask(old);
+        QVERIFY(written);
+        struct stat info {};
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &info), 0);
+        QCOMPARE(int(info.st_mode & 07777), after);
+    }
+
+    // Whatever a caller may do with the device besides writing is refused.
+    void writerOpensForWritingOnly_data() {
+        QTest::addColumn<int>("mode");
+        QTest::newRow("read") << int(QIODevice::ReadOnly);
+        QTest::newRow("read and write") << int(QIODevice::ReadWrite);
+        QTest::newRow("append") << int(QIODevice::WriteOnly | QIODevice::Append);
+    }
+    void writerOpensForWritingOnly() {
+        QFETCH(int, mode);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("f.txt");
+        QVERIFY(WriteTextLines(path, {"old"}));
+        TSafeSaveFile file(path);
+        QVERIFY(!file.open(QIODevice::OpenMode(mode)));
+        QVERIFY(!file.commit());
+        QCOMPARE(ReadTextLines(path), QStringList{"old"});
+    }
+
+    // Closed without a commit: nothing changes and no temp file stays.
+    void closeWithoutCommitChangesNothing() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("f.txt");
+        QVERIFY(WriteTextLines(path, {"old"}));
+        TSafeSaveFile dropped(path);
+        QVERIFY(dropped.open(QIODevice::WriteOnly));
+        QTextStream(&dropped) << "new\n";
+        dropped.close();
+        QCOMPARE(ReadTextLines(path), QStringList{"old"});
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"f.txt"});
     }
 };
 

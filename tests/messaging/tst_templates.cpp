@@ -1,5 +1,6 @@
 // Template files and the templates view with its editor.
 #include "checkgrid.h"
+#include "filesizelimit.h"
 #include "hintmemo.h"
 #include "linklabel.h"
 #include "settings.h"
@@ -21,6 +22,8 @@
 
 #include <functional>
 #include <memory>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -118,6 +121,31 @@ private Q_SLOTS:
         QCOMPARE(FileBytes("bom"), QByteArray("\xEF\xBB\xBF"
                                               "Changed"));
         QVERIFY(!ReadTemplate(TemplateFilePath(kLogin, "missing")).ok);
+    }
+
+    // The folder and the files are the owner's alone whatever the umask, and
+    // a template saved on a full disk keeps its old text.
+    void ownerOnlyAndWholeOnFullDisk() {
+        QVERIFY(QDir(TemplateFolder(kLogin)).removeRecursively());
+        const mode_t oldMask = ::umask(022);
+        const bool made = EnsureTemplateFolder(kLogin);
+        const bool written = WriteTemplate(TemplateFilePath(kLogin, "Old"), "Old text");
+        ::umask(oldMask);
+        QVERIFY(made && written);
+        const auto mode = [](const QString& path) {
+            struct stat info {};
+            ::stat(QFile::encodeName(path).constData(), &info);
+            return info.st_mode & 07777;
+        };
+        QCOMPARE(mode(TemplateFolder(kLogin)), mode_t(0700));
+        QCOMPARE(mode(TemplateFilePath(kLogin, "Old")), mode_t(0600));
+        {
+            const TFileSizeLimit full{4};
+            QVERIFY(!WriteTemplate(TemplateFilePath(kLogin, "Old"), "A new and longer text"));
+        }
+        QCOMPARE(FileBytes("Old"), QByteArray("Old text"));
+        QCOMPARE(QDir(TemplateFolder(kLogin)).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{"Old.txt"});
     }
 
     // Add, the list's one-line text, send, remove checked.

@@ -10,6 +10,7 @@
 #include "records.h"
 #include "registrationdialog.h"
 #include "sandboxfixture.h"
+#include "secretstore.h"
 #include "settings.h"
 #include "settingsdialog.h"
 #include "testhome.h"
@@ -62,6 +63,26 @@ public:
 private:
     std::function<void(QWidget*)> m_other;
     QTimer m_timer;
+};
+
+// A keyring that answers or not, and keeps what it is given.
+class TFakeKeyring : public ISecretStore {
+public:
+    explicit TFakeKeyring(bool available) : m_available(available) {}
+    bool Available() override { return m_available; }
+    bool Read(const QString& key, QString& value) override {
+        value = m_entries.value(key);
+        return m_entries.contains(key);
+    }
+    bool Write(const QString& key, const QString& value) override {
+        m_entries.insert(key, value);
+        return true;
+    }
+    bool Remove(const QString& key) override { return m_entries.remove(key) > 0; }
+
+private:
+    bool m_available;
+    QHash<QString, QString> m_entries;
 };
 
 struct TAccountState {
@@ -554,6 +575,47 @@ private Q_SLOTS:
             saved.LoadSettings();
             QCOMPARE(saved.sServiceDomain, stored);
         }
+    }
+
+    // With no keyring answering, the password goes into the settings file: the
+    // dialog says so, once, and clearing "Save password" keeps it nowhere.
+    void passwordInFileToldOnce_data() {
+        QTest::addColumn<bool>("keyring");
+        QTest::addColumn<bool>("savePassword");
+        QTest::addColumn<bool>("told");
+        QTest::newRow("no keyring") << false << true << true;
+        QTest::newRow("no keyring, password not kept") << false << false << false;
+        QTest::newRow("a keyring answers") << true << true << false;
+    }
+    void passwordInFileToldOnce() {
+        QFETCH(bool, keyring);
+        QFETCH(bool, savePassword);
+        QFETCH(bool, told);
+        SetSecretStore(std::make_unique<TFakeKeyring>(keyring));
+        Settings().bSavePassword = savePassword;
+        {
+            TwndSettings dialog;
+            dialog.show();
+            auto* notice = Find<QLabel>(&dialog, "lbPasswordInFile");
+            auto* save = Find<QCheckBox>(&dialog, "chbSavePassword");
+            QCOMPARE(notice->isVisible(), told);
+            QVERIFY(notice->text().contains(save->text()));
+            save->setChecked(!save->isChecked());
+            QCOMPARE(notice->isVisible(), !keyring && !savePassword);
+            save->setChecked(savePassword);
+            Find<QPushButton>(&dialog, "btOk")->click();
+            QVERIFY(!dialog.isVisible());
+        }
+        TSettings stored;
+        stored.LoadSettings();
+        QCOMPARE(stored.bPasswordFileTold, told);
+        QCOMPARE(stored.sPassword, savePassword ? kDemoPassword : QString());
+        // Told once: not again, whatever the box says now.
+        Settings().bSavePassword = true;
+        TwndSettings again;
+        again.show();
+        QCOMPARE(Find<QLabel>(&again, "lbPasswordInFile")->isVisible(), !keyring && !told);
+        SetSecretStore(std::make_unique<TFakeKeyring>(false));
     }
 
     void signUpOpensForNewUser_data() {

@@ -1,5 +1,6 @@
 // The sent message list and its file.
 #include "filefixture.h"
+#include "filesizelimit.h"
 #include "money.h"
 #include "sentlist.h"
 #include "testhome.h"
@@ -432,6 +433,40 @@ private Q_SLOTS:
             QCOMPARE(ReadTextLines(victim), QStringList{"untouched"});
             QVERIFY(!QFileInfo(path).isSymLink());
         }
+    }
+
+    // On a full disk the list saved before stays whole and the save reports
+    // that it failed, so the window keeps the list and says so.
+    void fullDiskKeepsTheOldList_data() {
+        QTest::addColumn<int>("limit");
+        QTest::addColumn<int>("entries");
+        QTest::newRow("short list") << 64 << 3;
+        QTest::newRow("long list") << 100000 << 20000;
+    }
+    void fullDiskKeepsTheOldList() {
+        QFETCH(int, limit);
+        QFETCH(int, entries);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("ID.txt");
+        TListSMSID list;
+        Fill(list, 1, 'a');
+        const mode_t oldMask = ::umask(022);
+        const bool saved = list.List_SaveTo(path);
+        ::umask(oldMask);
+        QVERIFY(saved);
+        struct stat info {};
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &info), 0);
+        QCOMPARE(info.st_mode & 07777, mode_t(0600));
+        const QByteArray before = FileBytes(path);
+        Fill(list, entries, 'b');
+        TSentListFile result = TSentListFile::Ok;
+        {
+            const TFileSizeLimit full{rlim_t(limit)};
+            QVERIFY(!list.List_SaveTo(path, &result));
+        }
+        QCOMPARE(result, TSentListFile::Unwritable);
+        QCOMPARE(FileBytes(path), before);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"ID.txt"});
     }
 
     // A save killed at any moment leaves the old list or the new one.
