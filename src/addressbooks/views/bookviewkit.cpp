@@ -67,19 +67,21 @@ qsizetype DropKnownPhones(const QStringList& known, QStringList& phones, QString
     have.reserve(known.size());
     for (const QString& phone : known)
         have.insert(phone.toCaseFolded());
-    while (names.size() < phones.size())
-        names.append(QString());
-    qsizetype kept = 0;
+    // Copied into new lists, never moved within: the lists may share their
+    // data with the caller's, and an element read while a write detaches the
+    // list would point into data that the other owner may free at any moment.
+    QStringList keptPhones, keptNames;
+    keptPhones.reserve(phones.size());
+    keptNames.reserve(phones.size());
     for (qsizetype i = 0; i < phones.size(); ++i) {
         if (have.contains(phones.at(i).toCaseFolded()))
             continue;
-        phones[kept] = phones.at(i);
-        names[kept] = names.at(i);
-        ++kept;
+        keptPhones.append(phones.at(i));
+        keptNames.append(names.value(i));
     }
-    const qsizetype dropped = phones.size() - kept;
-    phones.resize(kept);
-    names.resize(kept);
+    const qsizetype dropped = phones.size() - keptPhones.size();
+    phones = std::move(keptPhones);
+    names = std::move(keptNames);
     return dropped;
 }
 

@@ -576,6 +576,33 @@ private Q_SLOTS:
             QCOMPARE(listed.mid(first), QStringList({contacts.rows.at(0), contacts.rows.at(2)}));
     }
 
+    // A large import into an empty local book: the contacts handed over are
+    // let go while the worker drops the repeats (it once read a row through a
+    // reference into the shared list its own write had just let go of).
+    void largeImportIntoEmptyLocalBook() {
+        WriteBook("Big", {});
+        TfrmPhoneList view;
+        OpenBook(view, "0", "Big");
+        constexpr int kRows = 200000;
+        TBoxWatch boxes;
+        {
+            TImportContacts contacts;
+            contacts.rows.reserve(kRows);
+            contacts.values.reserve(kRows);
+            for (int i = 0; i < kRows; ++i) {
+                contacts.rows.append(QString::number(380670000000LL + i));
+                contacts.values.append(QStringLiteral("Name %1").arg(i));
+            }
+            QVERIFY(view.AddContacts(contacts));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!view.busy(), 120000);
+        QTRY_COMPARE(boxes.texts.size(), 1);
+        QCOMPARE(view.lstPhones.Count(), kRows);
+        const QStringList lines = ReadBookLines(BookFilePath(kLogin, "Big"));
+        QCOMPARE(lines.size(), kRows);
+        QCOMPARE(lines.last(), QString("380670199999;Name 199999;"));
+    }
+
     // A local book that could not be read shows its file error, takes no edit
     // and is never written.
     void unreadableLocalPhoneList_data() {
