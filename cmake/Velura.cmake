@@ -31,9 +31,18 @@ function(velura_add_test name)
     if(NOT ARG_TIMEOUT)
         set(ARG_TIMEOUT 120)
     endif()
+    if(VELURA_TSAN)
+        # ThreadSanitizer runs code some five to fifteen times slower.
+        math(EXPR ARG_TIMEOUT "${ARG_TIMEOUT} * 5")
+    endif()
     set_tests_properties(${name} PROPERTIES
         TIMEOUT ${ARG_TIMEOUT}
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    # Code that hands work to threads: the ThreadSanitizer run takes these.
+    if(name IN_LIST VELURA_WORKER_TESTS)
+        set_tests_properties(${name} PROPERTIES LABELS workers)
+        add_dependencies(velura_worker_tests ${name})
+    endif()
     # Tests that start the program find it the same way from ctest or by hand.
     target_compile_definitions(${name} PRIVATE VELURA_APP_PATH="$<TARGET_FILE:velura-sms>")
 endfunction()

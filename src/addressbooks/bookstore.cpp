@@ -11,10 +11,101 @@
 #include <QFile>
 #include <QStringEncoder>
 
+#include <algorithm>
+
 namespace {
 
 const QString kTxt = QStringLiteral(".txt");
 const QString kOldListSection = QStringLiteral("Phone");
+
+// Book files. A book whose fields are plain text is written as older versions
+// wrote it: a row per line, each field followed by ";", and read as it always
+// was, with ",", tab and ";" all separating fields. Once a field holds ";", ",",
+// a tab or a line break, or begins with a quote, the file begins with the line
+// kQuotedMark and its rows are as JoinRowFields makes them: ";" alone
+// separates, such a field is quoted ("" for a quote) and may run over lines.
+// The mark, not a quote, tells the two apart, so an older file whose field
+// begins with a quote reads as it always did.
+const QString kQuotedMark = QStringLiteral("#velura-book;quoted;");
+
+bool IsQuotedBook(QStringView text) {
+    return text.startsWith(kQuotedMark) &&
+           (text.size() == kQuotedMark.size() || text.at(kQuotedMark.size()) == u'\r' ||
+            text.at(kQuotedMark.size()) == u'\n');
+}
+
+// Past the line break at pos (CR LF, LF or CR), if any.
+qsizetype PastBreak(QStringView text, qsizetype pos) {
+    if (pos < text.size() && text.at(pos) == u'\r')
+        ++pos;
+    if (pos < text.size() && text.at(pos) == u'\n')
+        ++pos;
+    return pos;
+}
+
+// Where the row that starts at `from` ends: at its line break, or the text's
+// end. A quote opens a quoted field only where a field begins, as in
+// SplitRowFields; a line break inside one belongs to the field.
+qsizetype RowEnd(QStringView text, qsizetype from) {
+    bool fieldStart = true;
+    bool quoted = false;
+    for (qsizetype i = from; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (quoted) {
+            if (c == u'"') {
+                if (i + 1 < text.size() && text.at(i + 1) == u'"')
+                    ++i;
+                else
+                    quoted = false;
+            }
+            continue;
+        }
+        if (c == u'\r' || c == u'\n')
+            return i;
+        quoted = fieldStart && c == u'"';
+        fieldStart = c == u';';
+    }
+    return text.size();
+}
+
+// The rows of a quoted book's text (the mark's line skipped), or only their count.
+qsizetype QuotedRows(QStringView text, QStringList* rows) {
+    qsizetype count = 0;
+    for (qsizetype pos = PastBreak(text, kQuotedMark.size()); pos < text.size(); ++count) {
+        const qsizetype end = RowEnd(text, pos);
+        if (rows)
+            rows->append(text.mid(pos, end - pos).toString());
+        pos = PastBreak(text, end);
+    }
+    return count;
+}
+
+// A quote where a field of the row begins.
+bool QuoteOpensField(const QString& row) {
+    return row.startsWith(u'"') || row.contains(QLatin1StringView(";\""));
+}
+
+// A row of an older book: tabs and commas separate fields as ";" does, and
+// a quote is text. Made into the row form, quoting a field that begins with one.
+void OldBookRow(QString& line) {
+    for (QChar& c : line)
+        if (c == u'\t' || c == u',')
+            c = u';';
+    if (!QuoteOpensField(line))
+        return;
+    QStringList fields = line.split(u';');
+    if (line.endsWith(u';'))
+        fields.removeLast();
+    line = JoinRowFields(fields);
+}
+
+// A "," or tab, a line break or a quoted field: an older reader would split
+// or misread the row, so the file must be quoted.
+bool NeedsQuotedBook(const QString& row) {
+    return QuoteOpensField(row) || std::any_of(row.cbegin(), row.cend(), [](QChar c) {
+               return c == u',' || c == u'\t' || c == u'\r' || c == u'\n';
+           });
+}
 
 QString ErrorText(const QString& key, const QString& def, const QString& value) {
     return FormatLangText(LangString(QStringLiteral("PhoneBook"), key, def), {value});
@@ -130,6 +221,8 @@ qsizetype CountBookLines(const QString& path) {
     bool ok = false;
     QString error;
     const QString text = ReadTextFileWhole(path, &ok, &error);
+    if (IsQuotedBook(text))
+        return QuotedRows(text, nullptr);
     qsizetype lines = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
@@ -147,23 +240,26 @@ qsizetype CountBookLines(const QString& path) {
 QStringList ReadBookLines(const QString& path, bool* ok, QString* error) {
     bool read = true;
     QString message;
-    QStringList lines;
-    if (QFile::exists(path))
-        lines = SplitTextLines(ReadTextFileWhole(path, &read, &message));
+    QStringList rows;
+    if (QFile::exists(path)) {
+        const QString text = ReadTextFileWhole(path, &read, &message);
+        if (IsQuotedBook(text)) {
+            QuotedRows(text, &rows);
+        } else {
+            rows = SplitTextLines(text);
+            for (QString& row : rows)
+                OldBookRow(row);
+        }
+    }
     if (ok)
         *ok = read;
     if (error)
         *error = message;
-    return lines;
+    return rows;
 }
 
-QStringList ReadRowsFromText(const QString& path, bool* ok, QString* error) {
-    QStringList rows = ReadBookLines(path, ok, error);
-    for (QString& row : rows)
-        for (QChar& c : row)
-            if (c == u'\t' || c == u',')
-                c = u';';
-    return rows;
+QString VariableColumnCaption(int k) {
+    return QStringLiteral("%%1%").arg(k + 1);
 }
 
 QString FitColumns(const QString& row, int n) {
@@ -173,20 +269,34 @@ QString FitColumns(const QString& row, int n) {
 }
 
 QString CleanBookPhone(const QString& row) {
+    const auto clean = [](QString phone) {
+        return phone.removeIf([](QChar c) { return QStringView(u"'\"<>(){}[] ").contains(c); });
+    };
+    if (row.startsWith(u'"')) {
+        // A quoted phone: its field, not the text up to the first ";".
+        QStringList fields = SplitRowFields(row);
+        fields[0] = clean(fields.at(0));
+        return JoinRowFields(fields);
+    }
     qsizetype end = row.indexOf(u';');
     if (end < 0)
         end = row.size();
-    QString phone = row.left(end);
-    phone.removeIf([](QChar c) { return QStringView(u"'\"<>(){}[] ").contains(c); });
-    return phone + row.mid(end);
-}
-
-QString MergeBookRow(const QString& storedRow, const QString& phone, const QString& name) {
-    return JoinRowFields(QStringList{phone, name} + SplitRowFields(storedRow).mid(2));
+    return clean(row.left(end)) + row.mid(end);
 }
 
 bool WriteBookLines(const QString& path, const QStringList& lines) {
-    return WriteTextLines(path, lines);
+    // A first row that reads as the mark, or that begins with what a reader
+    // takes for a byte-order mark, is kept as a row of a quoted book.
+    if (std::none_of(lines.cbegin(), lines.cend(), NeedsQuotedBook) &&
+        (lines.isEmpty() ||
+         (!IsQuotedBook(lines.first()) && !lines.first().startsWith(QChar(0xFEFF)))))
+        return WriteTextLines(path, lines);
+    QStringList quoted;
+    quoted.reserve(lines.size() + 1);
+    quoted.append(kQuotedMark);
+    for (const QString& line : lines)
+        quoted.append(NeedsQuotedBook(line) ? JoinRowFields(SplitRowFields(line)) : line);
+    return WriteTextLines(path, quoted);
 }
 
 QString MigrateOldRecipientList(TSettingsStore& store, const QString& login) {

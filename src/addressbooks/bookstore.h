@@ -6,7 +6,10 @@
 class TSettingsStore;
 
 // Local phone books: one text file per book in the account's "Book" folder, one
-// row per recipient, fields phone;name;values... each followed by ";".
+// row per recipient, fields phone;name;values... each followed by ";". Rows
+// travel in the form JoinRowFields makes (a field with a separator, a quote or
+// a line break quoted); ReadBookLines and WriteBookLines are the one reader and
+// writer of book files, and keep every field as it was.
 
 // The account's book folder, with a trailing slash (not created here).
 QString BookFolder(const QString& login);
@@ -31,25 +34,29 @@ bool CreateBook(const QString& login, const QString& name);
 bool RenameBook(const QString& login, const QString& oldName, const QString& newName);
 bool DeleteBook(const QString& login, const QString& name);
 
-// Lines of the file, empty lines included; a missing file counts 0.
+// Rows of the book, empty ones included; a missing file counts 0.
 qsizetype CountBookLines(const QString& path);
-// Rows of a text or CSV file with tabs and commas turned into ";". A missing
-// file is an empty book; ok is false (error names the file) when it exists but
-// cannot be read.
-QStringList ReadRowsFromText(const QString& path, bool* ok = nullptr, QString* error = nullptr);
-// The stored lines unchanged.
+// The book's rows. In a file written without quoting (every older book), tabs
+// and commas separate fields as ";" does. A missing file is an empty book; ok
+// is false (error names the file) when it exists but cannot be read.
 QStringList ReadBookLines(const QString& path, bool* ok = nullptr, QString* error = nullptr);
+// A text or CSV file read as a book.
+inline QStringList ReadRowsFromText(const QString& path, bool* ok = nullptr,
+                                    QString* error = nullptr) {
+    return ReadBookLines(path, ok, error);
+}
+
+// Caption of a book grid's column k (from 0) beyond the name: "%3%" for k = 2.
+QString VariableColumnCaption(int k);
 
 // Exactly n fields, each followed by ";".
 QString FitColumns(const QString& row, int n);
 // Brackets, quotes and blanks removed from the phone field.
 QString CleanBookPhone(const QString& row);
-// The phone list view's row: its phone and name with the stored row's further
-// fields kept, so rewriting a book keeps the user's columns.
-QString MergeBookRow(const QString& storedRow, const QString& phone, const QString& name);
 
 // Replaces the file atomically: UTF-8 without byte-order mark, CR LF after
-// every line.
+// every row. A book whose rows hold no ",", tab, quote or line break is
+// written as older versions wrote it; false (the old file kept) on any failure.
 bool WriteBookLines(const QString& path, const QStringList& lines);
 
 // Moves the recipient list of older versions out of the settings into a new

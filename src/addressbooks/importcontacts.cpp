@@ -349,8 +349,15 @@ TReadResult ReadImportContacts(const QString& path, TListKind kind, const TImpor
 void SplitBookRows(const QStringList& rows, QStringList* phones, QStringList* variables) {
     phones->reserve(phones->size() + rows.size());
     variables->reserve(variables->size() + rows.size());
-    // Cut by position: no list of fields per row.
+    // Cut by position: no list of fields per row, but for a row with quoted
+    // fields, whose values go in the service's form (each followed by ";").
     for (const QString& row : rows) {
+        if (row.contains(u'"')) {
+            const QStringList fields = SplitRowFields(row);
+            phones->append(fields.value(0));
+            variables->append(fields.size() > 1 ? fields.mid(1).join(u';') + u';' : QString());
+            continue;
+        }
         const qsizetype phoneEnd = row.indexOf(u';');
         phones->append(row.left(phoneEnd));
         QString rest = phoneEnd < 0 ? QString() : row.mid(phoneEnd + 1);

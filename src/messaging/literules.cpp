@@ -79,7 +79,7 @@ QStringList BookRowPhones(const QStringList& rows) {
     QStringList phones;
     phones.reserve(rows.size());
     for (const QString& row : rows)
-        phones.append(row.section(u';', 0, 0));
+        phones.append(RowPhone(row));
     return phones;
 }
 

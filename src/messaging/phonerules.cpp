@@ -183,19 +183,73 @@ QString DuplicatesRemovedMessage(const TPhoneListCheck& check) {
 QStringList SplitRowFields(const QString& row) {
     if (row.isEmpty())
         return {};
-    QStringList fields = row.split(u';');
-    if (row.endsWith(u';'))
-        fields.removeLast();
+    if (!row.contains(u'"')) {
+        QStringList fields = row.split(u';');
+        if (row.endsWith(u';'))
+            fields.removeLast();
+        return fields;
+    }
+    QStringList fields;
+    const qsizetype n = row.size();
+    qsizetype i = 0;
+    for (;;) {
+        QString field;
+        // A quote opens a quoted field only where a field begins; "" in it is one quote.
+        if (i < n && row.at(i) == u'"') {
+            for (++i; i < n; ++i) {
+                if (row.at(i) != u'"') {
+                    field += row.at(i);
+                } else if (i + 1 < n && row.at(i + 1) == u'"') {
+                    field += u'"';
+                    ++i;
+                } else {
+                    ++i;
+                    break;
+                }
+            }
+        }
+        // Anything else up to the next ";" is taken as it stands.
+        qsizetype end = row.indexOf(u';', i);
+        if (end < 0)
+            end = n;
+        field += QStringView(row).mid(i, end - i);
+        fields.append(field);
+        if (end >= n - 1)
+            break; // no ";" or a final one: no further field
+        i = end + 1;
+    }
     return fields;
 }
 
 QString JoinRowFields(const QStringList& fields) {
     QString out;
     for (const QString& field : fields) {
-        out += field;
+        // A quote inside a field is text as it stands; only one that begins it
+        // would open a quoted field.
+        const bool quote =
+            field.startsWith(u'"') || std::any_of(field.cbegin(), field.cend(), [](QChar c) {
+                return c == u';' || c == u'\r' || c == u'\n';
+            });
+        if (quote) {
+            out += u'"';
+            for (const QChar c : field) {
+                if (c == u'"')
+                    out += u'"';
+                out += c;
+            }
+            out += u'"';
+        } else {
+            out += field;
+        }
         out += u';';
     }
     return out;
+}
+
+QString RowPhone(const QString& row) {
+    if (!row.startsWith(u'"'))
+        return row.section(u';', 0, 0);
+    return SplitRowFields(row).value(0);
 }
 
 void FillListPersonal(const QStringList& listToSend, QStringList& listPersonal,
@@ -215,15 +269,15 @@ void FillListPersonal(const QStringList& listToSend, QStringList& listPersonal,
     for (qsizetype i = listPersonal.size() - 1; i >= 0; --i)
         open[listPersonal.at(i)].push_back(i);
     for (const QString& row : bookRows) {
-        const QString phone = row.section(u';', 0, 0);
-        const auto it = open.find(phone);
+        const auto it = open.find(RowPhone(row));
         if (it == open.end() || it->empty())
             continue;
         const qsizetype index = it->back();
         it->pop_back();
         QStringList fields = SplitRowFields(row).mid(1);
         fields.resize(d);
-        listPersonal[index] = JoinRowFields(fields);
+        // The service's form: values as they are, each followed by ";".
+        listPersonal[index] = fields.join(u';') + u';';
     }
 }
 
@@ -264,10 +318,10 @@ bool BuildProSendList(const TAddressBookList& books, const QList<bool>& checked,
         if (bookRows)
             bookRows->append(lines);
         for (const QString& line : lines) {
-            const qsizetype semicolon = line.indexOf(u';');
-            if (semicolon < 0)
+            // A line without ";" yields no phone.
+            if (!line.contains(u';'))
                 continue;
-            const QString phone = line.left(semicolon);
+            const QString phone = RowPhone(line);
             if (IsValidPhone(phone))
                 out.PhoneList.append(phone);
         }

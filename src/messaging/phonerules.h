@@ -81,8 +81,12 @@ bool ManualInputKeyAllowed(QChar typed);
 // The memo line naming a checked book.
 QString ManualInputBookLine(const QString& displayName);
 
-// Fields of a ";"-separated row: a final ";" opens no further field, an empty
-// row has none.
+// Fields of a book row: separated by ";", a final ";" opens no further field,
+// an empty row has none. A field that begins with a quote runs to the closing
+// quote, "" standing for one quote, so it may hold ";" and line breaks.
 QStringList SplitRowFields(const QString& row);
-// Each field followed by ";".
+// Each field followed by ";"; a field holding ";" or a line break, or that
+// begins with a quote, is quoted, so SplitRowFields gives it back as it was.
 QString JoinRowFields(const QStringList& fields);
+// The first field of a book row.
+QString RowPhone(const QString& row);

@@ -1404,7 +1404,7 @@ void TwndMain::OpenPhoneBook() {
     if (send.isEmpty()) {
         ChangeTo(ttBook);
     } else if (send.size() == 1) {
-        const QString number = send.first().section(u';', 0, 0);
+        const QString number = RowPhone(send.first());
         if (edTo->findText(number) < 0)
             edTo->insertItem(0, number);
         edTo->setCurrentIndex(edTo->findText(number));

@@ -1,4 +1,5 @@
 #include "bookstore.h"
+#include "phonerules.h"
 #include "settingsstore.h"
 #include "testhome.h"
 
@@ -131,6 +132,84 @@ private Q_SLOTS:
         QCOMPARE(CountBookLines(path), qsizetype(lines));
     }
 
+    // Whatever a field holds comes back from the book file as it was; a book
+    // of plain fields is written as older versions wrote it.
+    void roundTrip_data() {
+        QTest::addColumn<QList<QStringList>>("rows");
+        QTest::addColumn<QByteArray>("plainBytes"); // empty: the file is quoted
+        QTest::newRow("plain") << QList<QStringList>{{"380671112233", "Ann", "Kyiv"}, {"1"}}
+                               << QByteArray("380671112233;Ann;Kyiv;\r\n1;\r\n");
+        QTest::newRow("comma in a name")
+            << QList<QStringList>{{"380671112233", "Olga, Jr.", "Kyiv"}} << QByteArray();
+        QTest::newRow("semicolon and tab")
+            << QList<QStringList>{{"1", "a;b", "c\td", ";"}} << QByteArray();
+        QTest::newRow("quotes") << QList<QStringList>{{"1", "\"Bob\"", "say \"hi\"", "\""}}
+                                << QByteArray();
+        QTest::newRow("line breaks")
+            << QList<QStringList>{{"1", "a\r\nb", "c\nd", "e\r"}, {"2", "\n"}} << QByteArray();
+        QTest::newRow("empty fields and rows")
+            << QList<QStringList>{{"1", "", "x, y", ""}, {}, {""}, {"", ""}} << QByteArray();
+        QTest::newRow("first line like the mark")
+            << QList<QStringList>{{"#velura-book", "quoted"}, {"1", "a"}} << QByteArray();
+    }
+    void roundTrip() {
+        QFETCH(QList<QStringList>, rows);
+        QFETCH(QByteArray, plainBytes);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("b.txt");
+        QStringList lines;
+        for (const QStringList& fields : rows)
+            lines.append(JoinRowFields(fields));
+        QVERIFY(WriteBookLines(path, lines));
+        if (!plainBytes.isEmpty())
+            QCOMPARE(FileBytes(path), plainBytes);
+        bool ok = false;
+        const QStringList read = ReadBookLines(path, &ok);
+        QVERIFY(ok);
+        QList<QStringList> back;
+        for (const QString& row : read)
+            back.append(SplitRowFields(row));
+        QCOMPARE(back, rows);
+        QCOMPARE(CountBookLines(path), qsizetype(rows.size()));
+        // Written again as read: the same file.
+        const QByteArray first = FileBytes(path);
+        QVERIFY(WriteBookLines(path, read));
+        QCOMPARE(FileBytes(path), first);
+    }
+
+    // Books written before quoting read as they always did: ";", "," and tab
+    // separate fields and a quote is text.
+    void oldBooks_data() {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<QStringList>("fields");
+        QTest::newRow("comma and tab")
+            << QByteArray("17077098405,Ann\tSmith") << QStringList{"17077098405", "Ann", "Smith"};
+        QTest::newRow("comma in a name") << QByteArray("17077098405;Smith, John;")
+                                         << QStringList{"17077098405", "Smith", " John"};
+        QTest::newRow("quoted name") << QByteArray("1;\"Bob\";") << QStringList{"1", "\"Bob\""};
+        QTest::newRow("quote around a separator")
+            << QByteArray("1;\"a;b\";") << QStringList{"1", "\"a", "b\""};
+        QTest::newRow("quoted phone") << QByteArray("\"1\",x") << QStringList{"\"1\"", "x"};
+        QTest::newRow("doubled quote") << QByteArray("1;\"\";") << QStringList{"1", "\"\""};
+    }
+    void oldBooks() {
+        QFETCH(QByteArray, line);
+        QFETCH(QStringList, fields);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("b.txt");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(line + "\r\n2;\r\n");
+        file.close();
+        const QStringList rows = ReadBookLines(path);
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(SplitRowFields(rows.at(0)), fields);
+        QCOMPARE(CountBookLines(path), qsizetype(2));
+        // Saved and read again, the fields stay as read.
+        QVERIFY(WriteBookLines(path, rows));
+        QCOMPARE(SplitRowFields(ReadBookLines(path).value(0)), fields);
+    }
+
     void missingFileIsEmptyBook() {
         bool ok = false;
         QVERIFY(ReadRowsFromText("/nonexistent/x.txt", &ok).isEmpty());
@@ -154,12 +233,11 @@ private Q_SLOTS:
         QCOMPARE(FitColumns(row, n), fitted);
     }
 
-    void cleanAndMerge() {
+    void cleanPhone() {
         QCOMPARE(CleanBookPhone("(+1) 707 709-84-05;A (b);"), QString("+1707709-84-05;A (b);"));
         QCOMPARE(CleanBookPhone("'<1>'"), QString("1"));
-        // The phone list view writes phone and name and keeps the further fields.
-        QCOMPARE(MergeBookRow("1;Ann;Kyiv;VIP;", "2", "Bob"), QString("2;Bob;Kyiv;VIP;"));
-        QCOMPARE(MergeBookRow("", "2", "Bob"), QString("2;Bob;"));
+        // A quoted phone is cleaned as a field; the rest of the row stays.
+        QCOMPARE(CleanBookPhone("\"(1);2\";\"a;b\";"), QString("\"1;2\";\"a;b\";"));
     }
 
     void writeIsUtf8WithoutBom() {

@@ -1,6 +1,7 @@
 #include "phonebookrules.h"
 
 #include "bookstore.h"
+#include "phonerules.h"
 #include "veluralng.h"
 
 #include <QSet>
@@ -15,17 +16,6 @@ bool IsValidBookPhone(const QString& phone) {
             return false;
     }
     return true;
-}
-
-QString VariableColumnCaption(int k) {
-    return QStringLiteral("%%1%").arg(k + 1);
-}
-
-QStringList BookRowFields(const QString& row) {
-    QStringList fields = row.split(u';');
-    if (fields.size() > 1 && fields.last().isEmpty())
-        fields.removeLast();
-    return fields;
 }
 
 QString OnlineBookText(const QString& name) {
@@ -53,7 +43,7 @@ TBookGrid MakeBookGrid(const QStringList& rows, QStringList ids, const QStringLi
     for (QStringList& column : grid.cols)
         column.reserve(count);
     for (qsizetype r = 0; r < count; ++r) {
-        const QStringList fields = BookRowFields(CleanBookPhone(rows.at(r)));
+        const QStringList fields = SplitRowFields(CleanBookPhone(rows.at(r)));
         while (fields.size() > qsizetype(grid.cols.size()))
             grid.cols.emplace_back(r, QString());
         for (size_t c = 0; c < grid.cols.size(); ++c)
@@ -76,11 +66,11 @@ QStringList GridBookRows(const std::deque<QStringList>& cols) {
     const qsizetype count = cols.empty() ? 0 : cols.front().size();
     QStringList rows;
     rows.reserve(count);
+    QStringList fields(qsizetype(cols.size()));
     for (qsizetype r = 0; r < count; ++r) {
-        QString row;
-        for (const QStringList& column : cols)
-            row += column.at(r) + u';';
-        rows.append(row);
+        for (size_t c = 0; c < cols.size(); ++c)
+            fields[qsizetype(c)] = cols[c].at(r);
+        rows.append(JoinRowFields(fields));
     }
     return rows;
 }

@@ -11,12 +11,6 @@
 // digit or "+", every other a digit.
 bool IsValidBookPhone(const QString& phone);
 
-// Caption of grid column k (from 0) beyond the name: "%3%" for k = 2.
-QString VariableColumnCaption(int k);
-
-// The fields of a book row: split at ";", the final ";" making no empty field.
-QStringList BookRowFields(const QString& row);
-
 // A book's grid: one list per column (phone, name, %3%...), entry r of each
 // belonging to record r, the phones' online ids ("0": none), and the records
 // to check.
@@ -30,7 +24,7 @@ struct TBookGrid {
 // least), ids padded with "0", and checked the records whose phone is one of
 // `wanted` without regard to case.
 TBookGrid MakeBookGrid(const QStringList& rows, QStringList ids, const QStringList& wanted);
-// The grid's records as book rows: each field followed by ";".
+// The grid's records as book rows (JoinRowFields).
 QStringList GridBookRows(const std::deque<QStringList>& cols);
 
 // An online book's text in the book lists: its name and the translated marker.

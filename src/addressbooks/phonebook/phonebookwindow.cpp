@@ -22,7 +22,6 @@
 #include "phonerules.h"
 #include "poolwork.h"
 #include "renamebook.h"
-#include "spreadsheetwriter.h"
 #include "statusline.h"
 #include "translateform.h"
 #include "veluralng.h"
@@ -610,7 +609,7 @@ void TfPhoneBook::LoadCurrentBook() {
             QStringList rows;
             if (!path.isEmpty() && QFileInfo::exists(path)) {
                 bool ok = true;
-                rows = ReadRowsFromText(path, &ok, &book.text);
+                rows = ReadBookLines(path, &ok, &book.text);
                 book.code = ok ? 0 : kFileErrorCode;
             }
             book.grid = MakeBookGrid(rows, {}, wanted);
@@ -944,40 +943,7 @@ void TfPhoneBook::ImportFrom(const QString& path, int filterIndex) {
 }
 
 bool TfPhoneBook::ExportTo(const QString& path, int filterIndex) {
-    const TExportChoice choice = ChooseExportKind(path, filterIndex);
-    if (QFileInfo::exists(choice.path) &&
-        QMessageBox::question(this, GetWinTitle(), FileExistsQuestion(choice.path),
-                              QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
-        return false;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const QStringList rows = GridRows();
-    const int n = ColumnCount();
-    bool saved = false;
-    QString error;
-    switch (choice.kind) {
-    case TListKind::Text:
-        saved = WriteRowsToText(choice.path, rows, n);
-        break;
-    case TListKind::Csv:
-        saved = WriteRowsToCsv(choice.path, rows, n);
-        break;
-    case TListKind::Spreadsheet: {
-        const TSpreadsheetWrite result =
-            WriteSpreadsheet(choice.path, kSection, BookRowsToCells(rows, n));
-        saved = result.outcome == TSpreadsheetWrite::Saved;
-        error = result.error;
-        break;
-    }
-    }
-    QApplication::restoreOverrideCursor();
-    if (!saved)
-        QMessageBox::warning(
-            this, GetWinTitle(),
-            !error.isEmpty()
-                ? error
-                : FormatLangText(Lang(kSection, "ErrWriteFile", "Cannot write the file %s."),
-                                 {QDir::toNativeSeparators(choice.path)}));
-    return saved;
+    return ExportBookRows(this, path, filterIndex, GridRows(), ColumnCount());
 }
 
 bool TfPhoneBook::UploadRows(const QString& bookId, QStringList phones,

@@ -7,6 +7,7 @@
 #include "busybar.h"
 #include "decoders.h"
 #include "errortexts.h"
+#include "phonerules.h"
 #include "settings.h"
 #include "statusline.h"
 #include "translateform.h"
@@ -140,7 +141,7 @@ void TfrmBookSynchronization::ProcessFirst() {
     m_phones.reserve(lines.size());
     m_names.reserve(lines.size());
     for (const QString& line : lines) {
-        const QStringList fields = line.split(u';');
+        const QStringList fields = SplitRowFields(line);
         m_phones.append(fields.value(0));
         m_names.append(fields.value(1));
     }

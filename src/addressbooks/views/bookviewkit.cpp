@@ -1,10 +1,16 @@
 #include "bookviewkit.h"
 
 #include "linklabel.h"
+#include "phonelistio.h"
+#include "phonerules.h"
 #include "settingsstore.h"
+#include "spreadsheetwriter.h"
 #include "veluralng.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QSet>
 #include <QTimer>
@@ -67,19 +73,21 @@ qsizetype DropKnownPhones(const QStringList& known, QStringList& phones, QString
     have.reserve(known.size());
     for (const QString& phone : known)
         have.insert(phone.toCaseFolded());
-    while (names.size() < phones.size())
-        names.append(QString());
-    qsizetype kept = 0;
+    // Copied into new lists, never moved within: the lists may share their
+    // data with the caller's, and an element read while a write detaches the
+    // list would point into data that the other owner may free at any moment.
+    QStringList keptPhones, keptNames;
+    keptPhones.reserve(phones.size());
+    keptNames.reserve(phones.size());
     for (qsizetype i = 0; i < phones.size(); ++i) {
         if (have.contains(phones.at(i).toCaseFolded()))
             continue;
-        phones[kept] = phones.at(i);
-        names[kept] = names.at(i);
-        ++kept;
+        keptPhones.append(phones.at(i));
+        keptNames.append(names.value(i));
     }
-    const qsizetype dropped = phones.size() - kept;
-    phones.resize(kept);
-    names.resize(kept);
+    const qsizetype dropped = phones.size() - keptPhones.size();
+    phones = std::move(keptPhones);
+    names = std::move(keptNames);
     return dropped;
 }
 
@@ -96,6 +104,44 @@ QString AddedPhonesText(qsizetype count) {
     return LangString(QStringLiteral("PhoneList"), QStringLiteral("AddedPhones"),
                       QStringLiteral("Added phones:")) +
            u' ' + QString::number(count);
+}
+
+bool ExportBookRows(QWidget* parent, const QString& path, int filterIndex, const QStringList& rows,
+                    int columns) {
+    const QString section = QStringLiteral("PhoneBook");
+    const TExportChoice choice = ChooseExportKind(path, filterIndex);
+    if (QFileInfo::exists(choice.path) &&
+        QMessageBox::question(parent, GetWinTitle(), FileExistsQuestion(choice.path),
+                              QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+        return false;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    bool saved = false;
+    QString error;
+    switch (choice.kind) {
+    case TListKind::Text:
+        saved = WriteRowsToText(choice.path, rows, columns);
+        break;
+    case TListKind::Csv:
+        saved = WriteRowsToCsv(choice.path, rows, columns);
+        break;
+    case TListKind::Spreadsheet: {
+        const TSpreadsheetWrite result =
+            WriteSpreadsheet(choice.path, section, BookRowsToCells(rows, columns));
+        saved = result.outcome == TSpreadsheetWrite::Saved;
+        error = result.error;
+        break;
+    }
+    }
+    QApplication::restoreOverrideCursor();
+    if (!saved)
+        QMessageBox::warning(
+            parent, GetWinTitle(),
+            !error.isEmpty()
+                ? error
+                : FormatLangText(LangString(section, QStringLiteral("ErrWriteFile"),
+                                            QStringLiteral("Cannot write the file %s.")),
+                                 {QDir::toNativeSeparators(choice.path)}));
+    return saved;
 }
 
 QStringList AskUploadLocalBooks(QWidget* parent, const QString& login, const QStringList& books) {

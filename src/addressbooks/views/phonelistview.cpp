@@ -27,8 +27,10 @@
 #include "widgetmarks.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFutureWatcher>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -60,7 +62,7 @@ template <typename T> T* Named(T* object, const char* name) {
 
 struct TLoaded {
     std::shared_ptr<TPhoneList> rows = std::make_shared<TPhoneList>();
-    std::shared_ptr<QStringList> raw = std::make_shared<QStringList>();
+    std::shared_ptr<TBookColumns> extra = std::make_shared<TBookColumns>();
     int exceptions = 0; // counted here: a pass over a million rows stalls the UI thread
     int code = 0;
     QString text;
@@ -80,45 +82,68 @@ TLoaded DecodeOnline(QByteArray answer) {
     return out;
 }
 
-// A local book: phone, name and status are its first three fields.
+// Appends the fields past the name of a local book's row to its further
+// columns as record `record`, adding columns (empty for the records before).
+void AppendFurther(TBookColumns& extra, qsizetype record, const QStringList& fields,
+                   qsizetype first) {
+    for (qsizetype f = first; f < fields.size(); ++f) {
+        if (size_t(f - first) == extra.size())
+            extra.emplace_back();
+        QStringList& column = extra[size_t(f - first)];
+        column.resize(record);
+        column.append(fields.at(f));
+    }
+}
+
+// A local book: phone, name and status are its first three fields; the third
+// and every further one are its further columns as well.
 TLoaded DecodeLocal(const QString& path) {
     TLoaded out;
     bool ok = true;
-    *out.raw = ReadBookLines(path, &ok, &out.text);
+    const QStringList lines = ReadBookLines(path, &ok, &out.text);
     out.code = ok ? 0 : kFileErrorCode;
-    out.rows->Reserve(out.raw->size());
-    for (const QString& line : std::as_const(*out.raw)) {
-        const QStringList fields = line.split(u';');
+    out.rows->Reserve(lines.size());
+    for (qsizetype r = 0; r < lines.size(); ++r) {
+        const QStringList fields = SplitRowFields(lines.at(r));
         out.rows->Phones.append(fields.value(0));
         out.rows->Names.append(fields.value(1));
         out.rows->IDs.append(kZero);
         const QString status = fields.value(2);
         out.rows->Status.append(status.isEmpty() ? kZero : status);
+        AppendFurther(*out.extra, r, fields, 2);
     }
+    for (QStringList& column : *out.extra)
+        column.resize(lines.size());
     out.exceptions = CountExceptions(*out.rows);
     return out;
 }
 
-// A local book's file lines: each row's stored line with its phone and name
-// put in, further columns kept.
-QStringList BookLines(const TPhoneList& rows, const QStringList& raw) {
+// A local book's rows: phone, name and the further columns up to the row's
+// last value (a row keeps the width it had).
+QStringList BookLines(const TPhoneList& rows, const TBookColumns& extra) {
     QStringList lines;
     lines.reserve(rows.Count());
-    for (qsizetype i = 0; i < rows.Count(); ++i)
-        lines.append(MergeBookRow(raw.value(i), rows.Phones.at(i), rows.Names.at(i)));
+    QStringList fields;
+    for (qsizetype i = 0; i < rows.Count(); ++i) {
+        fields = {rows.Phones.at(i), rows.Names.at(i)};
+        qsizetype width = 0;
+        for (size_t c = 0; c < extra.size(); ++c)
+            if (!extra[c].at(i).isEmpty())
+                width = qsizetype(c) + 1;
+        for (qsizetype c = 0; c < width; ++c)
+            fields.append(extra[size_t(c)].at(i));
+        lines.append(JoinRowFields(fields));
+    }
     return lines;
 }
 
-// The lines of a local book as written on a worker, or why not.
+// Whether a local book was written on a worker.
 struct TWritten {
-    QStringList lines;
     bool ok = false;
 };
 
-TWritten WriteBook(const QString& path, const TPhoneList& rows, const QStringList& raw) {
-    TWritten out{BookLines(rows, raw)};
-    out.ok = WriteBookLines(path, out.lines);
-    return out;
+TWritten WriteBook(const QString& path, const TPhoneList& rows, const TBookColumns& extra) {
+    return {WriteBookLines(path, BookLines(rows, extra))};
 }
 
 // Phones to add, past the repeats against the list; for a local book the
@@ -128,7 +153,7 @@ struct TAdding {
     QStringList names;
     qsizetype repeats = 0;
     TPhoneList rows;
-    QStringList raw;
+    TBookColumns extra;
     TWritten written;
 };
 
@@ -176,18 +201,19 @@ void DropMarked(QStringList& list, const std::vector<quint8>& removed) {
     list.remove(0, free);
 }
 
-// Drops the marked rows from each list of rows and from a local book's lines.
-void DropMarkedRows(TPhoneList& rows, QStringList& raw, const std::vector<quint8>& removed) {
+// Drops the marked rows from each list of rows and from a local book's further columns.
+void DropMarkedRows(TPhoneList& rows, TBookColumns& extra, const std::vector<quint8>& removed) {
     for (const auto member : TPhoneList::Columns())
         DropMarked(rows.*member, removed);
-    DropMarked(raw, removed);
+    for (QStringList& column : extra)
+        DropMarked(column, removed);
 }
 
 // The rows left after a removal, made on a worker.
 struct TKept {
     std::vector<int> records; // the removed ones
     TPhoneList rows;
-    QStringList raw;
+    TBookColumns extra;
     int exceptions = 0;
     TWritten written;
 };
@@ -296,6 +322,8 @@ TfrmPhoneList::TfrmPhoneList(QWidget* parent) : TEmbeddedView(parent) {
     lblByOnePhone = Named(new TLinkLabel(QStringLiteral("Add"), pnlTop), "lblByOnePhone");
     lblByOnePhone->setToolTip(QStringLiteral("Add phones"));
     lblReturnToList = Named(new TLinkLabel(QStringLiteral("Return"), pnlTop), "lblReturnToList");
+    lblExport = Named(new TLinkLabel(QStringLiteral("Export"), pnlTop), "lblExport");
+    lblExport->setToolTip(QStringLiteral("Export the phones to a file"));
     lblUpdate = Named(new TLinkLabel(QStringLiteral("Update"), pnlTop), "lblUpdate");
     lblUpdate->hide(); // the view reloads whenever it is shown
     edtSearch = Named(new QLineEdit(pnlTop), "edtSearch");
@@ -303,6 +331,8 @@ TfrmPhoneList::TfrmPhoneList(QWidget* parent) : TEmbeddedView(parent) {
     top->addWidget(lblByOnePhone);
     top->addSpacing(16);
     top->addWidget(lblReturnToList);
+    top->addSpacing(16);
+    top->addWidget(lblExport);
     top->addStretch();
     top->addWidget(lblUpdate);
     top->addWidget(edtSearch);
@@ -310,10 +340,7 @@ TfrmPhoneList::TfrmPhoneList(QWidget* parent) : TEmbeddedView(parent) {
 
     vstPhones = Named(new TCheckGrid(this), "vstPhones");
     m_rows = std::make_unique<TCheckGridRecord<TPhoneList>>(vstPhones->gridModel(), &lstPhones);
-    vstPhones->gridModel()->setColumns(
-        {m_rows->column(&TPhoneList::Phones, QStringLiteral("Phone"), TSortKind::Text, true),
-         m_rows->column(&TPhoneList::Names, QStringLiteral("Name"), TSortKind::Text, true)},
-        0);
+    ApplyColumns();
     vstPhones->gridModel()->setRowForeground([this](int record) -> QVariant {
         if (lstPhones.Status.at(record) == QStringLiteral("1"))
             return QColor(Qt::red);
@@ -376,6 +403,13 @@ TfrmPhoneList::TfrmPhoneList(QWidget* parent) : TEmbeddedView(parent) {
 
     connect(lblByOnePhone, &TLinkLabel::clicked, this, &TfrmPhoneList::OpenAddPhones);
     connect(lblReturnToList, &TLinkLabel::clicked, this, &TfrmPhoneList::returnToBookList);
+    connect(lblExport, &TLinkLabel::clicked, this, [this] {
+        if (busy())
+            return;
+        const TListFileChoice file = AskSaveListFile(this, GetWinTitle());
+        if (!file.path.isEmpty())
+            ExportTo(file.path, file.filterIndex);
+    });
     connect(mnuReturnToList, &QAction::triggered, this, &TfrmPhoneList::returnToBookList);
     connect(mnuAdd, &QAction::triggered, this, [this] {
         if (busy())
@@ -426,10 +460,7 @@ bool TfrmPhoneList::eventFilter(QObject* watched, QEvent* event) {
 void TfrmPhoneList::Start() {
     edtSearch->clear();
     TranslateForm(this, kSection);
-    vstPhones->gridModel()->setHeaderData(0, Qt::Horizontal, L("PhoneList", "column0", "Phone"),
-                                          Qt::DisplayRole);
-    vstPhones->gridModel()->setHeaderData(1, Qt::Horizontal, L("PhoneList", "column1", "Name"),
-                                          Qt::DisplayRole);
+    ApplyColumns();
     edtSearch->setPlaceholderText(L("messages", "edtSearch", "Phone search"));
     const QString title = L("PhoneList", "lblTitle", "Address Book");
     lblTitle->setText(m_strBookName.isEmpty() ? title
@@ -442,8 +473,59 @@ void TfrmPhoneList::ClearList(bool) {
     m_loading = false;
     m_loadDue.reset();
     m_rows->clear();
-    FreeOnPool(m_rawLines);
+    FreeFurther();
     SetBusy(false);
+}
+
+void TfrmPhoneList::FreeFurther() {
+    for (QStringList& column : m_extra)
+        FreeOnPool(column);
+}
+
+void TfrmPhoneList::ApplyColumns() {
+    QList<TCheckGridColumn> columns{
+        m_rows->column(&TPhoneList::Phones, L("PhoneList", "column0", "Phone"), TSortKind::Text,
+                       true),
+        m_rows->column(&TPhoneList::Names, L("PhoneList", "column1", "Name"), TSortKind::Text,
+                       true)};
+    for (size_t c = 0; c < m_extra.size(); ++c)
+        columns.append({VariableColumnCaption(int(c) + 2), &m_extra[c], {}, TSortKind::Text, true});
+    vstPhones->gridModel()->setColumns(columns, 0);
+    m_shownColumns = m_extra.size();
+    auto* header = vstPhones->horizontalHeader();
+    header->resizeSection(0, 160);
+    for (int c = 1; c + 1 < int(columns.size()); ++c)
+        header->resizeSection(c, 160);
+    // New columns show every record: the search applies anew.
+    Search(edtSearch->text());
+}
+
+void TfrmPhoneList::TakeFurther(TBookColumns& extra) {
+    // Column by column: the grid reads each list where it is.
+    m_extra.resize(extra.size());
+    for (size_t c = 0; c < m_extra.size(); ++c)
+        std::swap(m_extra[c], extra[c]);
+    if (m_extra.size() != m_shownColumns)
+        ApplyColumns();
+}
+
+QStringList TfrmPhoneList::BookRows() const {
+    if (!Online())
+        return BookLines(lstPhones, m_extra);
+    // An online phone's variables are its values, each followed by ";".
+    QStringList rows;
+    rows.reserve(lstPhones.Count());
+    for (qsizetype i = 0; i < lstPhones.Count(); ++i)
+        rows.append(JoinRowFields({lstPhones.Phones.at(i)}) + lstPhones.Names.at(i));
+    return rows;
+}
+
+bool TfrmPhoneList::ExportTo(const QString& path, int filterIndex) {
+    const QStringList rows = BookRows();
+    int columns = 2;
+    for (const QString& row : rows)
+        columns = std::max(columns, int(SplitRowFields(row).size()));
+    return ExportBookRows(this, path, filterIndex, rows, columns);
 }
 
 void TfrmPhoneList::SetBusy(bool busy) {
@@ -464,7 +546,7 @@ void TfrmPhoneList::Load(bool addedMessageDue) {
     m_iCountBeforeAdded = addedMessageDue ? int(lstPhones.Count()) : -1;
     const int generation = ++m_generation;
     m_rows->clear();
-    FreeOnPool(m_rawLines);
+    FreeFurther();
     m_exceptions = 0;
     m_loading = true;
     m_unreadable = false;
@@ -476,7 +558,7 @@ void TfrmPhoneList::Load(bool addedMessageDue) {
         connect(watcher, &QFutureWatcher<TLoaded>::finished, this, [this, watcher, generation] {
             const TLoaded loaded = watcher->result();
             watcher->deleteLater();
-            ShowLoaded(loaded.rows, loaded.raw, loaded.exceptions, loaded.code, loaded.text,
+            ShowLoaded(loaded.rows, loaded.extra, loaded.exceptions, loaded.code, loaded.text,
                        generation);
         });
         watcher->setFuture(QtConcurrent::run(DecodeLocal, path));
@@ -488,7 +570,7 @@ void TfrmPhoneList::Load(bool addedMessageDue) {
             TBytesHandler{
                 [this, generation](const QByteArray& answer) { respLoad(answer, generation); }},
             m_strBookID, {}, code)) {
-        ShowLoaded(std::make_shared<TPhoneList>(), std::make_shared<QStringList>(), 0, code, {},
+        ShowLoaded(std::make_shared<TPhoneList>(), std::make_shared<TBookColumns>(), 0, code, {},
                    generation);
     }
 }
@@ -500,7 +582,7 @@ void TfrmPhoneList::respLoad(const QByteArray& answer, int generation) {
     connect(watcher, &QFutureWatcher<TLoaded>::finished, this, [this, watcher, generation] {
         const TLoaded loaded = watcher->result();
         watcher->deleteLater();
-        ShowLoaded(loaded.rows, loaded.raw, loaded.exceptions, loaded.code, loaded.text,
+        ShowLoaded(loaded.rows, loaded.extra, loaded.exceptions, loaded.code, loaded.text,
                    generation);
     });
     // The task owns its copy and hands it on, so the answer is freed once read.
@@ -508,13 +590,15 @@ void TfrmPhoneList::respLoad(const QByteArray& answer, int generation) {
         QtConcurrent::run([answer = answer]() mutable { return DecodeOnline(std::move(answer)); }));
 }
 
-void TfrmPhoneList::ShowLoaded(std::shared_ptr<TPhoneList> rows, std::shared_ptr<QStringList> raw,
-                               int exceptions, int code, const QString& text, int generation) {
+void TfrmPhoneList::ShowLoaded(std::shared_ptr<TPhoneList> rows,
+                               std::shared_ptr<TBookColumns> extra, int exceptions, int code,
+                               const QString& text, int generation) {
     if (generation != m_generation)
         return;
     m_loading = false;
-    FreeOnPool(m_rawLines);
-    std::swap(m_rawLines, *raw);
+    FreeFurther();
+    // The columns first: the grid has no records while a load is under way.
+    TakeFurther(*extra);
     m_exceptions = exceptions;
     m_rows->replace(*rows);
     m_unreadable = !Online() && code != 0;
@@ -569,18 +653,15 @@ QString TfrmPhoneList::LocalBookPath() const {
     return BookFilePath(m_strLogin, m_strBookName);
 }
 
-bool TfrmPhoneList::KeepWritten(const QString& path, QStringList& written, bool ok,
-                                QStringList* raw) {
-    // Swapped: the lines given way to stay with the result, freed off this thread.
+bool TfrmPhoneList::KeepWritten(const QString& path, bool ok) {
     if (!ok) {
-        if (raw)
-            std::swap(m_rawLines, *raw);
+        // The file keeps what it held; the list shows the change, which the
+        // next save writes again.
         pnlError->ShowCode(kFileErrorCode,
                            L("PhoneBook", "ErrWriteFile", "Cannot write the file %s.")
-                               .replace(QStringLiteral("%s"), path));
+                               .replace(QStringLiteral("%s"), QDir::toNativeSeparators(path)));
         return false;
     }
-    std::swap(m_rawLines, written);
     Settings().bNeedReloadBooks = true;
     return true;
 }
@@ -590,34 +671,32 @@ void TfrmPhoneList::SaveLocal() {
     if (path.isEmpty())
         return;
     // The lines are made and written on a worker: a million rows take seconds.
-    OnWorker(
-        [path, rows = lstPhones, raw = m_rawLines] { return WriteBook(path, rows, raw); },
-        [this, path](TWritten& written) { KeepWritten(path, written.lines, written.ok, nullptr); });
+    OnWorker([path, rows = lstPhones, extra = m_extra] { return WriteBook(path, rows, extra); },
+             [this, path](TWritten& written) { KeepWritten(path, written.ok); });
 }
 
 void TfrmPhoneList::RemoveOnWorker(std::vector<int> records) {
     const QString path = LocalBookPath();
     OnWorker(
-        [rows = lstPhones, raw = m_rawLines, records = std::move(records), path]() mutable {
+        [rows = lstPhones, extra = m_extra, records = std::move(records), path]() mutable {
             TKept out;
             out.records = std::move(records);
-            DropMarkedRows(rows, raw, Marked(rows.Count(), out.records));
+            DropMarkedRows(rows, extra, Marked(rows.Count(), out.records));
             out.exceptions = CountExceptions(rows);
             if (!path.isEmpty())
-                out.written = WriteBook(path, rows, raw);
+                out.written = WriteBook(path, rows, extra);
             out.rows = std::move(rows);
-            out.raw = std::move(raw);
+            out.extra = std::move(extra);
             return out;
         },
         [this, path](TKept& kept) {
             // The model reads the lists in place: swapped, not copied.
+            TakeFurther(kept.extra);
             std::swap(lstPhones, kept.rows);
             m_exceptions = kept.exceptions;
             vstPhones->gridModel()->recordsRemoved(kept.records);
-            if (path.isEmpty())
-                std::swap(m_rawLines, kept.raw);
-            else
-                KeepWritten(path, kept.written.lines, kept.written.ok, &kept.raw);
+            if (!path.isEmpty())
+                KeepWritten(path, kept.written.ok);
         });
 }
 
@@ -629,13 +708,13 @@ void TfrmPhoneList::RemoveRecords(const std::vector<int>& records) {
         m_exceptions -= int(lstPhones.Status.at(record) == QLatin1StringView("1"));
     // In place, from the first removed row on: an online removal comes here
     // once per answered chunk.
-    DropMarkedRows(lstPhones, m_rawLines, Marked(lstPhones.Count(), records));
+    DropMarkedRows(lstPhones, m_extra, Marked(lstPhones.Count(), records));
     vstPhones->gridModel()->recordsRemoved(records);
 }
 
 void TfrmPhoneList::AppendRow(const QString& phone, const QString& name) {
-    if (!Online())
-        m_rawLines.resize(lstPhones.Count() + 1);
+    for (QStringList& column : m_extra)
+        column.append(QString());
     m_rows->addRow({phone, name, kZero, kZero});
 }
 
@@ -786,18 +865,22 @@ void TfrmPhoneList::AddPhones(const QString& sPhones, const QString& sNames) {
 }
 
 TImportTarget TfrmPhoneList::ImportTarget() const {
-    return {lstPhones.Phones, false, Online() ? TContactForm::Variables : TContactForm::Names};
+    return {lstPhones.Phones, false, TContactForm::Variables};
 }
 
 bool TfrmPhoneList::AddContacts(const TImportContacts& contacts) {
     if (busy() || m_unreadable)
         return false;
     m_importTally = ImportTally(contacts);
-    AddPhoneLists(contacts.rows, contacts.values);
+    AddToList(contacts.rows, contacts.values, true);
     return true;
 }
 
 bool TfrmPhoneList::AddPhoneLists(QStringList phones, QStringList names) {
+    return AddToList(std::move(phones), std::move(names), false);
+}
+
+bool TfrmPhoneList::AddToList(QStringList phones, QStringList names, bool variables) {
     if (phones.isEmpty() || busy() || m_unreadable) {
         m_importTally.reset();
         return phones.isEmpty();
@@ -807,20 +890,30 @@ bool TfrmPhoneList::AddPhoneLists(QStringList phones, QStringList names) {
     const bool local = !Online();
     const QString path = LocalBookPath();
     OnWorker(
-        [phones = std::move(phones), names = std::move(names), rows = lstPhones, raw = m_rawLines,
-         local, path]() mutable {
+        [phones = std::move(phones), names = std::move(names), rows = lstPhones, extra = m_extra,
+         local, variables, path]() mutable {
             TAdding out;
             out.repeats = DropKnownPhones(rows.Phones, phones, names);
             if (local && !phones.isEmpty()) {
+                // An import's values are the name and the further columns.
                 TPhoneList added;
                 added.Reserve(phones.size());
-                for (qsizetype i = 0; i < phones.size(); ++i)
-                    added.AddRow({phones.at(i), names.at(i), kZero, kZero});
+                const qsizetype before = rows.Count();
+                for (qsizetype i = 0; i < phones.size(); ++i) {
+                    QString name = names.at(i);
+                    if (variables) {
+                        const QStringList fields = SplitRowFields(name);
+                        name = fields.value(0);
+                        AppendFurther(extra, before + i, fields, 1);
+                    }
+                    added.AddRow({phones.at(i), name, kZero, kZero});
+                }
                 rows.AppendRows(added);
-                raw.resize(rows.Count());
-                out.written = WriteBook(path, rows, raw);
+                for (QStringList& column : extra)
+                    column.resize(rows.Count());
+                out.written = WriteBook(path, rows, extra);
                 out.rows = std::move(rows);
-                out.raw = std::move(raw);
+                out.extra = std::move(extra);
             }
             out.phones = std::move(phones);
             out.names = std::move(names);
@@ -839,10 +932,11 @@ bool TfrmPhoneList::AddPhoneLists(QStringList phones, QStringList names) {
                 return;
             }
             // The new rows go in with the whole list at once; the model reads it in place.
+            TakeFurther(adding.extra);
             std::swap(lstPhones, adding.rows);
             vstPhones->gridModel()->recordsAppended(int(count));
             m_iCountBeforeAdded = -1;
-            if (KeepWritten(path, adding.written.lines, adding.written.ok, &adding.raw))
+            if (KeepWritten(path, adding.written.ok))
                 ShowAdded(count);
             m_importTally.reset(); // a failed save shows its error instead
         },

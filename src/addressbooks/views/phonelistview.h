@@ -6,6 +6,7 @@
 
 #include <QDialog>
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -24,6 +25,10 @@ class TLinkLabel;
 class TStatusLine;
 struct TCheckGridEdit;
 template <class Record> class TCheckGridRecord;
+
+// A local book's columns past the name, one list per column, entry r of each
+// belonging to record r; a deque keeps each list where the grid reads it.
+using TBookColumns = std::deque<QStringList>;
 
 // Runs a list of requests one after another with a determinate bar and a
 // Cancel button: each step starts one request and calls done() from its answer.
@@ -59,9 +64,10 @@ void AddExceptionStep(TBulkRunner* bulk, QObject* context, const QString& login,
                       const std::function<void(int code, const QString& text)>& failed = {});
 
 // Phones of one book, online (every change is a service request) or local
-// (every change rewrites the book file at once, keeping each row's further
-// columns). A local book that could not be read is shown empty with the error
-// and cannot be edited, so its file is never written over.
+// (every change rewrites the book file at once). A local book's columns past
+// the name are shown as "%3%" and on, edited, imported and exported with it.
+// A local book that could not be read is shown empty with the error and
+// cannot be edited, so its file is never written over.
 class TfrmPhoneList : public TEmbeddedView {
     Q_OBJECT
     Q_PROPERTY(QString m_strBookID MEMBER m_strBookID)
@@ -79,9 +85,11 @@ public:
     // A file's contacts taken in ImportTarget()'s form; the result is told
     // with what the import skipped.
     bool AddContacts(const TImportContacts& contacts);
-    // An online book takes every column as the phone's variables; a local
-    // book's third field is read as the status, so it takes the name alone.
+    // Every taken column: an online book's variables, a local book's name
+    // and further columns.
     TImportTarget ImportTarget() const;
+    // The rows as book rows to path, in the kind path and filterIndex choose.
+    bool ExportTo(const QString& path, int filterIndex);
     // Opens the add-phones dialog.
     void OpenAddPhones();
     bool busy() const;
@@ -108,8 +116,16 @@ private:
     void SetBusy(bool busy);
     void Load(bool addedMessageDue);
     void respLoad(const QByteArray& answer, int generation);
-    void ShowLoaded(std::shared_ptr<TPhoneList> rows, std::shared_ptr<QStringList> raw,
+    void ShowLoaded(std::shared_ptr<TPhoneList> rows, std::shared_ptr<TBookColumns> extra,
                     int exceptions, int code, const QString& text, int generation);
+    // The grid's columns: phone, name and the local book's further ones.
+    void ApplyColumns();
+    // Takes a worker's further columns (left with the ones given way to).
+    void TakeFurther(TBookColumns& extra);
+    void FreeFurther();
+    QStringList BookRows() const;
+    // Phones with names, or with an import's values (name and further columns).
+    bool AddToList(QStringList phones, QStringList names, bool variables);
     // Runs work on a worker while the view is busy, then done with its result
     // on the UI thread; a result for a list cleared or shown anew meanwhile
     // goes to dropped instead. A load asked for meanwhile follows.
@@ -117,10 +133,8 @@ private:
     void OnWorker(Work work, Done done, std::function<void()> dropped = {});
     // The local book's file when it may be written; empty otherwise.
     QString LocalBookPath() const;
-    // The book's stored lines after a write: as written, or, told that the
-    // write failed (false), `raw` where given. The lines given way to are
-    // left in place of those taken.
-    bool KeepWritten(const QString& path, QStringList& written, bool ok, QStringList* raw);
+    // After a local book's write: false, told in the status line, when it failed.
+    bool KeepWritten(const QString& path, bool ok);
     // Writes a local book on a worker; nothing when it may not be written.
     void SaveLocal();
     // Removes records from a local book's rows on a worker, where its rest is
@@ -144,8 +158,8 @@ private:
     void ShowAdded(qsizetype count);
 
     std::unique_ptr<TCheckGridRecord<TPhoneList>> m_rows;
-    // The stored line of each record of a local book (further columns kept).
-    QStringList m_rawLines;
+    TBookColumns m_extra;
+    size_t m_shownColumns = 0; // further columns the grid shows
     int m_iCountBeforeAdded = -1;
     // What the import being added skipped, told with its result.
     std::optional<TImportContacts> m_importTally;
@@ -163,6 +177,7 @@ private:
     QLabel* lblTitle;
     TLinkLabel* lblByOnePhone;
     TLinkLabel* lblReturnToList;
+    TLinkLabel* lblExport;
     TLinkLabel* lblUpdate;
     QLineEdit* edtSearch;
     TCheckGrid* vstPhones;

@@ -7,6 +7,7 @@
 #include "importpreview.h"
 #include "phonebookrules.h"
 #include "phonebookwindow.h"
+#include "phonerules.h"
 #include "sandboxfixture.h"
 #include "spreadsheetreader.h"
 #include "spreadsheetwriter.h"
@@ -226,6 +227,39 @@ private Q_SLOTS:
         bool ok = false;
         QCOMPARE(ReadBookLines(Book("Wide"), &ok),
                  QStringList({"+17077098405;Ann;a;c;;", "380501112244;Bob;d;f;;"}));
+    }
+
+    // A value holding ",", ";" or a quote is one cell, and is saved and read
+    // back whole; a save that fails is told and leaves the file.
+    void wholeFieldsAndFailedSave() {
+        QVERIFY(WriteBookLines(Book("Quoted"), {JoinRowFields({"380671112233", "Olga, Jr.",
+                                                               "Kyiv; centre", "\"VIP\""})}));
+        QVERIFY(WriteBookLines(Book("Other"), {"380501112244;Bob;"}));
+        auto window = Window({}, "Quoted");
+        QTRY_VERIFY(!window->IsBusy());
+        QCOMPARE(window->ColumnCount(), 4);
+        QCOMPARE(Cell(*window, 0, 1), "Olga, Jr.");
+        QCOMPARE(Cell(*window, 0, 2), "Kyiv; centre");
+        QCOMPARE(Cell(*window, 0, 3), "\"VIP\"");
+        auto* model = Find<TCheckGrid>(window.get(), "vstPhoneBook")->model();
+        QVERIFY(model->setData(model->index(0, 1), "Olga \"O\", Jr.", Qt::EditRole));
+        Choose(*window, "Other");
+        QCOMPARE(SplitRowFields(ReadBookLines(Book("Quoted")).value(0)),
+                 (QStringList{"380671112233", "Olga \"O\", Jr.", "Kyiv; centre", "\"VIP\""}));
+
+        // Nothing can be renamed over a folder: the save fails.
+        QVERIFY(model->setData(model->index(0, 1), "Bohdan", Qt::EditRole));
+        QVERIFY(QFile::remove(Book("Other")));
+        QVERIFY(MakeFileFixture(Book("Other"), "folder"));
+        {
+            TBoxAnswer ok;
+            Choose(*window, "Quoted");
+            QTRY_COMPARE(ok.texts.size(), 1);
+            QVERIFY2(ok.texts.first().startsWith("Cannot write the file"),
+                     qPrintable(ok.texts.first()));
+        }
+        QVERIFY(QFileInfo(Book("Other")).isDir());
+        QVERIFY(QDir(Book("Other")).removeRecursively());
     }
 
     // Import through the preview appends to the local book: the header row

@@ -5,6 +5,7 @@
 #include "booksync.h"
 #include "busybar.h"
 #include "checkgrid.h"
+#include "csvtext.h"
 #include "endpoints.h"
 #include "errortexts.h"
 #include "exceptionsview.h"
@@ -12,6 +13,7 @@
 #include "importpreview.h"
 #include "linklabel.h"
 #include "phonelistview.h"
+#include "phonerules.h"
 #include "records.h"
 #include "sandboxfixture.h"
 #include "sandboxserver.h"
@@ -437,6 +439,57 @@ private Q_SLOTS:
         QCOMPARE(view.findChild<QLabel*>("lblFooter")->text(), QString("Total 2, exceptions 1"));
     }
 
+    // A local book's columns past the name are shown, edited, imported and
+    // exported; a value holding ",", ";" or a quote stays whole through a load
+    // and a save; a save that fails is told and leaves the file.
+    void localFurtherColumns() {
+        const QString path = BookFilePath(kLogin, "Local");
+        WriteBook("Local", {JoinRowFields({"380671112233", "Olga, Jr.", "Kyiv; centre", "VIP"}),
+                            "380671112234;Bob;"});
+        TfrmPhoneList view;
+        OpenBook(view, "0", "Local");
+        auto* model = view.findChild<TCheckGrid*>("vstPhones")->gridModel();
+        QCOMPARE(model->columnCount(), 4);
+        QCOMPARE(model->headerData(3, Qt::Horizontal, Qt::DisplayRole).toString(), QString("%4%"));
+        QCOMPARE(model->index(0, 1).data().toString(), QString("Olga, Jr."));
+        QCOMPARE(model->index(0, 2).data().toString(), QString("Kyiv; centre"));
+        QVERIFY(model->setData(model->index(1, 3), "\"Gold\"", Qt::EditRole));
+        const auto fields = [&path] {
+            QList<QStringList> rows;
+            for (const QString& row : ReadBookLines(path))
+                rows.append(SplitRowFields(row));
+            return rows;
+        };
+        QTRY_COMPARE(fields(),
+                     (QList<QStringList>{{"380671112233", "Olga, Jr.", "Kyiv; centre", "VIP"},
+                                         {"380671112234", "Bob", "", "\"Gold\""}}));
+        QTRY_VERIFY(!view.busy());
+
+        QTemporaryDir dir;
+        const QString csv = dir.filePath("in.csv");
+        QVERIFY(WriteTextLines(csv, {"Phone,Name,City", "380671110089,\"Oles, Jr.\",Sumy"}));
+        QCOMPARE(ImportThroughDialog(view, csv), QStringList{"Added 1, repeats 0, invalid 0"});
+        QCOMPARE(fields().value(2), (QStringList{"380671110089", "Oles, Jr.", "Sumy"}));
+        QCOMPARE(model->index(2, 2).data().toString(), QString("Sumy"));
+
+        QVERIFY(view.ExportTo(dir.filePath("out.csv"), 2));
+        QFile exported(dir.filePath("out.csv"));
+        QVERIFY(exported.open(QIODevice::ReadOnly));
+        const QList<QStringList> cells = ParseCsv(DecodeText(exported.readAll()), u'\t');
+        QCOMPARE(cells.value(0).mid(0, 4),
+                 (QStringList{"380671112233", "Olga, Jr.", "Kyiv; centre", "VIP"}));
+        QCOMPARE(cells.value(1).mid(0, 4), (QStringList{"380671112234", "Bob", "", "\"Gold\""}));
+
+        // Nothing can be renamed over a folder: the save fails.
+        QVERIFY(QFile::remove(path));
+        QVERIFY(MakeFileFixture(path, "folder"));
+        QVERIFY(model->setData(model->index(0, 1), "Olga", Qt::EditRole));
+        QTRY_VERIFY2(Status(&view).contains("Cannot write the file"), qPrintable(Status(&view)));
+        QTRY_VERIFY(!view.busy());
+        QVERIFY(QFileInfo(path).isDir());
+        QVERIFY(QDir(path).removeRecursively());
+    }
+
     // Checked rows near either end, or spread over the book, go; the rows left
     // keep their order, further columns and statuses, in the list and the file.
     void localRemoval_data() {
@@ -574,6 +627,33 @@ private Q_SLOTS:
         QVERIFY(listed.indexOf(contacts.rows.at(2)) >= 0);
         if (target == "local")
             QCOMPARE(listed.mid(first), QStringList({contacts.rows.at(0), contacts.rows.at(2)}));
+    }
+
+    // A large import into an empty local book: the contacts handed over are
+    // let go while the worker drops the repeats (it once read a row through a
+    // reference into the shared list its own write had just let go of).
+    void largeImportIntoEmptyLocalBook() {
+        WriteBook("Big", {});
+        TfrmPhoneList view;
+        OpenBook(view, "0", "Big");
+        constexpr int kRows = 200000;
+        TBoxWatch boxes;
+        {
+            TImportContacts contacts;
+            contacts.rows.reserve(kRows);
+            contacts.values.reserve(kRows);
+            for (int i = 0; i < kRows; ++i) {
+                contacts.rows.append(QString::number(380670000000LL + i));
+                contacts.values.append(QStringLiteral("Name %1").arg(i));
+            }
+            QVERIFY(view.AddContacts(contacts));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!view.busy(), 120000);
+        QTRY_COMPARE(boxes.texts.size(), 1);
+        QCOMPARE(view.lstPhones.Count(), kRows);
+        const QStringList lines = ReadBookLines(BookFilePath(kLogin, "Big"));
+        QCOMPARE(lines.size(), kRows);
+        QCOMPARE(lines.last(), QString("380670199999;Name 199999;"));
     }
 
     // A local book that could not be read shows its file error, takes no edit
