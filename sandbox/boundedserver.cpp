@@ -52,6 +52,10 @@ constexpr milliseconds kLinger{1000};
 constexpr size_t kDrainStep = 1 << 20;
 // What a connection reads from its socket at a time.
 constexpr size_t kReadStep = 16 << 10;
+// How long a worker waits for the next request on its connection before it
+// leaves the connection to the header gate: a client that sends it at once
+// is served on without a hand-over.
+constexpr milliseconds kNextRequestWait{10};
 // Connections waiting for headers, at most; past it the one waiting longest
 // goes. Half the descriptors the process may open, so a flood of slow clients
 // never leaves none for a new connection.
@@ -348,6 +352,31 @@ public:
 
     // What has been read of the next request.
     std::string_view Arrived() const { return {m_buffer.data() + m_begin, m_end - m_begin}; }
+
+    // Reads the next request's headers as they come for up to `wait`: whether
+    // they are in or past the limits; `closed` when the client sent its last.
+    THeaderScan::TState AwaitHeaders(THeaderScan& scan, const TServerLimits& limits,
+                                     milliseconds wait, bool& closed) {
+        const TClock::time_point until = TClock::now() + wait;
+        for (;;) {
+            const THeaderScan::TState state = scan.Feed(Arrived(), limits);
+            if (state != THeaderScan::TState::More || !Wait(POLLIN, wait, until))
+                return state;
+            // What is unread moves to the front; the scan counts from there.
+            std::memmove(m_buffer.data(), m_buffer.data() + m_begin, m_end - m_begin);
+            m_end -= m_begin;
+            m_begin = 0;
+            if (m_end == m_buffer.size())
+                m_buffer.resize(m_buffer.size() * 2);
+            const ssize_t n =
+                ::recv(m_socket, m_buffer.data() + m_end, m_buffer.size() - m_end, MSG_DONTWAIT);
+            if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+                closed = true;
+                return THeaderScan::TState::More;
+            }
+            m_end += size_t(std::max<ssize_t>(n, 0));
+        }
+    }
 
     // Hands the socket on: it is no longer this connection's to close.
     socket_t Release() {
@@ -920,10 +949,14 @@ void TBoundedServer::Serve(TParked parked) {
             ReleaseFreedMemory();
         if (!connection.EndRequest() || !served || closed || left == 1)
             break;
-        // The next request goes on here when its headers came with this one,
-        // else it waits with the others.
+        // The next request goes on here when its headers come at once, else
+        // it waits with the others.
         THeaderScan scan;
-        const THeaderScan::TState next = scan.Feed(connection.Arrived(), m_limits);
+        bool ended = false;
+        const THeaderScan::TState next =
+            connection.AwaitHeaders(scan, m_limits, kNextRequestWait, ended);
+        if (ended)
+            break;
         if (next == THeaderScan::TState::Complete)
             continue;
         if (next == THeaderScan::TState::TooLarge) {
