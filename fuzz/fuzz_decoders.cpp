@@ -2,7 +2,8 @@
 // as the request engine hands it over (UTF-8 text, or the bytes as they came for the
 // list decoders). One choice reads the bytes with the JSON reader under all decoders:
 // it reads what nlohmann's parser reads from the text a QString makes of the bytes
-// (broken UTF-8 and all), what it writes back reads again to the same text, the member
+// (broken UTF-8 and all; where they differ on purpose, see Repair), what it writes back
+// reads again to the same text, the member
 // read while the answer is read (part by part, or each part whole) is what the whole
 // answer holds, and the blanks it trims are those QString trims.
 
@@ -13,10 +14,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -88,21 +93,120 @@ private:
     std::vector<bool> m_open; // true for an array
 };
 
+// A text as nlohmann is given it where the answer reader differs on purpose:
+// half a surrogate pair escaped alone reads as U+FFFD (as broken UTF-8 does),
+// and a number past any double stays as written for the field that reads it
+// to check, where nlohmann refuses the whole text. Such an escape becomes
+// "\uFFFD", such a number 0, and numbers keeps the number's place among the
+// numbers of the text with what was written there.
+struct TRepaired {
+    QByteArray text;
+    std::map<std::size_t, std::string> numbers;
+};
+
+bool IsJsonNumber(const std::string& token) {
+    std::size_t i = token[0] == '-' ? 1 : 0;
+    const auto digits = [&] {
+        const std::size_t start = i;
+        while (i < token.size() && token[i] >= '0' && token[i] <= '9')
+            ++i;
+        return i - start;
+    };
+    if (i < token.size() && token[i] == '0')
+        ++i;
+    else if (digits() == 0)
+        return false;
+    if (i < token.size() && token[i] == '.' && (++i, digits() == 0))
+        return false;
+    if (i < token.size() && (token[i] == 'e' || token[i] == 'E')) {
+        ++i;
+        if (i < token.size() && (token[i] == '+' || token[i] == '-'))
+            ++i;
+        if (digits() == 0)
+            return false;
+    }
+    return i == token.size();
+}
+
+int Hex4At(const QByteArray& text, qsizetype at) {
+    if (text.size() - at < 4)
+        return -1;
+    bool ok = false;
+    const int value = text.mid(at, 4).toInt(&ok, 16);
+    const bool plain = std::all_of(text.begin() + at, text.begin() + at + 4, [](char c) {
+        return std::isxdigit(static_cast<unsigned char>(c));
+    });
+    return ok && plain ? value : -1;
+}
+
+TRepaired Repair(const QByteArray& text) {
+    TRepaired out;
+    std::size_t number = 0;
+    bool inString = false;
+    for (qsizetype i = 0; i < text.size();) {
+        const char c = text[i];
+        if (c == '\0')
+            break; // the end of the text for both readers
+        if (!inString && (c == '-' || (c >= '0' && c <= '9'))) {
+            qsizetype end = i;
+            while (end < text.size() && text[end] != '\0' &&
+                   std::strchr("0123456789+-.eE", text[end]))
+                ++end;
+            const std::string token = text.mid(i, end - i).toStdString();
+            const bool past =
+                IsJsonNumber(token) && !std::isfinite(std::strtod(token.c_str(), nullptr));
+            if (past)
+                out.numbers[number] = token;
+            out.text += past ? QByteArray("0") : text.mid(i, end - i);
+            ++number;
+            i = end;
+            continue;
+        }
+        if (c == '"')
+            inString = !inString;
+        if (inString && c == '\\' && i + 1 < text.size()) {
+            const int unit = text[i + 1] == 'u' ? Hex4At(text, i + 2) : -1;
+            if (unit >= 0xD800 && unit <= 0xDBFF) {
+                const int low = text.mid(i + 6, 2) == "\\u" ? Hex4At(text, i + 8) : -1;
+                if (low >= 0xDC00 && low <= 0xDFFF) {
+                    out.text += text.mid(i, 12);
+                    i += 12;
+                    continue;
+                }
+            }
+            if (unit >= 0xD800 && unit <= 0xDFFF) {
+                out.text += "\\uFFFD";
+                i += 6;
+                continue;
+            }
+            out.text += text.mid(i, 2);
+            i += 2;
+            continue;
+        }
+        out.text += c;
+        ++i;
+    }
+    return out;
+}
+
 // Writes a JSON text back as the answer reader does (compact, members in their
 // order and repeated, numbers as written but integers as their value, strings
-// escaped as nlohmann escapes them), from nlohmann's events.
+// escaped as nlohmann escapes them), from nlohmann's events; a number Repair
+// replaced is written as it stood.
 class TOracle {
 public:
+    explicit TOracle(const std::map<std::size_t, std::string>& replaced) : m_replaced(replaced) {}
+
     bool null() { return Value("null"); }
     bool boolean(bool value) { return Value(value ? "true" : "false"); }
     bool number_integer(nlohmann::json::number_integer_t value) {
-        return Value(std::to_string(value));
+        return Number(std::to_string(value));
     }
     bool number_unsigned(nlohmann::json::number_unsigned_t value) {
-        return Value(std::to_string(value));
+        return Number(std::to_string(value));
     }
     bool number_float(nlohmann::json::number_float_t, const std::string& text) {
-        return Value(text);
+        return Number(text);
     }
     bool string(std::string& value) { return Value(nlohmann::json(value).dump()); }
     bool binary(nlohmann::json::binary_t&) { return false; }
@@ -122,6 +226,10 @@ public:
     const std::string& Text() const { return m_text; }
 
 private:
+    bool Number(const std::string& text) {
+        const auto replaced = m_replaced.find(m_numbers++);
+        return Value(replaced == m_replaced.end() ? text : replaced->second);
+    }
     bool Value(const std::string& text) {
         if (!m_afterKey && !m_first.empty() && !m_first.back())
             m_text += ',';
@@ -146,6 +254,8 @@ private:
         return true;
     }
 
+    const std::map<std::size_t, std::string>& m_replaced;
+    std::size_t m_numbers = 0; // numbers written so far
     std::string m_text;
     std::vector<bool> m_first; // per open value: nothing in it yet
     bool m_afterKey = false;
@@ -189,14 +299,15 @@ void CheckJsonRoundTrip(const QByteArray& bytes) {
     }
     // A QString drops a leading byte order mark, which the reader skips.
     const QByteArray bom("\xEF\xBB\xBF");
-    const QByteArray repaired =
-        (bytes.startsWith(bom) ? bom : QByteArray()) + QString::fromUtf8(bytes).toUtf8();
-    TOracle oracle;
-    const bool read = nlohmann::json::sax_parse(repaired.begin(), repaired.end(), &oracle);
+    const TRepaired repaired =
+        Repair((bytes.startsWith(bom) ? bom : QByteArray()) + QString::fromUtf8(bytes).toUtf8());
+    TOracle oracle(repaired.numbers);
+    const bool read =
+        nlohmann::json::sax_parse(repaired.text.begin(), repaired.text.end(), &oracle);
     TAnswerJson doc;
     if (doc.Parse(bytes) != read)
         Fail(read ? "not read where nlohmann reads it" : "read where nlohmann does not",
-             QString::fromUtf8(repaired));
+             QString::fromUtf8(repaired.text));
     if (!read)
         return;
     if (doc.Root().Json() != QString::fromStdString(oracle.Text()))

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <climits>
 #include <condition_variable>
 #include <cstdint>
@@ -22,6 +23,7 @@
 #include <poll.h>
 #include <strings.h>
 #include <sys/eventfd.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -48,10 +50,83 @@ constexpr size_t kBudgetStep = 64 << 10;
 // the client reads the refusal instead of a reset.
 constexpr milliseconds kLinger{1000};
 constexpr size_t kDrainStep = 1 << 20;
+// What a connection reads from its socket at a time.
+constexpr size_t kReadStep = 16 << 10;
+// How long a worker waits for the next request on its connection before it
+// leaves the connection to the header gate: a client that sends it at once
+// is served on without a hand-over.
+constexpr milliseconds kNextRequestWait{10};
+// Connections waiting for headers, at most; past it the one waiting longest
+// goes. Half the descriptors the process may open, so a flood of slow clients
+// never leaves none for a new connection.
+constexpr size_t kMaxWaitingCap = 4096;
+constexpr size_t kMinWaitingCap = 16;
 
 milliseconds Millis(time_t seconds, time_t microseconds) {
     return milliseconds(seconds * 1000 + microseconds / 1000);
 }
+
+// Finds the end of a request's headers as its bytes come: the first empty line
+// (CR LF) after the request line, where the library ends them too.
+class THeaderScan {
+public:
+    enum class TState { More, Complete, TooLarge };
+
+    // Looks at the bytes not seen yet.
+    TState Feed(std::string_view bytes, const TServerLimits& limits) {
+        for (; m_scanned < bytes.size() && m_end == 0; ++m_scanned) {
+            if (bytes[m_scanned] != '\n')
+                continue;
+            ++m_lines;
+            if (m_lines > 1 && m_scanned == m_lineStart + 1 && bytes[m_lineStart] == '\r')
+                m_end = m_scanned + 1;
+            m_lineStart = m_scanned + 1;
+        }
+        // The request line and, once complete, the empty line are no header.
+        const size_t headers = m_lines - std::min<size_t>(m_lines, m_end != 0 ? 2 : 1);
+        const size_t size = m_end != 0 ? m_end : bytes.size();
+        if (size > limits.maxHeaderBytes || headers > limits.maxHeaderLines)
+            return TState::TooLarge;
+        return m_end != 0 ? TState::Complete : TState::More;
+    }
+
+private:
+    size_t m_scanned = 0;
+    size_t m_lineStart = 0;
+    size_t m_lines = 0;
+    size_t m_end = 0; // just past the empty line, once found
+};
+
+// A Content-Length as RFC 9110 writes it: digits only, within 64 bits.
+bool IsLength(const std::string& value) {
+    uint64_t length = 0;
+    const char* end = value.data() + value.size();
+    const auto [rest, error] = std::from_chars(value.data(), end, length);
+    return !value.empty() && error == std::errc() && rest == end &&
+           std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Whether the body's framing can be read only one way: at most one length or
+// one transfer coding, never both, the coding chunked alone (the library
+// knows no other), a length of digits. Anything else a proxy in front may
+// have read otherwise, and what follows the body with it.
+bool IsPlainFraming(const httplib::Request& req) {
+    const size_t codings = req.get_header_value_count("Transfer-Encoding");
+    const size_t lengths = req.get_header_value_count("Content-Length");
+    if (codings + lengths > 1)
+        return false;
+    if (codings == 1)
+        return strcasecmp(req.get_header_value("Transfer-Encoding").c_str(), "chunked") == 0;
+    return lengths == 0 || IsLength(req.get_header_value("Content-Length"));
+}
+
+// Runs each task at once on the listening thread: a new connection is only
+// handed to the header gate there.
+class TInlineQueue : public httplib::TaskQueue {
+public:
+    void enqueue(std::function<void()> fn) override { fn(); }
+    void shutdown() override {}
+};
 
 // A thread for each connection being served, made when no thread is free and
 // kept for the next, so slow clients hold threads of their own, not the ones
@@ -241,20 +316,25 @@ private:
 class TConnection : public httplib::Stream {
 public:
     struct TTimes {
-        milliseconds keepAlive;
         milliseconds read;
         milliseconds write;
         milliseconds header;
     };
 
-    TConnection(socket_t socket, int stopEvent, const TTimes& times, TBodyBudget& budget,
-                size_t maxBody)
+    // `arrived`: what was read of the connection before, its next request first.
+    TConnection(socket_t socket, std::string arrived, int stopEvent, const TTimes& times,
+                TBodyBudget& budget, size_t maxBody)
         : m_socket(socket), m_stopEvent(stopEvent), m_times(times), m_budget(budget),
-          m_maxBody(maxBody) {}
+          m_maxBody(maxBody), m_buffer(std::move(arrived)) {
+        m_end = m_buffer.size();
+        m_buffer.resize(std::max(m_buffer.size(), kReadStep));
+    }
     TConnection(const TConnection&) = delete;
     TConnection& operator=(const TConnection&) = delete;
 
     ~TConnection() override {
+        if (m_socket == INVALID_SOCKET)
+            return;
         if (m_lingering) {
             ::shutdown(m_socket, SHUT_WR);
             const TClock::time_point until = TClock::now() + kLinger;
@@ -268,13 +348,52 @@ public:
         ::close(m_socket);
     }
 
-    // Waits for the first byte of the next request; false when none comes within
-    // the keep-alive time or the server stops.
-    bool AwaitRequest() const {
-        return m_begin < m_end || Wait(POLLIN, m_times.keepAlive, std::nullopt);
+    void BeginRequest() { m_requestStart = TClock::now(); }
+
+    // What has been read of the next request.
+    std::string_view Arrived() const { return {m_buffer.data() + m_begin, m_end - m_begin}; }
+
+    // Reads the next request's headers as they come for up to `wait`: whether
+    // they are in or past the limits; `closed` when the client sent its last.
+    THeaderScan::TState AwaitHeaders(THeaderScan& scan, const TServerLimits& limits,
+                                     milliseconds wait, bool& closed) {
+        const TClock::time_point until = TClock::now() + wait;
+        for (;;) {
+            const THeaderScan::TState state = scan.Feed(Arrived(), limits);
+            if (state != THeaderScan::TState::More || !Wait(POLLIN, wait, until))
+                return state;
+            // What is unread moves to the front; the scan counts from there.
+            std::memmove(m_buffer.data(), m_buffer.data() + m_begin, m_end - m_begin);
+            m_end -= m_begin;
+            m_begin = 0;
+            if (m_end == m_buffer.size())
+                m_buffer.resize(m_buffer.size() * 2);
+            const ssize_t n =
+                ::recv(m_socket, m_buffer.data() + m_end, m_buffer.size() - m_end, MSG_DONTWAIT);
+            if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+                closed = true;
+                return THeaderScan::TState::More;
+            }
+            m_end += size_t(std::max<ssize_t>(n, 0));
+        }
     }
 
-    void BeginRequest() { m_requestStart = TClock::now(); }
+    // Hands the socket on: it is no longer this connection's to close.
+    socket_t Release() {
+        const socket_t socket = m_socket;
+        m_socket = INVALID_SOCKET;
+        return socket;
+    }
+
+    // Refuses a request whose headers pass the limits, and closes once the
+    // client has had time to read that.
+    void RefuseHeaders() {
+        static constexpr std::string_view kAnswer =
+            "HTTP/1.1 431 Request Header Fields Too Large\r\nContent-Length: 0\r\n"
+            "Connection: close\r\n\r\n";
+        write(kAnswer.data(), kAnswer.size());
+        m_lingering = true;
+    }
 
     // The request being ended was large or slow.
     bool Heavy() const {
@@ -286,6 +405,10 @@ public:
     void BeginBody(const httplib::Request& req) {
         m_inBody = true;
         m_bodyStart = TClock::now();
+        if (!IsPlainFraming(req)) {
+            m_refusal = 400;
+            return;
+        }
         m_chunked = strcasecmp(req.get_header_value("Transfer-Encoding").c_str(), "chunked") == 0;
         m_hasLength = !m_chunked && req.has_header("Content-Length");
         m_announced = m_hasLength ? req.get_header_value<uint64_t>("Content-Length") : 0;
@@ -296,6 +419,8 @@ public:
     // Takes the budget for an announced body before it is read: 0, or the
     // status that refuses it.
     int Admit() {
+        if (m_refusal != 0)
+            return m_refusal;
         if (!m_hasLength)
             return 0;
         if (m_announced > m_maxBody)
@@ -341,7 +466,7 @@ public:
                 return Fail();
             ssize_t n = 0;
             do {
-                n = ::recv(m_socket, m_buffer, sizeof m_buffer, 0);
+                n = ::recv(m_socket, m_buffer.data(), m_buffer.size(), 0);
             } while (n < 0 && errno == EINTR);
             if (n == 0)
                 m_closed = true;
@@ -351,9 +476,9 @@ public:
             m_end = size_t(n);
         }
         const size_t n = std::min(size, m_end - m_begin);
-        if (m_inBody && !TakeBody(m_buffer + m_begin, n))
+        if (m_inBody && !TakeBody(m_buffer.data() + m_begin, n))
             return Fail();
-        std::memcpy(ptr, m_buffer + m_begin, n);
+        std::memcpy(ptr, m_buffer.data() + m_begin, n);
         m_begin += n;
         return ssize_t(n);
     }
@@ -467,13 +592,13 @@ private:
         ip = text;
     }
 
-    const socket_t m_socket;
+    socket_t m_socket;
     const int m_stopEvent;
     const TTimes m_times;
     TBodyBudget& m_budget;
     const size_t m_maxBody;
 
-    char m_buffer[16 << 10];
+    std::string m_buffer;
     size_t m_begin = 0;
     size_t m_end = 0;
     bool m_failed = false;
@@ -533,17 +658,234 @@ void TBodyBudget::Give(size_t bytes) {
     m_left += bytes;
 }
 
+// A connection between requests: what has come of its next one.
+struct TBoundedServer::TParked {
+    socket_t socket = INVALID_SOCKET;
+    std::string arrived;
+    size_t requestsLeft = 0; // on this connection, the next one included
+    bool tooLarge = false;   // its headers pass the limits
+};
+
+// Waits for the headers of the next request of every connection on one thread
+// of its own, so a client that trickles them, or sends none, holds no worker
+// and keeps no other waiting: a connection goes to a worker only with its
+// headers in. A connection whose headers pass their time goes, and so does the
+// one waiting longest when too many wait.
+class TBoundedServer::THeaderGate {
+public:
+    using TReady = std::function<void(TParked)>;
+
+    THeaderGate(const TServerLimits& limits, int stopEvent, TReady ready)
+        : m_limits(limits), m_stopEvent(stopEvent), m_wake(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)),
+          m_cap(WaitingCap()), m_ready(std::move(ready)), m_thread([this] { Run(); }) {}
+    ~THeaderGate() {
+        Stop();
+        ::close(m_wake);
+    }
+    THeaderGate(const THeaderGate&) = delete;
+    THeaderGate& operator=(const THeaderGate&) = delete;
+
+    // Any thread: parked waits for its request's first byte for keepAlive, and
+    // from there for headerTime; once stopped it is closed at once.
+    void Add(TParked parked, milliseconds keepAlive) {
+        {
+            std::lock_guard lock(m_mutex);
+            if (!m_stopping) {
+                m_incoming.push_back({std::move(parked), keepAlive});
+                parked.socket = INVALID_SOCKET;
+            }
+        }
+        if (parked.socket != INVALID_SOCKET) {
+            ::close(parked.socket);
+            return;
+        }
+        const uint64_t one = 1;
+        [[maybe_unused]] const ssize_t written = ::write(m_wake, &one, sizeof one);
+    }
+
+    // Closes every connection waiting; none is handed on after this returns.
+    void Stop() {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stopping = true;
+        }
+        const uint64_t one = 1;
+        [[maybe_unused]] const ssize_t written = ::write(m_wake, &one, sizeof one);
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+private:
+    struct TIncoming {
+        TParked parked;
+        milliseconds keepAlive;
+    };
+    struct TWaiting {
+        TParked parked;
+        THeaderScan scan;
+        TClock::time_point since;
+        TClock::time_point deadline;
+    };
+
+    static size_t WaitingCap() {
+        rlimit files{};
+        if (getrlimit(RLIMIT_NOFILE, &files) != 0 || files.rlim_cur == RLIM_INFINITY)
+            return kMaxWaitingCap;
+        return std::clamp<size_t>(size_t(files.rlim_cur / 2), kMinWaitingCap, kMaxWaitingCap);
+    }
+
+    void Run() {
+        std::vector<pollfd> fds;
+        for (;;) {
+            if (!TakeIncoming())
+                break;
+            fds.assign({{m_stopEvent, POLLIN, 0}, {m_wake, POLLIN, 0}});
+            TClock::time_point next = TClock::time_point::max();
+            for (const TWaiting& waiting : m_waiting) {
+                fds.push_back({waiting.parked.socket, POLLIN, 0});
+                next = std::min(next, waiting.deadline);
+            }
+            int timeout = -1;
+            if (next != TClock::time_point::max()) {
+                const auto left = std::chrono::ceil<milliseconds>(next - TClock::now()).count();
+                timeout = int(std::clamp<int64_t>(left, 0, INT_MAX));
+            }
+            if (::poll(fds.data(), fds.size(), timeout) < 0 && errno != EINTR)
+                break;
+            if (fds[0].revents != 0)
+                break;
+            if (fds[1].revents != 0) {
+                uint64_t count = 0;
+                [[maybe_unused]] const ssize_t read = ::read(m_wake, &count, sizeof count);
+            }
+            const TClock::time_point now = TClock::now();
+            // Walked from the back, so removing an entry moves only entries seen.
+            for (size_t i = m_waiting.size(); i-- > 0;) {
+                const bool readable = fds[i + 2].revents != 0;
+                if (readable ? Read(m_waiting[i], now) : now >= m_waiting[i].deadline)
+                    Remove(i, readable);
+            }
+        }
+        std::lock_guard lock(m_mutex);
+        m_stopping = true;
+        for (const TWaiting& waiting : m_waiting)
+            ::close(waiting.parked.socket);
+        for (const TIncoming& incoming : m_incoming)
+            ::close(incoming.parked.socket);
+        m_waiting.clear();
+        m_incoming.clear();
+    }
+
+    // Moves the new connections in; false once stopping.
+    bool TakeIncoming() {
+        std::vector<TIncoming> incoming;
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_stopping)
+                return false;
+            incoming.swap(m_incoming);
+        }
+        const TClock::time_point now = TClock::now();
+        for (TIncoming& next : incoming) {
+            if (m_waiting.size() >= m_cap) {
+                const auto oldest = std::min_element(
+                    m_waiting.begin(), m_waiting.end(),
+                    [](const TWaiting& a, const TWaiting& b) { return a.since < b.since; });
+                Remove(size_t(oldest - m_waiting.begin()), false);
+            }
+            const bool started = !next.parked.arrived.empty();
+            m_waiting.push_back({std::move(next.parked),
+                                 {},
+                                 now,
+                                 now + (started ? m_limits.headerTime : next.keepAlive)});
+            if (started && Check(m_waiting.back()))
+                Remove(m_waiting.size() - 1, true);
+        }
+        return true;
+    }
+
+    // Reads what came; true when the connection is done waiting (handed on,
+    // refused, closed by the client, or past its time).
+    bool Read(TWaiting& waiting, TClock::time_point now) {
+        std::string& arrived = waiting.parked.arrived;
+        const bool started = !arrived.empty();
+        const size_t had = arrived.size();
+        // One byte past the limit is enough to know it is passed.
+        arrived.resize(had + std::min(kReadStep, m_limits.maxHeaderBytes + 1 -
+                                                     std::min(had, m_limits.maxHeaderBytes)));
+        const ssize_t n =
+            ::recv(waiting.parked.socket, arrived.data() + had, arrived.size() - had, MSG_DONTWAIT);
+        arrived.resize(had + size_t(std::max<ssize_t>(n, 0)));
+        if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+            waiting.parked.tooLarge = false;
+            arrived.clear();
+            return true;
+        }
+        if (!started && !arrived.empty())
+            waiting.deadline = now + m_limits.headerTime;
+        return Check(waiting) || now >= waiting.deadline;
+    }
+
+    // Whether the headers are in, or past the limits.
+    bool Check(TWaiting& waiting) {
+        switch (waiting.scan.Feed(waiting.parked.arrived, m_limits)) {
+        case THeaderScan::TState::More:
+            return false;
+        case THeaderScan::TState::TooLarge:
+            waiting.parked.tooLarge = true;
+            return true;
+        case THeaderScan::TState::Complete:
+            return true;
+        }
+        return false;
+    }
+
+    // Ends the wait of entry i: a connection whose headers are in, or past the
+    // limits, goes to a worker when handOn; any other is closed.
+    void Remove(size_t i, bool handOn) {
+        TWaiting waiting = std::move(m_waiting[i]);
+        m_waiting[i] = std::move(m_waiting.back());
+        m_waiting.pop_back();
+        const bool ready =
+            waiting.parked.tooLarge ||
+            waiting.scan.Feed(waiting.parked.arrived, m_limits) == THeaderScan::TState::Complete;
+        if (handOn && ready)
+            m_ready(std::move(waiting.parked));
+        else
+            ::close(waiting.parked.socket);
+    }
+
+    const TServerLimits& m_limits;
+    const int m_stopEvent;
+    const int m_wake;
+    const size_t m_cap;
+    const TReady m_ready;
+
+    std::mutex m_mutex;
+    std::vector<TIncoming> m_incoming;
+    bool m_stopping = false;
+
+    // The gate's thread only.
+    std::vector<TWaiting> m_waiting;
+    std::thread m_thread; // last: it starts with everything above made
+};
+
 TBoundedServer::TBoundedServer(const TServerLimits& limits)
     : m_limits(limits), m_budget(limits.bodyBudget),
-      m_stopEvent(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
+      m_stopEvent(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)), m_workers(new TGrowingPool) {
     FixAllocatorThresholds();
-    new_task_queue = [] { return new TGrowingPool; };
+    new_task_queue = [] { return new TInlineQueue; };
     set_payload_max_length(limits.maxBody);
     set_pre_routing_handler(
         [this](const httplib::Request& req, httplib::Response& res) { return Admit(req, res); });
+    m_gate = std::make_unique<THeaderGate>(m_limits, m_stopEvent, [this](TParked parked) {
+        m_workers->enqueue(
+            [this, parked = std::move(parked)]() mutable { Serve(std::move(parked)); });
+    });
 }
 
 TBoundedServer::~TBoundedServer() {
+    Shutdown();
     ::close(m_stopEvent);
 }
 
@@ -557,9 +899,14 @@ int TBoundedServer::Bind(const std::string& host, int port) {
 }
 
 void TBoundedServer::Shutdown() {
-    const uint64_t one = 1;
-    [[maybe_unused]] const ssize_t written = ::write(m_stopEvent, &one, sizeof one);
-    stop();
+    std::call_once(m_stopped, [this] {
+        const uint64_t one = 1;
+        [[maybe_unused]] const ssize_t written = ::write(m_stopEvent, &one, sizeof one);
+        stop();
+        // The gate hands nothing on once stopped; then the workers end.
+        m_gate->Stop();
+        m_workers->shutdown();
+    });
 }
 
 int TBoundedServer::ReadBody(const httplib::ContentReader& reader, std::string* body) {
@@ -577,28 +924,51 @@ int TBoundedServer::ReadBody(const httplib::ContentReader& reader, std::string* 
 }
 
 bool TBoundedServer::process_and_close_socket(socket_t sock) {
-    const TConnection::TTimes times{
-        milliseconds(keep_alive_timeout_sec_ * 1000), Millis(read_timeout_sec_, read_timeout_usec_),
-        Millis(write_timeout_sec_, write_timeout_usec_), m_limits.headerTime};
-    TConnection connection(sock, m_stopEvent, times, m_budget,
+    m_gate->Add({sock, {}, keep_alive_max_count_, false},
+                milliseconds(keep_alive_timeout_sec_ * 1000));
+    return true;
+}
+
+void TBoundedServer::Serve(TParked parked) {
+    const TConnection::TTimes times{Millis(read_timeout_sec_, read_timeout_usec_),
+                                    Millis(write_timeout_sec_, write_timeout_usec_),
+                                    m_limits.headerTime};
+    TConnection connection(parked.socket, std::move(parked.arrived), m_stopEvent, times, m_budget,
                            std::min(m_limits.maxBody, m_limits.bodyBudget));
+    if (parked.tooLarge)
+        return connection.RefuseHeaders();
     tConnection = &connection;
-    bool served = false;
-    for (size_t left = keep_alive_max_count_;
-         left > 0 && svr_sock_ != INVALID_SOCKET && connection.AwaitRequest(); --left) {
+    for (size_t left = parked.requestsLeft; left > 0 && svr_sock_ != INVALID_SOCKET; --left) {
         connection.BeginRequest();
         bool closed = false;
-        served =
+        const bool served =
             process_request(connection, left == 1, closed,
                             [&connection](httplib::Request& req) { connection.BeginBody(req); });
         // The request and its answer are gone by now.
         if (connection.Heavy())
             ReleaseFreedMemory();
-        if (!connection.EndRequest() || !served || closed)
+        if (!connection.EndRequest() || !served || closed || left == 1)
             break;
+        // The next request goes on here when its headers come at once, else
+        // it waits with the others.
+        THeaderScan scan;
+        bool ended = false;
+        const THeaderScan::TState next =
+            connection.AwaitHeaders(scan, m_limits, kNextRequestWait, ended);
+        if (ended)
+            break;
+        if (next == THeaderScan::TState::Complete)
+            continue;
+        if (next == THeaderScan::TState::TooLarge) {
+            connection.RefuseHeaders();
+            break;
+        }
+        std::string arrived(connection.Arrived());
+        m_gate->Add({connection.Release(), std::move(arrived), left - 1, false},
+                    milliseconds(keep_alive_timeout_sec_ * 1000));
+        break;
     }
     tConnection = nullptr;
-    return served;
 }
 
 httplib::Server::HandlerResponse TBoundedServer::Admit(const httplib::Request&,

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -16,6 +17,9 @@ struct TServerLimits {
     size_t maxBody = size_t(256) << 20;
     // The bodies of all requests being read or handled at once.
     size_t bodyBudget = size_t(512) << 20;
+    // The request line and headers of one request: their bytes and lines.
+    size_t maxHeaderBytes = size_t(64) << 10;
+    size_t maxHeaderLines = 100;
 };
 
 // Hands memory freed by a large request back to the system.
@@ -34,11 +38,14 @@ private:
     size_t m_left;
 };
 
-// An HTTP server whose clients cannot hold up the others: each request gets so
-// long for its headers and its body however steadily it trickles them, bodies
-// share one memory budget (a body that does not fit is refused at its headers),
-// a slow client keeps only a thread of its own, a burst of connections waits in
-// a deep listen queue, and a body cut short or badly framed is refused.
+// An HTTP server whose clients cannot hold up the others: a connection gets a
+// thread only once the headers of its next request are in (one thread waits
+// for the headers of all, each request so long, so many bytes and lines), the
+// body gets so long however steadily it trickles, bodies share one memory
+// budget (a body that does not fit is refused at its headers), a burst of
+// connections waits in a deep listen queue, and a body cut short or framed
+// ambiguously (a length and a transfer coding, two lengths, a coding other
+// than chunked alone) is refused and its connection closed.
 // The pre-routing handler is its own: set none.
 class TBoundedServer : public httplib::Server {
 public:
@@ -59,13 +66,22 @@ public:
     static int ReadBody(const httplib::ContentReader& reader, std::string* body);
 
 protected:
+    // Parks the new connection until its first request's headers are in.
     bool process_and_close_socket(socket_t sock) override;
 
 private:
+    class THeaderGate;
+    struct TParked;
+
     HandlerResponse Admit(const httplib::Request& req, httplib::Response& res);
+    // Serves a connection whose next request's headers are in, on a worker.
+    void Serve(TParked parked);
 
     const TServerLimits m_limits;
     TBodyBudget m_budget;
     // Readable once the server stops: every wait on a client also waits on it.
     const int m_stopEvent;
+    std::unique_ptr<httplib::TaskQueue> m_workers;
+    std::unique_ptr<THeaderGate> m_gate;
+    std::once_flag m_stopped;
 };

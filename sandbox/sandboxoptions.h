@@ -30,6 +30,9 @@ struct TSandboxOptions {
     // headers, and as long again plus a second for every 64 KB for its body, so a
     // slow sender cannot keep a worker.
     int headerTimeoutMs = 10'000;
+    // The body of one request; a larger one is refused with 413 and the
+    // service's error answer.
+    qint64 maxBodyBytes = qint64(256) << 20;
     // Request bodies held at once over all connections; a body that does not fit
     // is refused with 503 (413 when it could never fit).
     qint64 bodyBudgetBytes = qint64(512) << 20;

@@ -22,7 +22,6 @@
 
 namespace {
 
-constexpr size_t kMaxBody = size_t(256) << 20;
 constexpr time_t kKeepAliveSeconds = 2;
 constexpr size_t kKeepAliveRequests = 10'000;
 constexpr time_t kReadTimeoutSeconds = 5;
@@ -39,13 +38,17 @@ void SendPage(httplib::Response& res, const TPage& page) {
     res.set_content(page.body.constData(), size_t(page.body.size()), page.contentType.constData());
 }
 
-// A request whose body was not taken: 413 too large, 503 no room for it now,
-// otherwise cut short or badly framed.
-void RefuseBody(httplib::Response& res, int status) {
+// A request whose body was not taken: 413 larger than maxBody, 503 no room for
+// it now, otherwise cut short or badly framed.
+void RefuseBody(httplib::Response& res, int status, size_t maxBody) {
     if (status == 413) {
+        const QString limit = maxBody % (1 << 20) == 0 ? QStringLiteral("%1 MB").arg(maxBody >> 20)
+                              : maxBody % (1 << 10) == 0
+                                  ? QStringLiteral("%1 KB").arg(maxBody >> 10)
+                                  : QStringLiteral("%1 bytes").arg(maxBody);
         SendJson(res,
-                 TSandboxService::ErrorAnswer(seTooLarge,
-                                              QStringLiteral("Request body is larger than 256 MB")),
+                 TSandboxService::ErrorAnswer(
+                     seTooLarge, QStringLiteral("Request body is larger than %1").arg(limit)),
                  413);
     } else if (status == 503) {
         SendJson(res,
@@ -110,15 +113,24 @@ std::string RawQueryValue(const std::string& target, const std::string& name) {
     return {};
 }
 
+// What one client may take of the sandbox.
+TServerLimits Limits(const TSandboxOptions& options) {
+    TServerLimits limits;
+    limits.headerTime = std::chrono::milliseconds(options.headerTimeoutMs);
+    limits.maxBody = size_t(std::max<qint64>(options.maxBodyBytes, 0));
+    limits.bodyBudget = size_t(std::max<qint64>(options.bodyBudgetBytes, 0));
+    return limits;
+}
+
 } // namespace
 
 struct TSandboxServer::TImpl {
     explicit TImpl(const TSandboxOptions& options)
-        : service(std::make_unique<TSandboxService>(options)),
-          http(TServerLimits{std::chrono::milliseconds(options.headerTimeoutMs), kMaxBody,
-                             size_t(std::max<qint64>(options.bodyBudgetBytes, 0))}) {}
+        : service(std::make_unique<TSandboxService>(options)), limits(Limits(options)),
+          http(limits) {}
 
     std::unique_ptr<TSandboxService> service;
+    const TServerLimits limits;
     TBoundedServer http;
     std::thread thread;
     std::atomic<bool> listenerDone = false;
@@ -363,7 +375,7 @@ void TSandboxServer::TImpl::Routes() {
                                                 const httplib::ContentReader& reader) {
         std::string body;
         if (const int refusal = TBoundedServer::ReadBody(reader, &body))
-            return RefuseBody(res, refusal);
+            return RefuseBody(res, refusal, limits.maxBody);
         const std::string action = req.matches[2];
         if (ApplyFault(action, res) || !Ready(res))
             return;
@@ -386,7 +398,7 @@ void TSandboxServer::TImpl::Routes() {
                                              const httplib::ContentReader& reader) {
         std::string body;
         if (const int refusal = TBoundedServer::ReadBody(reader, &body))
-            return RefuseBody(res, refusal);
+            return RefuseBody(res, refusal, limits.maxBody);
         if (ApplyFault("GETKEYS", res) || !Ready(res))
             return;
         const QByteArray answer = service->GetKeys(DecodeForm(body).value_or(TFormFields()));
@@ -399,7 +411,7 @@ void TSandboxServer::TImpl::Routes() {
                const httplib::ContentReader& reader) {
             std::string body;
             if (const int refusal = TBoundedServer::ReadBody(reader, &body))
-                return RefuseBody(res, refusal);
+                return RefuseBody(res, refusal, limits.maxBody);
             const std::string name = req.matches[1];
             if (ApplyFault(name, res) || !Ready(res))
                 return;
@@ -449,12 +461,12 @@ void TSandboxServer::TImpl::Routes() {
 
     // Whatever the library refuses on its own (unknown path, bad request line, body
     // over the limit) still gets an answer in the service's form.
-    http.set_error_handler([](const httplib::Request&, httplib::Response& res) {
+    http.set_error_handler([this](const httplib::Request&, httplib::Response& res) {
         if (!res.body.empty() || res.content_length_ > 0)
             return;
         const int status = res.status;
         if (status == 413 || status == 503)
-            return RefuseBody(res, status);
+            return RefuseBody(res, status, limits.maxBody);
         const int code = status == 404 ? seUnknownAction : seMalformedRequest;
         SendJson(res, TSandboxService::ErrorAnswer(code, QStringLiteral("HTTP %1").arg(status)),
                  status);

@@ -1,14 +1,17 @@
 // Hostile clients against a velura-sandbox process, one case a run (the peak
 // memory is the sandbox's own):
-//   slow    140 clients send a header byte every 3 s; how long another client
-//           waits for a page (given up after 60 s)
-//   bodies  8 clients post 250 MB bodies at once; what each gets
-// Prints the times, the answers and the sandbox's peak memory.
+//   slow [N] [S]  N clients (default 600) send a header byte every S seconds
+//                 (default 1); how long another client then waits for a page,
+//                 five times a second apart (each given up after 60 s)
+//   bodies        8 clients post 250 MB bodies at once; what each gets
+// Prints the times, the answers and the sandbox's peak memory. VELURA_SANDBOX
+// names another velura-sandbox to run (an older build, to compare).
 #include <QByteArray>
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -80,14 +83,14 @@ long PeakRssMb(qint64 pid) {
     return -1;
 }
 
-void Slow(int port) {
+void Slow(int port, int count, int gapSeconds) {
     std::mutex mutex;
     std::vector<int> slow;
     std::atomic<bool> done = false;
-    // Each gets its next byte 3 s after the last, from its first on.
+    // Each gets its next byte gapSeconds after the last, from its first on.
     std::thread trickle([&] {
         for (int tick = 0; !done; ++tick) {
-            if (tick % 30 == 0) {
+            if (tick % (gapSeconds * 10) == 0) {
                 std::lock_guard lock(mutex);
                 for (const int fd : slow)
                     SendAll(fd, "a", 1);
@@ -96,34 +99,44 @@ void Slow(int port) {
         }
     });
     const auto connecting = TClock::now();
-    for (int i = 0; i < 140; ++i) {
+    for (int i = 0; i < count; ++i) {
         const int fd = Connect(port, 5);
         const std::string head = "POST /sms/3.0/getUserBalance HTTP/1.1\r\nX-Slow: ";
         SendAll(fd, head.data(), head.size());
         std::lock_guard lock(mutex);
         slow.push_back(fd);
     }
-    std::printf("140 slow clients connected in %.2f s\n", SecondsSince(connecting));
+    std::printf("%d slow clients connected in %.2f s\n", count, SecondsSince(connecting));
     // Time for the server to take in every one of them.
     std::this_thread::sleep_for(std::chrono::seconds(4));
-    const auto start = TClock::now();
-    const int other = Connect(port, 60);
     const std::string get = "GET /newversioncheck.php?soft=sms HTTP/1.1\r\nHost: 127.0.0.1\r\n"
                             "Connection: close\r\n\r\n";
-    SendAll(other, get.data(), get.size());
-    const std::string answer = AnswerLine(other);
-    int cut = 0;
-    for (const int fd : slow) {
-        char byte = 0;
-        const ssize_t n = ::recv(fd, &byte, 1, MSG_DONTWAIT);
-        cut += n >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
+    double worst = 0;
+    for (int round = 0; round < 5; ++round) {
+        const auto start = TClock::now();
+        const int other = Connect(port, 60);
+        SendAll(other, get.data(), get.size());
+        const std::string answer = AnswerLine(other);
+        const double wait = SecondsSince(start);
+        worst = std::max(worst, wait);
+        ::close(other);
+        int cut = 0;
+        {
+            std::lock_guard lock(mutex);
+            for (const int fd : slow) {
+                char byte = 0;
+                const ssize_t n = ::recv(fd, &byte, 1, MSG_DONTWAIT);
+                cut += n >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
+            }
+        }
+        std::printf("other client, %d slow ones connected: \"%s\" after %.3f s; %d slow ones "
+                    "cut by then\n",
+                    count, answer.c_str(), wait, cut);
+        std::this_thread::sleep_for(std::chrono::seconds(1));
     }
-    std::printf("other client, 140 slow ones connected: \"%s\" after %.2f s; %d slow ones "
-                "cut by then\n",
-                answer.c_str(), SecondsSince(start), cut);
+    std::printf("longest wait of the other client: %.3f s\n", worst);
     done = true;
     trickle.join();
-    ::close(other);
     for (const int fd : slow)
         ::close(fd);
 }
@@ -155,21 +168,25 @@ void Bodies(int port) {
 
 int main(int argc, char* argv[]) {
     const QByteArray which = argc > 1 ? QByteArray(argv[1]) : QByteArray("slow");
-    if (which != "slow" && which != "bodies") {
-        std::fprintf(stderr, "usage: %s slow|bodies\n", argv[0]);
+    const int count = argc > 2 ? std::atoi(argv[2]) : 600;
+    const int gap = argc > 3 ? std::atoi(argv[3]) : 1;
+    if ((which != "slow" && which != "bodies") || count < 1 || gap < 1) {
+        std::fprintf(stderr, "usage: %s slow [CLIENTS] [SECONDS] | bodies\n", argv[0]);
         return 2;
     }
+    const QString path = qEnvironmentVariableIsSet("VELURA_SANDBOX")
+                             ? qEnvironmentVariable("VELURA_SANDBOX")
+                             : QStringLiteral(VELURA_SANDBOX_PATH);
     QTemporaryDir dir;
     QProcess sandbox;
-    sandbox.start(QStringLiteral(VELURA_SANDBOX_PATH),
-                  {"--port", "0", "--db", dir.filePath(QStringLiteral("sandbox.sqlite"))});
+    sandbox.start(path, {"--port", "0", "--db", dir.filePath(QStringLiteral("sandbox.sqlite"))});
     if (!sandbox.waitForReadyRead(30'000)) {
         std::fprintf(stderr, "sandbox did not start\n");
         return 1;
     }
     const int port = QString::fromUtf8(sandbox.readLine()).trimmed().section(u':', -1).toInt();
     if (which == "slow")
-        Slow(port);
+        Slow(port, count, gap);
     else
         Bodies(port);
     std::printf("sandbox peak RSS %ld MB\n", PeakRssMb(sandbox.processId()));

@@ -41,12 +41,12 @@ public:
             return kExitError;
         }
         Write();
-        return std::fflush(stdout) == 0 ? 0 : kExitError;
+        return FinishOutput(0);
     }
 
 private:
     void Write() {
-        std::fwrite(m_out.constData(), 1, size_t(m_out.size()), stdout);
+        WriteBytes(stdout, m_out);
         m_out.clear();
     }
 

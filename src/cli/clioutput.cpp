@@ -1,10 +1,16 @@
 #include "clioutput.h"
 
+#include <cerrno>
+#include <cstring>
+
 namespace {
 
 bool IsControl(char16_t c) {
     return c < 0x20 || (c >= 0x7F && c <= 0x9F);
 }
+
+// Why the first write to standard output that failed did, 0 while none has.
+int gOutputError = 0;
 
 } // namespace
 
@@ -39,11 +45,28 @@ QString EscapeControls(const QString& text, TControls controls) {
     return out;
 }
 
+void WriteBytes(FILE* stream, QByteArrayView bytes) {
+    if (std::fwrite(bytes.data(), 1, size_t(bytes.size()), stream) != size_t(bytes.size()) &&
+        stream == stdout && gOutputError == 0)
+        gOutputError = errno != 0 ? errno : EIO;
+}
+
 void Print(FILE* stream, const QString& text) {
-    const QByteArray bytes = text.toUtf8();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+    WriteBytes(stream, text.toUtf8());
 }
 
 void PrintLine(FILE* stream, const QString& text) {
     Print(stream, EscapeControls(text) + u'\n');
+}
+
+int FinishOutput(int exitCode) {
+    // A write that failed earlier leaves the stream's error set, though the
+    // flush may find nothing left to write.
+    const bool flushed = std::fflush(stdout) == 0;
+    if (flushed && !std::ferror(stdout))
+        return exitCode;
+    const int error = gOutputError != 0 || flushed ? gOutputError : errno;
+    PrintLine(stderr, QStringLiteral("velura-sms-cli: the output could not be written: ") +
+                          QString::fromLocal8Bit(std::strerror(error != 0 ? error : EIO)));
+    return 1;
 }

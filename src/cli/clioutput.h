@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
 
 #include <cstdio>
@@ -17,7 +18,14 @@ enum class TControls {
 // comes back as it is.
 QString EscapeControls(const QString& text, TControls controls = TControls::Escape);
 
+// Writes bytes as they are.
+void WriteBytes(FILE* stream, QByteArrayView bytes);
 // Writes text as UTF-8, as it is: for the program's own texts.
 void Print(FILE* stream, const QString& text);
 // Writes text with its control characters escaped, then a line feed.
 void PrintLine(FILE* stream, const QString& text);
+
+// Flushes standard output: exitCode when all of it was written, else 1 with
+// the reason on stderr (a full disk, a closed or unwritable descriptor), so a
+// script never takes a cut output for a whole one.
+int FinishOutput(int exitCode);

@@ -1,7 +1,8 @@
 // velura-sms-cli [--host DOMAIN] [--login LOGIN] [--raw] ACTION [NAME=VALUE ...]
 // velura-sms-cli --list-phones FILE | --list-rows FILE | --list-contacts FILE
 // Exit 0 when the answer's code is 0, 1 with "code N: message" on stderr
-// otherwise, 2 when nothing was sent (bad command line or refused inputs).
+// otherwise or when the output could not be written, 2 when nothing was sent
+// (bad command line or refused inputs).
 #include "api3_key.h"
 #include "cliactions.h"
 #include "clifiles.h"
@@ -87,7 +88,7 @@ int main(int argc, char* argv[]) {
         return NotSent(parser.errorText());
     if (parser.isSet(help)) {
         Print(stdout, parser.helpText() + ActionsHelp());
-        return 0;
+        return FinishOutput(0);
     }
     if (parser.isSet(listPhones))
         return ListPhonesCommand(parser.value(listPhones));
@@ -150,5 +151,5 @@ int main(int argc, char* argv[]) {
     }
     const int exitCode = QCoreApplication::exec();
     ClosePostClient();
-    return exitCode;
+    return FinishOutput(exitCode);
 }

@@ -112,14 +112,15 @@ std::optional<int> AnswerNumber(QByteArrayView utf8) {
     return isNumber ? std::optional<int>(number) : std::nullopt;
 }
 
-// The steps every answer shares, on its bytes; parse reads them into doc.
+// The steps every answer shares, on its bytes (a byte order mark and all);
+// parse reads them into doc.
 // Open: body holds the member to decode.
 template <class Parse>
 TEnvelope OpenEnvelopeWith(QByteArrayView utf8, const TCodeBand& band, TAnswer& answer,
                            TAnswerJson& doc, TJsonValue& body, QLatin1StringView member,
                            Parse parse) {
     answer = {false, band.initial, {}};
-    if (utf8.isEmpty()) {
+    if (WithoutBom(utf8).isEmpty()) {
         answer.code = band.empty;
         return TEnvelope::Failed;
     }
@@ -149,11 +150,16 @@ TEnvelope OpenEnvelopeWith(QByteArrayView utf8, const TCodeBand& band, TAnswer& 
     return TEnvelope::Open;
 }
 
-// The envelope of an answer held as text, read whole into doc.
+// The envelope of an answer held as text, read whole into doc. The text is
+// what QString::fromUtf8 made of the answer, which drops one leading byte
+// order mark: one still at its start was a second, which is no JSON.
 TEnvelope OpenEnvelope(const QString& text, const TCodeBand& band, TAnswer& answer,
                        TAnswerJson& doc, TJsonValue& body, QLatin1StringView member = kResult) {
-    return OpenEnvelopeWith(QByteArrayView(text.toUtf8()), band, answer, doc, body, member,
-                            [&doc](QByteArrayView bytes) { return doc.Parse(bytes); });
+    QByteArray bytes;
+    if (!text.isEmpty())
+        bytes = QByteArrayLiteral("\xEF\xBB\xBF") + text.toUtf8();
+    return OpenEnvelopeWith(bytes, band, answer, doc, body, member,
+                            [&doc](QByteArrayView utf8) { return doc.Parse(utf8); });
 }
 
 // The envelope of an answer's bytes, its body going to sink as it is read;
@@ -163,9 +169,10 @@ TEnvelope OpenStreamed(const QByteArray& bytes, const TCodeBand& band, TAnswer& 
                        QLatin1StringView member = kResult) {
     TAnswerJson doc;
     TJsonValue body;
-    const TEnvelope envelope = OpenEnvelopeWith(
-        WithoutBom(bytes), band, answer, doc, body, member,
-        [&](QByteArrayView text) { return doc.Parse(text, kEnvelopeMembers, member, sink); });
+    const TEnvelope envelope =
+        OpenEnvelopeWith(bytes, band, answer, doc, body, member, [&](QByteArrayView text) {
+            return doc.Parse(text, kEnvelopeMembers, member, sink);
+        });
     type = body.Type();
     return envelope;
 }
@@ -858,6 +865,7 @@ public:
 
     TTake Begin(TType type) override {
         m_zones.Clear();
+        m_rows.clear();
         m_usable = true;
         return type == TType::Object ? TTake::Parts : TTake::Skip;
     }
@@ -875,6 +883,13 @@ public:
         // "Region/Sub-region/City" shows as "City".
         QString name = id.mid(id.indexOf(u'/') + 1);
         name = name.mid(name.indexOf(u'/') + 1).replace(u'_', u' ');
+        // A zone named twice is one zone: the last offset wins, at its first place.
+        const auto row = m_rows.constFind(id);
+        if (row != m_rows.cend()) {
+            m_zones.Offset[*row] = offset.Json();
+            return;
+        }
+        m_rows.insert(id, m_zones.Count());
         m_zones.AddRow({id, offset.Json(), name});
     }
     void Close() override {}
@@ -883,6 +898,7 @@ public:
 
 private:
     TLstTimeZone& m_zones;
+    QHash<QString, qsizetype> m_rows; // row of each zone
     bool m_usable = true;
 };
 
@@ -1259,16 +1275,16 @@ const std::array kCampaignColumns{
             [](const TPiece& c) {
                 return WithoutQuotes(c).replace(QStringLiteral("\\'"), QStringLiteral("'"));
             }},
-    TColumn{QLatin1StringView("body"), CellWithoutQuotes},
+    // Texts people wrote keep their quotes.
+    TColumn{QLatin1StringView("body"), CellText},
     TColumn{QLatin1StringView("status"),
             [](const TPiece& c) { return CampaignStatusText(c.Text()); }},
     TColumn{QLatin1StringView("begindate"), CellLocalTimeWithoutQuotes},
     TColumn{QLatin1StringView("enddate"), CellLocalTimeWithoutQuotes},
     TColumn{QLatin1StringView("price"), [](const TPiece& c) { return ReadPrice(c.Text()); }},
     TColumn{QLatin1StringView("currency"), CellWithoutQuotes},
-    TColumn{QLatin1StringView("sent"), CellJson},
-    TColumn{QLatin1StringView("delivered"), CellJson},
-    TColumn{QLatin1StringView("taskname"), CellWithoutQuotes}};
+    TColumn{QLatin1StringView("sent"), CellJson}, TColumn{QLatin1StringView("delivered"), CellJson},
+    TColumn{QLatin1StringView("taskname"), CellText}};
 
 // The columns of a campaign's delivery answer, in the record's order.
 const std::array kDeliveryColumns{

@@ -33,6 +33,7 @@ constexpr TOwnText kOwnTexts[] = {
     {-401, "The service could not be reached or did not answer properly. Please try again later."},
     {-402, "The request was not sent: one of its inputs was refused."},
     {-403, "The program could not open a connection."},
+    {-405, "The request is too large for the service. Send it in smaller parts."},
     {500, "The service had an internal error. Please try again later."},
     {599, "No connection to the service. Check the Internet connection."},
     // Key request: its own failure and the members site's statuses.

@@ -1,5 +1,6 @@
 #include "formpost.h"
 
+#include "answerjson.h"
 #include "settings.h"
 
 #include <QCoreApplication>
@@ -149,6 +150,26 @@ void TakeArrived(QNetworkReply* reply, TArrival& arrival, qint64 limit) {
     answer.resize(had + std::max<qint64>(read, 0));
 }
 
+// Whether the whole answer the length announced has arrived.
+bool CameWhole(QNetworkReply* reply, const TArrival& arrival) {
+    // Answers come uncompressed, so the announced length is the bytes to expect.
+    const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
+    return !announced.isValid() || arrival.bytes.size() >= announced.toLongLong();
+}
+
+// A refusal the service explains: a 4xx status with a JSON object, whose
+// "error" and "code" the decoders show, where a bare status says only that
+// something failed.
+bool IsExplainedRefusal(QNetworkReply* reply, const TArrival& arrival) {
+    const int code = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (code < 400 || code > 499 || arrival.overLimit || !CameWhole(reply, arrival))
+        return false;
+    QByteArrayView body = arrival.bytes;
+    if (body.startsWith("\xEF\xBB\xBF"))
+        body = body.sliced(3);
+    return TrimmedUtf8(body).startsWith('{');
+}
+
 // The failure a finished reply reports, or an empty text when it has an answer.
 QString FailureOf(QNetworkReply* reply, bool connectTimedOut, const TArrival& arrival) {
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
@@ -156,6 +177,8 @@ QString FailureOf(QNetworkReply* reply, bool connectTimedOut, const TArrival& ar
         const int code = status.toInt();
         if (code == 500)
             return PostFailure::kServerError;
+        if (code == 413)
+            return PostFailure::kTooLarge;
         if (code < 200 || code > 299)
             return PostFailure::kHttpError;
     }
@@ -166,11 +189,7 @@ QString FailureOf(QNetworkReply* reply, bool connectTimedOut, const TArrival& ar
         // Qt can finish a reply whose connection closed in the middle of the body as
         // if it had come whole (the read buffer limit leaves the rest in the socket,
         // and the close is then taken for the end of an answer of unknown length).
-        // Answers come uncompressed, so the announced length is the bytes to expect.
-        const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
-        if (announced.isValid() && arrival.bytes.size() < announced.toLongLong())
-            return PostFailure::kHttpError;
-        return QString();
+        return CameWhole(reply, arrival) ? QString() : PostFailure::kHttpError;
     }
     case QNetworkReply::ConnectionRefusedError:
     case QNetworkReply::HostNotFoundError:
@@ -258,7 +277,9 @@ void Post(QNetworkAccessManager& manager, const QUrl& url, const QByteArray& bod
          done = std::move(done)]() mutable {
             TakeArrived(reply, *arrival, limit);
             const QString failure =
-                FailureOf(reply, reply->property("connectTimedOut").toBool(), *arrival);
+                IsExplainedRefusal(reply, *arrival)
+                    ? QString()
+                    : FailureOf(reply, reply->property("connectTimedOut").toBool(), *arrival);
             reply->deleteLater();
             QByteArray answer = std::move(arrival->bytes);
             if (!failure.isEmpty())

@@ -11,6 +11,8 @@ namespace PostFailure {
 // HTTP error status, time-out, deadline passed, cut, answer over the size limit
 inline const QString kHttpError = QStringLiteral("-401");
 inline const QString kNoClient = QStringLiteral("-403"); // no address to post to
+// status 413 without an explanation the decoders could read
+inline const QString kTooLarge = QStringLiteral("-405");
 inline const QString kServerError = QStringLiteral("500");
 inline const QString kNetworkError = QStringLiteral("599"); // refused, unreachable, no such host
 } // namespace PostFailure
@@ -44,7 +46,9 @@ void ClosePostClient();
 TPostOptions PostOptionsFromSettings();
 
 struct TPostResult {
-    bool answered = false; // the server answered with a 2xx status
+    // The server answered with a 2xx status, or refused the request with a 4xx
+    // one and a JSON object saying why, for the decoders to read.
+    bool answered = false;
     QString text;          // the answer body read as UTF-8, or a PostFailure text
     QByteArray bytes = {}; // with keepBytes, the answer body (text is then empty)
 };

@@ -1,9 +1,5 @@
 #include "jsonreader.h"
 
-#include <charconv>
-#include <cmath>
-#include <cstdint>
-
 namespace {
 
 constexpr std::size_t kKeptCapacity = 64 << 10;
@@ -44,49 +40,29 @@ void AppendUtf8(std::string& out, char32_t point) {
     }
 }
 
-std::string_view View(const unsigned char* begin, const unsigned char* end) {
-    return {reinterpret_cast<const char*>(begin), std::size_t(end - begin)};
+// The four hex digits at p, -1 when they are not that.
+int HexValue(const unsigned char* p) {
+    int value = 0;
+    for (int i = 0; i < 4; ++i) {
+        const unsigned char c = p[i];
+        int digit = -1;
+        if (IsDigit(c))
+            digit = c - '0';
+        else if (c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
+        if (digit < 0)
+            return -1;
+        value = value * 16 + digit;
+    }
+    return value;
 }
 
-// Whether a number in JSON's form reads as a finite double. Its power of ten
-// settles all but the numbers between 1e308 and 1e309, so only those, however
-// many digits they are written with, are converted.
-bool IsFinite(std::string_view number, const unsigned char* whole, const unsigned char* point,
-              const unsigned char* exponent, const unsigned char* end) {
-    // The power of ten of the first digit that is not 0.
-    std::int64_t power = 0;
-    const unsigned char* first = whole;
-    while (first < point && *first == '0')
-        ++first;
-    if (first < point) {
-        power = point - first - 1;
-    } else {
-        const unsigned char* fraction = point < exponent ? point + 1 : exponent;
-        first = fraction;
-        while (first < exponent && *first == '0')
-            ++first;
-        if (first == exponent)
-            return true; // zero
-        power = -(first - fraction) - 1;
-    }
-    if (exponent < end) {
-        const unsigned char* p = exponent + 1;
-        const bool negative = *p == '-';
-        if (*p == '-' || *p == '+')
-            ++p;
-        // Far past any double: the count of digits cannot take it back.
-        constexpr std::int64_t kFar = std::int64_t(1) << 50;
-        std::int64_t value = 0;
-        for (; p < end && value < kFar; ++p)
-            value = value * 10 + (*p - '0');
-        power += negative ? -value : value;
-    }
-    constexpr std::int64_t kLargest = 308; // DBL_MAX is 1.8e308
-    if (power != kLargest)
-        return power < kLargest;
-    double value = 0;
-    const auto [rest, error] = std::from_chars(number.data(), number.data() + number.size(), value);
-    return error == std::errc() && rest == number.data() + number.size() && std::isfinite(value);
+constexpr char32_t kReplacement = 0xFFFD;
+
+std::string_view View(const unsigned char* begin, const unsigned char* end) {
+    return {reinterpret_cast<const char*>(begin), std::size_t(end - begin)};
 }
 
 } // namespace
@@ -160,40 +136,38 @@ bool TJsonTokens::Escape(std::string& out) {
         return false;
     }
     const int unit = Hex4();
-    if (unit < 0 || (unit >= 0xDC00 && unit <= 0xDFFF))
+    if (unit < 0)
         return false;
     char32_t point = char32_t(unit);
-    // A high surrogate is half a character: the low half must follow.
-    if (unit >= 0xD800 && unit <= 0xDBFF) {
-        if (m_end - m_p < 2 || m_p[0] != '\\' || m_p[1] != 'u')
-            return false;
-        m_p += 2;
-        const int low = Hex4();
-        if (low < 0xDC00 || low > 0xDFFF)
-            return false;
-        point = 0x10000 + ((point - 0xD800) << 10) + char32_t(low - 0xDC00);
+    // Half a character alone reads as U+FFFD, as a byte of broken UTF-8 does;
+    // what follows a high half that has no low one is read on its own.
+    if (unit >= 0xDC00 && unit <= 0xDFFF) {
+        point = kReplacement;
+    } else if (unit >= 0xD800 && unit <= 0xDBFF) {
+        const int low = LowSurrogateNext();
+        if (low < 0) {
+            point = kReplacement;
+        } else {
+            m_p += 6;
+            point = 0x10000 + ((point - 0xD800) << 10) + char32_t(low - 0xDC00);
+        }
     }
     AppendUtf8(out, point);
     return true;
 }
 
+int TJsonTokens::LowSurrogateNext() const {
+    if (m_end - m_p < 6 || m_p[0] != '\\' || m_p[1] != 'u')
+        return -1;
+    const int low = HexValue(m_p + 2);
+    return low >= 0xDC00 && low <= 0xDFFF ? low : -1;
+}
+
 int TJsonTokens::Hex4() {
     if (m_end - m_p < 4)
         return -1;
-    int value = 0;
-    for (int i = 0; i < 4; ++i) {
-        const unsigned char c = *m_p++;
-        int digit = -1;
-        if (IsDigit(c))
-            digit = c - '0';
-        else if (c >= 'a' && c <= 'f')
-            digit = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F')
-            digit = c - 'A' + 10;
-        if (digit < 0)
-            return -1;
-        value = value * 16 + digit;
-    }
+    const int value = HexValue(m_p);
+    m_p += 4;
     return value;
 }
 
@@ -222,11 +196,9 @@ bool TJsonTokens::Number(std::string_view& text) {
     }
     m_p = end;
     text = View(start, end);
-    if (text == "-0") {
+    if (text == "-0")
         text = "0";
-        return true;
-    }
-    return IsFinite(text, whole, point, exponent, end);
+    return true;
 }
 
 bool TJsonTokens::Literal(std::string_view word) {

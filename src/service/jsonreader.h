@@ -16,7 +16,8 @@ constexpr std::size_t kMaxJsonDepth = 1024;
 // buffer of the reader's. A string keeps the bytes it was written with, broken
 // UTF-8 and all, for QString::fromUtf8 to read each byte that starts no
 // well-formed sequence as U+FFFD, as it reads the whole answer; such a byte is
-// no JSON anywhere else. A leading byte order mark is skipped, and a NUL byte
+// no JSON anywhere else; an escaped half of a surrogate pair without its other
+// half reads as U+FFFD too. A leading byte order mark is skipped, and a NUL byte
 // ends the text, as it always ended answers read here.
 class TJsonTokens {
 public:
@@ -36,7 +37,8 @@ public:
     // string of the same kind (name or not) is read; false when it is none.
     bool String(bool name, std::string_view& text);
     // After the first character of a number: the number as it was written,
-    // but "0" for "-0"; false when it is none or past the largest double.
+    // but "0" for "-0"; false when it is none. Its size is for the reader of
+    // the field to check: one number past any double must not cost a list.
     bool Number(std::string_view& text);
     // After the first letter of word: whether the rest follows.
     bool Literal(std::string_view word);
@@ -50,6 +52,8 @@ private:
     bool Escape(std::string& out);
     // The four hex digits of a \u escape, -1 when they are not there.
     int Hex4();
+    // The low half of a surrogate pair as the next escape, else -1.
+    int LowSurrogateNext() const;
 
     const unsigned char* m_p;
     const unsigned char* m_end;

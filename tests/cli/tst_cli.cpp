@@ -41,8 +41,10 @@ class TstCli : public QObject {
     QTemporaryDir m_files;
 
     TRun Cli(const QStringList& arguments, const QString& password = "demo1234",
-             const QString& domain = {}) {
+             const QString& domain = {}, const QString& outFile = {}) {
         QProcess process;
+        if (!outFile.isEmpty())
+            process.setStandardOutputFile(outFile);
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.remove("VELURA_PASSWORD");
         if (!password.isNull())
@@ -241,6 +243,34 @@ private Q_SLOTS:
         QVERIFY2(QRegularExpression(err).match(run.err).hasMatch(), qPrintable(run.err));
         QCOMPARE(run.out, out);
         QCOMPARE(run.exitCode, exitCode);
+    }
+
+    // Output that cannot be written (a full disk) is a failure with its
+    // reason, whether it was buffered or written as it came.
+    void outputNotWritten_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("exitCode");
+        const QStringList demo{"--login", "demo@velura.example"};
+        QByteArray rows;
+        for (int i = 0; i < 100'000; ++i)
+            rows += "380501112233;Some name " + QByteArray::number(i) + "\n";
+        QTest::newRow("an answer") << demo + QStringList{"getUserBalance"} << 1;
+        QTest::newRow("an answer as received")
+            << demo + QStringList{"--raw", "getUserBalance"} << 1;
+        QTest::newRow("help") << QStringList{"--help"} << 1;
+        QTest::newRow("a file's rows, some MB")
+            << QStringList{"--list-rows", File("many.csv", rows).mid(1)} << 1;
+        QTest::newRow("nothing sent") << demo + QStringList{"sendEverything"} << 2;
+    }
+    void outputNotWritten() {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, exitCode);
+        const TRun run = Cli(arguments, "demo1234", {}, "/dev/full");
+        QCOMPARE(run.exitCode, exitCode);
+        if (exitCode == 1)
+            QVERIFY2(run.err.contains("velura-sms-cli: the output could not be written: No space "
+                                      "left on device\n"),
+                     qPrintable(run.err));
     }
 
     // A list input from a CSV file takes the phones found in it, in order.

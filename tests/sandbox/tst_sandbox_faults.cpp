@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QTest>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -10,11 +11,13 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -243,9 +246,15 @@ private Q_SLOTS:
         QCOMPARE(ParseObject(back->body).value("offset").toInteger(), 0);
     }
 
-    // Slow senders and idle keep-alive connections each keep a worker of the
-    // sandbox; others are still answered while they hold on.
+    // Slow senders, more than there are workers, and idle keep-alive
+    // connections keep no worker of the sandbox while they wait: others are
+    // answered while they hold on.
     void slowAndIdleClients() {
+        // Each connection takes a descriptor on both ends, in this process.
+        rlimit files{};
+        QCOMPARE(getrlimit(RLIMIT_NOFILE, &files), 0);
+        files.rlim_cur = std::max<rlim_t>(files.rlim_cur, std::min<rlim_t>(files.rlim_max, 4096));
+        QCOMPARE(setrlimit(RLIMIT_NOFILE, &files), 0);
         const quint16 port = m_sandbox.server.Port();
         std::mutex mutex;
         std::vector<std::unique_ptr<TSocket>> slow;
@@ -263,7 +272,7 @@ private Q_SLOTS:
                     std::this_thread::sleep_for(std::chrono::milliseconds(100));
             }
         });
-        for (int i = 0; i < 140; ++i) {
+        for (int i = 0; i < 600; ++i) {
             auto socket = std::make_unique<TSocket>(port);
             QVERIFY(socket->connected);
             QVERIFY(socket->Send("POST /sms/3.0/getUserBalance HTTP/1.1\r\nX-Slow: "));
@@ -419,6 +428,81 @@ private Q_SLOTS:
         const size_t start = socket.received.find("\r\n\r\n");
         const QJsonObject answer = ParseObject(socket.received.substr(start + 4));
         QCOMPARE(answer.contains("result"), status == 200);
+    }
+
+    // Framing that could be read two ways is refused and the connection
+    // closed: the request sent behind the body is never answered, for it may be
+    // part of the body to a proxy that read the framing the other way.
+    void ambiguousFraming_data() {
+        QTest::addColumn<QByteArray>("framing");
+        QTest::addColumn<int>("status");
+        QTest::newRow("a length") << QByteArray("Content-Length: 3") << 200;
+        QTest::newRow("chunked") << QByteArray("Transfer-Encoding: chunked") << 200;
+        QTest::newRow("a length and chunked")
+            << QByteArray("Content-Length: 3\r\nTransfer-Encoding: chunked") << 400;
+        QTest::newRow("chunked and a length")
+            << QByteArray("Transfer-Encoding: chunked\r\nContent-Length: 3") << 400;
+        QTest::newRow("the same length twice")
+            << QByteArray("Content-Length: 3\r\nContent-Length: 3") << 400;
+        QTest::newRow("two lengths") << QByteArray("Content-Length: 3\r\nContent-Length: 8") << 400;
+        QTest::newRow("a list of lengths") << QByteArray("Content-Length: 3, 3") << 400;
+        QTest::newRow("a length with a sign") << QByteArray("Content-Length: +3") << 400;
+        QTest::newRow("a length and more") << QByteArray("Content-Length: 3x") << 400;
+        QTest::newRow("an empty length") << QByteArray("Content-Length: ") << 400;
+        QTest::newRow("a length past 64 bits")
+            << QByteArray("Content-Length: 18446744073709551619") << 400;
+        QTest::newRow("gzip, chunked") << QByteArray("Transfer-Encoding: gzip, chunked") << 400;
+        QTest::newRow("chunked twice")
+            << QByteArray("Transfer-Encoding: chunked\r\nTransfer-Encoding: chunked") << 400;
+        QTest::newRow("identity") << QByteArray("Transfer-Encoding: identity") << 400;
+    }
+    void ambiguousFraming() {
+        QFETCH(QByteArray, framing);
+        QFETCH(int, status);
+        const std::string body = framing.contains("chunked") ? Chunked("a=1") + "0\r\n\r\n" : "a=1";
+        const std::string behind = "GET /newversioncheck.php?soft=sms HTTP/1.1\r\nHost: 127.0.0.1"
+                                   "\r\nConnection: close\r\n\r\n";
+        TSocket socket(m_sandbox.server.Port());
+        QVERIFY(socket.Send(PostHead("/sms/3.0/getUserBalance", framing.toStdString()) + body +
+                            behind));
+        QCOMPARE(socket.Status(), status);
+        QVERIFY(socket.ReadToEnd());
+        size_t answers = 0;
+        for (size_t at = socket.received.find("HTTP/1.1 "); at != std::string::npos;
+             at = socket.received.find("HTTP/1.1 ", at + 1))
+            ++answers;
+        QCOMPARE(answers, status == 200 ? 2u : 1u);
+    }
+
+    // The headers of a request are bounded in bytes (64 KB) and lines (100):
+    // past them it is refused before they end.
+    void headerLimits_data() {
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<int>("lineBytes");
+        QTest::addColumn<int>("status");
+        QTest::newRow("100 headers") << 100 << 20 << 200;
+        QTest::newRow("101 headers") << 101 << 20 << 431;
+        QTest::newRow("a million headers") << 1'000'000 << 20 << 431;
+        QTest::newRow("63 KB of headers") << 10 << 7000 << 200;
+        QTest::newRow("70 KB of headers") << 11 << 7000 << 431;
+    }
+    void headerLimits() {
+        QFETCH(int, lines);
+        QFETCH(int, lineBytes);
+        QFETCH(int, status);
+        TSocket socket(m_sandbox.server.Port());
+        std::string head = "GET /newversioncheck.php?soft=sms HTTP/1.1\r\n";
+        const std::string line = "X-Pad: " + std::string(size_t(lineBytes) - 9, 'p') + "\r\n";
+        // Sent as it is made: the refusal may come, and the connection close,
+        // long before a million headers are written.
+        for (int i = 1; i < lines && !socket.ClosedByServer(); ++i) {
+            head += line;
+            if (head.size() >= (64 << 10) && !socket.Send(std::exchange(head, std::string())))
+                break;
+        }
+        socket.Send(head + "Connection: close\r\n\r\n");
+        QCOMPARE(socket.Status(), status);
+        QVERIFY(socket.ReadToEnd());
     }
 
     // Many clients at once are let in at the first try: none waits to send its

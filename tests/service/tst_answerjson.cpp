@@ -65,10 +65,17 @@ private Q_SLOTS:
         row("escaped controls", "[\"a\\u0000b\\u001F\\u007f\"]",
             QStringLiteral("[\"a\\u0000b\\u001f\u007f\"]"));
         row("surrogate pair", "[\"\\ud83d\\ude00\"]", QStringLiteral("[\"\U0001F600\"]"));
-        row("lone high surrogate", "[\"\\ud83d\"]", no);
-        row("high surrogate and another escape", "[\"\\ud83d\\u0041\"]", no);
-        row("high surrogate and a character", "[\"\\ud83dx\"]", no);
-        row("lone low surrogate", "[\"\\ude00\"]", no);
+        // Half a surrogate pair alone reads as U+FFFD, as broken UTF-8 does.
+        row("lone high surrogate", "[\"\\ud83d\"]", QStringLiteral("[\"\uFFFD\"]"));
+        row("high surrogate and another escape", "[\"\\ud83d\\u0041\"]",
+            QStringLiteral("[\"\uFFFDA\"]"));
+        row("high surrogate and a character", "[\"\\ud83dx\"]", QStringLiteral("[\"\uFFFDx\"]"));
+        row("lone low surrogate", "[\"\\ude00\"]", QStringLiteral("[\"\uFFFD\"]"));
+        row("two high surrogates and a low one", "{\"\\ud83d\\ud83d\\ude00\":1}",
+            QStringLiteral("{\"\uFFFD\U0001F600\":1}"));
+        row("low surrogate before a high one", "[\"\\ude00\\ud83d\\n\"]",
+            QStringLiteral("[\"\uFFFD\uFFFD\\n\"]"));
+        row("high surrogate and a broken escape", "[\"\\ud83d\\u12g4\"]", no);
         row("short unicode escape", "[\"\\u12\"]", no);
         row("unicode escape not hex", "[\"\\u12g4\"]", no);
         row("unknown escape", "[\"\\a\"]", no);
@@ -91,6 +98,7 @@ private Q_SLOTS:
         row("byte order mark", "\xEF\xBB\xBF[1]", "[1]");
         row("cut byte order mark", "\xEF\xBB[1]", no);
         row("byte order mark after a blank", " \xEF\xBB\xBF[1]", no);
+        row("two byte order marks", "\xEF\xBB\xBF\xEF\xBB\xBF[1]", no);
         // Numbers as written; an integer's sign of zero goes.
         row("numbers", "[0,-0,-0.0,1.50,1E5,-1e-5,0.1e+2,2E-0]",
             "[0,0,-0.0,1.50,1E5,-1e-5,0.1e+2,2E-0]");
@@ -99,11 +107,14 @@ private Q_SLOTS:
             "18446744073709551616,-9223372036854775809]",
             "[9223372036854775807,-9223372036854775808,18446744073709551615,"
             "18446744073709551616,-9223372036854775809]");
-        row("number past the largest double", "[1e400]", no);
-        row("negative number past the largest double", "[-1.7976931348623159e308]", no);
+        // Past any double a number is still JSON: the reader of a field checks it.
+        row("number past the largest double", "[1e400]", "[1e400]");
+        row("negative number past the largest double", "[-1.7976931348623159e308]",
+            "[-1.7976931348623159e308]");
         row("largest double", "[1.7976931348623157e308]", "[1.7976931348623157e308]");
         row("number below the smallest double", "[1e-400]", "[1e-400]");
-        row("integer of 310 digits", "[1" + QByteArray(309, '0') + ']', no);
+        row("integer of 310 digits", "[1" + QByteArray(309, '0') + ']',
+            "[1" + QString(309, u'0') + ']');
         row("integer of 309 digits", "[1" + QByteArray(308, '0') + ']',
             "[1" + QString(308, u'0') + ']');
         row("fraction with a large exponent", "[0." + QByteArray(100, '0') + "1e409]",

@@ -93,6 +93,16 @@ private Q_SLOTS:
             << "server" << 200 << QString("{\"t\":\"ё\"}").toUtf8()
             << QByteArray("text/plain; charset=x-nonsense") << "{\"t\":\"ё\"}";
         QTest::newRow("redirect not followed") << "server" << 302 << QByteArray() << json << "-401";
+        // A refusal the service explains goes to the decoders; one it does not
+        // explain says what it can.
+        QTest::newRow("4xx with the service's JSON: the body")
+            << "server" << 413 << QByteArray("\xEF\xBB\xBF {\"error\":\"Too big\",\"code\":207}")
+            << json << " {\"error\":\"Too big\",\"code\":207}";
+        QTest::newRow("413 with a page") << "server" << 413 << QByteArray("<html>Too big</html>")
+                                         << QByteArray("text/html") << "-405";
+        QTest::newRow("413 with nothing") << "server" << 413 << QByteArray() << json << "-405";
+        QTest::newRow("404 with a page") << "server" << 404 << QByteArray("<html>Gone</html>")
+                                         << QByteArray("text/html") << "-401";
         QTest::newRow("no connection within the connect time-out")
             << "stalled" << 0 << QByteArray() << json << "-401";
         QTest::newRow("domain that makes no URL") << "bad" << 0 << QByteArray() << json << "-403";

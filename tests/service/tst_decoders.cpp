@@ -494,12 +494,13 @@ private Q_SLOTS:
         TimeZones.UserOffset = 180;
         const QByteArray answer = QByteArrayLiteral(
             "{\"result\":{\"total\":\"120\","
-            "\"id\":[1,2,3],\"from\":[\"O\\\\'Neil\",\"Sh\\\"op\"],\"body\":[\"Hi\",\"Yo\"],"
+            "\"id\":[1,2,3],\"from\":[\"O\\\\'Neil\",\"Sh\\\"op\"],"
+            "\"body\":[\"Hi\",\"Say \\\"yes\\\"\"],"
             "\"status\":[3,\"15\",\"x\"],"
             "\"begindate\":[\"2024-05-01 10:00:00\",\"0000-00-00 00:00:00\"],"
             "\"enddate\":[\"2024-05-01 23:30:00\"],"
             "\"price\":[\"1,5\",2.345,\"n/a\"],\"currency\":[\"UAH\"],"
-            "\"sent\":[10,\"4\"],\"delivered\":[9],\"taskname\":[\"List 1\"]}}");
+            "\"sent\":[10,\"4\"],\"delivered\":[9],\"taskname\":[\"List 1\",\"\\\"VIP\\\"\"]}}");
         TLstStatistics list;
         int total = 0;
         QVERIFY(ParseCampaignList(answer, list, total).ok);
@@ -509,6 +510,9 @@ private Q_SLOTS:
                  QStringList({"1", "O'Neil", "Hi", "Posted", "2024-05-01 13:00:00",
                               "2024-05-02 02:30:00", "1.50", "UAH", "10", "9", "List 1"}));
         QCOMPARE(list.From[1], "Shop");
+        // Texts show as they were sent, quotes and all.
+        QCOMPARE(list.Body[1], "Say \"yes\"");
+        QCOMPARE(list.Taskname[1], "\"VIP\"");
         QCOMPARE(list.Status[1], "15");
         QCOMPARE(list.Status[2], "Awaiting moderation");
         QCOMPARE(list.SentDate[1], "0000-00-00 00:00:00");
@@ -711,13 +715,24 @@ private Q_SLOTS:
             JB("{'r\\u0065sult':{'\\u0069d':[[1,{'\\u0061':'\\t'}]],"
                "'body':['a\\'\\u00e9\\ud83d\\ude00']}}"),
             0,
-            {{"[1,{\"a\":\"\\t\"}]", "", QStringLiteral("a\u00e9\U0001F600"), "Awaiting moderation",
-              "", "", "", "", "", "", ""}});
+            {{"[1,{\"a\":\"\\t\"}]", "", QStringLiteral("a\"\u00e9\U0001F600"),
+              "Awaiting moderation", "", "", "", "", "", "", ""}});
         row("broken UTF-8 around an escape", "phones",
             JB("{'result':{'fields':['normalPhone','id'],'data':[['\xE2\\u00e9\x82',5]]}}"), 0,
             {{QStringLiteral("\uFFFD\u00e9\uFFFD"), "", "5", ""}});
+        // A number past any double is no id, and costs no other row.
         row("number past the largest double", "phones",
-            JB("{'result':{'fields':['id'],'data':[[1e400]]}}"), -427);
+            JB("{'result':{'fields':['id','normalPhone'],'data':[[1e400,'1'],[2,'3']]}}"), 0,
+            {{"1", "", "0", ""}, {"3", "", "2", ""}});
+        row("number past the largest double in a cell", "campaigns",
+            JB("{'result':{'id':[1],'sent':[1e400],'body':['a']}}"), 0,
+            {{"1", "", "a", "Awaiting moderation", "", "", "", "", "1e400", "", ""}});
+        row("total past the largest double", "campaigns",
+            JB("{'result':{'id':[1],'total':-1e400}}"), -480);
+        row("lone surrogate in a cell", "campaigns",
+            JB("{'result':{'id':[1],'body':['a\\ud83d'],'taskname':['\\ude00b']}}"), 0,
+            {{"1", "", QStringLiteral("a\uFFFD"), "Awaiting moderation", "", "", "", "", "", "",
+              QStringLiteral("\uFFFDb")}});
         row("total of 5000 digits", "campaigns",
             JB("{'result':{'id':[1],'total':'") + longNumber + JB("'}}"), -480);
         row("ids after a longer column", "delivery",
@@ -739,6 +754,9 @@ private Q_SLOTS:
         row("result an object", "tasks", JB("{'result':{'id':1}}"), -479);
         row("offset of 5000 digits", "zones", JB("{'list':{'UTC':'") + longNumber + JB("'}}"),
             -474);
+        row("zone named twice, the last offset wins", "zones",
+            JB("{'list':{'UTC':0,'Europe/Kyiv':7200,'UTC':60}}"), 0,
+            {{"UTC", "60", "UTC"}, {"Europe/Kyiv", "7200", "Kyiv"}});
         row("offset nested deep", "zones", JB("{'list':{'UTC':0,'X':") + Nested(1000) + "}}", -474);
     }
     void hostileListAnswers() {
@@ -772,6 +790,9 @@ private Q_SLOTS:
         QTest::newRow("byte order mark after a blank") << QByteArray(" \xEF\xBB\xBF"
                                                                      "599")
                                                        << 0;
+        QTest::newRow("two byte order marks") << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF"
+                                                            "599")
+                                              << 0;
     }
     void bareNumbers() {
         QFETCH(QByteArray, answer);
@@ -783,6 +804,36 @@ private Q_SLOTS:
             QCOMPARE(decode(answer).answer.code, code != 0 ? code : notJson.at(name));
         QCOMPARE(Decoders().at("TimeZone")(QString::fromUtf8(answer)).code,
                  code != 0 ? code : -481);
+    }
+
+    // An answer may start with one byte order mark; a second is a character no
+    // JSON starts with. Text decoders get what QString::fromUtf8 makes of the
+    // bytes, as from the engine.
+    void byteOrderMarks_data() {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<bool>("json");
+        const QByteArray bom("\xEF\xBB\xBF");
+        const QByteArray error = JB("{'error':'Busy','code':17}");
+        QTest::newRow("none") << error << true;
+        QTest::newRow("one") << bom + error << true;
+        QTest::newRow("two") << bom + bom + error << false;
+        QTest::newRow("one after a blank") << " " + bom + error << false;
+    }
+    void byteOrderMarks() {
+        QFETCH(QByteArray, answer);
+        QFETCH(bool, json);
+        for (const auto& [name, decode] : ListDecoders()) {
+            const int notJson = decode("x").answer.code;
+            QCOMPARE(decode(answer).answer.code, json ? 17 : notJson);
+        }
+        for (const char* name :
+             {"Balance", "PriceByCountry", "SendTypes", "CampaignPrice", "CampaignPriceExt",
+              "SendSmsGroup", "CreateCampaign", "AddressBookID", "PhoneID", "Successful",
+              "DeleteCampaign", "DelException", "AddException", "TimeZone"}) {
+            const Decode& decode = Decoders().at(name);
+            const int notJson = decode("x").code;
+            QCOMPARE(decode(QString::fromUtf8(answer)).code, json ? 17 : notJson);
+        }
     }
 
     void deliveryStats() {

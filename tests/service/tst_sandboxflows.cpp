@@ -2,6 +2,7 @@
 // and the engine's failure mapping under the sandbox's injected faults.
 #include "api3_actions.h"
 #include "apikeys.h"
+#include "decoders.h"
 #include "endpoints.h"
 #include "sandboxfixture.h"
 #include "settings.h"
@@ -213,6 +214,25 @@ private Q_SLOTS:
         m_sandbox.InjectFault("getUserBalance", fault);
         const QString text = Run(balance);
         QVERIFY2(text.contains("result"), qPrintable(text));
+    }
+
+    // A request over the service's body limit is refused with the service's
+    // own explanation, not taken for a service that could not be reached.
+    void requestOverTheBodyLimit() {
+        TSandboxServer small;
+        TSandboxOptions options;
+        options.maxBodyBytes = 64 << 10;
+        options.log = [](const QString&) {};
+        QVERIFY(small.Start(options));
+        SetServiceDomainForRun(small.Domain());
+        const QString text = Run([&](QObject* o, TRequestHandler h, int& c) {
+            return StartAPI3CheckBalance(m_pub, m_priv, o, h, QString(100'000, u'x'), c);
+        });
+        SetServiceDomainForRun(m_sandbox.Domain());
+        QString balance, currency;
+        const TAnswer answer = ParseBalance(text, balance, currency);
+        QCOMPARE(answer.code, 207);
+        QCOMPARE(answer.text, "Request body is larger than 64 KB");
     }
 
     void unreachableHost() {
