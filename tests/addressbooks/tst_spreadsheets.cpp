@@ -232,7 +232,8 @@ private Q_SLOTS:
                                [&rows](qsizetype r) { return rows.at(r); },
                                {TCellKind::Text, TCellKind::DateTime, TCellKind::Number,
                                 TCellKind::Money, TCellKind::Text, TCellKind::Text},
-                               1};
+                               1,
+                               {}};
         const TSpreadsheetWrite write = WriteWorkbook(path, {sheet});
         QCOMPARE(int(write.outcome), int(TSpreadsheetWrite::Saved));
         const QStringList cells = DumpWorkbook(path);
