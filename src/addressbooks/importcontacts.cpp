@@ -417,11 +417,11 @@ QString ImportSummaryText(const TImportContacts& contacts) {
 QString LeftOutColumnsText(qsizetype widest) {
     if (widest <= kMaxImportColumns)
         return {};
-    return FormatLangText(LangString(kSection, QStringLiteral("ColumnsLeftOut"),
-                                     QStringLiteral("Only the first %s columns are taken; %s more "
-                                                    "are left out.")),
-                          {GroupedCount(kMaxImportColumns),
-                           GroupedCount(widest - kMaxImportColumns)});
+    return FormatLangText(
+        LangString(kSection, QStringLiteral("ColumnsLeftOut"),
+                   QStringLiteral("Only the first %s columns are taken; %s more "
+                                  "are left out.")),
+        {GroupedCount(kMaxImportColumns), GroupedCount(widest - kMaxImportColumns)});
 }
 
 QString ImportResultText(qsizetype added, const TImportContacts& contacts) {

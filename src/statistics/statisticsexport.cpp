@@ -67,9 +67,12 @@ TStatisticsExport WriteStatisticsExport(TListKind kind, const QString& path,
                        {},
                        0,
                        {}});
-    sheets.append({table.sheet, table.rows + 1,
+    sheets.append({table.sheet,
+                   table.rows + 1,
                    [&table](qsizetype r) { return r == 0 ? table.header : table.row(r - 1); },
-                   table.sheet == QLatin1String("Sms") ? kDetailsKinds : kListKinds, 1, {}});
+                   table.sheet == QLatin1String("Sms") ? kDetailsKinds : kListKinds,
+                   1,
+                   {}});
     if (!table.totals.isEmpty())
         sheets.append({QStringLiteral("Totals"),
                        table.totals.size(),

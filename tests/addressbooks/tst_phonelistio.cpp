@@ -62,8 +62,7 @@ private Q_SLOTS:
     void formulasWrittenAsText() {
         QTemporaryDir dir;
         const QStringList rows{"+380671234567;=HYPERLINK(\"http://x\");=1+1;\t@SUM(A1)"};
-        const QString expected =
-            "+380671234567;'=HYPERLINK(\"http://x\");'=1+1;'\t@SUM(A1);";
+        const QString expected = "+380671234567;'=HYPERLINK(\"http://x\");'=1+1;'\t@SUM(A1);";
         const QString text = dir.filePath("out.txt");
         QVERIFY(WriteRowsToText(text, rows, 4));
         QFile t(text);
