@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (qsizetype i = 0; i < records.size(); ++i)
         collector.Add(records.at(i), i + 1);
     // The import of the file: records never wider than an import takes, and
-    // a contact never ends with an empty value.
+    // a contact's row never ends with an empty field.
     const TImportSample sample = ReadImportSample(g_file, TListKind::Csv);
     TImportContacts contacts;
     (void)ReadImportContacts(g_file, TListKind::Csv, GuessImportLayout(sample.rows), &contacts);

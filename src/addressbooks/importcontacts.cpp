@@ -324,13 +324,16 @@ void TContactCollector::Add(const QStringList& fields, qint64 line) {
         m_contacts.values.append(name);
         return;
     }
-    // Values after the last non-empty one would only pad the contact.
+    // A row's fields after its last non-empty one would only pad it (readers
+    // pad rows anyway); an online book's variables keep their places, as the
+    // service fills %N% from them.
     qsizetype taken = m_layout.columns.size();
-    while (taken > 0 && fields.value(m_layout.columns.at(taken - 1)).isEmpty())
+    while (m_form == TContactForm::Rows && taken > 0 &&
+           fields.value(m_layout.columns.at(taken - 1)).isEmpty())
         --taken;
     qsizetype length = phone.size();
     for (qsizetype i = 0; i < taken; ++i)
-        length += 1 + fields.at(m_layout.columns.at(i)).size();
+        length += 1 + fields.value(m_layout.columns.at(i)).size();
     QString text;
     text.reserve(length);
     if (m_form == TContactForm::Rows)

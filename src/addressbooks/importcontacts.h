@@ -109,7 +109,7 @@ private:
 // Takes records one by one, as a file is read. A repeat is a phone seen before
 // once blanks, brackets, hyphens and a leading "+" are set aside, in the file
 // or among the target's known phones; blank records are not counted at all.
-// A contact's values end at its last non-empty one.
+// A contact as a book row ends at its last non-empty value.
 class TContactCollector {
 public:
     explicit TContactCollector(const TImportLayout& layout, const TImportTarget& target = {});

@@ -128,24 +128,36 @@ private Q_SLOTS:
     // split from its name or from every value as an online book's variables.
     void forms_data() {
         QTest::addColumn<int>("form");
+        QTest::addColumn<QStringList>("record");
         QTest::addColumn<QStringList>("rows");
         QTest::addColumn<QStringList>("values");
-        QTest::newRow("rows") << int(TContactForm::Rows)
+        const QStringList full{"Ann; B", "380671234567", "", "Kyiv\r\ncentre"};
+        QTest::newRow("rows") << int(TContactForm::Rows) << full
                               << QStringList{"380671234567;Ann, B;;Kyiv centre"} << QStringList{};
-        QTest::newRow("names") << int(TContactForm::Names) << QStringList{"380671234567"}
+        QTest::newRow("names") << int(TContactForm::Names) << full << QStringList{"380671234567"}
                                << QStringList{"Ann, B"};
-        QTest::newRow("variables") << int(TContactForm::Variables) << QStringList{"380671234567"}
-                                   << QStringList{"Ann, B;;Kyiv centre;"};
+        QTest::newRow("variables")
+            << int(TContactForm::Variables) << full << QStringList{"380671234567"}
+            << QStringList{"Ann, B;;Kyiv centre;"};
+        // A row ends at its last value; variables keep their places.
+        const QStringList emptyLast{"Ann", "380671234567", "", ""};
+        QTest::newRow("rows, empty last values")
+            << int(TContactForm::Rows) << emptyLast << QStringList{"380671234567;Ann"}
+            << QStringList{};
+        QTest::newRow("variables, empty last values")
+            << int(TContactForm::Variables) << emptyLast << QStringList{"380671234567"}
+            << QStringList{"Ann;;;"};
     }
     void forms() {
         QFETCH(int, form);
+        QFETCH(QStringList, record);
         QFETCH(QStringList, rows);
         QFETCH(QStringList, values);
         TImportLayout layout;
         layout.phoneColumn = 1;
         layout.columns = {0, 2, 3};
         TContactCollector collector(layout, {{}, false, TContactForm(form)});
-        collector.Add({"Ann; B", "380671234567", "", "Kyiv\r\ncentre"}, 1);
+        collector.Add(record, 1);
         QCOMPARE(collector.Contacts().rows, rows);
         QCOMPARE(collector.Contacts().values, values);
     }
