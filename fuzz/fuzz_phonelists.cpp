@@ -47,7 +47,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     TContactCollector collector(GuessImportLayout(records.mid(0, 20)));
     for (qsizetype i = 0; i < records.size(); ++i)
         collector.Add(records.at(i), i + 1);
-    (void)ReadImportSample(g_file, TListKind::Csv);
+    // The import of the file: records never wider than an import takes, and
+    // a contact's row never ends with an empty field.
+    const TImportSample sample = ReadImportSample(g_file, TListKind::Csv);
+    TImportContacts contacts;
+    (void)ReadImportContacts(g_file, TListKind::Csv, GuessImportLayout(sample.rows), &contacts);
+    for (const QStringList& row : sample.rows)
+        if (row.size() > kMaxImportColumns)
+            __builtin_trap();
+    for (const QString& row : contacts.rows)
+        if (row.endsWith(u';'))
+            __builtin_trap();
     QGuiApplication::clipboard()->setText(text);
     const QStringList pasted = ReadPhonesFromClipboard();
     const QStringList lines = SplitTextLines(text);

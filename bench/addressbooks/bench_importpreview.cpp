@@ -1,9 +1,12 @@
-// bench_importpreview [FOLDER]: writes FOLDER/preview.csv (1,000,000 contacts,
-// a header, names with the separator in quotes) and FOLDER/preview.xlsx
-// (200,000 contacts with shared strings, as office suites store them) when
-// missing, then prints for each: the time until the import preview shows its
-// first rows (the sample alone, and the dialog opened offscreen until it shows
-// them), and the time of the whole import with the guessed choice.
+// bench_importpreview [FOLDER]: writes FOLDER/wide.csv (a 1 MB header of 95,000
+// names above 10,000 contacts of two fields), FOLDER/preview.csv (1,000,000
+// contacts, a header, names with the separator in quotes) and
+// FOLDER/preview.xlsx (200,000 contacts with shared strings, as office suites
+// store them) when missing, then prints for each: the time until the import
+// preview shows its first rows (the sample alone, and the dialog opened
+// offscreen until it shows them), the time of the whole import with the
+// guessed choice, and the process's peak memory so far (the wide file first,
+// so its figure is its own).
 #include "importcontacts.h"
 #include "importpreview.h"
 
@@ -17,6 +20,8 @@
 #include <QSaveFile>
 
 #include <cstdio>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -36,6 +41,23 @@ bool MakeCsv(const QString& path, int rows) {
         }
     }
     file.write(chunk);
+    return file.commit();
+}
+
+bool MakeWideCsv(const QString& path) {
+    if (QFile::exists(path))
+        return true;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    QByteArray text = "Phone;Name";
+    for (int c = 3; c <= 95000; ++c)
+        text += ";Column" + QByteArray::number(c);
+    text += "\r\n";
+    for (int i = 0; i < 10000; ++i)
+        text += "+38067" + QByteArray::number(1000000 + i) + ";Contact " + QByteArray::number(i) +
+                "\r\n";
+    file.write(text);
     return file.commit();
 }
 
@@ -117,6 +139,9 @@ void Measure(const QString& path, TListKind kind) {
     std::printf("  whole import:                %7.3f s  (%lld contacts%s)\n",
                 double(timer.nsecsElapsed()) / 1e9, static_cast<long long>(contacts.rows.size()),
                 read.Ok() ? "" : ", FAILED");
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    std::printf("  peak memory so far:          %7.1f MB\n", double(usage.ru_maxrss) / 1024);
 }
 
 } // namespace
@@ -125,12 +150,14 @@ int main(int argc, char* argv[]) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::tempPath();
+    const QString wide = folder + QStringLiteral("/wide.csv");
     const QString csv = folder + QStringLiteral("/preview.csv");
     const QString xlsx = folder + QStringLiteral("/preview.xlsx");
-    if (!MakeCsv(csv, 1000000) || !MakeXlsx(xlsx, 200000)) {
+    if (!MakeWideCsv(wide) || !MakeCsv(csv, 1000000) || !MakeXlsx(xlsx, 200000)) {
         std::fprintf(stderr, "cannot write the files in %s\n", qPrintable(folder));
         return 1;
     }
+    Measure(wide, TListKind::Csv);
     Measure(csv, TListKind::Csv);
     Measure(xlsx, TListKind::Spreadsheet);
     return 0;

@@ -24,6 +24,7 @@ qsizetype CountLineBreaks(QStringView text) {
 int SeparatorScore(QStringView text, QChar separator) {
     constexpr int kSampled = 20;
     TCsvReader reader(text, separator);
+    reader.SetSplitMixed(false);
     QStringList fields;
     std::array<int, 64> counts{};
     int sampled = 0;
@@ -81,14 +82,20 @@ void TCsvReader::SkipLineBreak() {
     ++m_line;
 }
 
+bool TCsvReader::EndsField(QChar c) const {
+    if (IsLineBreak(c))
+        return true;
+    return m_anySeparator ? c == u';' || c == u'\t' || c == u',' : c == m_separator;
+}
+
 QString TCsvReader::Field(bool* recordEnds) {
     const qsizetype n = m_text.size();
-    const auto endsField = [this](QChar c) { return c == m_separator || IsLineBreak(c); };
     qsizetype i = m_pos;
-    while (i < n && !endsField(m_text.at(i)) && m_text.at(i).isSpace())
+    while (i < n && !EndsField(m_text.at(i)) && m_text.at(i).isSpace())
         ++i;
     QString value;
     if (i < n && m_text.at(i) == u'"') {
+        const qsizetype opened = m_line;
         ++i;
         for (;;) {
             const qsizetype quote = m_text.indexOf(u'"', i);
@@ -96,6 +103,7 @@ QString TCsvReader::Field(bool* recordEnds) {
             value += piece;
             m_line += CountLineBreaks(piece);
             if (quote < 0) {
+                m_unclosedLine = opened;
                 i = n;
                 break;
             }
@@ -110,14 +118,29 @@ QString TCsvReader::Field(bool* recordEnds) {
     }
     // Unquoted text, or what a sloppy writer put after the closing quote.
     qsizetype end = i;
-    while (end < n && !endsField(m_text.at(end)))
+    while (end < n && !EndsField(m_text.at(end)))
         ++end;
     value += m_text.mid(i, end - i);
-    *recordEnds = end >= n || m_text.at(end) != m_separator;
+    *recordEnds = end >= n || IsLineBreak(m_text.at(end));
     m_pos = *recordEnds ? end : end + 1;
     if (*recordEnds)
         SkipLineBreak();
     return value.trimmed();
+}
+
+void TCsvReader::ReadRecord(QStringList& fields) {
+    fields.clear();
+    m_width = 0;
+    bool ends = false;
+    for (qsizetype count = 1; !ends; ++count) {
+        QString field = Field(&ends);
+        if (!field.isEmpty())
+            m_width = count;
+        if (m_maxFields < 0 || count <= m_maxFields)
+            fields.append(std::move(field));
+    }
+    if (fields.size() == 1 && fields.first().isEmpty())
+        fields.clear();
 }
 
 bool TCsvReader::Next(QStringList& fields) {
@@ -125,11 +148,18 @@ bool TCsvReader::Next(QStringList& fields) {
     if (m_pos >= m_text.size())
         return false;
     m_recordLine = m_line;
-    bool ends = false;
-    while (!ends)
-        fields.append(Field(&ends));
-    if (fields.size() == 1 && fields.first().isEmpty())
-        fields.clear();
+    const qsizetype start = m_pos;
+    ReadRecord(fields);
+    if (!m_splitMixed || fields.size() != 1)
+        return true;
+    const QStringView record = m_text.mid(start, m_pos - start);
+    if (!record.contains(u';') && !record.contains(u'\t') && !record.contains(u','))
+        return true;
+    m_pos = start;
+    m_line = m_recordLine;
+    m_anySeparator = true;
+    ReadRecord(fields);
+    m_anySeparator = false;
     return true;
 }
 
@@ -174,7 +204,7 @@ QString ExportLine(QStringList cells, QChar separator) {
 }
 
 QString NeutralizeFormula(const QString& cell) {
-    if (cell.isEmpty() || !QStringView(u"=+-@").contains(cell.front()) || IsPlainNumber(cell))
+    if (cell.isEmpty() || !QStringView(u"=+-@\t\r").contains(cell.front()) || IsPlainNumber(cell))
         return cell;
     return u'\'' + cell;
 }

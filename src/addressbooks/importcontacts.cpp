@@ -32,16 +32,22 @@ bool IsBlank(const QStringList& fields) {
     return true;
 }
 
-// Spreadsheet rows as records; stops the read when told to.
+// Spreadsheet rows as records of at most kMaxImportColumns fields; stops the
+// read when told to.
 class TRecordsSink : public TSheetSink {
 public:
-    explicit TRecordsSink(const TRecordSink& record) : m_record(record) {}
+    TRecordsSink(const TRecordSink& record, qsizetype* widest)
+        : m_record(record), m_widest(widest) {}
     void Row(qint64 row, const std::vector<TSheetCell>& cells) override {
         if (m_stopped)
             return;
-        QStringList fields(cells.back().col);
+        // Cells come in column order, none empty.
+        if (m_widest)
+            *m_widest = std::max<qsizetype>(*m_widest, cells.back().col);
+        QStringList fields(std::min(cells.back().col, kMaxImportColumns));
         for (const TSheetCell& cell : cells)
-            fields[cell.col - 1] = cell.text;
+            if (cell.col <= kMaxImportColumns)
+                fields[cell.col - 1] = cell.text;
         m_stopped = !m_record(fields, row);
     }
     bool Full() const override { return m_stopped; }
@@ -49,23 +55,31 @@ public:
 
 private:
     const TRecordSink& m_record;
+    qsizetype* m_widest;
     bool m_stopped = false;
 };
 
-TImportSample SampleOfText(const QString& text, bool whole, int maxRows) {
+TImportSample SampleOfText(const QString& path, const QString& text, bool whole, int maxRows) {
     TImportSample sample;
     TCsvReader reader(text, DetectCsvSeparator(text));
+    reader.SetFieldLimit(kMaxImportColumns);
     QStringList fields;
     while (sample.rows.size() <= maxRows && reader.Next(fields)) {
         if (IsBlank(fields))
             continue;
         sample.rows.append(fields);
         sample.lines.append(reader.Line());
+        sample.widest = std::max(sample.widest, reader.Width());
     }
-    // The last record of a head may be cut short.
+    // The last record of a head may be cut short, or its quote close further on.
     if (!whole && sample.rows.size() <= maxRows && !sample.rows.isEmpty()) {
         sample.rows.removeLast();
         sample.lines.removeLast();
+    } else if (whole && reader.UnclosedQuoteLine() > 0) {
+        sample.rows.clear();
+        sample.lines.clear();
+        sample.result.status = TReadStatus::Failed;
+        sample.result.error = UnclosedQuoteError(path, reader.UnclosedQuoteLine());
     }
     sample.rows = sample.rows.mid(0, maxRows);
     sample.lines = sample.lines.mid(0, maxRows);
@@ -89,11 +103,9 @@ TImportSample SampleOfTextFile(const QString& path, int maxRows) {
         head += more;
         const bool whole = file.atEnd() || more.isEmpty();
         TImportSample taken =
-            SampleOfText(whole ? DecodeText(head) : DecodeTextHead(head), whole, maxRows);
-        if (whole || taken.rows.size() >= maxRows || want >= kMaxHead) {
-            taken.result = sample.result;
+            SampleOfText(path, whole ? DecodeText(head) : DecodeTextHead(head), whole, maxRows);
+        if (whole || taken.rows.size() >= maxRows || want >= kMaxHead)
             return taken;
-        }
     }
 }
 
@@ -127,10 +139,10 @@ QString Grouped(QString text, qint64 n) {
 } // namespace
 
 TReadResult ReadImportRecords(const QString& path, TListKind kind, const TRecordSink& record,
-                              const TReadProgress& progress) {
+                              const TReadProgress& progress, qsizetype* widest) {
     if (kind != TListKind::Spreadsheet)
-        return ReadCsvFile(path, record, progress);
-    TRecordsSink sink(record);
+        return ReadCsvFile(path, record, progress, kMaxImportColumns, widest);
+    TRecordsSink sink(record, widest);
     TReadResult result = ReadSpreadsheet(path, sink, progress);
     // Stopped on purpose: what was read is all that was wanted.
     if (sink.Stopped())
@@ -142,11 +154,14 @@ TImportSample ReadImportSample(const QString& path, TListKind kind, int maxRows)
     if (kind != TListKind::Spreadsheet)
         return SampleOfTextFile(path, maxRows);
     TImportSample sample;
-    sample.result = ReadImportRecords(path, kind, [&](const QStringList& fields, qint64 line) {
-        sample.rows.append(fields);
-        sample.lines.append(line);
-        return sample.rows.size() < maxRows;
-    });
+    sample.result = ReadImportRecords(
+        path, kind,
+        [&](const QStringList& fields, qint64 line) {
+            sample.rows.append(fields);
+            sample.lines.append(line);
+            return sample.rows.size() < maxRows;
+        },
+        {}, &sample.widest);
     if (!sample.result.Ok())
         sample.rows.clear();
     return sample;
@@ -269,6 +284,7 @@ TImportContacts ImportTally(const TImportContacts& contacts) {
     tally.repeats = contacts.repeats;
     tally.invalid = contacts.invalid;
     tally.invalidLines = contacts.invalidLines;
+    tally.widest = contacts.widest;
     return tally;
 }
 
@@ -308,14 +324,21 @@ void TContactCollector::Add(const QStringList& fields, qint64 line) {
         m_contacts.values.append(name);
         return;
     }
+    // A row's fields after its last non-empty one would only pad it (readers
+    // pad rows anyway); an online book's variables keep their places, as the
+    // service fills %N% from them.
+    qsizetype taken = m_layout.columns.size();
+    while (m_form == TContactForm::Rows && taken > 0 &&
+           fields.value(m_layout.columns.at(taken - 1)).isEmpty())
+        --taken;
     qsizetype length = phone.size();
-    for (const int c : m_layout.columns)
-        length += 1 + (c < fields.size() ? fields.at(c).size() : 0);
+    for (qsizetype i = 0; i < taken; ++i)
+        length += 1 + fields.value(m_layout.columns.at(i)).size();
     QString text;
     text.reserve(length);
     if (m_form == TContactForm::Rows)
         AppendBookField(text, phone);
-    for (qsizetype i = 0; i < m_layout.columns.size(); ++i) {
+    for (qsizetype i = 0; i < taken; ++i) {
         // A row's fields are separated, variables each followed by ";".
         if (m_form == TContactForm::Rows)
             text += u';';
@@ -335,14 +358,16 @@ TReadResult ReadImportContacts(const QString& path, TListKind kind, const TImpor
                                TImportContacts* contacts, const TReadProgress& progress,
                                const TImportTarget& target) {
     TContactCollector collector(layout, target);
+    qsizetype widest = 0;
     const TReadResult result = ReadImportRecords(
         path, kind,
         [&collector](const QStringList& fields, qint64 line) {
             collector.Add(fields, line);
             return true;
         },
-        progress);
+        progress, &widest);
     *contacts = result.Ok() ? collector.Take() : TImportContacts();
+    contacts->widest = result.Ok() ? widest : 0;
     return result;
 }
 
@@ -397,6 +422,16 @@ QString ImportSummaryText(const TImportContacts& contacts) {
     return FormatLangText(
         LangString(kSection, QStringLiteral("Skipped"), QStringLiteral("%s; %s will be skipped")),
         {taken, list});
+}
+
+QString LeftOutColumnsText(qsizetype widest) {
+    if (widest <= kMaxImportColumns)
+        return {};
+    return FormatLangText(
+        LangString(kSection, QStringLiteral("ColumnsLeftOut"),
+                   QStringLiteral("Only the first %s columns are taken; %s more "
+                                  "are left out.")),
+        {GroupedCount(kMaxImportColumns), GroupedCount(widest - kMaxImportColumns)});
 }
 
 QString ImportResultText(qsizetype added, const TImportContacts& contacts) {

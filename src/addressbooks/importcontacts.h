@@ -14,11 +14,20 @@
 // the first row is a header, and which other columns become the name and the
 // personal values %2%...%N%, in file order.
 
+// The columns an import takes at most, from the first. A contact list has a
+// phone, a name and a few values for %2%...%N%; a row of thousands of fields
+// is a header or an export of something else, and taking it whole made every
+// contact as wide and the preview build a cell, a choice and a list entry for
+// each column. Columns past it are read over and not kept.
+constexpr int kMaxImportColumns = 256;
+
 // Records (the fields of each row) of a text, CSV or spreadsheet file, each with
 // its line or row number; record returns false to stop. Spreadsheet rows have
-// their empty cells filled in.
+// their empty cells filled in. Records hold at most kMaxImportColumns fields;
+// widest (when given) grows to the most columns a record had up to its last
+// non-empty field, those left out counted.
 TReadResult ReadImportRecords(const QString& path, TListKind kind, const TRecordSink& record,
-                              const TReadProgress& progress = {});
+                              const TReadProgress& progress = {}, qsizetype* widest = nullptr);
 
 // The first non-blank records of a file, read no further than they go (the
 // beginning of a text file, the first rows of a workbook).
@@ -26,6 +35,7 @@ struct TImportSample {
     TReadResult result;
     QList<QStringList> rows;
     QList<qint64> lines;
+    qsizetype widest = 0; // as ReadImportRecords tells it
 };
 TImportSample ReadImportSample(const QString& path, TListKind kind, int maxRows = 20);
 
@@ -60,6 +70,7 @@ struct TImportContacts {
     QStringList values;
     qsizetype repeats = 0;
     qsizetype invalid = 0;
+    qsizetype widest = 0; // columns of the widest record, as ReadImportRecords tells it
     // The first invalid lines: line number and the phone cell as found.
     QList<QPair<qint64, QString>> invalidLines;
 };
@@ -98,6 +109,7 @@ private:
 // Takes records one by one, as a file is read. A repeat is a phone seen before
 // once blanks, brackets, hyphens and a leading "+" are set aside, in the file
 // or among the target's known phones; blank records are not counted at all.
+// A contact as a book row ends at its last non-empty value.
 class TContactCollector {
 public:
     explicit TContactCollector(const TImportLayout& layout, const TImportTarget& target = {});
@@ -125,6 +137,9 @@ void SplitBookRows(const QStringList& rows, QStringList* phones, QStringList* va
 
 // "4,812 contacts; 150 repeats and 38 invalid numbers will be skipped".
 QString ImportSummaryText(const TImportContacts& contacts);
+// "Only the first 256 columns are taken; 94,744 more are left out." for a file
+// with records that wide; empty when nothing was left out.
+QString LeftOutColumnsText(qsizetype widest);
 // What an import path tells when it has added the contacts: "Added 4,812,
 // repeats 150, invalid 38" and the first invalid lines.
 QString ImportResultText(qsizetype added, const TImportContacts& contacts);

@@ -117,8 +117,15 @@ void AppendPhonesFromLine(QStringView line, QStringList& phones) {
     }
 }
 
+QString UnclosedQuoteError(const QString& path, qint64 line) {
+    return FormatLangText(LangString(QStringLiteral("PhoneBook"), QStringLiteral("ErrQuote"),
+                                     QStringLiteral("A quote opened on line %d of the file %s "
+                                                    "never closes.")),
+                          {QString::number(line), QDir::toNativeSeparators(path)});
+}
+
 TReadResult ReadCsvFile(const QString& path, const TRecordSink& record,
-                        const TReadProgress& progress) {
+                        const TReadProgress& progress, qsizetype maxFields, qsizetype* widest) {
     TReadResult result;
     bool ok = false;
     const QString text = ReadTextFileWhole(path, &ok, &result.error);
@@ -127,6 +134,7 @@ TReadResult ReadCsvFile(const QString& path, const TRecordSink& record,
         return result;
     }
     TCsvReader reader(text, DetectCsvSeparator(text));
+    reader.SetFieldLimit(maxFields);
     QStringList fields;
     // Progress every few thousand records: cheap, and often enough to cancel.
     for (qint64 count = 0; reader.Next(fields); ++count) {
@@ -135,6 +143,13 @@ TReadResult ReadCsvFile(const QString& path, const TRecordSink& record,
             result.status = TReadStatus::Cancelled;
             return result;
         }
+        if (reader.UnclosedQuoteLine() > 0) {
+            result.status = TReadStatus::Failed;
+            result.error = UnclosedQuoteError(path, reader.UnclosedQuoteLine());
+            return result;
+        }
+        if (widest)
+            *widest = std::max(*widest, reader.Width());
         if (!record(fields, reader.Line()))
             break;
     }
@@ -224,8 +239,12 @@ QStringList ReadRowsFromCsv(const QString& path, TReadResult* result,
 bool WriteRowsToText(const QString& path, const QStringList& rows, int n) {
     QStringList lines;
     lines.reserve(rows.size());
-    for (const QString& row : rows)
-        lines.append(FitColumns(row, n));
+    for (const QString& row : rows) {
+        QStringList fields = SplitRowFields(FitColumns(row, n));
+        for (QString& field : fields)
+            field = NeutralizeFormula(field);
+        lines.append(JoinRowFields(fields));
+    }
     return WriteTextLines(path, lines);
 }
 
@@ -236,7 +255,7 @@ bool WriteRowsToCsv(const QString& path, const QStringList& rows, int n) {
     QStringEncoder utf16(QStringConverter::Utf16LE);
     bool written = file.write("\xFF\xFE", 2) == 2;
     for (qsizetype i = 0; written && i < rows.size(); ++i) {
-        const QByteArray line = utf16(JoinCells(SplitRowFields(FitColumns(rows.at(i), n)), u'\t') +
+        const QByteArray line = utf16(ExportLine(SplitRowFields(FitColumns(rows.at(i), n)), u'\t') +
                                       u'\t' + QStringLiteral("\r\n"));
         written = file.write(line) == line.size();
     }

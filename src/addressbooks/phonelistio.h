@@ -36,10 +36,17 @@ TExportChoice ChooseExportKind(const QString& path, int filterIndex);
 // Every text and CSV file is read by the CSV reader (csvtext.h): the whole
 // file decoded (byte-order mark, UTF-8, UTF-16 or Windows-1251), the
 // separator detected, record passes each record's fields and the line it
-// began on, and stops the read by returning false. The error names the file.
+// began on, and stops the read by returning false. A quote that never closes
+// fails the read, naming its line, rather than take the rest of the file as
+// one field. The error names the file. With maxFields, fields past it are
+// left out, and widest (when given) tells the most fields a record had up to
+// its last non-empty one.
 using TRecordSink = std::function<bool(const QStringList& fields, qint64 line)>;
 TReadResult ReadCsvFile(const QString& path, const TRecordSink& record,
-                        const TReadProgress& progress = {});
+                        const TReadProgress& progress = {}, qsizetype maxFields = -1,
+                        qsizetype* widest = nullptr);
+// The message of a quote that never closes.
+QString UnclosedQuoteError(const QString& path, qint64 line);
 
 // Phones of a text: each field of each record, split further at every tab,
 // ";", "," and line break, pieces trimmed and kept when valid, in order, repeats included.
@@ -60,7 +67,9 @@ QStringList ReadRowsFromCsv(const QString& path, TReadResult* result = nullptr,
 
 // Rows brought to n fields. Text: the book format (UTF-8, ";", CR LF). CSV:
 // tab-separated, fields quoted as RFC 4180 wants, UTF-16 LE with byte-order
-// mark. Both replace the file atomically; false when it could not be written.
+// mark. Both are exports other programs open: a field that would run as a
+// formula is written as text (NeutralizeFormula). Both replace the file
+// atomically; false when it could not be written.
 bool WriteRowsToText(const QString& path, const QStringList& rows, int n);
 bool WriteRowsToCsv(const QString& path, const QStringList& rows, int n);
 

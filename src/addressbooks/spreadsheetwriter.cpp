@@ -26,8 +26,9 @@
 
 namespace {
 
-// Excel's limit on the text of one cell.
-constexpr qsizetype kMaxCellText = 32767;
+// The xlsx limit on the text of one cell (Excel refuses a longer one); ods
+// has none.
+constexpr qsizetype kMaxXlsxCellText = 32767;
 // Column widths in characters.
 constexpr int kMinWidth = 6;
 constexpr int kMaxWidth = 60;
@@ -54,7 +55,7 @@ TTypedCell TypeCell(const QString& value, TCellKind kind) {
     TTypedCell cell;
     // A line break in a cell is LF alone; a CR would stay in the file as a
     // code (_x000D_) some readers show.
-    cell.text = value.left(kMaxCellText);
+    cell.text = value;
     cell.text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     cell.text.replace(u'\r', u'\n');
     if (value.isEmpty())
@@ -79,10 +80,13 @@ TTypedCell TypeCell(const QString& value, TCellKind kind) {
                (trimmed.at(to).isDigit() || QStringView(u"-.,").contains(trimmed.at(to))))
             ++to;
         const QString amount = trimmed.mid(from, to - from);
-        if (!ReadNumber(amount, &cell.number))
+        const QString unit = (trimmed.left(from) + trimmed.mid(to)).trimmed();
+        // A second amount ("2.00 EUR + 1.87 $") is no currency: the sum stays text.
+        if (!ReadNumber(amount, &cell.number) ||
+            std::any_of(unit.cbegin(), unit.cend(), [](QChar c) { return c.isDigit(); }))
             break;
         cell.type = TTypedCell::Number;
-        cell.unit = (trimmed.left(from) + trimmed.mid(to)).trimmed();
+        cell.unit = unit;
         const qsizetype point = std::max(amount.indexOf(u'.'), amount.indexOf(u','));
         cell.decimals = std::max<int>(2, point < 0 ? 0 : int(amount.size() - point - 1));
         break;
@@ -102,7 +106,11 @@ TTypedCell TypeCell(const QString& value, TCellKind kind) {
 }
 
 TCellKind KindOf(const TSheetData& data, qsizetype row, qsizetype col) {
-    return row < data.headerRows ? TCellKind::Text : data.kinds.value(col, TCellKind::Text);
+    if (row < data.headerRows)
+        return TCellKind::Text;
+    if (!data.valueKinds.isEmpty())
+        return col == 1 ? data.valueKinds.value(row, TCellKind::Text) : TCellKind::Text;
+    return data.kinds.value(col, TCellKind::Text);
 }
 
 // The widest line of each column, in characters.
@@ -179,13 +187,22 @@ private:
 };
 
 bool WriteXlsxCell(lxw_worksheet* sheet, lxw_row_t row, lxw_col_t col, const TTypedCell& cell,
-                   bool header, TXlsxFormats& formats) {
+                   bool header, TXlsxFormats& formats, qsizetype* cut) {
     switch (cell.type) {
     case TTypedCell::Empty:
         return true;
-    case TTypedCell::Text:
-        return worksheet_write_string(sheet, row, col, cell.text.toUtf8().constData(),
+    case TTypedCell::Text: {
+        QString text = cell.text;
+        if (text.size() > kMaxXlsxCellText) {
+            ++*cut;
+            text.truncate(kMaxXlsxCellText);
+            // Not half a character.
+            if (text.back().isHighSurrogate())
+                text.chop(1);
+        }
+        return worksheet_write_string(sheet, row, col, text.toUtf8().constData(),
                                       header ? formats.Bold() : nullptr) == LXW_NO_ERROR;
+    }
     case TTypedCell::Number:
         return worksheet_write_number(sheet, row, col, cell.number,
                                       cell.decimals > 0 ? formats.Numbers(MoneyFormat(cell))
@@ -212,14 +229,15 @@ QString ShownText(const TTypedCell& cell) {
                : cell.text;
 }
 
-bool WriteCells(lxw_worksheet* sheet, const TSheetData& data, TXlsxFormats& formats) {
+bool WriteCells(lxw_worksheet* sheet, const TSheetData& data, TXlsxFormats& formats,
+                qsizetype* cut) {
     TWidths widths;
     for (qsizetype r = 0; r < data.rows; ++r) {
         const QStringList row = data.row(r);
         for (qsizetype c = 0; c < row.size(); ++c) {
             const TTypedCell cell = TypeCell(row.at(c), KindOf(data, r, c));
             if (!WriteXlsxCell(sheet, lxw_row_t(r), lxw_col_t(c), cell, r < data.headerRows,
-                               formats))
+                               formats, cut))
                 return false;
             widths.Add(c, ShownText(cell));
         }
@@ -233,7 +251,7 @@ bool WriteCells(lxw_worksheet* sheet, const TSheetData& data, TXlsxFormats& form
     return true;
 }
 
-bool WriteXlsx(const QByteArray& fileName, const QList<TSheetData>& sheets) {
+bool WriteXlsx(const QByteArray& fileName, const QList<TSheetData>& sheets, qsizetype* cut) {
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE; // rows go out as they are written
     lxw_workbook* workbook = workbook_new_opt(fileName.constData(), &options);
@@ -244,7 +262,7 @@ bool WriteXlsx(const QByteArray& fileName, const QList<TSheetData>& sheets) {
     for (const TSheetData& data : sheets) {
         lxw_worksheet* sheet =
             workbook_add_worksheet(workbook, SheetName(workbook, data.name).constData());
-        written = written && sheet != nullptr && WriteCells(sheet, data, formats);
+        written = written && sheet != nullptr && WriteCells(sheet, data, formats, cut);
     }
     const bool closed = workbook_close(workbook) == LXW_NO_ERROR;
     return written && closed;
@@ -504,7 +522,7 @@ bool IsOdsPath(const QString& path) {
     return path.endsWith(QLatin1String(".ods"), Qt::CaseInsensitive);
 }
 
-bool WriteSheets(const QString& path, const QList<TSheetData>& sheets) {
+bool WriteSheets(const QString& path, const QList<TSheetData>& sheets, qsizetype* cut) {
     // Written beside the target and moved over it, so a failed write keeps the
     // old file.
     QTemporaryFile temp(path + QStringLiteral(".XXXXXX"));
@@ -512,7 +530,8 @@ bool WriteSheets(const QString& path, const QList<TSheetData>& sheets) {
         return false;
     temp.close();
     const QByteArray tempName = QFile::encodeName(temp.fileName());
-    if (!(IsOdsPath(path) ? WriteOds(tempName, sheets) : WriteXlsx(tempName, sheets)))
+    *cut = 0;
+    if (!(IsOdsPath(path) ? WriteOds(tempName, sheets) : WriteXlsx(tempName, sheets, cut)))
         return false;
     if (std::rename(tempName.constData(), QFile::encodeName(path).constData()) != 0)
         return false;
@@ -532,25 +551,38 @@ TSheetData SheetOf(const QString& name, const QList<QStringList>& cells) {
                 return row;
             },
             {},
-            0};
+            0,
+            {}};
 }
 
 } // namespace
 
+QString CutCellsText(qsizetype cutCells) {
+    if (cutCells <= 0)
+        return {};
+    return LangCount(QStringLiteral("PhoneBook"), QStringLiteral("CutCells"), cutCells,
+                     QStringLiteral("%d cell was longer than 32,767 characters, the most an xlsx "
+                                    "cell holds, and was cut. An .ods file keeps it whole."),
+                     QStringLiteral("%d cells were longer than 32,767 characters, the most an "
+                                    "xlsx cell holds, and were cut. An .ods file keeps them "
+                                    "whole."));
+}
+
 bool WriteXlsxFile(const QString& path, const QString& sheetName, const QList<QStringList>& cells) {
-    return WriteSheets(path, {SheetOf(sheetName, cells)});
+    qsizetype cut = 0;
+    return WriteSheets(path, {SheetOf(sheetName, cells)}, &cut);
 }
 
 TSpreadsheetWrite WriteWorkbook(const QString& path, const QList<TSheetData>& sheets) {
     TSpreadsheetWrite result;
-    if (!path.isEmpty() && WriteSheets(path, sheets)) {
+    if (!path.isEmpty() && WriteSheets(path, sheets, &result.cutCells)) {
         result.outcome = TSpreadsheetWrite::Saved;
         result.path = path;
         return result;
     }
     const QString shown = QDir::temp().filePath(
         NewBookName() + (IsOdsPath(path) ? QStringLiteral(".ods") : QStringLiteral(".xlsx")));
-    if (!WriteSheets(shown, sheets)) {
+    if (!WriteSheets(shown, sheets, &result.cutCells)) {
         result.error =
             FormatLangText(LangString(QStringLiteral("PhoneBook"), QStringLiteral("ErrWriteFile"),
                                       QStringLiteral("Cannot write the file %s.")),

@@ -17,12 +17,18 @@
 //
 // With an empty path, or when the file cannot be saved, the workbook goes to a
 // temporary file opened with the desktop's spreadsheet application ("shown").
+//
+// An xlsx cell holds at most 32,767 characters: longer text is cut there and
+// counted in cutCells (CutCellsText tells the user). An .ods keeps it whole.
 struct TSpreadsheetWrite {
     enum Outcome { Saved, Shown, Failed } outcome = Failed;
     QString path;  // the file written
     QString error; // for Failed, and for Shown when no application opened it
+    qsizetype cutCells = 0;
     bool Ok() const { return outcome != Failed; }
 };
+// "2 cells were longer than 32,767 characters ... and were cut"; empty for none.
+QString CutCellsText(qsizetype cutCells);
 // cells holds rows from 1, values from column 1, all text; a leading "'"
 // (the old marker of text) is dropped.
 TSpreadsheetWrite WriteSpreadsheet(const QString& path, const QString& sheetName,
@@ -32,6 +38,7 @@ enum class TCellKind {
     Text,
     Number,   // "12", "-3.5", "2,5"
     Money,    // "12.50 UAH", "0.021 $": the amount, its currency in the format
+              // (text when more than one amount: "2.00 EUR + 1.87 $")
     DateTime, // "yyyy-MM-dd HH:mm:ss" or "yyyy-MM-dd"
 };
 
@@ -43,6 +50,9 @@ struct TSheetData {
     std::function<QStringList(qsizetype row)> row;
     QList<TCellKind> kinds;   // by column; columns past the end are text
     qsizetype headerRows = 0; // the first rows are captions: text, bold
+    // A sheet of a caption and a value per row: the kind of each row's value
+    // (the second column), in place of kinds.
+    QList<TCellKind> valueKinds;
 };
 // Writes the sheets in order, falling back to a temporary file as
 // WriteSpreadsheet does, but shows nothing: any thread may call it.

@@ -96,7 +96,8 @@ public:
         if (!head.contains('\0') && IsValidUtf8(mark) && m_file.seek(mark))
             return true;
         QByteArray bytes;
-        if (!m_file.seek(0) || !ReadUpTo(m_file, kMaxTextFileBytes, m_file.size(), bytes))
+        if (!m_file.seek(0) || !ReadUpTo(m_file, kMaxTextFileBytes, m_file.size(), bytes) ||
+            bytes.size() > kMaxTextFileBytes)
             return refuse();
         m_buffer = TextAsUtf8(bytes);
         m_whole = true;
@@ -138,14 +139,15 @@ private:
 
     static bool IsLineBreak(char c) { return c == '\n' || c == '\r'; }
 
-    // Reads until the buffer holds bytes, or to the end of the file.
+    // Reads until the buffer holds bytes, or to the end of the file. A file
+    // that grew past the limit after it was opened fails here.
     bool Fill(qsizetype bytes) {
         const qsizetype had = m_buffer.size();
         m_buffer.resize(std::max(bytes, had + kSniffBytes));
         const qint64 read = m_file.read(m_buffer.data() + had, m_buffer.size() - had);
         m_buffer.resize(had + std::max<qint64>(read, 0));
         m_atEnd = read == 0;
-        return read >= 0;
+        return read >= 0 && m_file.pos() <= kMaxTextFileBytes;
     }
 
     // Whether the file from offset from is valid UTF-8, read a MB at a time:
@@ -155,6 +157,9 @@ private:
             return false;
         QByteArray block;
         for (;;) {
+            // Grown past the limit: the whole-file reader refuses it.
+            if (m_file.pos() > kMaxTextFileBytes)
+                return false;
             QByteArray more = m_file.read(kPieceBytes);
             if (more.isEmpty())
                 return !m_file.atEnd() ? false : QByteArrayView(block).isValidUtf8();
@@ -294,6 +299,8 @@ int ListContactsCommand(const QString& path) {
     const TReadResult read =
         ReadImportContacts(path, kind, GuessImportLayout(sample.rows), &contacts);
     const int code = PrintLines(contacts.rows, read.Ok(), read.error);
+    if (read.Ok() && contacts.widest > kMaxImportColumns)
+        PrintLine(stderr, LeftOutColumnsText(contacts.widest));
     if (read.Ok())
         std::fprintf(stderr, "contacts %lld, repeats %lld, invalid %lld\n",
                      static_cast<long long>(contacts.rows.size()),

@@ -138,7 +138,8 @@ TSpreadsheetWrite WriteReportSheet(const TReportTable& table, const QString& pat
         },
         {TCellKind::Text, TCellKind::Text, TCellKind::DateTime, TCellKind::DateTime,
          TCellKind::Number, TCellKind::Money, TCellKind::Text},
-        1};
+        1,
+        {}};
     return WriteWorkbook(path, {sheet});
 }
 

@@ -18,6 +18,11 @@ const QList<TCellKind> kListKinds{TCellKind::Text,  TCellKind::Text,   TCellKind
                                   TCellKind::Money, TCellKind::Text};
 const QList<TCellKind> kDetailsKinds{TCellKind::Text, TCellKind::DateTime, TCellKind::DateTime,
                                      TCellKind::Text, TCellKind::Number};
+// The values of the sheet "Totals" (CampaignTotalsSheet), by row: campaigns,
+// sent, delivered, parts, cost, period, sender.
+const QList<TCellKind> kTotalsKinds{TCellKind::Number, TCellKind::Number, TCellKind::Number,
+                                    TCellKind::Number, TCellKind::Money,  TCellKind::Text,
+                                    TCellKind::Text};
 
 QString WriteError(const QString& path) {
     return FormatLangText(LangString(QStringLiteral("PhoneBook"), QStringLiteral("ErrWriteFile"),
@@ -60,19 +65,25 @@ TStatisticsExport WriteStatisticsExport(TListKind kind, const QString& path,
                        table.summary.size(),
                        [&table](qsizetype r) { return table.summary.at(r); },
                        {},
-                       0});
-    sheets.append({table.sheet, table.rows + 1,
+                       0,
+                       {}});
+    sheets.append({table.sheet,
+                   table.rows + 1,
                    [&table](qsizetype r) { return r == 0 ? table.header : table.row(r - 1); },
-                   table.sheet == QLatin1String("Sms") ? kDetailsKinds : kListKinds, 1});
+                   table.sheet == QLatin1String("Sms") ? kDetailsKinds : kListKinds,
+                   1,
+                   {}});
     if (!table.totals.isEmpty())
         sheets.append({QStringLiteral("Totals"),
                        table.totals.size(),
                        [&table](qsizetype r) { return table.totals.at(r); },
                        {},
-                       0});
+                       0,
+                       kTotalsKinds});
     result.sheets = WriteWorkbook(path, sheets);
     result.ok = result.sheets.Ok();
-    result.error = result.sheets.error;
+    result.error = result.ok && result.sheets.error.isEmpty() ? CutCellsText(result.sheets.cutCells)
+                                                              : result.sheets.error;
     return result;
 }
 

@@ -30,7 +30,9 @@ struct TStatisticsTable {
 
 struct TStatisticsExport {
     bool ok = false;
-    QString error;            // shown to the user when not ok (or nothing opened it)
+    // Shown to the user when not ok (or nothing opened it), or when ok what an
+    // xlsx had to cut.
+    QString error;
     TSpreadsheetWrite sheets; // spreadsheets: where it went
 };
 

@@ -245,9 +245,13 @@ QString CampaignListFooter(const TCampaignTotals& totals) {
 }
 
 QStringList CampaignTotalsRow(const TCampaignTotals& totals, const TCampaignFilter& filter) {
-    // In the list's columns: name, text, date, sender, sent, delivered, cost, status.
-    return {Lang("messages", "lblTotal", "Total") + u' ' + QString::number(totals.campaigns),
-            Lang("Statistics", "Parts", "parts") + u' ' + QString::number(totals.parts),
+    // In the list's columns (name, text, date, sender, sent, delivered, cost,
+    // status), each value under the caption it counts; the campaigns and parts
+    // have no column of their own and go with the label.
+    return {Lang("messages", "lblTotal", "Total") + u' ' + QString::number(totals.campaigns) +
+                QStringLiteral(", ") + Lang("Statistics", "Parts", "parts") + u' ' +
+                QString::number(totals.parts),
+            QString(),
             PeriodText(filter),
             filter.sender,
             QString::number(totals.sent),

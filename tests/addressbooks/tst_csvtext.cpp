@@ -36,6 +36,9 @@ private Q_SLOTS:
                                  << "," << TRecords{{"a", "b"}, {"c", "d"}};
         QTest::newRow("empty") << ""
                                << ";" << TRecords{};
+        QTest::newRow("a line without the separator splits at the others")
+            << "1;Ann\n2\tBob,Kyiv\n3\n\"Lee, Bo\""
+            << ";" << TRecords{{"1", "Ann"}, {"2", "Bob", "Kyiv"}, {"3"}, {"Lee, Bo"}};
     }
     void parse() {
         QFETCH(QString, text);
@@ -51,6 +54,42 @@ private Q_SLOTS:
         while (reader.Next(fields))
             starts << reader.Line();
         QCOMPARE(starts, (QList<qsizetype>{1, 2, 4, 5}));
+    }
+
+    // Where a quote that never closes opened; the record still runs to the end.
+    void unclosedQuote_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<qsizetype>("line");
+        QTest::newRow("all closed") << "a;\"b\nc\"\nd" << qsizetype(0);
+        QTest::newRow("first line") << "\"open\n2;3" << qsizetype(1);
+        QTest::newRow("after a quoted line break") << "\"a\nb\";1\nx;\"y\nz" << qsizetype(3);
+        QTest::newRow("doubled quote at the end") << "1;\"a\"\"" << qsizetype(1);
+        QTest::newRow("quote inside a field is literal") << "5\" screen;x" << qsizetype(0);
+    }
+    void unclosedQuote() {
+        QFETCH(QString, text);
+        QFETCH(qsizetype, line);
+        TCsvReader reader(text, u';');
+        QStringList fields;
+        while (reader.Next(fields)) {
+        }
+        QCOMPARE(reader.UnclosedQuoteLine(), line);
+    }
+
+    // Fields past the limit are read over: the next record starts where it
+    // should, and the width counts them up to the last non-empty one.
+    void fieldLimit() {
+        TCsvReader reader(QStringLiteral("a;b;c;d;;\n\"x;y\";;z\n1"), u';');
+        reader.SetFieldLimit(2);
+        QStringList fields;
+        QList<QStringList> records;
+        QList<qsizetype> widths;
+        while (reader.Next(fields)) {
+            records << fields;
+            widths << reader.Width();
+        }
+        QCOMPARE(records, (TRecords{{"a", "b"}, {"x;y", ""}, {"1"}}));
+        QCOMPARE(widths, (QList<qsizetype>{4, 3, 1}));
     }
 
     void detect_data() {
@@ -118,6 +157,10 @@ private Q_SLOTS:
                                     << "Ann";
         QTest::newRow("empty") << ""
                                << "";
+        QTest::newRow("tab first") << "\t=1+1"
+                                   << "'\t=1+1";
+        QTest::newRow("carriage return first") << "\r@SUM(A1)"
+                                               << "'\r@SUM(A1)";
     }
     void neutralize() {
         QFETCH(QString, cell);

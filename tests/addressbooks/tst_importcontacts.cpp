@@ -1,4 +1,5 @@
 #include "importcontacts.h"
+#include "spreadsheetwriter.h"
 
 #include <QDir>
 #include <QFile>
@@ -95,7 +96,7 @@ private Q_SLOTS:
         collector.Add({"", "", ""}, 3);
         collector.Add({"Bob", "17077098405"}, 4);
         QCOMPARE(collector.Contacts().rows,
-                 (QStringList{"380671234567;Ann;2.5", "17077098405;Bob;"}));
+                 (QStringList{"380671234567;Ann;2.5", "17077098405;Bob"}));
         QCOMPARE(collector.Contacts().invalid, 1);
         QCOMPARE(collector.Contacts().invalidLines.value(0), (QPair<qint64, QString>(1, "Phone")));
     }
@@ -127,24 +128,36 @@ private Q_SLOTS:
     // split from its name or from every value as an online book's variables.
     void forms_data() {
         QTest::addColumn<int>("form");
+        QTest::addColumn<QStringList>("record");
         QTest::addColumn<QStringList>("rows");
         QTest::addColumn<QStringList>("values");
-        QTest::newRow("rows") << int(TContactForm::Rows)
+        const QStringList full{"Ann; B", "380671234567", "", "Kyiv\r\ncentre"};
+        QTest::newRow("rows") << int(TContactForm::Rows) << full
                               << QStringList{"380671234567;Ann, B;;Kyiv centre"} << QStringList{};
-        QTest::newRow("names") << int(TContactForm::Names) << QStringList{"380671234567"}
+        QTest::newRow("names") << int(TContactForm::Names) << full << QStringList{"380671234567"}
                                << QStringList{"Ann, B"};
-        QTest::newRow("variables") << int(TContactForm::Variables) << QStringList{"380671234567"}
-                                   << QStringList{"Ann, B;;Kyiv centre;"};
+        QTest::newRow("variables")
+            << int(TContactForm::Variables) << full << QStringList{"380671234567"}
+            << QStringList{"Ann, B;;Kyiv centre;"};
+        // A row ends at its last value; variables keep their places.
+        const QStringList emptyLast{"Ann", "380671234567", "", ""};
+        QTest::newRow("rows, empty last values")
+            << int(TContactForm::Rows) << emptyLast << QStringList{"380671234567;Ann"}
+            << QStringList{};
+        QTest::newRow("variables, empty last values")
+            << int(TContactForm::Variables) << emptyLast << QStringList{"380671234567"}
+            << QStringList{"Ann;;;"};
     }
     void forms() {
         QFETCH(int, form);
+        QFETCH(QStringList, record);
         QFETCH(QStringList, rows);
         QFETCH(QStringList, values);
         TImportLayout layout;
         layout.phoneColumn = 1;
         layout.columns = {0, 2, 3};
         TContactCollector collector(layout, {{}, false, TContactForm(form)});
-        collector.Add({"Ann; B", "380671234567", "", "Kyiv\r\ncentre"}, 1);
+        collector.Add(record, 1);
         QCOMPARE(collector.Contacts().rows, rows);
         QCOMPARE(collector.Contacts().values, values);
     }
@@ -237,6 +250,56 @@ private Q_SLOTS:
         const TImportSample missing = ReadImportSample(dir.filePath("none.csv"), TListKind::Csv);
         QCOMPARE(int(missing.result.status), int(TReadStatus::Failed));
         QVERIFY(missing.result.error.contains("none.csv"));
+    }
+
+    // A header of thousands of names: the records keep the first columns, the
+    // contacts no padding, and what was left out is counted.
+    void wideHeader_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("csv") << "wide.csv";
+        QTest::newRow("xlsx") << "wide.xlsx";
+    }
+    void wideHeader() {
+        QFETCH(QString, name);
+        constexpr int kColumns = 1000;
+        QList<QStringList> cells{{"Phone", "Name"}, {"380671234567", "Ann"}, {"17077098405"}};
+        for (int c = 3; c <= kColumns; ++c)
+            cells[0].append("Column" + QString::number(c));
+        QTemporaryDir dir;
+        const QString path = dir.filePath(name);
+        const TListKind kind = ChooseImportKind(path, 1);
+        if (kind == TListKind::Spreadsheet) {
+            QVERIFY(WriteXlsxFile(path, "Sheet", cells));
+        } else {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            for (const QStringList& row : cells)
+                file.write(row.join(u',').toUtf8() + "\r\n");
+        }
+        const TImportSample sample = ReadImportSample(path, kind);
+        QVERIFY2(sample.result.Ok(), qPrintable(sample.result.error));
+        QCOMPARE(sample.rows.first().size(), kMaxImportColumns);
+        QCOMPARE(sample.widest, kColumns);
+        TImportContacts contacts;
+        QVERIFY(ReadImportContacts(path, kind, GuessImportLayout(sample.rows), &contacts).Ok());
+        QCOMPARE(contacts.rows, (QStringList{"380671234567;Ann", "17077098405"}));
+        QCOMPARE(contacts.widest, kColumns);
+        QCOMPARE(LeftOutColumnsText(contacts.widest),
+                 "Only the first 256 columns are taken; 744 more are left out.");
+        QCOMPARE(LeftOutColumnsText(kMaxImportColumns), QString());
+    }
+
+    // A quote that never closes fails the sample of a short file and the read
+    // of any, naming its line.
+    void unclosedQuote() {
+        const QString path = QStringLiteral(VELURA_FIXTURES "/unclosed-quote.csv");
+        const TImportSample sample = ReadImportSample(path, TListKind::Csv);
+        QCOMPARE(int(sample.result.status), int(TReadStatus::Failed));
+        QCOMPARE(sample.result.error, UnclosedQuoteError(path, 2));
+        TImportContacts contacts;
+        const TReadResult read = ReadImportContacts(path, TListKind::Csv, {}, &contacts);
+        QCOMPARE(read.error, UnclosedQuoteError(path, 2));
+        QVERIFY(contacts.rows.isEmpty());
     }
 
     void texts_data() {

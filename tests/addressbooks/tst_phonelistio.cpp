@@ -49,6 +49,30 @@ private Q_SLOTS:
         QVERIFY(ReadRowsFromCsv(dir.filePath("missing.csv"), &result).isEmpty());
         QCOMPARE(int(result.status), int(TReadStatus::Failed));
         QVERIFY(result.error.contains("missing.csv"));
+        // A quote that never closes would take the rest of the file as one field.
+        const QString unclosed = QStringLiteral(VELURA_FIXTURES "/unclosed-quote.csv");
+        QVERIFY(ReadRowsFromCsv(unclosed, &result).isEmpty());
+        QCOMPARE(int(result.status), int(TReadStatus::Failed));
+        QCOMPARE(result.error, UnclosedQuoteError(unclosed, 2));
+        QVERIFY(result.error.contains("line 2"));
+    }
+
+    // Exports open in spreadsheet programs: a field that would run as a
+    // formula comes back with an apostrophe, a phone as it was.
+    void formulasWrittenAsText() {
+        QTemporaryDir dir;
+        const QStringList rows{"+380671234567;=HYPERLINK(\"http://x\");=1+1;\t@SUM(A1)"};
+        const QString expected = "+380671234567;'=HYPERLINK(\"http://x\");'=1+1;'\t@SUM(A1);";
+        const QString text = dir.filePath("out.txt");
+        QVERIFY(WriteRowsToText(text, rows, 4));
+        QFile t(text);
+        QVERIFY(t.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(t.readAll()), expected + "\r\n");
+        const QString csv = dir.filePath("out.csv");
+        QVERIFY(WriteRowsToCsv(csv, rows, 4));
+        TReadResult result;
+        QCOMPARE(ReadRowsFromCsv(csv, &result),
+                 QStringList{"+380671234567;'=HYPERLINK(\"http://x\");'=1+1;'\t@SUM(A1);"});
     }
 
     void clipboard() {

@@ -232,7 +232,8 @@ private Q_SLOTS:
                                [&rows](qsizetype r) { return rows.at(r); },
                                {TCellKind::Text, TCellKind::DateTime, TCellKind::Number,
                                 TCellKind::Money, TCellKind::Text, TCellKind::Text},
-                               1};
+                               1,
+                               {}};
         const TSpreadsheetWrite write = WriteWorkbook(path, {sheet});
         QCOMPARE(int(write.outcome), int(TSpreadsheetWrite::Saved));
         const QStringList cells = DumpWorkbook(path);
@@ -255,6 +256,42 @@ private Q_SLOTS:
         if (name.endsWith(".ods"))
             QCOMPARE(ReadRowsFromSpreadsheet(path).value(1),
                      QString("+380671234567;2024-05-01 10:00:00;12;0.35;1e5;=1+1"));
+    }
+
+    // An xlsx cell holds at most 32,767 characters: longer text is cut there
+    // and counted, an ods keeps it whole. A sum of amounts in two currencies
+    // is no money value; a sheet of captions and values types each row's value.
+    void limitsAndValueKinds_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("kept");
+        QTest::newRow("xlsx") << "long.xlsx" << 32767;
+        QTest::newRow("ods") << "long.ods" << 40000;
+    }
+    void limitsAndValueKinds() {
+        QFETCH(QString, name);
+        QFETCH(int, kept);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(name);
+        const QList<QStringList> rows{{"Text", QString(40000, u'x')},
+                                      {"Campaigns", "13"},
+                                      {"Cost", "7.4705 $"},
+                                      {"Costs", "2.00 EUR + 1.87 $"}};
+        const TSheetData sheet{
+            "Totals",
+            rows.size(),
+            [&rows](qsizetype r) { return rows.at(r); },
+            {},
+            0,
+            {TCellKind::Text, TCellKind::Number, TCellKind::Money, TCellKind::Money}};
+        const TSpreadsheetWrite write = WriteWorkbook(path, {sheet});
+        QCOMPARE(int(write.outcome), int(TSpreadsheetWrite::Saved));
+        QCOMPARE(write.cutCells, kept < 40000 ? 1 : 0);
+        QCOMPARE(CutCellsText(write.cutCells).isEmpty(), kept == 40000);
+        const QStringList cells = DumpWorkbook(path);
+        QCOMPARE(cells.value(2), "B1 s " + QString(kept, u'x'));
+        QCOMPARE(cells.mid(3, 6),
+                 (QStringList{"A2 s Campaigns", "B2 n 13", "A3 s Cost", "B3 n 7.4705", "A4 s Costs",
+                              "B4 s 2.00 EUR + 1.87 $"}));
     }
 
     void zippedFromMemory() {

@@ -172,6 +172,43 @@ private Q_SLOTS:
         QCOMPARE(run.exitCode, 0);
     }
 
+    // A header of a thousand names: the contacts are not padded to it, and
+    // the columns left out are told.
+    void listContactsOfAWideFile() {
+        QTemporaryDir dir;
+        QFile file(dir.filePath("wide.csv"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QByteArray header = "Phone;Name";
+        for (int c = 3; c <= 1000; ++c)
+            header += ";Column" + QByteArray::number(c);
+        file.write(header + "\r\n380671234567;Ann\r\n17077098405\r\n");
+        file.close();
+        const TRun run = Cli({"--list-contacts", file.fileName()});
+        QCOMPARE(run.out, QString("380671234567;Ann\n17077098405\n"));
+        QCOMPARE(run.err, QString("Only the first 256 columns are taken; 744 more are left out.\n"
+                                  "contacts 2, repeats 0, invalid 0\n"));
+        QCOMPARE(run.exitCode, 0);
+    }
+
+    // A file that grows past the size limit while it is read is refused, not
+    // read on: it grows (sparse, nothing written) once the first phones are
+    // out, while the reader waits for its output to be taken.
+    void fileGrowingWhileRead() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("growing.txt");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray("380671234567\n").repeated(600000));
+        file.close();
+        QProcess cli;
+        cli.start(VELURA_CLI_PATH, {"--list-phones", path});
+        QVERIFY(cli.waitForReadyRead(30'000));
+        QVERIFY(QFile::resize(path, (qint64(256) << 20) + (16 << 20)));
+        QVERIFY(cli.waitForFinished(120'000));
+        QCOMPARE(cli.exitCode(), 1);
+        QVERIFY(QString::fromUtf8(cli.readAllStandardError()).contains("too large"));
+    }
+
     void unreadable_data() {
         QTest::addColumn<QString>("option");
         QTest::addColumn<QString>("file");
@@ -182,6 +219,8 @@ private Q_SLOTS:
         QTest::newRow("contacts of a damaged sheet")
             << "--list-contacts" << Fixture("truncated.xlsx");
         QTest::newRow("contacts of a missing file") << "--list-contacts" << Fixture("missing.csv");
+        QTest::newRow("contacts with a quote that never closes")
+            << "--list-contacts" << Fixture("unclosed-quote.csv");
         // Made at test time: neither blocks nor fills memory.
         QTest::newRow("fifo as csv") << "--list-phones"
                                      << "fifo.csv";

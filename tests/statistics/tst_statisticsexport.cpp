@@ -35,7 +35,8 @@ TStatisticsTable Table(bool details) {
         table.header = {"Recipients", "Text",      "Date", "Sender ID",
                         "Sent",       "Delivered", "Cost", "Status"};
         table.totalsRow = {"Total 3", "parts 8", "All time", "", "7", "5", "0.14 $", ""};
-        table.totals = {{"Campaigns", "3"}, {"Cost", "0.14 $"}};
+        table.totals = {{"Campaigns", "3"}, {"Sent", "7"},      {"Delivered", "5"},
+                        {"Parts", "8"},     {"Cost", "0.14 $"}, {"Period:", "All time"}};
     }
     const QList<QStringList>& rows = details ? kNumbers : kRows;
     table.rows = rows.size();
@@ -124,8 +125,14 @@ private Q_SLOTS:
                  (QStringList{"A4 s =1+1", "B4 s 'apostrophe", "C4 d 2026-03-03 12:00:00",
                               "D4 s Info", "E4 n 380671234567"}));
         QVERIFY(cells.contains("formats G2 0.00 \"USD\""));
-        // What the list adds up to, on a sheet of its own.
-        QVERIFY(cells.contains("sheet Totals"));
+        // What the list adds up to, on a sheet of its own: counts and money
+        // as numbers, like the list's.
+        const qsizetype totals = cells.indexOf("sheet Totals");
+        QVERIFY(totals > 0);
+        QCOMPARE(cells.mid(totals + 1, 12),
+                 (QStringList{"A1 s Campaigns", "B1 n 3", "A2 s Sent", "B2 n 7", "A3 s Delivered",
+                              "B3 n 5", "A4 s Parts", "B4 n 8", "A5 s Cost", "B5 n 0.14",
+                              "A6 s Period:", "B6 s All time"}));
     }
 
     // The summary on "Campaign" as text, the numbers on "Sms": an unset time

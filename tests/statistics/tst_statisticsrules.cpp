@@ -233,7 +233,7 @@ private Q_SLOTS:
         QCOMPARE(CampaignListFooter(totals),
                  "Total 4, sent 15, delivered 13, parts 19, cost " + totals.CostText());
         QCOMPARE(CampaignTotalsRow(totals, march),
-                 (QStringList{"Total 4", "parts 19", "2026-03-01 - 2026-03-31", "", "15", "13",
+                 (QStringList{"Total 4, parts 19", "", "2026-03-01 - 2026-03-31", "", "15", "13",
                               totals.CostText(), ""}));
         const QList<QStringList> sheet = CampaignTotalsSheet(totals, info);
         QCOMPARE(sheet.first(), (QStringList{"Campaigns", "4"}));

@@ -72,6 +72,10 @@ TfrmImportPreview::TfrmImportPreview(const QString& path, TListKind kind, QWidge
     lstColumns->setMaximumHeight(110);
     lblColumns->setVisible(!m_target.phonesOnly);
     lstColumns->setVisible(!m_target.phonesOnly);
+    // Columns past the most an import takes are named, not silently dropped.
+    lblLeftOut = Named(new QLabel(this), "lblLeftOut");
+    lblLeftOut->setWordWrap(true);
+    lblLeftOut->hide();
     lblSummary = Named(new QLabel(this), "lblSummary");
     lblSummary->setWordWrap(true);
     prbRead = Named(new QProgressBar(this), "prbRead");
@@ -90,6 +94,7 @@ TfrmImportPreview::TfrmImportPreview(const QString& path, TListKind kind, QWidge
     layout->addLayout(choice);
     layout->addWidget(lblColumns);
     layout->addWidget(lstColumns);
+    layout->addWidget(lblLeftOut);
     layout->addWidget(lblSummary);
     layout->addWidget(prbRead);
     layout->addWidget(btnBox);
@@ -176,6 +181,7 @@ void TfrmImportPreview::ShowSample(const TImportSample& sample) {
         return;
     }
     m_rows = sample.rows;
+    ShowLeftOut(sample.widest);
     const int columns = ImportColumnCount(m_rows);
     tblPreview->setRowCount(int(m_rows.size()));
     tblPreview->setColumnCount(columns);
@@ -194,6 +200,13 @@ void TfrmImportPreview::ShowSample(const TImportSample& sample) {
     ShowLayout();
     Q_EMIT SampleRead();
     StartCount();
+}
+
+void TfrmImportPreview::ShowLeftOut(qsizetype widest) {
+    // Rows past the sample may be wider: the widest seen so far is told.
+    m_widest = std::max(m_widest, widest);
+    lblLeftOut->setText(LeftOutColumnsText(m_widest));
+    lblLeftOut->setVisible(!lblLeftOut->text().isEmpty());
 }
 
 QString TfrmImportPreview::ColumnName(int column) const {
@@ -314,6 +327,7 @@ void TfrmImportPreview::ShowCount(int generation, const TReadResult& result,
     prbRead->hide();
     if (result.Ok()) {
         m_contacts = contacts;
+        ShowLeftOut(contacts.widest);
         lblSummary->setText(ImportSummaryText(m_contacts));
         btnBox->button(QDialogButtonBox::Ok)->setEnabled(!m_contacts.rows.isEmpty());
     } else if (result.status == TReadStatus::Failed) {

@@ -56,6 +56,7 @@ private:
     void ShowCount(int generation, const TReadResult& result, const TImportContacts& contacts);
     void ShowProgress(int generation, int percent);
     void ShowLayout();
+    void ShowLeftOut(qsizetype widest);
     void ReadLayoutFromControls();
     void CancelRead();
     QString ColumnName(int column) const;
@@ -67,6 +68,7 @@ private:
     TImportLayout m_layout;
     TImportContacts m_contacts;
     QString m_error;
+    qsizetype m_widest = 0; // columns of the widest record read
     bool m_reading = false;
     bool m_filling = false; // controls set from the layout, not by the user
     int m_generation = 0;   // of the read whose results are awaited
@@ -77,6 +79,7 @@ private:
     QComboBox* cbPhoneColumn;
     QCheckBox* chbHeader;
     QListWidget* lstColumns;
+    QLabel* lblLeftOut;
     QLabel* lblSummary;
     QProgressBar* prbRead;
     QDialogButtonBox* btnBox;

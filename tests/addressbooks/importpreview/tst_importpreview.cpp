@@ -166,6 +166,28 @@ private Q_SLOTS:
         QCOMPARE(Captions(dialog), (QStringList{"Name", "Phone", "%2%"}));
     }
 
+    // A header of thousands of names: the table and the choices stop at the
+    // most an import takes, and the dialog says how many columns were left out.
+    void wideHeader() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("wide.csv");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QByteArray header = "Phone;Name";
+        for (int c = 3; c <= 5000; ++c)
+            header += ";Column" + QByteArray::number(c);
+        file.write(header + "\r\n380671234567;Ann\r\n17077098405;Bob\r\n");
+        file.close();
+        TfrmImportPreview dialog(path, TListKind::Csv);
+        QTRY_COMPARE(Summary(dialog), "2 contacts");
+        QCOMPARE(Find<QTableWidget>(&dialog, "tblPreview")->columnCount(), kMaxImportColumns);
+        QCOMPARE(Find<QComboBox>(&dialog, "cbPhoneColumn")->count(), kMaxImportColumns);
+        auto* leftOut = Find<QLabel>(&dialog, "lblLeftOut");
+        QVERIFY(leftOut->isVisibleTo(&dialog));
+        QCOMPARE(leftOut->text(), "Only the first 256 columns are taken; 4,744 more are left out.");
+        QCOMPARE(dialog.Contacts().rows, (QStringList{"380671234567;Ann", "17077098405;Bob"}));
+    }
+
     void unreadable() {
         QTemporaryDir dir;
         TfrmImportPreview dialog(dir.filePath("gone.csv"), TListKind::Csv);
