@@ -8,7 +8,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringEncoder>
 
 #include <algorithm>
@@ -245,11 +244,11 @@ bool WriteRowsToText(const QString& path, const QStringList& rows, int n) {
             field = NeutralizeFormula(field);
         lines.append(JoinRowFields(fields));
     }
-    return WriteTextLines(path, lines);
+    return WriteTextLines(path, lines, TFileAccess::AsUmask);
 }
 
 bool WriteRowsToCsv(const QString& path, const QStringList& rows, int n) {
-    QSaveFile file(path);
+    TSafeSaveFile file(path, TFileAccess::AsUmask);
     if (!file.open(QIODevice::WriteOnly))
         return false;
     QStringEncoder utf16(QStringConverter::Utf16LE);

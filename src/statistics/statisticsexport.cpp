@@ -1,11 +1,11 @@
 #include "statisticsexport.h"
 
 #include "phonerules.h"
+#include "textfile.h"
 #include "veluralng.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QSaveFile>
 #include <QThreadPool>
 
 namespace {
@@ -31,7 +31,7 @@ QString WriteError(const QString& path) {
 }
 
 bool WriteDelimited(const QString& path, const TStatisticsTable& table, QChar separator) {
-    QSaveFile file(path);
+    TSafeSaveFile file(path, TFileAccess::AsUmask);
     if (!file.open(QIODevice::WriteOnly))
         return false;
     const auto line = [&](const QStringList& cells) {
