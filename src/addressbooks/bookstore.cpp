@@ -19,8 +19,8 @@ const QString kTxt = QStringLiteral(".txt");
 const QString kOldListSection = QStringLiteral("Phone");
 
 // Book files. A book whose fields are plain text is written as older versions
-// wrote it: a row per line, each field followed by ";"; in a line without
-// ";" tabs and commas separate fields. Once a field holds ";", ",",
+// wrote it: a row per line, each field followed by ";", and read as it always
+// was, with ",", tab and ";" all separating fields. Once a field holds ";", ",",
 // a tab or a line break, or begins with a quote, the file begins with the line
 // kQuotedMark and its rows are as JoinRowFields makes them: ";" alone
 // separates, such a field is quoted ("" for a quote) and may run over lines.
@@ -85,15 +85,12 @@ bool QuoteOpensField(const QString& row) {
     return row.startsWith(u'"') || row.contains(QLatin1StringView(";\""));
 }
 
-// A row of an older book, a quote in it being text. The program always wrote
-// ";" after every field, so in a row holding one a comma or tab is the user's
-// ("Olga, Jr."); a row without any (a hand-made list) splits at tabs and
-// commas. Made into the row form, quoting a field that begins with a quote.
+// A row of an older book: tabs and commas separate fields as ";" does, and
+// a quote is text. Made into the row form, quoting a field that begins with one.
 void OldBookRow(QString& line) {
-    if (!line.contains(u';'))
-        for (QChar& c : line)
-            if (c == u'\t' || c == u',')
-                c = u';';
+    for (QChar& c : line)
+        if (c == u'\t' || c == u',')
+            c = u';';
     if (!QuoteOpensField(line))
         return;
     QStringList fields = line.split(u';');
