@@ -32,6 +32,8 @@ public:
     void ShowPhoneList(const QString& sBookID, const QString& sBookName);
     void OpenAddressBookList(bool bUpdate);
     void OpenSettings();
+    // The settings chose the Lite window, which now runs the program.
+    bool HandedOver() const { return m_switchingToLite; }
     void GetAccountInfo(bool bNewOrStart);
     static QString GetUserIDFile(const QString& sEmail);
 

@@ -1,5 +1,6 @@
 #include "mainwindowfactory.h"
 
+#include "application.h"
 #include "mainpro.h"
 #include "wndmain.h"
 
@@ -10,6 +11,13 @@ QWidget* CreateMainWindow(quint32 iPro, bool tray) {
         return lite;
     }
     auto* pro = new TfrmMainPro;
+    // The first-start settings may already have chosen the Lite window: that
+    // one runs the program, and this one goes before it was ever shown.
+    if (pro->HandedOver()) {
+        QWidget* lite = MainWindow();
+        delete pro;
+        return lite;
+    }
     pro->show();
     return pro;
 }

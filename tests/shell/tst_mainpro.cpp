@@ -11,6 +11,7 @@
 #include "hintmemo.h"
 #include "keyboard.h"
 #include "mainpro.h"
+#include "mainwindowfactory.h"
 #include "records.h"
 #include "sandboxfixture.h"
 #include "sendsms.h"
@@ -231,6 +232,9 @@ private Q_SLOTS:
         Settings().sServiceDomain = m_server.Domain();
         TfrmMainPro window;
         window.show();
+        // The first load, which clears the error panel, is over before the
+        // settings change the address.
+        QTRY_VERIFY(!Label(&window, "lblAccount5_")->text().isEmpty());
         QStringList seen; // per dialog: the address field in view, the panel's text
         QTimer chooser;
         connect(&chooser, &QTimer::timeout, this, [&] {
@@ -488,6 +492,40 @@ private Q_SLOTS:
         QVERIFY(lite->isVisible());
         QVERIFY(!window.isVisible());
         delete lite;
+        Settings().iPro = 0;
+    }
+
+    // Lite chosen in the first-start settings: the Lite window alone runs the
+    // program, and the Pro window is gone before it was ever shown.
+    void firstStartChoosingLite() {
+        Settings().sName.clear();
+        Settings().sPassword.clear();
+        QTimer chooser;
+        connect(&chooser, &QTimer::timeout, this, [] {
+            auto* dialog = qobject_cast<TwndSettings*>(QApplication::activeModalWidget());
+            if (dialog == nullptr)
+                return;
+            dialog->findChild<QLineEdit*>("edUname")->setText("demo@velura.example");
+            dialog->findChild<QLineEdit*>("edPwd")->setText("demo1234");
+            dialog->findChild<QGroupBox*>("rdgInterface")
+                ->findChildren<QRadioButton*>()
+                .last()
+                ->setChecked(true);
+            dialog->findChild<QPushButton*>("btOk")->click();
+        });
+        chooser.start(20);
+        SetMainWindow(nullptr);
+        QWidget* main = CreateMainWindow(0, false);
+        chooser.stop();
+        QVERIFY(main);
+        QCOMPARE(main->objectName(), "wndMain");
+        QCOMPARE(MainWindow(), main);
+        QVERIFY(main->isVisible());
+        const auto windows = QApplication::topLevelWidgets();
+        QVERIFY(std::none_of(windows.begin(), windows.end(),
+                             [](QWidget* w) { return qobject_cast<TfrmMainPro*>(w); }));
+        delete main;
+        SetMainWindow(nullptr);
         Settings().iPro = 0;
     }
 
