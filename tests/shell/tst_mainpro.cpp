@@ -309,7 +309,7 @@ private Q_SLOTS:
     }
 
     // "Send sms" on checked books of the address book view opens the send view
-    // with exactly those books checked.
+    // with those books checked, added to the numbers typed there before.
     void sendToCheckedBooks() {
         SignIn();
         // Without a local book, leaving the view asks nothing about uploading.
@@ -317,6 +317,9 @@ private Q_SLOTS:
         TfrmMainPro window;
         window.show();
         QTRY_VERIFY(window.findChild<TfrmSendSMS*>());
+        window.findChild<TfrmSendSMS*>()
+            ->findChild<TMemo*>("mmManualInput")
+            ->setPlainText("380671112233");
         window.OpenAddressBookList(true);
         auto* books = window.findChild<TfrmAddressBook*>();
         QVERIFY(books);
@@ -330,7 +333,7 @@ private Q_SLOTS:
         QTRY_COMPARE(CheckedBooks(send).size(), 2);
         QCOMPARE(CheckedBooks(send), QStringList({"Friends [5]", "Customers [8]"}));
         QCOMPARE(send->findChild<TMemo*>("mmManualInput")->toPlainText(),
-                 "Address Book \"Friends [5]\"\nAddress Book \"Customers [8]\"");
+                 "380671112233\nAddress Book \"Friends [5]\"\nAddress Book \"Customers [8]\"");
     }
 
     // A whole mailing with the keyboard alone: every field reached with Tab,

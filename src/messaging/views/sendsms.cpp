@@ -532,6 +532,12 @@ void TfrmSendSMS::MoveSenderToTop(const QString& from) {
 // --- Address books ---------------------------------------------------------------------
 
 void TfrmSendSMS::ReloadBooks() {
+    // What was typed or checked stays: books handed over from another view,
+    // or listed anew, are added to it.
+    const TSendDraft kept = Draft();
+    m_strBooks += kept.bookIds;
+    m_strNames += kept.bookNames;
+    m_strPhones = kept.numbers + m_strPhones;
     lstAdressBooks = {};
     vstAddressBooks->gridModel()->setRecordCount(0);
     mmManualInput->clear();
