@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     WriteScratch(g_file, data, size);
     (void)ReadPhonesFromText(g_file);
-    const QStringList rows = ReadRowsFromText(g_file);
+    const QStringList rows = ReadBookLines(g_file);
     (void)CountBookLines(g_file);
     for (const QString& row : rows) {
         (void)CleanBookPhone(row);

@@ -73,7 +73,7 @@ int ReadOnce(const QString& kind, const QString& path) {
     timer.start();
     qsizetype rows = 0;
     if (kind == QLatin1String("csv")) {
-        rows = ReadRowsFromText(path).size();
+        rows = ReadBookLines(path).size();
     } else {
         TReadResult result;
         rows = ReadRowsFromSpreadsheet(path, &result).size();
@@ -181,7 +181,7 @@ int main(int argc, char* argv[]) {
     const auto show = [](const char* what, const TFigure& f) {
         std::printf("  %-44s %s (process %.3f s)\n", what, qPrintable(f.detail), f.seconds);
     };
-    show("CSV: ReadRowsFromText", Run(self, {"--read", "csv", csv}));
+    show("CSV: ReadBookLines", Run(self, {"--read", "csv", csv}));
     show("CSV: import as the windows run it", Run(self, {"--import", "csv", csv}));
     show("CSV: python3 csv.reader loop", Run(kPython, {"-c", pyCsv, csv}));
     show("xlsx: ReadRowsFromSpreadsheet", Run(self, {"--read", "xlsx", xlsx}));

@@ -40,11 +40,6 @@ qsizetype CountBookLines(const QString& path);
 // and commas separate fields as ";" does. A missing file is an empty book; ok
 // is false (error names the file) when it exists but cannot be read.
 QStringList ReadBookLines(const QString& path, bool* ok = nullptr, QString* error = nullptr);
-// A text or CSV file read as a book.
-inline QStringList ReadRowsFromText(const QString& path, bool* ok = nullptr,
-                                    QString* error = nullptr) {
-    return ReadBookLines(path, ok, error);
-}
 
 // Caption of a book grid's column k (from 0) beyond the name: "%3%" for k = 2.
 QString VariableColumnCaption(int k);

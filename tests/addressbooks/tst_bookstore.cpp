@@ -127,7 +127,7 @@ private Q_SLOTS:
         file.write(bytes);
         file.close();
         bool ok = false;
-        QCOMPARE(ReadRowsFromText(path, &ok), rows);
+        QCOMPARE(ReadBookLines(path, &ok), rows);
         QVERIFY(ok);
         QCOMPARE(CountBookLines(path), qsizetype(lines));
     }
@@ -212,7 +212,7 @@ private Q_SLOTS:
 
     void missingFileIsEmptyBook() {
         bool ok = false;
-        QVERIFY(ReadRowsFromText("/nonexistent/x.txt", &ok).isEmpty());
+        QVERIFY(ReadBookLines("/nonexistent/x.txt", &ok).isEmpty());
         QVERIFY(ok);
         QCOMPARE(CountBookLines("/nonexistent/x.txt"), qsizetype(0));
     }

@@ -22,8 +22,8 @@ private Q_SLOTS:
         file.close();
         QCOMPARE(ReadPhonesFromText(path),
                  (QStringList{"+17077098405", "442032397742", "12 345 678", "(050)1234567"}));
-        QCOMPARE(ReadRowsFromText(path), (QStringList{"+17077098405; 442032397742;x", ";12 345 678",
-                                                      "", "(050)1234567;1234567"}));
+        QCOMPARE(ReadBookLines(path), (QStringList{"+17077098405; 442032397742;x", ";12 345 678",
+                                                   "", "(050)1234567;1234567"}));
         bool ok = true;
         QString error;
         QVERIFY(ReadPhonesFromText(dir.filePath("missing.txt"), &ok, &error).isEmpty());
@@ -86,7 +86,7 @@ private Q_SLOTS:
         const QStringList fitted{"17077098405;Олена;Kyiv;", "+442032397742;Ann \"Bee\";;", ";;;"};
         const QString text = dir.filePath("out.txt");
         QVERIFY(WriteRowsToText(text, rows, 3));
-        QCOMPARE(ReadRowsFromText(text), fitted);
+        QCOMPARE(ReadBookLines(text), fitted);
         QFile t(text);
         QVERIFY(t.open(QIODevice::ReadOnly));
         QVERIFY(t.readAll().startsWith(QString("17077098405;Олена;").toUtf8()));

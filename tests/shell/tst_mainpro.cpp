@@ -62,6 +62,33 @@ private:
     QTimer m_timer;
 };
 
+// Answers the settings dialog whenever it opens: the Lite interface, with
+// the account typed in when one is given, and Save.
+class TLiteChooser : public QObject {
+public:
+    explicit TLiteChooser(const QString& login = {}, const QString& password = {}) {
+        connect(&m_timer, &QTimer::timeout, this, [login, password] {
+            auto* dialog = qobject_cast<TwndSettings*>(QApplication::activeModalWidget());
+            if (dialog == nullptr)
+                return;
+            if (!login.isEmpty()) {
+                dialog->findChild<QLineEdit*>("edUname")->setText(login);
+                dialog->findChild<QLineEdit*>("edPwd")->setText(password);
+            }
+            dialog->findChild<QGroupBox*>("rdgInterface")
+                ->findChildren<QRadioButton*>()
+                .last()
+                ->setChecked(true);
+            dialog->findChild<QPushButton*>("btOk")->click();
+        });
+        m_timer.start(20);
+    }
+    void stop() { m_timer.stop(); }
+
+private:
+    QTimer m_timer;
+};
+
 // Record of the first row of a check grid whose text starts so, or -1.
 int Record(TCheckGrid* grid, const QString& start) {
     TCheckGridModel* model = grid->gridModel();
@@ -474,18 +501,7 @@ private Q_SLOTS:
         TfrmMainPro window;
         window.show();
         SetMainWindow(&window);
-        QTimer chooser;
-        connect(&chooser, &QTimer::timeout, this, [] {
-            auto* dialog = qobject_cast<TwndSettings*>(QApplication::activeModalWidget());
-            if (dialog == nullptr)
-                return;
-            dialog->findChild<QGroupBox*>("rdgInterface")
-                ->findChildren<QRadioButton*>()
-                .last()
-                ->setChecked(true);
-            dialog->findChild<QPushButton*>("btOk")->click();
-        });
-        chooser.start(20);
+        TLiteChooser chooser;
         window.OpenSettings();
         chooser.stop();
         QCOMPARE(Settings().iPro, 1u);
@@ -503,20 +519,7 @@ private Q_SLOTS:
     void firstStartChoosingLite() {
         Settings().sName.clear();
         Settings().sPassword.clear();
-        QTimer chooser;
-        connect(&chooser, &QTimer::timeout, this, [] {
-            auto* dialog = qobject_cast<TwndSettings*>(QApplication::activeModalWidget());
-            if (dialog == nullptr)
-                return;
-            dialog->findChild<QLineEdit*>("edUname")->setText("demo@velura.example");
-            dialog->findChild<QLineEdit*>("edPwd")->setText("demo1234");
-            dialog->findChild<QGroupBox*>("rdgInterface")
-                ->findChildren<QRadioButton*>()
-                .last()
-                ->setChecked(true);
-            dialog->findChild<QPushButton*>("btOk")->click();
-        });
-        chooser.start(20);
+        TLiteChooser chooser("demo@velura.example", "demo1234");
         SetMainWindow(nullptr);
         QWidget* main = CreateMainWindow(0, false);
         chooser.stop();
