@@ -3,6 +3,7 @@
 #include "errortexts.h"
 #include "money.h"
 #include "phonerules.h"
+#include "sendtypes.h"
 #include "settingsstore.h"
 #include "veluralng.h"
 
@@ -14,6 +15,18 @@ namespace {
 
 QString Message(const char* key, const char* def) {
     return LangString(QStringLiteral("messages"), QString::fromLatin1(key), QString::fromUtf8(def));
+}
+
+// A pasted paragraph must not fill the message box.
+QString CutLine(const QString& line) {
+    constexpr qsizetype kShown = 40;
+    if (line.size() <= kShown)
+        return line;
+    QString shown = line.left(kShown - 1);
+    // Half a character pair would show as a box.
+    if (shown.back().isHighSurrogate())
+        shown.chop(1);
+    return shown + u'\u2026';
 }
 
 } // namespace
@@ -48,31 +61,76 @@ QString LiteFieldProblemText(TLiteFieldProblem problem) {
 TLiteRecipients PrepareLiteRecipients(const QStringList& lines, const QString& message,
                                       const QStringList& bookRows) {
     TLiteRecipients out;
+    // Cleaned in place, line by line: each keeps its number for the summary.
     QStringList cleaned = lines;
-    CleanPhoneList(cleaned, false, true);
-    const QStringList unique = LiteSendList(cleaned);
-    out.repeats = cleaned.size() - unique.size();
-    // The same check as the Pro send list.
-    for (const QString& phone : unique)
-        (IsValidPhone(phone) ? out.phones : out.invalid).append(phone);
+    CleanPhoneList(cleaned, false, false);
+    QSet<QString> seen;
+    seen.reserve(cleaned.size());
+    for (qsizetype i = 0; i < cleaned.size(); ++i) {
+        const QString phone = cleaned.at(i).trimmed();
+        if (phone.isEmpty())
+            continue;
+        // The same check as the Pro send list.
+        if (!IsValidPhone(phone)) {
+            out.left.invalid.append(lines.at(i).trimmed());
+            out.left.invalidLines.append(i + 1);
+        } else if (seen.contains(phone)) {
+            ++out.left.repeats;
+        } else {
+            seen.insert(phone);
+            out.phones.append(phone);
+        }
+    }
     if (!out.phones.isEmpty())
         FillListPersonal(out.phones, out.personal, message, bookRows);
     return out;
 }
 
-QString LiteGroupSummary(qsizetype sent, const QStringList& invalid, qsizetype repeats,
+qsizetype LitePricedCount(const TOperatorsList& price, qsizetype prepared) {
+    if (price.SmsCount > 0)
+        return price.SmsCount;
+    qsizetype lines = 0;
+    for (qsizetype i = 0; i < price.Count(); ++i)
+        lines += price.GetItem(i).SmsCount;
+    return lines > 0 ? lines : prepared;
+}
+
+QString LiteServiceWarnings(const QStringList& warnings) {
+    QStringList shown;
+    for (const QString& warning : warnings)
+        if (!warning.trimmed().isEmpty())
+            shown.append(warning.trimmed().replace(u'\n', QStringLiteral("\r\n")));
+    return shown.join(QStringLiteral("\r\n"));
+}
+
+QString LiteGroupSummary(qsizetype priced, const TLiteLeftOut* left, const QStringList& warnings,
                          int listed) {
     // "Label: count" lines need no plural forms.
     QString text =
-        FormatLangText(Message("LiteRecipients", "Recipients: %d"), {QString::number(sent)}) +
-        QStringLiteral("\r\n") +
-        FormatLangText(Message("LiteInvalidLeftOut", "Invalid numbers left out: %d"),
-                       {QString::number(invalid.size())});
-    if (!invalid.isEmpty())
-        text += QStringLiteral("\r\n") + FirstLines(invalid.join(QStringLiteral("\r\n")), listed);
-    return text + QStringLiteral("\r\n") +
-           FormatLangText(Message("LiteRepeatsDropped", "Repeated numbers dropped: %d"),
-                          {QString::number(repeats)});
+        FormatLangText(Message("LiteRecipients", "Recipients: %d"), {QString::number(priced)});
+    if (left) {
+        text += QStringLiteral("\r\n") +
+                FormatLangText(Message("LiteInvalidLines", "Lines without a valid number: %d"),
+                               {QString::number(left->invalid.size())});
+        const QString pattern = Message("ErrInLine", "Line %d. Wrong number \"%s\".");
+        QStringList named;
+        const qsizetype shown = std::min<qsizetype>(left->invalid.size(), listed);
+        for (qsizetype i = 0; i < shown; ++i)
+            named.append(FormatLangText(pattern, {QString::number(left->invalidLines.value(i)),
+                                                  CutLine(left->invalid.at(i))}));
+        if (!named.isEmpty())
+            text += QStringLiteral("\r\n") + named.join(QStringLiteral("\r\n"));
+        if (left->invalid.size() > shown)
+            text += QStringLiteral("\r\n") +
+                    FormatLangText(Message("AndMoreLines", "... and %d more"),
+                                   {QString::number(left->invalid.size() - shown)});
+        text += QStringLiteral("\r\n") +
+                FormatLangText(Message("LiteRepeatsDropped", "Repeated numbers dropped: %d"),
+                               {QString::number(left->repeats)});
+    }
+    if (const QString service = LiteServiceWarnings(warnings); !service.isEmpty())
+        text += QStringLiteral("\r\n") + service;
+    return text;
 }
 
 QStringList BookRowPhones(const QStringList& rows) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QPoint>
 #include <QRect>
 #include <QString>
@@ -7,6 +8,7 @@
 
 #include <optional>
 
+class TOperatorsList;
 class TSettingsStore;
 
 // Rules of the Lite window and its Send flow, free of widgets.
@@ -21,20 +23,36 @@ TLiteFieldProblem CheckLiteFields(const QString& sender, bool recipientEmpty,
 // The warning for a problem; empty for None.
 QString LiteFieldProblemText(TLiteFieldProblem problem);
 
+// What a typed or local list left out before the price: the lines holding no
+// valid number, each counted (a repeated one too) with its number from 1 and
+// its text, and the repeats of valid numbers.
+struct TLiteLeftOut {
+    QStringList invalid;
+    QList<qsizetype> invalidLines;
+    qsizetype repeats = 0;
+};
 // What one group message goes to: the cleaned numbers that pass the phone
 // check, repeats removed, and their personal values from the phone book rows
-// last chosen; what was left out: the invalid numbers and the repeats.
+// last chosen; and what was left out.
 struct TLiteRecipients {
     QStringList phones;
     QStringList personal;
-    QStringList invalid;
-    qsizetype repeats = 0;
+    TLiteLeftOut left;
 };
 TLiteRecipients PrepareLiteRecipients(const QStringList& lines, const QString& message,
                                       const QStringList& bookRows);
-// What a group send goes to and what it left out, the first `listed` invalid
-// numbers named.
-QString LiteGroupSummary(qsizetype sent, const QStringList& invalid, qsizetype repeats, int listed);
+// The recipients a price answer covers: its count, else the count of its
+// operator lines, else `prepared` (an answer that tells none).
+qsizetype LitePricedCount(const TOperatorsList& price, qsizetype prepared);
+// The service's warnings of a price answer (numbers it refused, numbers in the
+// exceptions), one a line, as the Pro price dialog shows them.
+QString LiteServiceWarnings(const QStringList& warnings);
+// What a list or book send goes to and what it left out: the recipients the
+// service priced; for a typed or local list (`left`) the lines left out, the
+// first `listed` of them named, and the repeats dropped; then the service's
+// warnings.
+QString LiteGroupSummary(qsizetype priced, const TLiteLeftOut* left, const QStringList& warnings,
+                         int listed);
 // The first ";"-separated field of every row.
 QStringList BookRowPhones(const QStringList& rows);
 

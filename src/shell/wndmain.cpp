@@ -2,8 +2,8 @@
 
 #include "about.h"
 #include "api3_checkbalance.h"
-#include "api3_checkcampaignprice.h"
-#include "api3_checkcampaignpricegroup.h"
+#include "api3_checkcampaignpriceext.h"
+#include "api3_checkcampaignpricegroupext.h"
 #include "api3_createcampaign.h"
 #include "api3_getaddressbook.h"
 #include "api3_getcampaigndeliverystatsgroup.h"
@@ -32,6 +32,7 @@
 #include "registrationdialog.h"
 #include "reportwindow.h"
 #include "sendrules.h"
+#include "sendtypes.h"
 #include "settings.h"
 #include "settingsdialog.h"
 #include "settingsstore.h"
@@ -68,6 +69,7 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
+#include <tuple>
 
 namespace {
 
@@ -937,6 +939,10 @@ bool TwndMain::HandleKey(QKeyEvent* event) {
             OpenSettings();
     } else if (key == Qt::Key_F1) {
         ShowAbout();
+    } else if (ctrl && key == Qt::Key_Q) {
+        // Quits as "Close [x]" does, and like it not while a send runs.
+        if (!m_busy)
+            CloseForReal();
     } else if (ctrl && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
         if (btSend->isVisible() && btSend->isEnabled() && !m_busy)
             btSend->click();
@@ -1203,6 +1209,9 @@ void TwndMain::FillBookList(const TPhoneBookResult* shown) {
     const QList<std::pair<QString, QString>> online = OnlineBookItems(m_onlineBooks);
     const QStringList local =
         Settings().sName.isEmpty() ? QStringList() : ListLocalBooks(Settings().sName);
+    const std::tuple<QString, QVariant, bool> before{
+        cbListBooks->currentText(), cbListBooks->currentData(),
+        cbListBooks->currentData(kOnlineRole).toBool()};
     const QSignalBlocker block(cbListBooks);
     cbListBooks->clear();
     const auto addOnline = [this](const QString& text, const QString& id) {
@@ -1242,6 +1251,12 @@ void TwndMain::FillBookList(const TPhoneBookResult* shown) {
                 index = i;
     }
     cbListBooks->setCurrentIndex(index);
+    // The preview shows the book chosen now, or none.
+    const std::tuple<QString, QVariant, bool> now{cbListBooks->currentText(),
+                                                  cbListBooks->currentData(),
+                                                  cbListBooks->currentData(kOnlineRole).toBool()};
+    if (now != before && m_toType == ttBook)
+        UpdatePreviewRecipients();
     if (index >= 0) {
         m_bookId = cbListBooks->itemData(index).toString();
         m_bookName = cbListBooks->itemText(index);
@@ -1389,6 +1404,27 @@ void TwndMain::OpenPhoneBook() {
     tmCheck->start(std::max(1, Settings().iPause) * 60000);
     TPhoneBookResult result;
     if (!window.GetPhoneBook(result)) {
+        // Closed without a choice: the book chosen here, which the window was
+        // opened on, is followed through a rename or an upload there.
+        QString text;
+        QString id;
+        const int chosen = cbListBooks->currentIndex();
+        if (chosen >= 0 && window.FollowedBook(text, id)) {
+            const bool online = id != u'0';
+            {
+                const QSignalBlocker block(cbListBooks);
+                cbListBooks->setItemText(chosen, text);
+                cbListBooks->setItemData(chosen, online ? QVariant(id) : QVariant());
+                cbListBooks->setItemData(chosen, online, kOnlineRole);
+            }
+            m_bookId = online ? id : QString();
+            m_bookName = text;
+            m_bookOnline = online;
+            if (m_toType == ttBook)
+                UpdatePreviewRecipients();
+        } else {
+            FillBookList();
+        }
         callGetAddressBookAPI3();
         return;
     }
@@ -1521,10 +1557,8 @@ void TwndMain::btSendClick() {
     const QString bookId = cbListBooks->currentData().toString();
     if (!bookId.isEmpty()) {
         m_pending.bookId = bookId;
-        if (Settings().bAckBeforeSending)
-            callPrice();
-        else
-            callSend();
+        // Priced first in any case: the count told is the one the service takes.
+        callPrice();
         return;
     }
     // A local book is read off the UI thread: it may be long.
@@ -1570,13 +1604,12 @@ void TwndMain::SendToNumbers(const QStringList& lines, const QStringList& bookRo
         FinishSend();
         return;
     }
-    // A list, not one number: tell what was left out.
-    if (m_toType != ttOne)
-        m_pending.summary = LiteGroupSummary(recipients.phones.size(), recipients.invalid,
-                                             recipients.repeats, kListedLines);
+    m_pending.left = std::move(recipients.left);
     m_pending.phones = std::move(recipients.phones);
     m_pending.personal = std::move(recipients.personal);
-    if (Settings().bAckBeforeSending)
+    // A list is priced first in any case: the count told is the one the
+    // service takes, with the numbers it leaves out itself.
+    if (Settings().bAckBeforeSending || m_toType != ttOne)
         callPrice();
     else
         callSend();
@@ -1586,29 +1619,45 @@ void TwndMain::callPrice() {
     const TSettings& s = Settings();
     const auto handler = [this](const QString& result) { respPrice(result); };
     int code = 0;
+    // The detailed price, as the Pro send view asks it: the count and the
+    // numbers the service leaves out (invalid, in the exceptions).
+    const QString language = PriceLanguage(s.sAppLng);
     const bool started =
         m_pending.bookId.isEmpty()
-            ? CallAPI3CheckCampaignPriceGroup(s.sName, s.sPassword, this, handler, m_pending.sender,
-                                              m_pending.message, m_pending.phones,
-                                              m_pending.personal, code)
-            : CallAPI3CheckCampaignPrice(s.sName, s.sPassword, this, handler, m_pending.sender,
-                                         m_pending.message, m_pending.bookId, code);
+            ? CallAPI3CheckCampaignPriceGroupExt(
+                  s.sName, s.sPassword, this, handler, m_pending.sender, m_pending.message,
+                  m_pending.phones, m_pending.personal, {}, language, code)
+            : CallAPI3CheckCampaignPriceExt(s.sName, s.sPassword, this, handler, m_pending.sender,
+                                            m_pending.message, m_pending.bookId, {}, language,
+                                            code);
     if (!started)
         StepFailed(TLiteSendStep::Price, code, {});
 }
 
 void TwndMain::respPrice(const QString& result) {
-    const TAnswer answer = ParseCampaignPrice(result);
-    if (answer.code != 0 || answer.text.isEmpty()) {
+    TOperatorsList price;
+    const TAnswer answer = ParseCampaignPriceExt(result, price);
+    if (!answer.ok) {
         StepFailed(TLiteSendStep::Price, answer.code != 0 ? answer.code : -304, answer.text);
         return;
     }
-    QMessageBox box(QMessageBox::Information, WinTitle(),
-                    WithSummary(FormatLangText(Lang("messages", "strPrice2",
-                                                    "Confirm SMS dispatch (worth a total of %s)!"),
-                                               QStringList{FormatPrice(answer.text)}),
-                                m_pending.summary),
-                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, this);
+    // One number needs no count; what the service says of it is still told.
+    m_pending.summary =
+        m_toType == ttOne ? LiteServiceWarnings(price.Warnings)
+                          : LiteGroupSummary(LitePricedCount(price, m_pending.phones.size()),
+                                             m_pending.bookId.isEmpty() ? &m_pending.left : nullptr,
+                                             price.Warnings, kListedLines);
+    if (!Settings().bAckBeforeSending) {
+        callSend();
+        return;
+    }
+    QMessageBox box(
+        QMessageBox::Information, WinTitle(),
+        WithSummary(FormatLangText(Lang("messages", "strPrice2",
+                                        "Confirm SMS dispatch (worth a total of %s)!"),
+                                   QStringList{FormatCost(price.Price, price.Currency)}),
+                    m_pending.summary),
+        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, this);
     box.setObjectName(QStringLiteral("boxPrice"));
     if (box.exec() != QMessageBox::Yes) {
         m_pending = {};

@@ -151,7 +151,9 @@ private:
         QString message;
         QString price;
         QStringList campaigns;
-        // What a group send left out, told with the price and the cost.
+        // What a list left out before the price.
+        TLiteLeftOut left;
+        // What the send goes to and left out, told with the price and the cost.
         QString summary;
     };
 

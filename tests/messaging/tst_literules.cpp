@@ -1,5 +1,6 @@
 #include "errortexts.h"
 #include "literules.h"
+#include "sendtypes.h"
 #include "settingsstore.h"
 
 #include <QTemporaryDir>
@@ -35,23 +36,29 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("phones");
         QTest::addColumn<QStringList>("personal");
         QTest::addColumn<QStringList>("invalid");
+        QTest::addColumn<QList<qsizetype>>("invalidLines");
         QTest::addColumn<int>("repeats");
         QTest::newRow("trimmed, cleaned, repeats gone, no values")
             << QStringList{" +44 20 3239 7742 ", "", "+442032397742", "380671112233"} << "Hi"
             << QStringList{} << QStringList{"+442032397742", "380671112233"} << QStringList{}
-            << QStringList{} << 1;
+            << QStringList{} << QList<qsizetype>{} << 1;
         QTest::newRow("values from the book, own number where none")
             << QStringList{"380671112233", "380501112244"} << "Hi %1% %2%"
             << QStringList{"380671112233;Ann;Kyiv;"} << QStringList{"380671112233", "380501112244"}
-            << QStringList{"Ann;Kyiv;", "380501112244"} << QStringList{} << 0;
-        QTest::newRow("nothing left") << QStringList{" ", "-"} << "Hi %1%" << QStringList{}
-                                      << QStringList{} << QStringList{} << QStringList{} << 0;
+            << QStringList{"Ann;Kyiv;", "380501112244"} << QStringList{} << QList<qsizetype>{} << 0;
+        QTest::newRow("nothing left")
+            << QStringList{" ", "-"} << "Hi %1%" << QStringList{} << QStringList{} << QStringList{}
+            << QStringList{} << QList<qsizetype>{} << 0;
         // The phone check of the Pro send list: short numbers, letters and a
-        // "+" with too few digits are left out and named; values skip them.
-        QTest::newRow("invalid left out, a repeated one counted as a repeat")
-            << QStringList{"12", "380671112233", "12", "0671234", "38067abc1234", "+3806711"}
+        // "+" with too few digits are left out, each line counted with its
+        // number (empty lines keep theirs), a repeated bad line too, and never
+        // as a repeat; values skip them.
+        QTest::newRow("bad lines counted as lines, repeats of valid numbers only")
+            << QStringList{"12",      "380671112233", "",         " 12 ",
+                           "0671234", "38067abc1234", "+3806711", "380 67 111 22 33"}
             << "Hi %1%" << QStringList{"380671112233;Ann;"} << QStringList{"380671112233"}
-            << QStringList{"Ann;"} << QStringList{"12", "0671234", "38067abc1234", "+3806711"} << 1;
+            << QStringList{"Ann;"} << QStringList{"12", "12", "0671234", "38067abc1234", "+3806711"}
+            << QList<qsizetype>{1, 4, 5, 6, 7} << 1;
     }
     void recipients() {
         QFETCH(QStringList, lines);
@@ -60,34 +67,83 @@ private Q_SLOTS:
         QFETCH(QStringList, phones);
         QFETCH(QStringList, personal);
         QFETCH(QStringList, invalid);
+        QFETCH(QList<qsizetype>, invalidLines);
         QFETCH(int, repeats);
         const TLiteRecipients out = PrepareLiteRecipients(lines, message, book);
         QCOMPARE(out.phones, phones);
         QCOMPARE(out.personal, personal);
-        QCOMPARE(out.invalid, invalid);
-        QCOMPARE(out.repeats, repeats);
+        QCOMPARE(out.left.invalid, invalid);
+        QCOMPARE(out.left.invalidLines, invalidLines);
+        QCOMPARE(out.left.repeats, repeats);
         QCOMPARE(BookRowPhones({"1;a;", "2", ";b;"}), (QStringList{"1", "2", ""}));
     }
 
-    // Every count is told, even a zero; a long list of wrong numbers is cut.
+    // The recipients told are the ones priced; every count of a list is told,
+    // even a zero; a long list of bad lines is cut; the service's own
+    // warnings follow as it wrote them.
     void groupSummary_data() {
+        QTest::addColumn<int>("priced");
+        QTest::addColumn<bool>("list");
         QTest::addColumn<QStringList>("invalid");
+        QTest::addColumn<QStringList>("warnings");
         QTest::addColumn<QString>("summary");
-        QTest::newRow("nothing left out") << QStringList{}
-                                          << "Recipients: 3\r\nInvalid numbers left out: "
-                                             "0\r\nRepeated numbers dropped: 1";
-        QTest::newRow("invalid named") << QStringList{"12", "4420323"}
-                                       << "Recipients: 3\r\nInvalid numbers left out: "
-                                          "2\r\n12\r\n4420323\r\nRepeated numbers dropped: 1";
-        QTest::newRow("the first ones named")
-            << QStringList{"1", "2", "3", "4"}
-            << "Recipients: 3\r\nInvalid numbers left out: 4\r\n1\r\n2\r\n... and 2 "
-               "more\r\nRepeated numbers dropped: 1";
+        QTest::newRow("nothing left out")
+            << 3 << true << QStringList{} << QStringList{}
+            << "Recipients: 3\r\nLines without a valid number: 0\r\nRepeated numbers dropped: 1";
+        QTest::newRow("bad lines named with their numbers")
+            << 3 << true << QStringList{"12", "4420323"} << QStringList{}
+            << "Recipients: 3\r\nLines without a valid number: 2\r\nLine 2. Wrong number "
+               "\"12\".\r\nLine 4. Wrong number \"4420323\".\r\nRepeated numbers dropped: 1";
+        QTest::newRow("the first ones named, a long one cut")
+            << 3 << true << QStringList{QString(50, u'x'), "2", "3", "4"} << QStringList{}
+            << "Recipients: 3\r\nLines without a valid number: 4\r\nLine 2. Wrong number \"" +
+                   QString(39, u'x') +
+                   "\u2026\".\r\nLine 4. Wrong number \"2\".\r\n... and 2 more\r\nRepeated "
+                   "numbers dropped: 1";
+        QTest::newRow("the service's warnings, a blank one skipped")
+            << 2 << true << QStringList{}
+            << QStringList{" Invalid phone numbers (1): 38050123 ", "",
+                           "1 numbers are in the exceptions\nand will be skipped"}
+            << "Recipients: 2\r\nLines without a valid number: 0\r\nRepeated numbers dropped: "
+               "1\r\nInvalid phone numbers (1): 38050123\r\n1 numbers are in the "
+               "exceptions\r\nand will be skipped";
+        QTest::newRow("an online book: the count and the warnings")
+            << 7 << false << QStringList{}
+            << QStringList{"1 numbers are in the exceptions and will be skipped"}
+            << "Recipients: 7\r\n1 numbers are in the exceptions and will be skipped";
     }
     void groupSummary() {
+        QFETCH(int, priced);
+        QFETCH(bool, list);
         QFETCH(QStringList, invalid);
+        QFETCH(QStringList, warnings);
         QFETCH(QString, summary);
-        QCOMPARE(LiteGroupSummary(3, invalid, 1, 2), summary);
+        TLiteLeftOut left;
+        left.invalid = invalid;
+        for (qsizetype i = 0; i < invalid.size(); ++i)
+            left.invalidLines.append(2 * i + 2);
+        left.repeats = 1;
+        QCOMPARE(LiteGroupSummary(priced, list ? &left : nullptr, warnings, 2), summary);
+    }
+
+    // The count of a price answer, else of its lines, else the prepared one.
+    void pricedCount_data() {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QList<int>>("lines");
+        QTest::addColumn<int>("priced");
+        QTest::newRow("the answer's count") << 4 << QList<int>{2, 3} << 4;
+        QTest::newRow("no count: the lines") << 0 << QList<int>{2, 3} << 5;
+        QTest::newRow("neither: the prepared count") << 0 << QList<int>{} << 9;
+    }
+    void pricedCount() {
+        QFETCH(int, count);
+        QFETCH(QList<int>, lines);
+        QFETCH(int, priced);
+        TOperatorsList price;
+        price.SmsCount = count;
+        for (qsizetype i = 0; i < lines.size(); ++i)
+            price.New(QStringLiteral("UA"), {}, 1, i, lines.at(i), QStringLiteral("1"));
+        QCOMPARE(LitePricedCount(price, 9), priced);
     }
 
     void balance_data() {

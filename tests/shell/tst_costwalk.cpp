@@ -3,6 +3,7 @@
 // report and the Lite window's price question and result. It reads the same
 // everywhere: same amount, same decimals, same currency sign.
 #include "api3_checkcampaignpricegroup.h"
+#include "api3_checkcampaignpricegroupext.h"
 #include "api3_getcampaigndeliverystatsgroup.h"
 #include "askrequest.h"
 #include "checkgrid.h"
@@ -152,6 +153,16 @@ private Q_SLOTS:
         QVERIFY(quote.ok);
         QCOMPARE(FormatPrice(quote.text), price);
         QVERIFY(LiteCostText(quote.text).endsWith(" " + price + "."));
+        TOperatorsList detailed;
+        QVERIFY(ParseCampaignPriceExt(
+                    Ask([&](QObject* context, TRequestHandler handler, int& code) {
+                        return CallAPI3CheckCampaignPriceGroupExt(kLogin, kPassword, context,
+                                                                  handler, "Shop", kMessage,
+                                                                  {kPhone}, {}, {}, "en", code);
+                    }),
+                    detailed)
+                    .ok);
+        QCOMPARE(FormatCost(detailed.Price, detailed.Currency), price);
     }
 };
 

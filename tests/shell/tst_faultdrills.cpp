@@ -1005,7 +1005,7 @@ class TstFaultDrills : public QObject {
         case TAction::DeleteCampaign:
             return DeleteCampaignDrill();
         case TAction::LitePrice:
-            return LiteDrill("checkCampaignPriceGroup", true);
+            return LiteDrill("checkCampaignPriceGroupExt", true);
         case TAction::LiteSend:
             return LiteDrill("sendSmsGroup", false);
         case TAction::LiteRecords:

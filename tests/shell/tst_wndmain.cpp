@@ -1,4 +1,5 @@
 // The Lite main window and its sending flows against the sandbox, offscreen.
+#include "api3_checkcampaignpricegroupext.h"
 #include "api3_createaddressbook.h"
 #include "api3_deladdressbook.h"
 #include "api3_editaddressbook.h"
@@ -35,6 +36,7 @@
 #include <QIcon>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -42,6 +44,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QSystemTrayIcon>
 #include <QTest>
 #include <QTextCursor>
@@ -357,7 +360,8 @@ private Q_SLOTS:
             << int(ttGroup) << "380671112233\n+380501112244\n380671112233\n\n12"
             << "Hello"
             << "sendSmsGroup" << QStringList{"380671112233=", "380501112244="} << 2
-            << "Recipients: 2\r\nInvalid numbers left out: 1\r\n12\r\nRepeated numbers dropped: 1"
+            << "Recipients: 2\r\nLines without a valid number: 1\r\nLine 5. Wrong number "
+               "\"12\".\r\nRepeated numbers dropped: 1"
             << QStringList{} << "Hello";
         QTest::newRow("local book with values")
             << int(ttBook) << "Local"
@@ -365,7 +369,8 @@ private Q_SLOTS:
             << "sendSmsGroup"
             << QStringList{"380671112233=Ann;Kyiv;;", "380501112244=Bohdan;;;",
                            "380931112255=Olena;;;"}
-            << 3 << "Recipients: 3\r\nInvalid numbers left out: 0\r\nRepeated numbers dropped: 0"
+            << 3
+            << "Recipients: 3\r\nLines without a valid number: 0\r\nRepeated numbers dropped: 0"
             << QStringList{"380501112244=Hi Bohdan from ", "380671112233=Hi Ann from Kyiv",
                            "380931112255=Hi Olena from "}
             << "Hi Ann from Kyiv";
@@ -375,13 +380,13 @@ private Q_SLOTS:
             << "Dear %2%"
             << "sendSmsGroup"
             << QStringList{"380931112255=380931112255", "380500000001=380500000001"} << 2
-            << "Recipients: 2\r\nInvalid numbers left out: 0\r\nRepeated numbers dropped: 0"
+            << "Recipients: 2\r\nLines without a valid number: 0\r\nRepeated numbers dropped: 0"
             << QStringList{"380500000001=Dear 380500000001", "380931112255=Dear 380931112255"}
             << "Dear 380931112255";
         QTest::newRow("online book")
             << int(ttBook) << "Friends (Online)"
             << "Hello"
-            << "createCampaign" << QStringList{} << 5 << "" << QStringList{} << "";
+            << "createCampaign" << QStringList{} << 5 << "Recipients: 5" << QStringList{} << "";
     }
     void send() {
         QFETCH(int, mode);
@@ -484,26 +489,27 @@ private Q_SLOTS:
         QTest::addColumn<QString>("summary"); // under the question and the cost
         QTest::newRow("group, Yes")
             << int(ttGroup) << "380671112233\n12\n380671112233" << int(QMessageBox::Yes)
-            << "checkCampaignPriceGroup"
+            << "checkCampaignPriceGroupExt"
             << "sendSmsGroup"
-            << "Recipients: 1\r\nInvalid numbers left out: 1\r\n12\r\nRepeated numbers dropped: 1";
+            << "Recipients: 1\r\nLines without a valid number: 1\r\nLine 2. Wrong number "
+               "\"12\".\r\nRepeated numbers dropped: 1";
         QTest::newRow("one number, No")
-            << int(ttOne) << "380671112233" << int(QMessageBox::No) << "checkCampaignPriceGroup"
+            << int(ttOne) << "380671112233" << int(QMessageBox::No) << "checkCampaignPriceGroupExt"
             << "sendSmsGroup"
             << "";
         QTest::newRow("group, Cancel")
             << int(ttGroup) << "380671112233\n380501112244" << int(QMessageBox::Cancel)
-            << "checkCampaignPriceGroup"
+            << "checkCampaignPriceGroupExt"
             << "sendSmsGroup"
-            << "Recipients: 2\r\nInvalid numbers left out: 0\r\nRepeated numbers dropped: 0";
-        QTest::newRow("online book, Cancel")
-            << int(ttBook) << "Friends (Online)" << int(QMessageBox::Cancel) << "checkCampaignPrice"
-            << "createCampaign"
-            << "";
+            << "Recipients: 2\r\nLines without a valid number: 0\r\nRepeated numbers dropped: 0";
+        QTest::newRow("online book, Cancel") << int(ttBook) << "Friends (Online)"
+                                             << int(QMessageBox::Cancel) << "checkCampaignPriceExt"
+                                             << "createCampaign"
+                                             << "Recipients: 5";
         QTest::newRow("online book, Yes")
-            << int(ttBook) << "Friends (Online)" << int(QMessageBox::Yes) << "checkCampaignPrice"
+            << int(ttBook) << "Friends (Online)" << int(QMessageBox::Yes) << "checkCampaignPriceExt"
             << "createCampaign"
-            << "";
+            << "Recipients: 5";
     }
     void confirmation() {
         QFETCH(int, mode);
@@ -544,6 +550,52 @@ private Q_SLOTS:
         // Either way the balance is asked again and the window is usable.
         QTRY_VERIFY(Requests("getUserBalance").size() > balanceChecks);
         QVERIFY(Find<QWidget>(window.get(), "edMsg")->isEnabled());
+        Settings().bAckBeforeSending = false;
+    }
+
+    // A pasted group: bad lines are counted as lines (a repeated one too, and
+    // never as a repeat), the recipients told are those the service prices,
+    // and the numbers it leaves out itself (one too short for its country, one
+    // in the exceptions) are named as the Pro price dialog names them. Every
+    // line is accounted for once, and the count is what the sandbox takes.
+    void pastedGroupCounts() {
+        SignIn();
+        Settings().bAckBeforeSending = true;
+        auto window = ReadyWindow();
+        TModalAnswerer answerer{QMessageBox::Yes};
+        const QStringList lines{"380671112233", "12",         "380501112244", "380671112233", "12",
+                                "abc",          "380-50-123", "380991234599", "380931112255"};
+        Compose(window.get(), ttGroup, lines.join(u'\n'), "Hello");
+        QTRY_VERIFY(!window->IsCheckingGroup());
+        answerer.boxes.clear();
+        Send(window.get());
+        QTRY_COMPARE(answerer.boxes.size(), 2);
+        const QString summary =
+            "Recipients: 3\r\nLines without a valid number: 3\r\nLine 2. Wrong number "
+            "\"12\".\r\nLine 5. Wrong number \"12\".\r\nLine 6. Wrong number \"abc\".\r\n"
+            "Repeated numbers dropped: 1\r\nInvalid phone numbers (1): 38050123\r\n1 numbers "
+            "are in the exceptions and will be skipped";
+        QVERIFY2(answerer.boxes.at(0).endsWith("!\r\n\r\n" + summary),
+                 qPrintable(answerer.boxes.at(0)));
+        QVERIFY2(answerer.boxes.at(1).endsWith(summary), qPrintable(answerer.boxes.at(1)));
+
+        // Lines told as left out, plus what went to the service, are all the lines.
+        const QList<TRequest> sent = Requests("sendSmsGroup");
+        QCOMPARE(sent.size(), 1);
+        const QStringList received = Recipients(sent.first()).keys();
+        QCOMPARE(3 + 1 + received.size(), lines.size());
+        // The recipients told are the ones the sandbox prices for that request.
+        const QString quote = Await([&](TRequestHandler handler, int& code) {
+            return CallAPI3CheckCampaignPriceGroupExt(kLogin, "demo1234", this, handler, "Velura",
+                                                      "Hello", received, {}, {}, "en", code);
+        });
+        const QJsonObject priced =
+            QJsonDocument::fromJson(quote.toUtf8()).object().value("result").toObject();
+        QCOMPARE(priced.value("count").toInt(), 3);
+        QCOMPARE(received.size(), 3 + 1 + 1);
+        // The number in the exceptions got nothing.
+        for (const QString& entry : SentTexts())
+            QVERIFY2(!entry.startsWith("380991234599"), qPrintable(entry));
         Settings().bAckBeforeSending = false;
     }
 
@@ -818,6 +870,64 @@ private Q_SLOTS:
         QCOMPARE(Requests("createCampaign").size(), 1);
         QCOMPARE(Requests("createCampaign").first().Field("list_id"),
                  books->currentData().toString());
+    }
+
+    // The chosen local book renamed and uploaded in the phone book window,
+    // which is then left on another book and closed without a choice: the
+    // book box follows the book to its new online name and id, the preview
+    // shows that book (an online one's values are the service's to fill in),
+    // and Send goes to it.
+    void phoneBookClosedAfterRenameAndUpload() {
+        SignIn();
+        auto window = ReadyWindow();
+        auto* books = Find<QComboBox>(window.get(), "cbListBooks");
+        auto* preview = Find<QPlainTextEdit>(window.get(), "mmPreview");
+        Compose(window.get(), ttBook, "Local", "Hi %2%");
+        QTRY_COMPARE(preview->toPlainText(), "Hi Ann");
+        {
+            TModalAnswerer answerer(QMessageBox::Yes);
+            answerer.onDialog = [](QDialog* dialog) {
+                auto* picker = qobject_cast<TfPhoneBook*>(dialog);
+                if (picker == nullptr) {
+                    dialog->reject();
+                    return;
+                }
+                auto* list = Find<QComboBox>(picker, "cbList");
+                if (picker->IsBusy() || list->currentIndex() < 0 ||
+                    picker->property("testClosing").toBool())
+                    return;
+                if (list->currentText() == "Local") {
+                    picker->RenameBookTo("Lite VIP");
+                } else if (list->currentText() == "Lite VIP") {
+                    list->setCurrentIndex(list->findText("Friends (Online)"));
+                } else {
+                    picker->setProperty("testClosing", true);
+                    QTimer::singleShot(0, picker, &QDialog::reject);
+                }
+            };
+            window->OpenPhoneBook();
+        }
+        QCOMPARE(int(window->Mode()), int(ttBook));
+        QCOMPARE(books->currentText(), "Lite VIP (Online)");
+        const QString id = books->currentData().toString();
+        QVERIFY(!id.isEmpty());
+        QTRY_VERIFY(preview->toPlainText().isEmpty());
+        // Still so once the account's books have come again.
+        QSignalSpy refilled(books->model(), &QAbstractItemModel::rowsRemoved);
+        window->callGetAddressBookAPI3();
+        QTRY_VERIFY(refilled.count() > 0);
+        QCOMPARE(books->currentText(), "Lite VIP (Online)");
+        QCOMPARE(books->currentData().toString(), id);
+        QVERIFY(!Find<QLabel>(window.get(), "lbRes")->text().contains("no longer there"));
+        TModalAnswerer answerer;
+        Send(window.get());
+        QCOMPARE(Requests("createCampaign").size(), 1);
+        QCOMPARE(Requests("createCampaign").first().Field("list_id"), id);
+        QVERIFY2(answerer.boxes.value(0).startsWith("Your message has been sent"),
+                 qPrintable(answerer.boxes.value(0)));
+        Await([&](TRequestHandler handler, int& code) {
+            return CallAPI3DelAddressBook(kLogin, "demo1234", this, handler, id, code);
+        });
     }
 
     // A local book named like an online one stays that local book through
@@ -1261,6 +1371,27 @@ private Q_SLOTS:
 
     // Without a tray closing ends the program; the settings and the recipient
     // history are saved.
+    // Ctrl+Q quits from any field, as the Pro window does, and the exit's
+    // saves run: the sender typed is the history's first entry.
+    void quitKey() {
+        SignIn();
+        auto* window = new TwndMain;
+        window->show();
+        QTRY_VERIFY(window->windowTitle().contains(u'['));
+        Find<QComboBox>(window, "edFrom")->setEditText("QuitShop");
+        QCOMPARE(RunUntilClosed([window] {
+                     QTest::keyClick(Find<QWidget>(window, "edMsg"), Qt::Key_Q,
+                                     Qt::ControlModifier);
+                 }),
+                 0);
+        QVERIFY(!window->isVisible());
+        delete window;
+        const auto store = OpenSettingsStore(IsPortableMode());
+        QStringList stored;
+        QVERIFY(ReadStringList(*store, "From", "From", stored));
+        QCOMPARE(stored.value(0), "QuitShop");
+    }
+
     void closeWithoutTray() {
         SignIn();
         Settings().iPause = 17;

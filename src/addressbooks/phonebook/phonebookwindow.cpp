@@ -278,6 +278,11 @@ void TfPhoneBook::SetBookItem(int index, const QString& name, const QString& id)
     if (index < 0) {
         cbList->addItem(QString());
         index = cbList->count() - 1;
+    } else if (!m_followedName.isEmpty() && BookName(index) == m_followedName &&
+               cbList->itemData(index).toString() == m_followedId) {
+        // The book the window was opened on, renamed or uploaded.
+        m_followedName = name;
+        m_followedId = id;
     }
     cbList->setItemText(index, id == u'0' ? name : OnlineBookText(name));
     cbList->setItemData(index, id);
@@ -345,6 +350,10 @@ void TfPhoneBook::FillBookList() {
         const int found = byText ? FindBook(keepText, keepOnline) : cbList->findData(keepId);
         cbList->setCurrentIndex(found);
         if (!m_strFirstBook.isEmpty()) {
+            if (found >= 0) {
+                m_followedName = BookName(found);
+                m_followedId = cbList->itemData(found).toString();
+            }
             m_strFirstBook.clear();
             m_firstBookOnline.reset();
             LoadChosenBook(true);
@@ -963,6 +972,18 @@ bool TfPhoneBook::UploadRows(const QString& bookId, QStringList phones,
 }
 
 // --- Closing and the upload of local books ----------------------------------------
+
+bool TfPhoneBook::FollowedBook(QString& text, QString& id) const {
+    if (m_followedName.isEmpty())
+        return false;
+    for (int i = 0; i < cbList->count(); ++i)
+        if (BookName(i) == m_followedName && cbList->itemData(i).toString() == m_followedId) {
+            text = cbList->itemText(i);
+            id = m_followedId;
+            return true;
+        }
+    return false;
+}
 
 bool TfPhoneBook::GetPhoneBook(TPhoneBookResult& result) {
     if (!m_snapshotTaken)

@@ -44,6 +44,10 @@ public:
     // The snapshot taken when the window closed with "To sending"; false when
     // there is none (it is handed out once).
     bool GetPhoneBook(TPhoneBookResult& result);
+    // The book the window was opened on as it is listed now, renamed or
+    // uploaded here: its text and id ("0" for a local book), whichever way
+    // the window closed; false when it is gone or was never found.
+    bool FollowedBook(QString& text, QString& id) const;
 
     // The steps behind the buttons and links, past their dialogs.
     void FillBookList();
@@ -112,6 +116,10 @@ private:
     void FinishClose();
 
     QStringList m_lsInPhones;
+    // The book the window was opened on: its name and id ("0": local), kept
+    // through renames and an upload.
+    QString m_followedName;
+    QString m_followedId;
     QString m_strFirstBook;
     QString m_strPreviousBookName;
     bool m_previousWasLocal = false;
