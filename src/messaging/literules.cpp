@@ -64,23 +64,25 @@ TLiteRecipients PrepareLiteRecipients(const QStringList& lines, const QString& m
     // Cleaned in place, line by line: each keeps its number for the summary.
     QStringList cleaned = lines;
     CleanPhoneList(cleaned, false, false);
-    QSet<QString> seen;
-    seen.reserve(cleaned.size());
+    QStringList valid;
+    valid.reserve(cleaned.size());
     for (qsizetype i = 0; i < cleaned.size(); ++i) {
-        const QString phone = cleaned.at(i).trimmed();
+        QString phone = cleaned.at(i).trimmed();
         if (phone.isEmpty())
             continue;
         // The same check as the Pro send list.
-        if (!IsValidPhone(phone)) {
+        if (IsValidPhone(phone)) {
+            valid.append(std::move(phone));
+        } else {
             out.left.invalid.append(lines.at(i).trimmed());
             out.left.invalidLines.append(i + 1);
-        } else if (seen.contains(phone)) {
-            ++out.left.repeats;
-        } else {
-            seen.insert(phone);
-            out.phones.append(phone);
         }
     }
+    // Repeats of valid numbers only: the first stays, the order is kept.
+    const qsizetype before = valid.size();
+    CleanPhoneList(valid, true, false);
+    out.left.repeats = before - valid.size();
+    out.phones = std::move(valid);
     if (!out.phones.isEmpty())
         FillListPersonal(out.phones, out.personal, message, bookRows);
     return out;
