@@ -1557,8 +1557,10 @@ void TwndMain::btSendClick() {
     const QString bookId = cbListBooks->currentData().toString();
     if (!bookId.isEmpty()) {
         m_pending.bookId = bookId;
-        // Priced first in any case: the count told is the one the service takes.
-        callPrice();
+        if (Settings().bAckBeforeSending)
+            callPrice();
+        else
+            callSend();
         return;
     }
     // A local book is read off the UI thread: it may be long.
@@ -1607,12 +1609,16 @@ void TwndMain::SendToNumbers(const QStringList& lines, const QStringList& bookRo
     m_pending.left = std::move(recipients.left);
     m_pending.phones = std::move(recipients.phones);
     m_pending.personal = std::move(recipients.personal);
-    // A list is priced first in any case: the count told is the one the
-    // service takes, with the numbers it leaves out itself.
-    if (Settings().bAckBeforeSending || m_toType != ttOne)
+    if (Settings().bAckBeforeSending) {
         callPrice();
-    else
-        callSend();
+        return;
+    }
+    // Unpriced, a list still tells what was left out here; the service's own
+    // count and warnings come only with the price question.
+    if (m_toType != ttOne)
+        m_pending.summary =
+            LiteGroupSummary(m_pending.phones.size(), &m_pending.left, {}, kListedLines);
+    callSend();
 }
 
 void TwndMain::callPrice() {
@@ -1647,10 +1653,6 @@ void TwndMain::respPrice(const QString& result) {
                           : LiteGroupSummary(LitePricedCount(price, m_pending.phones.size()),
                                              m_pending.bookId.isEmpty() ? &m_pending.left : nullptr,
                                              price.Warnings, kListedLines);
-    if (!Settings().bAckBeforeSending) {
-        callSend();
-        return;
-    }
     QMessageBox box(
         QMessageBox::Information, WinTitle(),
         WithSummary(FormatLangText(Lang("messages", "strPrice2",

@@ -349,7 +349,7 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("expected"); // phone=value; empty for a book campaign
         QTest::addColumn<int>("records");
         QTest::addColumn<QString>(
-            "summary"); // told after a list; none for one number or a campaign
+            "summary"); // told after a list; none for one number or an unpriced campaign
         QTest::addColumn<QStringList>("texts"); // phone=text kept; empty: the message itself
         QTest::addColumn<QString>("preview");   // of the first recipient; empty: none
         QTest::newRow("one number") << int(ttOne) << " +380 (67) 111-22-33 "
@@ -386,7 +386,7 @@ private Q_SLOTS:
         QTest::newRow("online book")
             << int(ttBook) << "Friends (Online)"
             << "Hello"
-            << "createCampaign" << QStringList{} << 5 << "Recipients: 5" << QStringList{} << "";
+            << "createCampaign" << QStringList{} << 5 << "" << QStringList{} << "";
     }
     void send() {
         QFETCH(int, mode);
