@@ -28,6 +28,9 @@
 
 namespace {
 
+// Where a logarithmic axis of counts starts: below 1, so 1 is a bar too.
+constexpr double kLogFloor = 0.5;
+
 QString Lang(const char* key, const char* def) {
     return LangString(QStringLiteral("Statistics"), QString::fromLatin1(key),
                       QString::fromLatin1(def));
@@ -115,13 +118,24 @@ void TDeliveryCharts::ShowCampaigns(const QStringList& names, const QStringList&
     m_campaignAxis = nullptr;
     m_hovered = {-1, nullptr};
     m_left->setToolTip({});
-    QChart* chart = Reset(m_left, Lang("ChartCampaigns", "Sent and delivered per campaign"));
+    const bool logScale = CampaignChartLogScale(sent + delivered);
+    QString title = Lang("ChartCampaigns", "Sent and delivered per campaign");
+    if (logScale)
+        title += QStringLiteral(" (") + Lang("ChartLogScale", "logarithmic scale") + u')';
+    QChart* chart = Reset(m_left, title);
+    // Upright labels need the height: the legend goes beside the plot.
+    chart->legend()->setAlignment(Qt::AlignRight);
     auto* sentSet = new QBarSet(Lang("column04", "Sent"));
     auto* deliveredSet = new QBarSet(Lang("column05", "Delivered"));
+    // A logarithmic axis has no 0: a count of 0 is a bar of no height at its
+    // start. The tooltips tell the counts themselves.
+    const auto bar = [logScale](qint64 count) {
+        return logScale ? std::max(double(count), kLogFloor) : double(count);
+    };
     qint64 top = 0;
     for (qsizetype i = 0; i < names.size(); ++i) {
-        sentSet->append(double(sent.value(i)));
-        deliveredSet->append(double(delivered.value(i)));
+        sentSet->append(bar(sent.value(i)));
+        deliveredSet->append(bar(delivered.value(i)));
         top = std::max({top, sent.value(i), delivered.value(i)});
     }
     auto* series = new QBarSeries;
@@ -133,14 +147,12 @@ void TDeliveryCharts::ShowCampaigns(const QStringList& names, const QStringList&
     // Whole names: upright where they do not fit side by side.
     x->setTruncateLabels(false);
     m_campaignAxis = x;
-    if (CampaignChartLogScale(sent + delivered)) {
-        // Bars start below 1, so a count of 1 is a bar too.
+    if (logScale) {
         auto* y = new QLogValueAxis;
         y->setBase(10);
-        y->setRange(0.5, std::pow(10.0, std::ceil(std::log10(double(top)))));
+        y->setRange(kLogFloor, std::pow(10.0, std::ceil(std::log10(double(top)))));
         y->setLabelFormat(QStringLiteral("%.0f"));
         y->setMinorTickCount(0);
-        y->setTitleText(Lang("ChartLogScale", "Logarithmic scale"));
         chart->addSeries(series);
         chart->addAxis(x, Qt::AlignBottom);
         chart->addAxis(y, Qt::AlignLeft);

@@ -374,9 +374,11 @@ QStringList CampaignChartLabels(const QStringList& names, const QStringList& dat
     QStringList labels;
     labels.reserve(names.size());
     for (qsizetype i = 0; i < names.size(); ++i) {
-        QStringList lines = WrapName(names.at(i), width, 2);
+        QStringList lines = WrapName(names.at(i), width, 3);
+        // The day and the time on lines of their own: upright labels take
+        // the height of their longest line.
         if (const QString date = when(i, 16); !date.isEmpty())
-            lines.append(date);
+            lines << date.left(10) << date.mid(11);
         for (QString& line : lines)
             line = line.toHtmlEscaped();
         labels.append(lines.join(QStringLiteral("<br>")));

@@ -114,10 +114,10 @@ QList<QPointF> DeliveredOverTime(const TLstStatistics2& list, int points = 60);
 
 // Labels of the per-campaign bar chart, one per campaign and all different (a
 // category axis shows equal labels as one bar group), as rich text: the name
-// in lines of at most `width` characters (two lines, a longer name ends with
-// an ellipsis) and below it the start to the minute; where that repeats, the
-// seconds too, and a number where even that repeats.
-QStringList CampaignChartLabels(const QStringList& names, const QStringList& dates, int width = 20);
+// in lines of at most `width` characters (three lines, a longer name ends with
+// an ellipsis) and below it the day and the time of its start to the minute;
+// where that repeats, the seconds too, and a number where even that repeats.
+QStringList CampaignChartLabels(const QStringList& names, const QStringList& dates, int width = 10);
 // The tooltip of a campaign's bars: its whole name, start and counts.
 QString CampaignChartTip(const QString& name, const QString& date, qint64 sent, qint64 delivered);
 // Whether the counts need a logarithmic axis: on a linear one a count under

@@ -96,38 +96,40 @@ private Q_SLOTS:
         const QString day1 = "2026-03-01 10:00:00", day2 = "2026-03-02 10:00:00";
         QTest::newRow("different names")
             << QStringList{"Club", "Night"} << QStringList{day1, day1}
-            << QStringList{"Club<br>2026-03-01 10:00", "Night<br>2026-03-01 10:00"};
+            << QStringList{"Club<br>2026-03-01<br>10:00", "Night<br>2026-03-01<br>10:00"};
         QTest::newRow("same name, two days")
             << QStringList{"Mailing", "Club", "Mailing"} << QStringList{day1, day1, day2}
-            << QStringList{"Mailing<br>2026-03-01 10:00", "Club<br>2026-03-01 10:00",
-                           "Mailing<br>2026-03-02 10:00"};
+            << QStringList{"Mailing<br>2026-03-01<br>10:00", "Club<br>2026-03-01<br>10:00",
+                           "Mailing<br>2026-03-02<br>10:00"};
         QTest::newRow("same minute")
             << QStringList{"Mailing", "Mailing"} << QStringList{day1, "2026-03-01 10:00:30"}
-            << QStringList{"Mailing<br>2026-03-01 10:00:00", "Mailing<br>2026-03-01 10:00:30"};
+            << QStringList{"Mailing<br>2026-03-01<br>10:00:00",
+                           "Mailing<br>2026-03-01<br>10:00:30"};
         QTest::newRow("same moment")
             << QStringList{"Mailing", "Mailing", "Mailing"} << QStringList{day1, day1, day1}
-            << QStringList{"Mailing<br>2026-03-01 10:00:00", "Mailing<br>2026-03-01 10:00:00 #2",
-                           "Mailing<br>2026-03-01 10:00:00 #3"};
-        QTest::newRow("long names whole, on two lines")
-            << QStringList{"Spring sale in Kyiv and Lviv", "Spring sale in Kyiv and Odesa"}
-            << QStringList{day1, day1}
-            << QStringList{"Spring sale in Kyiv<br>and Lviv<br>2026-03-01 10:00",
-                           "Spring sale in Kyiv<br>and Odesa<br>2026-03-01 10:00"};
-        QTest::newRow("past two lines, and a long word")
-            << QStringList{"Spring sale in Kyiv and Lviv for members only",
+            << QStringList{"Mailing<br>2026-03-01<br>10:00:00",
+                           "Mailing<br>2026-03-01<br>10:00:00 #2",
+                           "Mailing<br>2026-03-01<br>10:00:00 #3"};
+        QTest::newRow("long names whole")
+            << QStringList{"Spring sale in Lviv", "Spring sale in Odesa"} << QStringList{day1, day1}
+            << QStringList{"Spring sale in<br>Lviv<br>2026-03-01<br>10:00",
+                           "Spring sale in<br>Odesa<br>2026-03-01<br>10:00"};
+        QTest::newRow("past three lines, and a long word")
+            << QStringList{"Spring sale in Kyiv and Lviv for members of the club",
                            "Supercalifragilisticexpialidocious"}
             << QStringList{day1, day1}
-            << QStringList{"Spring sale in Kyiv<br>and Lviv for member\u2026<br>2026-03-01 10:00",
-                           "Supercalifragilistic<br>expialidocious<br>2026-03-01 10:00"};
+            << QStringList{
+                   "Spring sale in<br>Kyiv and Lviv<br>for members of\u2026<br>2026-03-01<br>10:00",
+                   "Supercalifragili<br>sticexpialidocio<br>us<br>2026-03-01<br>10:00"};
         QTest::newRow("markup is text, no start")
             << QStringList{"Tom & Jerry <VIP>"} << QStringList{"0000-00-00 00:00:00"}
-            << QStringList{"Tom &amp; Jerry &lt;VIP&gt;"};
+            << QStringList{"Tom &amp; Jerry<br>&lt;VIP&gt;"};
     }
     void chartLabels() {
         QFETCH(QStringList, names);
         QFETCH(QStringList, dates);
         QFETCH(QStringList, labels);
-        QCOMPARE(CampaignChartLabels(names, dates), labels);
+        QCOMPARE(CampaignChartLabels(names, dates, 16), labels);
     }
 
     // A count under a fiftieth of the largest would be a bar of a pixel or two.

@@ -400,7 +400,9 @@ private Q_SLOTS:
         QCOMPARE(QSet<QString>(labels.cbegin(), labels.cend()).size(), labels.size());
         for (int row = 0; row < model->rowCount(); ++row) {
             const int r = model->recordAt(row);
-            QVERIFY2(labels.at(row).startsWith(view->lstStatistics.Taskname.at(r).left(13)),
+            QVERIFY2(QString(labels.at(row))
+                         .replace("<br>", " ")
+                         .startsWith(view->lstStatistics.Taskname.at(r).left(13)),
                      qPrintable(labels.at(row)));
             QCOMPARE(series->barSets().at(0)->at(row), view->lstStatistics.Sent.at(r).toDouble());
             QCOMPARE(series->barSets().at(1)->at(row),
@@ -437,8 +439,9 @@ private Q_SLOTS:
                 continue;
             rows.append(row);
             // Started in one minute: to the second.
+            const QString start = view->lstStatistics.SentDate.at(r);
             QVERIFY2(axis->categories().at(row).startsWith(
-                         "Friends and family<br>" + view->lstStatistics.SentDate.at(r).left(16)),
+                         "Friends<br>and family<br>" + start.left(10) + "<br>" + start.mid(11, 5)),
                      qPrintable(axis->categories().at(row)));
         }
         QCOMPARE(rows.size(), 2);
