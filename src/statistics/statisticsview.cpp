@@ -596,9 +596,10 @@ void TfrmStatistics::ApplyFilter() {
                         "still shows the period before.")
                  : QString());
     lblPeriodError->setVisible(reversed);
-    if (reversed)
-        return;
-    if (!all) {
+    if (reversed) {
+        filter.from = m_filter.from;
+        filter.to = m_filter.to;
+    } else if (!all) {
         filter.from = edtFrom->date();
         filter.to = edtTo->date();
     }
