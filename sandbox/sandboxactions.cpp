@@ -328,8 +328,13 @@ std::optional<QByteArray> TSandboxService::ReadSendFields(const TFormFields& for
             return ErrorAnswer(seInvalidPhone, QStringLiteral("Invalid control number"));
     }
     if (group) {
+        // Named in the account's zone, as its lists show the start time.
+        const auto& zones = TimeZones();
+        const auto zone = std::find_if(zones.begin(), zones.end(),
+                                       [&](const auto& z) { return z.first == account.timeZone; });
+        const qint64 offset = zone == zones.end() ? 0 : zone->second;
         request->taskname =
-            QStringLiteral("Mailing %1").arg(ServiceDate(request->startAt).left(16));
+            QStringLiteral("Mailing %1").arg(ServiceDate(request->startAt + offset).left(16));
         return ReadRecipientsJson(FieldOf(form, "phones"), &request->recipients);
     }
     return ReadBookRecipients(FieldOf(form, "list_id"), account.id, &request->recipients,

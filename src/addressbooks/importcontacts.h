@@ -11,11 +11,11 @@
 #include <vector>
 
 // Contacts taken from any import file: which column holds the phone, whether
-// the first row is a header, and which other columns become the name and the
-// personal values %2%...%N%, in file order.
+// the first row is a header, and which other columns become the name (%2%)
+// and the further personal values %3%...%N%, in file order.
 
 // The columns an import takes at most, from the first. A contact list has a
-// phone, a name and a few values for %2%...%N%; a row of thousands of fields
+// phone, a name and a few values for %3%...%N%; a row of thousands of fields
 // is a header or an export of something else, and taking it whole made every
 // contact as wide and the preview build a cell, a choice and a list entry for
 // each column. Columns past it are read over and not kept.

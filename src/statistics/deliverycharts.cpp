@@ -10,17 +10,26 @@
 #include <QBarSet>
 #include <QChart>
 #include <QChartView>
+#include <QCursor>
 #include <QDir>
 #include <QEvent>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLineSeries>
+#include <QLogValueAxis>
 #include <QMessageBox>
 #include <QPieSeries>
+#include <QTextDocumentFragment>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <QValueAxis>
 
+#include <cmath>
+
 namespace {
+
+// Where a logarithmic axis of counts starts: below 1, so 1 is a bar too.
+constexpr double kLogFloor = 0.5;
 
 QString Lang(const char* key, const char* def) {
     return LangString(QStringLiteral("Statistics"), QString::fromLatin1(key),
@@ -93,6 +102,7 @@ TDeliveryCharts::TDeliveryCharts(QWidget* parent) : QWidget(parent) {
 
 void TDeliveryCharts::Clear() {
     m_totals = {};
+    m_campaignAxis = nullptr;
     Reset(m_left, {});
     Reset(m_right, {});
     m_right->show();
@@ -101,27 +111,99 @@ void TDeliveryCharts::Clear() {
 void TDeliveryCharts::ShowCampaigns(const QStringList& names, const QStringList& dates,
                                     const QList<qint64>& sent, const QList<qint64>& delivered) {
     m_totals = {};
-    QChart* chart = Reset(m_left, Lang("ChartCampaigns", "Sent and delivered per campaign"));
+    m_names = names;
+    m_dates = dates;
+    m_sent = sent;
+    m_delivered = delivered;
+    m_campaignAxis = nullptr;
+    m_hovered = {-1, nullptr};
+    m_left->setToolTip({});
+    const bool logScale = CampaignChartLogScale(sent + delivered);
+    QString title = Lang("ChartCampaigns", "Sent and delivered per campaign");
+    if (logScale)
+        title += QStringLiteral(" (") + Lang("ChartLogScale", "logarithmic scale") + u')';
+    QChart* chart = Reset(m_left, title);
+    // Upright labels need the height: the legend goes beside the plot.
+    chart->legend()->setAlignment(Qt::AlignRight);
     auto* sentSet = new QBarSet(Lang("column04", "Sent"));
     auto* deliveredSet = new QBarSet(Lang("column05", "Delivered"));
+    // A logarithmic axis has no 0: a count of 0 is a bar of no height at its
+    // start. The tooltips tell the counts themselves.
+    const auto bar = [logScale](qint64 count) {
+        return logScale ? std::max(double(count), kLogFloor) : double(count);
+    };
     qint64 top = 0;
     for (qsizetype i = 0; i < names.size(); ++i) {
-        sentSet->append(double(sent.value(i)));
-        deliveredSet->append(double(delivered.value(i)));
+        sentSet->append(bar(sent.value(i)));
+        deliveredSet->append(bar(delivered.value(i)));
         top = std::max({top, sent.value(i), delivered.value(i)});
     }
     auto* series = new QBarSeries;
     series->append(sentSet);
     series->append(deliveredSet);
+    connect(series, &QBarSeries::hovered, this, &TDeliveryCharts::CampaignHovered);
     auto* x = new QBarCategoryAxis;
     x->append(CampaignChartLabels(names, dates));
-    AddAxes(chart, series, x, qreal(top));
+    // Whole names: upright where they do not fit side by side.
+    x->setTruncateLabels(false);
+    m_campaignAxis = x;
+    if (logScale) {
+        auto* y = new QLogValueAxis;
+        y->setBase(10);
+        y->setRange(kLogFloor, std::pow(10.0, std::ceil(std::log10(double(top)))));
+        y->setLabelFormat(QStringLiteral("%.0f"));
+        y->setMinorTickCount(0);
+        chart->addSeries(series);
+        chart->addAxis(x, Qt::AlignBottom);
+        chart->addAxis(y, Qt::AlignLeft);
+        series->attachAxis(x);
+        series->attachAxis(y);
+    } else {
+        AddAxes(chart, series, x, qreal(top));
+    }
+    connect(chart, &QChart::plotAreaChanged, this, &TDeliveryCharts::FitCampaignLabels);
     Reset(m_right, {});
     m_right->hide();
+    FitCampaignLabels();
+}
+
+void TDeliveryCharts::FitCampaignLabels() {
+    if (m_campaignAxis == nullptr || m_names.isEmpty())
+        return;
+    const QFontMetrics metrics(m_campaignAxis->labelsFont());
+    int widest = 0;
+    for (const QString& label : m_campaignAxis->categories())
+        for (const QString& line :
+             QTextDocumentFragment::fromHtml(label).toPlainText().split(u'\n'))
+            widest = std::max(widest, metrics.horizontalAdvance(line));
+    const qreal room = m_left->chart()->plotArea().width() / qreal(m_names.size());
+    const int angle = widest + metrics.averageCharWidth() <= room ? 0 : -90;
+    if (m_campaignAxis->labelsAngle() != angle)
+        m_campaignAxis->setLabelsAngle(angle);
+}
+
+void TDeliveryCharts::CampaignHovered(bool entered, int index, QBarSet* set) {
+    // Leaving a bar may be told after entering the next one.
+    const auto bar = std::pair(index, set);
+    if (!entered && bar != m_hovered)
+        return;
+    m_hovered = entered ? bar : std::pair(-1, static_cast<QBarSet*>(nullptr));
+    // The tooltip of the view, so it also shows where the mouse rests.
+    const QString tip = entered && index >= 0 && index < m_names.size()
+                            ? CampaignChartTip(m_names.at(index), m_dates.value(index),
+                                               m_sent.value(index), m_delivered.value(index))
+                            : QString();
+    m_left->setToolTip(tip);
+    if (tip.isEmpty())
+        QToolTip::hideText();
+    else
+        QToolTip::showText(QCursor::pos(), tip, m_left);
 }
 
 void TDeliveryCharts::ShowDelivery(const TDeliveryTotals& totals, const QList<QPointF>& overTime) {
     m_totals = totals;
+    m_campaignAxis = nullptr;
+    m_left->setToolTip({});
     // A pie: its legend names every status in full, where the axis of a bar
     // chart this narrow would cut the names short.
     QChart* pie = Reset(m_left, Lang("ChartStatus", "Messages by status"));

@@ -4,6 +4,10 @@
 
 #include <QWidget>
 
+#include <utility>
+
+class QBarCategoryAxis;
+class QBarSet;
 class QChart;
 class QChartView;
 class TLinkLabel;
@@ -17,7 +21,10 @@ class TDeliveryCharts : public QWidget {
 public:
     explicit TDeliveryCharts(QWidget* parent = nullptr);
 
-    // One bar group per campaign, labelled by name (and date where names repeat).
+    // One bar group per campaign, labelled by its whole name and start, the
+    // labels turned upright where they do not fit side by side; hovering a bar
+    // tells the campaign's counts. Counts far apart go on a logarithmic axis,
+    // so a small one stays in sight beside a large one.
     void ShowCampaigns(const QStringList& names, const QStringList& dates,
                        const QList<qint64>& sent, const QList<qint64>& delivered);
     void ShowDelivery(const TDeliveryTotals& totals, const QList<QPointF>& overTime);
@@ -34,9 +41,16 @@ protected:
 private:
     void ApplyTheme();
     void SaveClicked();
+    void FitCampaignLabels();
+    void CampaignHovered(bool entered, int index, QBarSet* set);
 
     QChartView* m_left;
     QChartView* m_right;
     TLinkLabel* lblSaveChart;
     TDeliveryTotals m_totals;
+    // The campaigns of the bar chart, for its tooltips and labels.
+    QBarCategoryAxis* m_campaignAxis = nullptr;
+    QStringList m_names, m_dates;
+    QList<qint64> m_sent, m_delivered;
+    std::pair<int, QBarSet*> m_hovered{-1, nullptr};
 };

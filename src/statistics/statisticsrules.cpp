@@ -123,13 +123,27 @@ bool CampaignStillSending(const QString& statusText) {
 
 QString RemoveCampaignQuestion(const QString& name, const QString& statusText) {
     const QString question =
-        CampaignStillSending(statusText)
+        CampaignScheduled(statusText)
+            ? Lang("Statistics", "CancelScheduledCampaign",
+                   "Cancel the scheduled campaign \"%s\"?\r\nNone of its messages will be "
+                   "sent, and it leaves the statistics.")
+        : CampaignStillSending(statusText)
             ? Lang("Statistics", "RemoveSendingCampaign",
                    "The campaign \"%s\" has not finished sending (%s).\r\nRemoving it "
                    "cancels the messages that have not gone out yet.\r\nRemove it?")
             : Lang("Statistics", "RemoveCampaign",
                    "Remove the campaign \"%s\" from the statistics?");
     return FormatLangText(question, {name, statusText});
+}
+
+bool CampaignScheduled(const QString& statusText) {
+    return statusText == CampaignStatusText(QStringLiteral("9"));
+}
+
+QString RemoveCampaignMenuText(const QString& statusText) {
+    return CampaignScheduled(statusText)
+               ? Lang("Statistics", "mnuCancelScheduled", "Cancel scheduled campaign")
+               : Lang("Statistics", "mnuRemove", "Remove from statistics");
 }
 
 qint64 CampaignCount(const QString& text) {
@@ -318,25 +332,65 @@ QList<QPointF> DeliveredOverTime(const TLstStatistics2& list, int points) {
     return curve;
 }
 
+namespace {
+
+// A name in lines of at most `width` characters, broken at blanks (a longer
+// word is cut); past `maxLines` the last line ends with an ellipsis.
+QStringList WrapName(const QString& name, int width, int maxLines) {
+    QStringList lines;
+    QString line;
+    const auto flush = [&] {
+        if (!line.isEmpty())
+            lines.append(line);
+        line.clear();
+    };
+    for (QString word : name.simplified().split(u' ', Qt::SkipEmptyParts)) {
+        if (!line.isEmpty() && line.size() + 1 + word.size() > width)
+            flush();
+        while (word.size() > width) {
+            flush();
+            lines.append(word.left(width));
+            word = word.mid(width);
+        }
+        line += (line.isEmpty() ? QString() : QStringLiteral(" ")) + word;
+    }
+    flush();
+    if (lines.size() > maxLines) {
+        lines = lines.mid(0, maxLines);
+        QString& last = lines.last();
+        last = last.left(width - 1) + u'\u2026';
+    }
+    return lines;
+}
+
+} // namespace
+
 QStringList CampaignChartLabels(const QStringList& names, const QStringList& dates, int width) {
+    // The name to the minute: what the list shows of a campaign.
+    const auto when = [&dates](qsizetype i, int length) {
+        const QString date = dates.value(i);
+        return date.startsWith(QStringLiteral("0000")) ? QString() : date.left(length);
+    };
     QStringList labels;
     labels.reserve(names.size());
-    for (const QString& name : names)
-        labels.append(name.size() > width ? name.left(width - 1) + u'\u2026' : name);
-    const auto repeated = [&labels] {
-        QHash<QString, int> seen;
-        for (const QString& label : std::as_const(labels))
-            ++seen[label];
-        return seen;
-    };
-    // The date, then the time ("yyyy-MM-dd HH:mm:ss"), where labels repeat.
-    for (const auto& [from, length] : {std::pair{0, 10}, std::pair{11, 8}}) {
-        const QHash<QString, int> seen = repeated();
-        for (qsizetype i = 0; i < labels.size(); ++i) {
-            const QString part = dates.value(i).mid(from, length);
-            if (seen.value(labels.at(i)) > 1 && !part.isEmpty())
-                labels[i] += u' ' + part;
-        }
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        QStringList lines = WrapName(names.at(i), width, 3);
+        // The day and the time on lines of their own: upright labels take
+        // the height of their longest line.
+        if (const QString date = when(i, 16); !date.isEmpty())
+            lines << date.left(10) << date.mid(11);
+        for (QString& line : lines)
+            line = line.toHtmlEscaped();
+        labels.append(lines.join(QStringLiteral("<br>")));
+    }
+    // Started in the same minute: the seconds too.
+    QHash<QString, int> seen;
+    for (const QString& label : std::as_const(labels))
+        ++seen[label];
+    for (qsizetype i = 0; i < labels.size(); ++i) {
+        const QString date = when(i, 19);
+        if (seen.value(labels.at(i)) > 1 && date.size() == 19)
+            labels[i] += date.mid(16);
     }
     // Whatever still repeats is numbered, each number a label of its own.
     QSet<QString> taken(labels.cbegin(), labels.cend());
@@ -353,6 +407,21 @@ QStringList CampaignChartLabels(const QStringList& names, const QStringList& dat
         taken.insert(label);
     }
     return labels;
+}
+
+QString CampaignChartTip(const QString& name, const QString& date, qint64 sent, qint64 delivered) {
+    return QStringList{name, date,
+                       Lang("Statistics", "column04", "Sent") + QStringLiteral(": ") +
+                           QString::number(sent),
+                       Lang("Statistics", "column05", "Delivered") + QStringLiteral(": ") +
+                           QString::number(delivered)}
+        .join(u'\n');
+}
+
+bool CampaignChartLogScale(const QList<qint64>& values) {
+    const qint64 top = values.isEmpty() ? 0 : *std::max_element(values.cbegin(), values.cend());
+    return std::any_of(values.cbegin(), values.cend(),
+                       [top](qint64 v) { return v > 0 && v * 50 < top; });
 }
 
 TWholeAxis WholeAxis(double top, int maxSteps) {

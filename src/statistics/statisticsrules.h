@@ -46,8 +46,13 @@ QString DeliveryKindText(TDeliveryKind kind);
 // Whether a campaign with this (translated) status still has messages to send:
 // queued, sending, paused, scheduled or awaiting moderation.
 bool CampaignStillSending(const QString& statusText);
+// A scheduled campaign has sent nothing yet: removing it cancels it.
+bool CampaignScheduled(const QString& statusText);
+// The context menu's item for a campaign: what removing that one does.
+QString RemoveCampaignMenuText(const QString& statusText);
 // The question asked before a campaign is removed; it says that removing a
-// campaign still sending cancels what has not gone out.
+// campaign still sending cancels what has not gone out, and that removing a
+// scheduled one cancels it.
 QString RemoveCampaignQuestion(const QString& name, const QString& statusText);
 
 // A count of the campaign list ("4", or "\"4\"" as the service may quote it);
@@ -108,10 +113,16 @@ QString CheckedFooter(qint64 checked);
 QList<QPointF> DeliveredOverTime(const TLstStatistics2& list, int points = 60);
 
 // Labels of the per-campaign bar chart, one per campaign and all different (a
-// category axis shows equal labels as one bar group): the name cut to `width`
-// characters; where that repeats, the campaign's date is added, then its time,
-// and a number where even that repeats.
-QStringList CampaignChartLabels(const QStringList& names, const QStringList& dates, int width = 14);
+// category axis shows equal labels as one bar group), as rich text: the name
+// in lines of at most `width` characters (three lines, a longer name ends with
+// an ellipsis) and below it the day and the time of its start to the minute;
+// where that repeats, the seconds too, and a number where even that repeats.
+QStringList CampaignChartLabels(const QStringList& names, const QStringList& dates, int width = 10);
+// The tooltip of a campaign's bars: its whole name, start and counts.
+QString CampaignChartTip(const QString& name, const QString& date, qint64 sent, qint64 delivered);
+// Whether the counts need a logarithmic axis: on a linear one a count under
+// a fiftieth of the largest is a bar of a pixel or two, lost beside it.
+bool CampaignChartLogScale(const QList<qint64>& values);
 
 // An axis from 0 in whole steps of 1, 2 or 5 times a power of ten, covering
 // `top` in at most `maxSteps` steps: every label is a whole number, none twice.

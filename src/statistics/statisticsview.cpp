@@ -151,6 +151,12 @@ TfrmStatistics::TfrmStatistics(QWidget* parent)
     days->addWidget(edtFrom);
     days->addWidget(new QLabel(QStringLiteral("\u2013"), pnlTopMain));
     days->addWidget(edtTo);
+    // A start after the end is refused, and said so beside the days.
+    lblPeriodError = Named(new QLabel(pnlTopMain), "lblPeriodError");
+    lblPeriodError->setStyleSheet(QStringLiteral("color: #c00000;"));
+    lblPeriodError->setWordWrap(true);
+    lblPeriodError->hide();
+    days->addWidget(lblPeriodError, 1);
     days->addStretch();
     top->addWidget(lblUpdate, 0, 0, 1, 2);
     top->addWidget(lblSender, 0, 2, Qt::AlignRight);
@@ -254,6 +260,10 @@ TfrmStatistics::TfrmStatistics(QWidget* parent)
             const bool details = grid == vstStatistics2;
             mnuRemove->setVisible(!details);
             mnuRemove->setEnabled(row && !m_listBusy);
+            // Removing a scheduled campaign cancels it: the item says so.
+            const int record = vstStatistics->focusedRecord();
+            mnuRemove->setText(RemoveCampaignMenuText(
+                record >= 0 && !details ? lstStatistics.Status.value(record) : QString()));
             mnuReturn->setVisible(details);
             mnuAddToExceptions->setVisible(details);
             mnuAddToExceptions->setEnabled(row && !m_detailsBusy);
@@ -278,8 +288,13 @@ TfrmStatistics::TfrmStatistics(QWidget* parent)
         callCampaignList();
     });
     connect(cmbPeriod, &QComboBox::activated, this, &TfrmStatistics::PeriodChosen);
-    for (QDateEdit* edit : {edtFrom, edtTo})
+    for (QDateEdit* edit : {edtFrom, edtTo}) {
+        // A typed date counts once it is whole (Enter or leaving the field),
+        // as one picked in the pop-up does at once.
+        edit->setKeyboardTracking(false);
+        connect(edit, &QDateEdit::dateChanged, this, &TfrmStatistics::ApplyFilter);
         connect(edit, &QDateEdit::editingFinished, this, &TfrmStatistics::ApplyFilter);
+    }
     connect(cmbSender, &QComboBox::activated, this, &TfrmStatistics::ApplyFilter);
     connect(cmbSender->lineEdit(), &QLineEdit::editingFinished, this, &TfrmStatistics::ApplyFilter);
     connect(vstStatistics, &QAbstractItemView::doubleClicked, this, &TfrmStatistics::OpenCampaign);
@@ -301,7 +316,12 @@ TfrmStatistics::TfrmStatistics(QWidget* parent)
     ShowListMode();
 }
 
-TfrmStatistics::~TfrmStatistics() = default;
+TfrmStatistics::~TfrmStatistics() {
+    // A field losing the focus as the view goes would filter a list half gone.
+    for (QObject* field : {static_cast<QObject*>(edtFrom), static_cast<QObject*>(edtTo),
+                           static_cast<QObject*>(cmbSender->lineEdit())})
+        disconnect(field, nullptr, this, nullptr);
+}
 
 bool TfrmStatistics::InDetails() const {
     return pgMain->currentIndex() == 1;
@@ -552,6 +572,9 @@ void TfrmStatistics::PeriodChosen(int index) {
     if (period != TPeriod::Custom) {
         const QDate today = AccountToday();
         const auto [from, to] = PeriodDays(period, today);
+        // Both days first, then one filter.
+        const QSignalBlocker blockFrom(edtFrom);
+        const QSignalBlocker blockTo(edtTo);
         edtFrom->setDate(from.isValid() ? from : today);
         edtTo->setDate(to.isValid() ? to : today);
     }
@@ -562,9 +585,23 @@ void TfrmStatistics::PeriodChosen(int index) {
 
 void TfrmStatistics::ApplyFilter() {
     TCampaignFilter filter;
-    if (TPeriod(cmbPeriod->currentIndex()) != TPeriod::All) {
-        filter.from = std::min(edtFrom->date(), edtTo->date());
-        filter.to = std::max(edtFrom->date(), edtTo->date());
+    const bool all = TPeriod(cmbPeriod->currentIndex()) == TPeriod::All;
+    // A start after the end is no period: the list keeps the last one shown
+    // until one of the days is put right (read the other way round, it would
+    // show days the user did not ask for).
+    const bool reversed = !all && edtFrom->date() > edtTo->date();
+    lblPeriodError->setText(
+        reversed ? Lang("lblPeriodError",
+                        "The start is after the end: put one of the days right. The list "
+                        "still shows the period before.")
+                 : QString());
+    lblPeriodError->setVisible(reversed);
+    if (reversed) {
+        filter.from = m_filter.from;
+        filter.to = m_filter.to;
+    } else if (!all) {
+        filter.from = edtFrom->date();
+        filter.to = edtTo->date();
     }
     // The first entry stands for every sender.
     const QString sender = cmbSender->currentText().trimmed();
@@ -835,8 +872,8 @@ void TfrmStatistics::Save() {
     const bool details = InDetails();
     if (details ? m_detailsBusy : m_listBusy)
         return;
-    // "Any file" first: a name without extension is written as text.
-    const TListFileChoice file = AskSaveListFile(this, GetWinTitle(), 4);
+    // The first kind is chosen: a name without extension is written as text.
+    const TListFileChoice file = AskSaveListFile(this, GetWinTitle(), 1);
     if (file.path.isEmpty())
         return;
     const TExportChoice choice = ChooseExportKind(file.path, file.filterIndex);

@@ -131,6 +131,7 @@ private:
     QComboBox* cmbPeriod;
     QDateEdit* edtFrom;
     QDateEdit* edtTo;
+    QLabel* lblPeriodError;
     QLabel* lblSender;
     QComboBox* cmbSender;
     TCheckGrid* vstStatistics;

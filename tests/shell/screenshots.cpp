@@ -13,11 +13,14 @@
 // A new window adds one row to kShots: its name and how to bring it up.
 #include "about.h"
 #include "addressbookview.h"
+#include "api3_createcampaign.h"
+#include "api3_getaddressbook.h"
 #include "application.h"
 #include "bookstore.h"
 #include "booksync.h"
 #include "checkgrid.h"
 #include "checkprice.h"
+#include "decoders.h"
 #include "endpoints.h"
 #include "exceptionsview.h"
 #include "helpwindow.h"
@@ -50,6 +53,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
@@ -161,8 +165,47 @@ TfrmSendSMS* ComposedSendView(TShotRun& run) {
     return view;
 }
 
+// Two campaigns to the book "Friends", started together: one name, told
+// apart by the chart. Once, for every language's pictures.
+bool SendTwinCampaigns() {
+    static bool sent = false;
+    if (sent)
+        return true;
+    const QString login = Settings().sName, password = Settings().sPassword;
+    QObject context;
+    QStringList books;
+    bool done = false;
+    int code = 0;
+    if (!CallAPI3GetAddressBook(login, password, &context,
+                                TBytesHandler{[&](const QByteArray& answer) {
+                                    (void)ParseAddressBookList(answer, books, false);
+                                    done = true;
+                                }},
+                                {}, code) ||
+        !WaitFor([&] { return done; }, "the books"))
+        return false;
+    const qsizetype book = books.indexOf(QRegularExpression(QStringLiteral("^\\d+:Friends$")));
+    if (book < 0)
+        return false;
+    const QString id = books.at(book).section(u':', 0, 0);
+    for (int i = 0; i < 2; ++i) {
+        done = false;
+        if (!CallAPI3CreateCampaign(
+                login, password, &context,
+                [&](const QString& answer) { done = ParseCreateCampaign(answer).ok; }, "Shop", id,
+                QStringLiteral("Happy holidays from our shop!"), code) ||
+            !WaitFor([&] { return done; }, "the campaign"))
+            return false;
+    }
+    sent = true;
+    Settings().bNeedReloadStatistics = true;
+    return true;
+}
+
 // The statistics view with its campaign list, or with one campaign opened.
 QWidget* MainOnStatistics(TShotRun& run, const QString& campaign) {
+    if (!SendTwinCampaigns())
+        return nullptr;
     Click(run.main, "lblMenu6");
     auto* view = Find<TfrmStatistics>(run.main, "frmStatistics");
     auto* busy = view ? Find<QWidget>(view, "prbProgress") : nullptr;

@@ -87,34 +87,64 @@ private Q_SLOTS:
         QCOMPARE(list.Speed, (QStringList{"30", "600", "-", "40", "-"}));
     }
 
-    // One label per campaign, none twice: equal names get their date, then
-    // their time, then a number.
+    // One label per campaign, none twice: the whole name (wrapped, escaped)
+    // over its start to the minute; equal ones get their seconds, then a number.
     void chartLabels_data() {
         QTest::addColumn<QStringList>("names");
         QTest::addColumn<QStringList>("dates");
         QTest::addColumn<QStringList>("labels");
         const QString day1 = "2026-03-01 10:00:00", day2 = "2026-03-02 10:00:00";
-        QTest::newRow("different names") << QStringList{"Club", "Night"} << QStringList{day1, day1}
-                                         << QStringList{"Club", "Night"};
+        QTest::newRow("different names")
+            << QStringList{"Club", "Night"} << QStringList{day1, day1}
+            << QStringList{"Club<br>2026-03-01<br>10:00", "Night<br>2026-03-01<br>10:00"};
         QTest::newRow("same name, two days")
             << QStringList{"Mailing", "Club", "Mailing"} << QStringList{day1, day1, day2}
-            << QStringList{"Mailing 2026-03-01", "Club", "Mailing 2026-03-02"};
-        QTest::newRow("same day, two times")
-            << QStringList{"Mailing", "Mailing"} << QStringList{day1, "2026-03-01 11:30:00"}
-            << QStringList{"Mailing 2026-03-01 10:00:00", "Mailing 2026-03-01 11:30:00"};
+            << QStringList{"Mailing<br>2026-03-01<br>10:00", "Club<br>2026-03-01<br>10:00",
+                           "Mailing<br>2026-03-02<br>10:00"};
+        QTest::newRow("same minute")
+            << QStringList{"Mailing", "Mailing"} << QStringList{day1, "2026-03-01 10:00:30"}
+            << QStringList{"Mailing<br>2026-03-01<br>10:00:00",
+                           "Mailing<br>2026-03-01<br>10:00:30"};
         QTest::newRow("same moment")
             << QStringList{"Mailing", "Mailing", "Mailing"} << QStringList{day1, day1, day1}
-            << QStringList{"Mailing 2026-03-01 10:00:00", "Mailing 2026-03-01 10:00:00 #2",
-                           "Mailing 2026-03-01 10:00:00 #3"};
-        QTest::newRow("cut to the same text")
-            << QStringList{"Spring sale in Kyiv", "Spring sale in Lviv"} << QStringList{day1, day2}
-            << QStringList{"Spring sale i\u2026 2026-03-01", "Spring sale i\u2026 2026-03-02"};
+            << QStringList{"Mailing<br>2026-03-01<br>10:00:00",
+                           "Mailing<br>2026-03-01<br>10:00:00 #2",
+                           "Mailing<br>2026-03-01<br>10:00:00 #3"};
+        QTest::newRow("long names whole")
+            << QStringList{"Spring sale in Lviv", "Spring sale in Odesa"} << QStringList{day1, day1}
+            << QStringList{"Spring sale in<br>Lviv<br>2026-03-01<br>10:00",
+                           "Spring sale in<br>Odesa<br>2026-03-01<br>10:00"};
+        QTest::newRow("past three lines, and a long word")
+            << QStringList{"Spring sale in Kyiv and Lviv for members of the club",
+                           "Supercalifragilisticexpialidocious"}
+            << QStringList{day1, day1}
+            << QStringList{
+                   "Spring sale in<br>Kyiv and Lviv<br>for members of\u2026<br>2026-03-01<br>10:00",
+                   "Supercalifragili<br>sticexpialidocio<br>us<br>2026-03-01<br>10:00"};
+        QTest::newRow("markup is text, no start")
+            << QStringList{"Tom & Jerry <VIP>"} << QStringList{"0000-00-00 00:00:00"}
+            << QStringList{"Tom &amp; Jerry<br>&lt;VIP&gt;"};
     }
     void chartLabels() {
         QFETCH(QStringList, names);
         QFETCH(QStringList, dates);
         QFETCH(QStringList, labels);
-        QCOMPARE(CampaignChartLabels(names, dates), labels);
+        QCOMPARE(CampaignChartLabels(names, dates, 16), labels);
+    }
+
+    // A count under a fiftieth of the largest would be a bar of a pixel or two.
+    void chartLogScale_data() {
+        QTest::addColumn<QList<qint64>>("values");
+        QTest::addColumn<bool>("log");
+        QTest::newRow("none") << QList<qint64>{} << false;
+        QTest::newRow("zeros and one count") << QList<qint64>{0, 0, 5000} << false;
+        QTest::newRow("close") << QList<qint64>{100, 60, 2} << false;
+        QTest::newRow("far apart") << QList<qint64>{10000, 9000, 3, 1} << true;
+    }
+    void chartLogScale() {
+        QFETCH(QList<qint64>, values);
+        QFETCH(bool, log);
+        QCOMPARE(CampaignChartLogScale(values), log);
     }
 
     // Axes in whole steps: the labels never repeat ("0 0 1 1").

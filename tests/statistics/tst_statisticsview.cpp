@@ -2,7 +2,9 @@
 // exceptions, removal, refresh during a request, export, charts.
 #include "api3_createcampaign.h"
 #include "api3_getexception.h"
+#include "api3_gettimezone.h"
 #include "api3_sendsmsgroup.h"
+#include "api3_settimezone.h"
 #include "askrequest.h"
 #include "checkgrid.h"
 #include "decoders.h"
@@ -30,15 +32,20 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFile>
+#include <QFileDialog>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLogValueAxis>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <ctime>
 
@@ -393,12 +400,181 @@ private Q_SLOTS:
         QCOMPARE(QSet<QString>(labels.cbegin(), labels.cend()).size(), labels.size());
         for (int row = 0; row < model->rowCount(); ++row) {
             const int r = model->recordAt(row);
-            QVERIFY2(labels.at(row).startsWith(view->lstStatistics.Taskname.at(r).left(13)),
+            QVERIFY2(QString(labels.at(row))
+                         .replace("<br>", " ")
+                         .startsWith(view->lstStatistics.Taskname.at(r).left(13)),
                      qPrintable(labels.at(row)));
             QCOMPARE(series->barSets().at(0)->at(row), view->lstStatistics.Sent.at(r).toDouble());
             QCOMPARE(series->barSets().at(1)->at(row),
                      view->lstStatistics.Delivered.at(r).toDouble());
         }
+    }
+
+    // Two campaigns of one name and a small one beside a large one: each bar
+    // group is labelled by the whole name and start, nothing cut, the small
+    // counts stay in sight, and hovering a bar tells its campaign's counts.
+    void chartCampaignsOfOneName() {
+        const QString big = QString::number(m_server.SeedBook(kLogin, "Friends and family", 400));
+        const QString one = QString::number(m_server.SeedBook(kLogin, "Friends and family", 1));
+        for (const QString& book : {big, one})
+            QVERIFY(
+                ParseCreateCampaign(Ask([&](QObject* context, TRequestHandler handler, int& code) {
+                    return CallAPI3CreateCampaign(kLogin, kPassword, context, handler, "Shop", book,
+                                                  "Hello", code);
+                })).ok);
+        m_server.AdvanceClock(600);
+        auto view = StartedView();
+        auto* chartView = Find<QChartView>(Find<QWidget>(view.get(), "chtCampaigns"), "chtStatus");
+        QChart* chart = chartView->chart();
+        auto* axis = qobject_cast<QBarCategoryAxis*>(chart->axes(Qt::Horizontal).first());
+        auto* series = qobject_cast<QBarSeries*>(chart->series().first());
+        QVERIFY(axis && series);
+        QVERIFY(!axis->truncateLabels());
+        QVERIFY(qobject_cast<QLogValueAxis*>(chart->axes(Qt::Vertical).first()));
+        const TCheckGridModel* model = Find<TCheckGrid>(view.get(), "vstStatistics")->gridModel();
+        QList<int> rows;
+        for (int row = 0; row < model->rowCount(); ++row) {
+            const int r = model->recordAt(row);
+            if (view->lstStatistics.Taskname.at(r) != "Friends and family")
+                continue;
+            rows.append(row);
+            // Started in one minute: to the second.
+            const QString start = view->lstStatistics.SentDate.at(r);
+            QVERIFY2(axis->categories().at(row).startsWith(
+                         "Friends<br>and family<br>" + start.left(10) + "<br>" + start.mid(11, 5)),
+                     qPrintable(axis->categories().at(row)));
+        }
+        QCOMPARE(rows.size(), 2);
+
+        // The mouse over the middle of each campaign's "Sent" bar.
+        for (const int row : rows) {
+            const int r = model->recordAt(row);
+            const qreal sent = view->lstStatistics.Sent.at(r).toDouble();
+            const QPointF top = chart->mapToPosition(QPointF(row - 0.125, sent), series);
+            const QPointF bottom = chart->mapToPosition(QPointF(row - 0.125, 0.5), series);
+            QVERIFY2(bottom.y() - top.y() >= 8, "a bar too low to see");
+            const QPoint at = chartView->mapFromScene(chart->mapToScene((top + bottom) / 2));
+            QMouseEvent move(QEvent::MouseMove, at, chartView->viewport()->mapToGlobal(at),
+                             Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(chartView->viewport(), &move);
+            QTRY_COMPARE(chartView->toolTip(),
+                         QString("Friends and family\n%1\nSent: %2\nDelivered: %3")
+                             .arg(view->lstStatistics.SentDate.at(r),
+                                  view->lstStatistics.Sent.at(r),
+                                  view->lstStatistics.Delivered.at(r)));
+        }
+    }
+
+    // A mailing the service names itself is named by its start in the
+    // account's zone, the start the list shows.
+    void autoNameInAccountZone() {
+        const TUtcComputer utc;
+        TimeZones.AddRow({"Asia/Kolkata", "19800", "Kolkata", {}});
+        TimeZones.SetUserZone("Asia/Kolkata");
+        const QString was =
+            ParseTimeZone(Ask([&](QObject* context, TRequestHandler handler, int& code) {
+                return CallAPI3GetTimeZone(kLogin, kPassword, context, handler, code);
+            })).text;
+        const auto setZone = [&](const QString& zone) {
+            return ParseSuccessful(Ask([&](QObject* context, TRequestHandler handler, int& code) {
+                       return CallAPI3SetTimeZone(kLogin, kPassword, context, handler, zone, code);
+                   }))
+                .ok;
+        };
+        QVERIFY(setZone("Asia/Kolkata"));
+        const bool sent = Send("Named by the service", {"380661234567"});
+        QVERIFY(setZone(was));
+        QVERIFY(sent);
+        auto view = StartedView();
+        const int r = int(view->lstStatistics.Body.indexOf("Named by the service"));
+        QVERIFY(r >= 0);
+        QCOMPARE(view->lstStatistics.Taskname.at(r),
+                 "Mailing " + view->lstStatistics.SentDate.at(r).left(16));
+    }
+
+    // Removing a scheduled campaign cancels it: the menu item and the
+    // question say so; other campaigns keep "Remove from statistics".
+    void removeNamesWhatItDoes() {
+        auto view = StartedView();
+        auto* grid = Find<TCheckGrid>(view.get(), "vstStatistics");
+        auto* item = Find<QAction>(view.get(), "mnuRemove");
+        auto* menu = Find<QMenu>(view.get(), "pmStatistics");
+        const struct {
+            const char* campaign;
+            const char* item;
+            const char* question;
+        } cases[] = {
+            {"Weekend offer", "Cancel scheduled campaign",
+             "Cancel the scheduled campaign \"Weekend offer\"?\r\nNone of its messages will be "
+             "sent, and it leaves the statistics."},
+            {"Wrong numbers", "Remove from statistics",
+             "Remove the campaign \"Wrong numbers\" from the statistics?"}};
+        for (const auto& c : cases) {
+            grid->setFocusedRecord(Row(view.get(), c.campaign));
+            Q_EMIT grid->customContextMenuRequested(
+                grid->visualRect(grid->currentIndex()).center());
+            QCOMPARE(item->text(), c.item);
+            menu->close();
+            TModalAnswerer answerer(QMessageBox::No);
+            item->trigger();
+            QCOMPARE(answerer.boxes, QStringList{c.question});
+        }
+    }
+
+    // A custom period takes typed days; a start after the end is refused and
+    // said so, the list keeping the period it showed, until a day is put right.
+    void typedPeriod() {
+        auto view = StartedView();
+        auto* period = Find<QComboBox>(view.get(), "cmbPeriod");
+        auto* from = Find<QDateEdit>(view.get(), "edtFrom");
+        auto* to = Find<QDateEdit>(view.get(), "edtTo");
+        auto* error = Find<QLabel>(view.get(), "lblPeriodError");
+        const QDate day = QDate::fromString(view->lstStatistics.SentDate.at(0).left(10),
+                                            QStringLiteral("yyyy-MM-dd"));
+        period->setCurrentIndex(int(TPeriod::Custom));
+        Q_EMIT period->activated(int(TPeriod::Custom));
+        const auto type = [&view](QDateEdit* edit, const QDate& date) {
+            // Typed from the year on; each part moves on to the next.
+            edit->setFocus();
+            edit->setSelectedSection(QDateTimeEdit::YearSection);
+            QTest::keyClicks(edit, date.toString("yyyyMMdd"));
+            QTest::keyClick(edit, Qt::Key_Return);
+            QTRY_VERIFY(!Find<QWidget>(view.get(), "prbProgress")->isVisible());
+        };
+        type(to, day.addDays(30));
+        type(from, day.addDays(-30));
+        const QStringList shown = view->lstStatistics.ID;
+        QVERIFY(!shown.isEmpty());
+        QCOMPARE(view->Totals().campaigns, shown.size());
+
+        type(from, day.addDays(31));
+        QVERIFY(error->isVisible());
+        QVERIFY(error->text().startsWith("The start is after the end"));
+        QCOMPARE(from->date(), day.addDays(31));
+        QCOMPARE(view->lstStatistics.ID, shown);
+
+        type(from, day);
+        QVERIFY(!error->isVisible());
+        QCOMPARE(view->lstStatistics.ID.first(), shown.first());
+        QVERIFY(view->lstStatistics.Count() < shown.size());
+        for (const QString& date : view->lstStatistics.SentDate)
+            QVERIFY(date.left(10) >= day.toString("yyyy-MM-dd"));
+    }
+
+    // The save dialog starts on the first kind of file, not on "Any file".
+    void saveStartsOnAKind() {
+        auto view = StartedView();
+        QString selected;
+        QTimer timer;
+        connect(&timer, &QTimer::timeout, this, [&] {
+            if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+                selected = dialog->selectedNameFilter();
+                dialog->reject();
+            }
+        });
+        timer.start(20);
+        QTest::mouseClick(Find<TLinkLabel>(view.get(), "lblSave"), Qt::LeftButton);
+        QCOMPARE(selected, "Text files (*.txt)");
     }
 
     // 120 campaigns: fifty, a hundred, all; "Update" starts at the first page again.

@@ -61,12 +61,12 @@ TfrmImportPreview::TfrmImportPreview(const QString& path, TListKind kind, QWidge
                                                QStringLiteral("The first row names the columns")),
                                     this),
                       "chbHeader");
-    auto* lblColumns = Named(
-        new QLabel(LangString(kSection, QStringLiteral("lblColumns"),
-                              QStringLiteral("Columns taken, in file order: the name, then %2%, "
-                                             "%3% and on:")),
-                   this),
-        "lblColumns");
+    auto* lblColumns =
+        Named(new QLabel(LangString(kSection, QStringLiteral("lblColumns"),
+                                    QStringLiteral("Columns taken, in file order: the name (%2%), "
+                                                   "then %3%, %4% and on:")),
+                         this),
+              "lblColumns");
     lstColumns = Named(new QListWidget(this), "lstColumns");
     lstColumns->setAccessibleName(lblColumns->text());
     lstColumns->setMaximumHeight(110);
@@ -236,9 +236,11 @@ void TfrmImportPreview::ShowLayout() {
             c == m_layout.phoneColumn
                 ? LangString(kSection, QStringLiteral("ColPhone"), QStringLiteral("Phone"))
             : taken == 0 ? LangString(kSection, QStringLiteral("ColName"), QStringLiteral("Name"))
-            : taken > 0  ? QStringLiteral("%%1%").arg(taken + 1)
-                         : LangString(kSection, QStringLiteral("ColNotTaken"),
-                                      QStringLiteral("(not taken)")));
+            // Numbered as the phone book window and the service number them:
+            // %1% the phone, %2% the name, the next column taken %3%.
+            : taken > 0 ? QStringLiteral("%%1%").arg(taken + 2)
+                        : LangString(kSection, QStringLiteral("ColNotTaken"),
+                                     QStringLiteral("(not taken)")));
         if (c == m_layout.phoneColumn)
             continue;
         auto* item = new QListWidgetItem(

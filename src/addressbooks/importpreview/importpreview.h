@@ -16,8 +16,8 @@ class QProgressBar;
 class QTableWidget;
 
 // The import preview: the first rows of a file as a table, the phone column,
-// the header row and the columns taken (the name, then %2%...%N% in file
-// order), and the summary of what an import with that choice takes. The
+// the header row and the columns taken (the name, %2%, then %3%...%N% in
+// file order), and the summary of what an import with that choice takes. The
 // first rows and then the whole file are read on a worker, with progress; a
 // change of choice reads again. Cancel stops the read and closes. The choice
 // made is kept per column layout in the settings and offered again.

@@ -65,7 +65,7 @@ private Q_SLOTS:
         QCOMPARE(Find<QComboBox>(&dialog, "cbPhoneColumn")->currentIndex(), 0);
         QCOMPARE(Find<QComboBox>(&dialog, "cbPhoneColumn")->currentText(), "Column 1: Phone");
         QVERIFY(Find<QCheckBox>(&dialog, "chbHeader")->isChecked());
-        QCOMPARE(Captions(dialog), (QStringList{"Phone", "Name", "%2%"}));
+        QCOMPARE(Captions(dialog), (QStringList{"Phone", "Name", "%3%"}));
         QVERIFY(Ok(dialog)->isEnabled());
 
         auto* columns = Find<QListWidget>(&dialog, "lstColumns");
@@ -163,7 +163,7 @@ private Q_SLOTS:
     void workbook() {
         TfrmImportPreview dialog(Contacts("header-phone2.xlsx"), TListKind::Spreadsheet);
         QTRY_COMPARE(Summary(dialog), "2 contacts; 1 repeat will be skipped");
-        QCOMPARE(Captions(dialog), (QStringList{"Name", "Phone", "%2%"}));
+        QCOMPARE(Captions(dialog), (QStringList{"Name", "Phone", "%3%"}));
     }
 
     // A header of thousands of names: the table and the choices stop at the
