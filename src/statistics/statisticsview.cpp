@@ -183,6 +183,7 @@ TfrmStatistics::TfrmStatistics(QWidget* parent)
     auto* detailsLayout = new QVBoxLayout(detailsPage);
     detailsLayout->setContentsMargins(0, 0, 0, 0);
     vstDetails = Named(new QTableWidget(8, 2, detailsPage), "vstDetails");
+    vstDetails->setAccessibleName(QStringLiteral("Campaign details"));
     vstDetails->horizontalHeader()->hide();
     vstDetails->verticalHeader()->hide();
     vstDetails->horizontalHeader()->setStretchLastSection(true);
@@ -212,6 +213,7 @@ TfrmStatistics::TfrmStatistics(QWidget* parent)
     detailsLayout->addWidget(pnlTop);
     auto* detailsSplit = new QSplitter(Qt::Vertical, detailsPage);
     vstStatistics2 = Named(new TCheckGrid(detailsSplit), "vstStatistics2");
+    vstStatistics2->setAccessibleName(QStringLiteral("Messages of the campaign"));
     m_numbers = TCheckGridRecord<TLstStatistics2>(vstStatistics2->gridModel(), &lstStatistics2);
     chtDelivery = Named(new TDeliveryCharts(detailsSplit), "chtDelivery");
     detailsSplit->addWidget(vstStatistics2);

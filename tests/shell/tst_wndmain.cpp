@@ -594,7 +594,7 @@ private Q_SLOTS:
 
         for (const TToType mode : {ttOne, ttGroup, ttBook}) {
             window->ChangeTo(mode);
-            QCOMPARE(UnnamedControls(window.get()), QStringList());
+            QCOMPARE(UnnamedControls(window.get()) + MisnamedControls(window.get()), QStringList());
         }
     }
 

@@ -195,6 +195,8 @@ bool TfrmAddressBook::eventFilter(QObject* watched, QEvent* event) {
 
 void TfrmAddressBook::Start() {
     TranslateForm(this, kSection);
+    // Told apart from the navigation's "Send sms" by what it sends to.
+    mnuSendSms->setAccessibleName(mnuSendSms->toolTip());
     const char* defaults[] = {"Name",        "Online",     "Description",
                               "Phone count", "Exceptions", "Created"};
     for (int i = 0; i < 6; ++i) {

@@ -459,9 +459,12 @@ bool TfrmPhoneList::eventFilter(QObject* watched, QEvent* event) {
 
 void TfrmPhoneList::Start() {
     edtSearch->clear();
-    TranslateForm(this, kSection);
-    ApplyColumns();
+    // Before the translation names the fields by it.
     edtSearch->setPlaceholderText(L("messages", "edtSearch", "Phone search"));
+    TranslateForm(this, kSection);
+    // Told apart from the navigation's "Send sms" by what it sends to.
+    mnuSendSms->setAccessibleName(mnuSendSms->toolTip());
+    ApplyColumns();
     const QString title = L("PhoneList", "lblTitle", "Address Book");
     lblTitle->setText(m_strBookName.isEmpty() ? title
                                               : title + QStringLiteral(": ") + m_strBookName);

@@ -84,7 +84,6 @@ TfrmTemplateEdit::TfrmTemplateEdit(QWidget* parent) : QDialog(parent) {
     connect(btnOk, &QPushButton::clicked, this, &TfrmTemplateEdit::OkClicked);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     TranslateForm(this, kEditSection);
-    mmText->setToolTip(TooLongHint());
     TextChanged();
 }
 
@@ -107,6 +106,7 @@ void TfrmTemplateEdit::TextChanged() {
     SetWorkingColor(palette, QPalette::Text,
                     bOverflow ? QColor(Qt::red) : QApplication::palette().color(QPalette::Text));
     mmText->setPalette(palette);
+    mmText->setToolTip(bOverflow ? TooLongHint() : QString());
     UpdateOk();
 }
 
