@@ -714,6 +714,21 @@ private Q_SLOTS:
         }
     }
 
+    // A letter typed among the digits is refused where it is typed, and the
+    // user is told which and why, instead of losing it without a sign.
+    void refusedKeyIsTold() {
+        const auto view = StartedView();
+        auto* memo = Find<TMemo>(view.get(), "mmManualInput");
+        memo->clear();
+        memo->setFocus();
+        QTest::keyClicks(memo, "38050A");
+        QTRY_VERIFY(QToolTip::isVisible());
+        QCOMPARE(QToolTip::text(), "\"A\" cannot be typed here: phone numbers are typed with "
+                                   "digits, \"+\", \"-\" and brackets.");
+        QTest::keyClicks(memo, "BC4567");
+        QCOMPARE(memo->toPlainText(), "380504567");
+    }
+
     // The sender history holds each name once, the last used first.
     void senderHistory() {
         const bool savePhones = std::exchange(Settings().bSavePhones, true);

@@ -13,6 +13,8 @@
 #include <QTimer>
 #include <QToolTip>
 
+#include <utility>
+
 namespace {
 
 // A paste longer than this goes in piece by piece.
@@ -193,10 +195,17 @@ void TMemo::keyPressEvent(QKeyEvent* event) {
     else if (!control && !event->text().isEmpty() && event->text().at(0).isPrint())
         typed = event->text().at(0);
     if (keyAllowed && !typed.isNull() && !keyAllowed(typed)) {
+        m_refused = typed;
         event->accept();
         return;
     }
     QPlainTextEdit::keyPressEvent(event);
+}
+
+void TMemo::keyReleaseEvent(QKeyEvent* event) {
+    QPlainTextEdit::keyReleaseEvent(event);
+    if (!m_refused.isNull() && !event->isAutoRepeat())
+        Q_EMIT keyRefused(std::exchange(m_refused, QChar()));
 }
 
 void TMemo::focusInEvent(QFocusEvent* event) {

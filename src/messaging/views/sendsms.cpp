@@ -287,6 +287,16 @@ TfrmSendSMS::TfrmSendSMS(QWidget* parent) : TEmbeddedView(parent) {
     connect(mmManualInput, &QPlainTextEdit::textChanged, ttPreviewRecipients,
             qOverload<>(&QTimer::start));
     connect(mmManualInput, &TMemo::focusLost, this, &TfrmSendSMS::ManualInputLeft);
+    // A letter is refused where it is typed, and the user is told why.
+    connect(mmManualInput, &TMemo::keyRefused, this, [this](QChar typed) {
+        QApplication::beep();
+        QToolTip::showText(
+            mmManualInput->viewport()->mapToGlobal(mmManualInput->cursorRect().bottomLeft()),
+            FormatLangText(Text("KeyRefused", "\"%s\" cannot be typed here: phone numbers are "
+                                              "typed with digits, \"+\", \"-\" and brackets."),
+                           {QString(typed)}),
+            mmManualInput);
+    });
     connect(mmManualInput, &TMemo::pasteFinished, this, &TfrmSendSMS::UpdateSendButton);
     connect(mmManualInput, &TMemo::pasteFinished, ttPreviewRecipients, qOverload<>(&QTimer::start));
     connect(vstAddressBooks->gridModel(), &TCheckGridModel::checkToggled, this,
