@@ -375,7 +375,8 @@ void TfrmAddressBook::RemoveChecked(bool ask) {
     if (ask && QMessageBox::question(this, GetWinTitle(),
                                      L("msgDelBook", "Are you sure you want to delete the checked "
                                                      "Address Books?"),
-                                     QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+                                     QMessageBox::Yes | QMessageBox::No,
+                                     QMessageBox::No) != QMessageBox::Yes)
         return;
     std::vector<int> local;
     for (const int record : model->checkedRecords())
@@ -524,7 +525,7 @@ TfrmAddressBookEdit::TfrmAddressBookEdit(QWidget* parent, const QString& name,
     lblDescription->setVisible(showDescription);
     mmDescription->setVisible(showDescription);
     auto* buttons = new QHBoxLayout;
-    btnOk = Named(new QPushButton(QStringLiteral("Ok"), this), "btnOk");
+    btnOk = Named(new QPushButton(QStringLiteral("OK"), this), "btnOk");
     btnCancel = Named(new QPushButton(QStringLiteral("Cancel"), this), "btnCancel");
     buttons->addStretch();
     buttons->addWidget(btnOk);

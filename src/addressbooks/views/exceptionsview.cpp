@@ -366,6 +366,9 @@ void TfrmExceptions::AddFresh(QStringList phones, QStringList reasons, qsizetype
             TImportContacts told = *tally;
             told.repeats += known;
             QMessageBox::information(this, GetWinTitle(), ImportResultText(0, told));
+        } else {
+            // Every phone was listed already.
+            pnlError->ShowNotice(AddedPhonesText(0));
         }
         return;
     }
