@@ -248,10 +248,10 @@ void TfrmAddressBook::Reload() {
 
 void TfrmAddressBook::AddLocalBooks() {
     TPhoneBookList local;
-    for (const QString& name : ListLocalBooks(m_strLogin)) {
-        const QString path = BookFilePath(m_strLogin, name);
-        local.AddRow({kLocalId, name, QString(), QString::number(CountBookLines(path)), QString(),
-                      BookTime(QFileInfo(path).lastModified())});
+    for (const TLocalBook& book : LocalBooks(m_strLogin)) {
+        const QString path = BookFilePath(m_strLogin, book.name);
+        local.AddRow({kLocalId, book.name, QString(), QString::number(CountBookLines(path)),
+                      QString(), BookTime(book.created)});
     }
     m_rows->appendRows(local);
 }

@@ -390,6 +390,42 @@ private Q_SLOTS:
         QCOMPARE(names, QStringList({"Mine", "Customers"}));
     }
 
+    // A local book's "Created" is when it was made: an edit in its phone list
+    // leaves it, and the books come back in the same order.
+    void createdSurvivesEdits() {
+        ClearBookFolder();
+        WriteBook("Second", {"380671112233;Ann;"});
+        WriteBook("First", {"380671112244;Bob;"});
+        for (const auto& [name, year] : {std::pair{"First", 2022}, std::pair{"Second", 2023}}) {
+            QFile book(BookFilePath(kLogin, name));
+            QVERIFY(book.open(QIODevice::ReadWrite));
+            QVERIFY(book.setFileTime(QDateTime(QDate(year, 1, 2), QTime(3, 4, 5), Qt::UTC),
+                                     QFileDevice::FileModificationTime));
+        }
+        TfrmAddressBook books;
+        LoadBooks(books);
+        const QStringList names = books.lstPnoneBook.Names.mid(0, 2);
+        const QStringList created = books.lstPnoneBook.Created.mid(0, 2);
+        QCOMPARE(names, (QStringList{"First", "Second"}));
+
+        TfrmPhoneList phones;
+        OpenBook(phones, "0", "First");
+        phones.AddPhones("380501234567", "Cid");
+        QTRY_VERIFY(!phones.busy());
+        QCOMPARE(ReadBookLines(BookFilePath(kLogin, "First")).size(), 2);
+        {
+            // However the file system keeps the time of the edit.
+            QFile book(BookFilePath(kLogin, "First"));
+            QVERIFY(book.open(QIODevice::ReadWrite));
+            QVERIFY(book.setFileTime(QDateTime(QDate(2030, 1, 1), QTime(0, 0), Qt::UTC),
+                                     QFileDevice::FileModificationTime));
+        }
+        LoadBooks(books);
+        QCOMPARE(books.lstPnoneBook.Names.mid(0, 2), names);
+        QCOMPARE(books.lstPnoneBook.Created.mid(0, 2), created);
+        ClearBookFolder();
+    }
+
     // Deleting asks with No as the default, so Enter alone deletes nothing:
     // books, checked phones and the focused phone.
     void deleteQuestionsDefaultToNo() {
