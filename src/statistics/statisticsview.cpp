@@ -745,6 +745,7 @@ void TfrmStatistics::AddToExceptions(bool focusedOnly) {
     SetDetailsBusy(true);
     m_addExceptionCode = 0;
     m_addExceptionText.clear();
+    m_addedToExceptions = 0;
     callAddException();
 }
 
@@ -753,13 +754,21 @@ void TfrmStatistics::callAddException() {
         SetDetailsBusy(false);
         Settings().bNeedReloadExceptions = true;
         UpdateFooter();
-        // A number that was not added: the list does not show it, the line does.
-        pnlError->ShowCode(m_addExceptionCode, m_addExceptionText);
+        // A number that was not added: the list does not show it, the line does;
+        // else the line says how many went in.
+        if (m_addExceptionCode != 0)
+            pnlError->ShowCode(m_addExceptionCode, m_addExceptionText);
+        else
+            pnlError->ShowNotice(
+                LangString(QStringLiteral("PhoneList"), QStringLiteral("AddedToExceptions"),
+                           QStringLiteral("Added to exceptions: %d"))
+                    .replace(QStringLiteral("%d"), QString::number(m_addedToExceptions)));
         return;
     }
     // Each answer, whatever it says, sends the next number.
     const auto next = [this](const QString& answer) {
         const TAnswer result = ParseAddException(answer);
+        m_addedToExceptions += result.ok ? 1 : 0;
         if (!result.ok && m_addExceptionCode == 0) {
             m_addExceptionCode = result.code != 0 ? result.code : kNewIdMissingCode;
             m_addExceptionText = result.text;
