@@ -1,7 +1,6 @@
 #include "application.h"
 
 #include "accessiblenames.h"
-
 #include "instanceguard.h"
 #include "paths.h"
 #include "settings.h"

@@ -50,8 +50,9 @@ namespace {
 //                                     language's locale
 // Every named widget also gets its tool tip from N.Hint, which covers the hints
 // of buttons (N.hint names the same entry), and a name for screen readers set
-// in code (where no label gives one) from N.AccessibleName. File dialogs are not objects that
-// live in a window here: callers look their filters up with LangString.
+// in code (where no label gives one) from N.AccessibleName. File dialogs are
+// not objects that live in a window here: callers look their filters up with
+// LangString.
 
 // Tells the parent's walk that this widget's controls are translated with its
 // own section (an embedded view or a dialog), not with the parent's.
