@@ -394,7 +394,7 @@ TfrmRegComplet::TfrmRegComplet(const QString& controlPanelUrl, QWidget* parent) 
     row->addWidget(link);
     row->addStretch();
     layout->addLayout(row);
-    auto* ok = Named(new QPushButton(QStringLiteral("Ok"), this), "btnFin");
+    auto* ok = Named(new QPushButton(QStringLiteral("OK"), this), "btnFin");
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     layout->addWidget(ok, 0, Qt::AlignRight);

@@ -9,6 +9,9 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QMutex>
 #include <QStringEncoder>
 
 #include <algorithm>
@@ -107,6 +110,42 @@ bool NeedsQuotedBook(const QString& row) {
            });
 }
 
+// The record of creation times: a line per book, the time (UTC, ISO with
+// milliseconds), a tab and the name (names hold no control characters). Its
+// name does not end in ".txt", so it is never taken for a book.
+const QString kCreatedRecord = QStringLiteral(".created");
+// Views of both windows and their workers list books; one record at a time.
+QMutex g_recordLock;
+
+using TCreated = QHash<QString, QDateTime>;
+
+QString RecordPath(const QString& login) {
+    return BookFolder(login) + kCreatedRecord;
+}
+
+TCreated ReadCreated(const QString& login) {
+    TCreated created;
+    if (!QFile::exists(RecordPath(login)))
+        return created;
+    for (const QString& line : ReadTextLines(RecordPath(login))) {
+        const qsizetype tab = line.indexOf(u'\t');
+        const QDateTime at =
+            QDateTime::fromString(line.left(tab), Qt::ISODateWithMs).toTimeSpec(Qt::UTC);
+        if (tab > 0 && at.isValid())
+            created.insert(line.mid(tab + 1), at);
+    }
+    return created;
+}
+
+// A record that cannot be written leaves the times to be taken again.
+void WriteCreated(const QString& login, const TCreated& created) {
+    QStringList lines;
+    for (auto it = created.cbegin(); it != created.cend(); ++it)
+        lines.append(it.value().toString(Qt::ISODateWithMs) + u'\t' + it.key());
+    lines.sort();
+    WriteTextLines(RecordPath(login), lines);
+}
+
 QString ErrorText(const QString& key, const QString& def, const QString& value) {
     return FormatLangText(LangString(QStringLiteral("PhoneBook"), key, def), {value});
 }
@@ -170,13 +209,36 @@ QString BookFilePath(const QString& login, const QString& name) {
     return BookFolder(login) + name + kTxt;
 }
 
-QStringList ListLocalBooks(const QString& login) {
+QList<TLocalBook> LocalBooks(const QString& login) {
     // Case-sensitive, as BookFilePath adds ".txt" in small letters.
     QStringList names = QDir(BookFolder(login))
                             .entryList({QStringLiteral("*.txt")}, QDir::Files | QDir::CaseSensitive,
                                        QDir::Unsorted);
     for (QString& name : names)
         name.chop(kTxt.size());
+    const QMutexLocker lock(&g_recordLock);
+    const TCreated known = ReadCreated(login);
+    TCreated created;
+    QList<TLocalBook> books;
+    for (const QString& name : std::as_const(names)) {
+        QDateTime at = known.value(name);
+        if (!at.isValid())
+            at = QFileInfo(BookFolder(login) + name + kTxt).lastModified().toUTC();
+        created.insert(name, at);
+        books.append({name, at});
+    }
+    if (created != known)
+        WriteCreated(login, created);
+    std::sort(books.begin(), books.end(), [](const TLocalBook& a, const TLocalBook& b) {
+        return a.created != b.created ? a.created < b.created : a.name < b.name;
+    });
+    return books;
+}
+
+QStringList ListLocalBooks(const QString& login) {
+    QStringList names;
+    for (const TLocalBook& book : LocalBooks(login))
+        names.append(book.name);
     return names;
 }
 
@@ -199,20 +261,41 @@ bool CreateBook(const QString& login, const QString& name) {
         return false;
     // NewOnly: never empties a book another window made meanwhile.
     QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::NewOnly);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return false;
+    // A book of that name gone earlier leaves no time behind.
+    const QMutexLocker lock(&g_recordLock);
+    TCreated created = ReadCreated(login);
+    created.insert(name, QDateTime::currentDateTimeUtc());
+    WriteCreated(login, created);
+    return true;
 }
 
 bool RenameBook(const QString& login, const QString& oldName, const QString& newName) {
     const QString from = BookFilePath(login, oldName);
     const QString to = BookFilePath(login, newName);
-    if (from.isEmpty() || to.isEmpty() || !QFile::exists(from) || QFile::exists(to))
+    if (from.isEmpty() || to.isEmpty() || !QFile::exists(from) || QFile::exists(to) ||
+        !QFile::rename(from, to))
         return false;
-    return QFile::rename(from, to);
+    // The book keeps its time under its new name.
+    const QMutexLocker lock(&g_recordLock);
+    TCreated created = ReadCreated(login);
+    if (created.contains(oldName)) {
+        created.insert(newName, created.take(oldName));
+        WriteCreated(login, created);
+    }
+    return true;
 }
 
 bool DeleteBook(const QString& login, const QString& name) {
     const QString path = BookFilePath(login, name);
-    return !path.isEmpty() && QFile::remove(path);
+    if (path.isEmpty() || !QFile::remove(path))
+        return false;
+    const QMutexLocker lock(&g_recordLock);
+    TCreated created = ReadCreated(login);
+    if (created.remove(name) > 0)
+        WriteCreated(login, created);
+    return true;
 }
 
 qsizetype CountBookLines(const QString& path) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QDateTime>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -17,7 +19,18 @@ bool EnsureBookFolder(const QString& login);
 // Book folder + name + ".txt". Empty for a name CheckBookName refuses, so a
 // name never leads out of the folder.
 QString BookFilePath(const QString& login, const QString& name);
-// Names of the "*.txt" files, in directory order.
+// When each book was made is kept in a record of its own beside the books
+// (a book file's time changes with every edit, and older versions' files carry
+// none): "Created" stays, and the books keep one order. A book the record
+// does not know yet (an older version's, or one copied in) is entered with its
+// file's time the first time it is listed; a book gone is dropped from it.
+struct TLocalBook {
+    QString name;
+    QDateTime created; // UTC
+};
+// The "*.txt" files as books, the oldest first (then by name).
+QList<TLocalBook> LocalBooks(const QString& login);
+// Their names, in that order.
 QStringList ListLocalBooks(const QString& login);
 
 // Empty when name can be a book's file name, else the message to show.

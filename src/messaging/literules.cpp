@@ -351,10 +351,10 @@ QStringList SenderHistoryToSave(const QString& current, const QStringList& dropD
 
 QStringList RecipientHistoryToSave(const QString& current, const QStringList& dropDown,
                                    const QStringList& groupLines) {
-    QStringList out{current.trimmed()};
+    QStringList out{IsValidPhone(current) ? current.trimmed() : QString()};
     QSet<QString> taken{out.first()};
     const auto take = [&](const QString& entry) {
-        if (!entry.isEmpty() && !taken.contains(entry)) {
+        if (!entry.isEmpty() && !taken.contains(entry) && IsValidPhone(entry)) {
             out << entry;
             taken.insert(entry);
         }
@@ -374,7 +374,7 @@ QStringList RecipientDropDown(const QStringList& history) {
     QStringList out;
     QSet<QString> seen;
     for (const QString& entry : history)
-        if (!entry.isEmpty() && !seen.contains(entry)) {
+        if (!entry.isEmpty() && !seen.contains(entry) && IsValidPhone(entry)) {
             seen.insert(entry);
             out << entry;
         }

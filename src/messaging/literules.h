@@ -130,10 +130,11 @@ QStringList TakeOldHistoryValues(TSettingsStore& store, const QString& key);
 QStringList SenderHistoryToSave(const QString& current, const QStringList& dropDown);
 // The trimmed current number, the non-empty drop-down entries not yet taken,
 // then the trimmed non-empty group lines not yet taken; each loop stops once
-// more than 6 entries are taken.
+// more than 6 entries are taken. Only valid numbers are kept, so a typo is not
+// offered again next time (an invalid current number is kept as empty).
 QStringList RecipientHistoryToSave(const QString& current, const QStringList& dropDown,
                                    const QStringList& groupLines);
-// The recipient drop-down from the stored history: non-empty, each once.
+// The recipient drop-down from the stored history: valid numbers, each once.
 QStringList RecipientDropDown(const QStringList& history);
 
 // Where the window opens: centred on the screen, each stored coordinate used

@@ -53,6 +53,8 @@ QChart* Reset(QChartView* view, const QString& title) {
     chart->setMargins(old->margins());
     chart->legend()->setAlignment(Qt::AlignBottom);
     chart->setTitle(title);
+    // Two charts side by side: a screen reader tells them apart by their titles.
+    view->setAccessibleName(title);
     view->setChart(chart);
     delete old;
     return chart;

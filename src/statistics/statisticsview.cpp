@@ -189,6 +189,7 @@ TfrmStatistics::TfrmStatistics(QWidget* parent)
     auto* detailsLayout = new QVBoxLayout(detailsPage);
     detailsLayout->setContentsMargins(0, 0, 0, 0);
     vstDetails = Named(new QTableWidget(8, 2, detailsPage), "vstDetails");
+    vstDetails->setAccessibleName(QStringLiteral("Campaign details"));
     vstDetails->horizontalHeader()->hide();
     vstDetails->verticalHeader()->hide();
     vstDetails->horizontalHeader()->setStretchLastSection(true);
@@ -218,6 +219,7 @@ TfrmStatistics::TfrmStatistics(QWidget* parent)
     detailsLayout->addWidget(pnlTop);
     auto* detailsSplit = new QSplitter(Qt::Vertical, detailsPage);
     vstStatistics2 = Named(new TCheckGrid(detailsSplit), "vstStatistics2");
+    vstStatistics2->setAccessibleName(QStringLiteral("Messages of the campaign"));
     m_numbers = TCheckGridRecord<TLstStatistics2>(vstStatistics2->gridModel(), &lstStatistics2);
     chtDelivery = Named(new TDeliveryCharts(detailsSplit), "chtDelivery");
     detailsSplit->addWidget(vstStatistics2);
@@ -780,6 +782,7 @@ void TfrmStatistics::AddToExceptions(bool focusedOnly) {
     SetDetailsBusy(true);
     m_addExceptionCode = 0;
     m_addExceptionText.clear();
+    m_addedToExceptions = 0;
     callAddException();
 }
 
@@ -788,13 +791,21 @@ void TfrmStatistics::callAddException() {
         SetDetailsBusy(false);
         Settings().bNeedReloadExceptions = true;
         UpdateFooter();
-        // A number that was not added: the list does not show it, the line does.
-        pnlError->ShowCode(m_addExceptionCode, m_addExceptionText);
+        // A number that was not added: the list does not show it, the line does;
+        // else the line says how many went in.
+        if (m_addExceptionCode != 0)
+            pnlError->ShowCode(m_addExceptionCode, m_addExceptionText);
+        else
+            pnlError->ShowNotice(
+                LangString(QStringLiteral("PhoneList"), QStringLiteral("AddedToExceptions"),
+                           QStringLiteral("Added to exceptions: %d"))
+                    .replace(QStringLiteral("%d"), QString::number(m_addedToExceptions)));
         return;
     }
     // Each answer, whatever it says, sends the next number.
     const auto next = [this](const QString& answer) {
         const TAnswer result = ParseAddException(answer);
+        m_addedToExceptions += result.ok ? 1 : 0;
         if (!result.ok && m_addExceptionCode == 0) {
             m_addExceptionCode = result.code != 0 ? result.code : kNewIdMissingCode;
             m_addExceptionText = result.text;

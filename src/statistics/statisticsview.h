@@ -119,6 +119,7 @@ private:
     // The first number the service refused for the exceptions in this run.
     int m_addExceptionCode = 0;
     QString m_addExceptionText;
+    int m_addedToExceptions = 0;
 
     QLabel* lblTitle;
     QLabel* lblHeader;

@@ -3,6 +3,9 @@
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QApplication>
 #include <QComboBox>
 #include <QEvent>
 #include <QGraphicsView>
@@ -20,6 +23,8 @@ namespace {
 // How far a label may stand from its field: beside it, or above it.
 constexpr int kBesideGap = 200;
 constexpr int kAboveGap = 30;
+// A wrapped label longer than this explains rather than names.
+constexpr int kLongestCaption = 60;
 // Marks a name this unit copied, so a later show may copy it anew.
 constexpr char kDerivedName[] = "veluraDerivedName";
 
@@ -34,10 +39,12 @@ bool IsField(const QWidget* w) {
            !qobject_cast<const QAbstractSpinBox*>(w->parentWidget());
 }
 
-// A plain caption: not a link or any other label the keyboard reaches.
+// A plain caption: not a link or any other label the keyboard reaches, nor a
+// wrapped paragraph that explains the whole view.
 bool IsCaption(const QLabel* label) {
     return label->focusPolicy() == Qt::NoFocus && !label->text().trimmed().isEmpty() &&
-           label->buddy() == nullptr && label->pixmap().isNull();
+           label->buddy() == nullptr && label->pixmap().isNull() &&
+           !(label->wordWrap() && label->text().size() > kLongestCaption);
 }
 
 QString Placeholder(const QWidget* w) {
@@ -112,9 +119,72 @@ protected:
     }
 };
 
+class TAccessibleCombo : public QAccessibleWidget {
+public:
+    explicit TAccessibleCombo(QComboBox* combo) : QAccessibleWidget(combo, QAccessible::ComboBox) {}
+
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Value)
+            return Combo()->currentText();
+        return QAccessibleWidget::text(t);
+    }
+
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.expandable = true;
+        s.editable = Combo()->isEditable();
+        return s;
+    }
+
+    QStringList actionNames() const override {
+        return QStringList{showMenuAction()} + QAccessibleWidget::actionNames();
+    }
+
+    void doAction(const QString& action) override {
+        if (action == showMenuAction() || action == pressAction())
+            Combo()->showPopup();
+        else
+            QAccessibleWidget::doAction(action);
+    }
+
+private:
+    QComboBox* Combo() const { return static_cast<QComboBox*>(widget()); }
+};
+
+QAccessibleInterface* ComboInterface(const QString& className, QObject* object) {
+    if (className == QLatin1String("QComboBox") && object && object->isWidgetType())
+        return new TAccessibleCombo(static_cast<QComboBox*>(object));
+    return nullptr;
+}
+
+// The name a screen reader gives the field: its own, else its label's.
+QString FieldName(const QWidget* field, const QList<QLabel*>& labels) {
+    if (!field->accessibleName().isEmpty())
+        return field->accessibleName();
+    for (const QLabel* label : labels)
+        if (label->buddy() == field)
+            return QString(label->text()).remove(u'&').remove(u':').trimmed();
+    return {};
+}
+
 } // namespace
 
+bool IsDerivedAccessibleName(const QWidget* field) {
+    return field->property(kDerivedName).toBool();
+}
+
+void UseAccessibleComboNames() {
+    // Factories installed later are asked first; Qt's own for widgets comes
+    // with the application object.
+    static bool installed = false;
+    if (installed || !qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return;
+    installed = true;
+    QAccessible::installFactory(ComboInterface);
+}
+
 void NameFieldsByLabels(QWidget* container) {
+    UseAccessibleComboNames();
     static const char kWatched[] = "veluraFieldsNamed";
     if (!container->property(kWatched).toBool()) {
         container->setProperty(kWatched, true);
@@ -146,5 +216,15 @@ void NameFieldsByLabels(QWidget* container) {
             field->setAccessibleName(QString(name).remove(u'&').remove(u':').trimmed());
             field->setProperty(kDerivedName, true);
         }
+    }
+    for (QComboBox* combo : container->findChildren<QComboBox*>()) {
+        // One Qt made before the factory was there goes; the next question
+        // makes this unit's.
+        QAccessibleInterface* made = QAccessible::queryAccessibleInterface(combo);
+        if (made && !dynamic_cast<TAccessibleCombo*>(made))
+            QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+        // The edit inside an editable combo box is reached on its own.
+        if (QLineEdit* edit = combo->lineEdit())
+            edit->setAccessibleName(FieldName(combo, labels));
     }
 }

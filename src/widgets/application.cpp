@@ -1,5 +1,6 @@
 #include "application.h"
 
+#include "accessiblenames.h"
 #include "instanceguard.h"
 #include "paths.h"
 #include "settings.h"
@@ -96,6 +97,7 @@ int RunApplication(int argc, char* argv[], const TMainWindowFactory& createMainW
     }
 
     QApplication app(argc, argv);
+    UseAccessibleComboNames();
     QApplication::setApplicationName(QStringLiteral("Velura SMS"));
     QApplication::setOrganizationName(QStringLiteral("Korvenna"));
     QApplication::setApplicationVersion(GetFileVersionText());

@@ -49,8 +49,10 @@ namespace {
 //   QDateTimeEdit (dates, times)      no text; shown and picked in the
 //                                     language's locale
 // Every named widget also gets its tool tip from N.Hint, which covers the hints
-// of buttons (N.hint names the same entry). File dialogs are not objects that
-// live in a window here: callers look their filters up with LangString.
+// of buttons (N.hint names the same entry), and a name for screen readers set
+// in code (where no label gives one) from N.AccessibleName. File dialogs are
+// not objects that live in a window here: callers look their filters up with
+// LangString.
 
 // Tells the parent's walk that this widget's controls are translated with its
 // own section (an embedded view or a dialog), not with the parent's.
@@ -266,8 +268,12 @@ void TranslateObject(QObject* object, const QString& section) {
         return;
     const Translator t{section, name};
     auto* w = qobject_cast<QWidget*>(object);
-    if (w)
+    if (w) {
         t.Apply(u".Hint", w->toolTip(), [w](const QString& s) { w->setToolTip(s); });
+        if (!w->accessibleName().isEmpty() && !IsDerivedAccessibleName(w))
+            t.Apply(u".AccessibleName", w->accessibleName(),
+                    [w](const QString& s) { w->setAccessibleName(s); });
+    }
     if (const Kind* kind = KindOf(object))
         kind->translate(object, t);
     if (w)

@@ -95,6 +95,44 @@ private Q_SLOTS:
         QVERIFY(ListLocalBooks(kLogin).isEmpty());
     }
 
+    // A book keeps the time it was made through edits and a rename, whatever
+    // its file's time says; the books are listed oldest first, every time.
+    void createdStaysAndOrder() {
+        const auto stamp = [](const QString& name, const QDateTime& at) {
+            QFile file(BookFilePath(kLogin, name));
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(at, QFileDevice::FileModificationTime));
+        };
+        const QDateTime older(QDate(2020, 1, 2), QTime(3, 4, 5), Qt::UTC);
+        const QDateTime newer(QDate(2021, 6, 7), QTime(8, 9, 10), Qt::UTC);
+        // Books of an older version: known from their files' times.
+        QVERIFY(EnsureBookFolder(kLogin));
+        QVERIFY(WriteBookLines(BookFilePath(kLogin, "b-older"), {"380671112233;Ann;"}));
+        QVERIFY(WriteBookLines(BookFilePath(kLogin, "a-newer"), {"380671112244;Bob;"}));
+        stamp("b-older", older);
+        stamp("a-newer", newer);
+        const QList<TLocalBook> first = LocalBooks(kLogin);
+        QCOMPARE(ListLocalBooks(kLogin), (QStringList{"b-older", "a-newer"}));
+        QCOMPARE(first.value(0).created, older);
+
+        // Edited: the file's time moves on, the book's does not.
+        QVERIFY(WriteBookLines(BookFilePath(kLogin, "b-older"), {"380671112233;Anna;"}));
+        stamp("b-older", QDateTime(QDate(2030, 1, 1), QTime(0, 0), Qt::UTC));
+        QVERIFY(RenameBook(kLogin, "b-older", "c-renamed"));
+        const QList<TLocalBook> later = LocalBooks(kLogin);
+        QCOMPARE(later.value(0).name, "c-renamed");
+        QCOMPARE(later.value(0).created, older);
+        QCOMPARE(later.value(1).created, newer);
+
+        // Gone and made anew under the name: a time of its own.
+        QVERIFY(DeleteBook(kLogin, "c-renamed"));
+        QVERIFY(CreateBook(kLogin, "c-renamed"));
+        QVERIFY(LocalBooks(kLogin).value(1).created > newer);
+        QCOMPARE(ListLocalBooks(kLogin), (QStringList{"a-newer", "c-renamed"}));
+        QVERIFY(DeleteBook(kLogin, "c-renamed"));
+        QVERIFY(DeleteBook(kLogin, "a-newer"));
+    }
+
     void rows_data() {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QStringList>("rows");

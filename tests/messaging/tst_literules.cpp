@@ -357,15 +357,26 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("dropDown");
         QTest::addColumn<QStringList>("group");
         QTest::addColumn<QStringList>("saved");
+        // Numbers 380670000001 and on, by their last digits.
+        const auto n = [](const QStringList& ends) {
+            QStringList numbers;
+            for (const QString& end : ends)
+                numbers << (end.trimmed().isEmpty() ? end
+                                                    : QStringLiteral("38067%1").arg(end, 7, u'0'));
+            return numbers;
+        };
         QTest::newRow("current first, repeats and blanks skipped")
-            << " 1 " << QStringList{"2", "", "1", "3"} << QStringList{" 4 ", "2", ""}
-            << QStringList{"1", "2", "3", "4"};
+            << "380670000001 " << n({"2", "", "1", "3"})
+            << QStringList{" 380670000004 "} + n({"2", ""}) << n({"1", "2", "3", "4"});
         QTest::newRow("stops after seven")
-            << "1" << QStringList{"2", "3", "4", "5", "6", "7", "8", "9"} << QStringList{"10"}
-            << QStringList{"1", "2", "3", "4", "5", "6", "7"};
+            << "380670000001" << n({"2", "3", "4", "5", "6", "7", "8", "9"}) << n({"10"})
+            << n({"1", "2", "3", "4", "5", "6", "7"});
         QTest::newRow("group fills up")
-            << "" << QStringList{} << QStringList{"1", "2", "3", "4", "5", "6", "7", "8"}
-            << QStringList{"", "1", "2", "3", "4", "5", "6"};
+            << "" << QStringList{} << n({"1", "2", "3", "4", "5", "6", "7", "8"})
+            << QStringList{""} + n({"1", "2", "3", "4", "5", "6"});
+        QTest::newRow("typos are not kept") << "38050ABC" << QStringList{"12ab", "380670000002"}
+                                            << QStringList{"380-50-12", "380670000003"}
+                                            << QStringList{"", "380670000002", "380670000003"};
     }
     void histories() {
         QFETCH(QString, current);

@@ -5,6 +5,8 @@
 #include "endpoints.h"
 #include "hintmemo.h"
 #include "importpreview.h"
+#include "keyboard.h"
+#include "layoutaudit.h"
 #include "linklabel.h"
 #include "sandboxserver.h"
 #include "sendsms.h"
@@ -16,6 +18,7 @@
 #include "textfile.h"
 #include "veluralng.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
@@ -32,12 +35,14 @@
 #include <QMutex>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextCursor>
 #include <QTimeEdit>
 #include <QTimeZone>
 #include <QTimer>
+#include <QToolTip>
 
 #include <memory>
 #include <time.h>
@@ -667,6 +672,61 @@ private Q_SLOTS:
             ClickAsX11(memo, sequence[i]);
         QCOMPARE(memo->toPlainText(), text);
         QCOMPARE(QApplication::clipboard()->text(), clipboard);
+    }
+
+    // What a screen reader hears: each control named by its label, none by
+    // its value or by another's name; the text's description only while it
+    // is true; the help icons reached by Tab, showing and named by their hints.
+    void screenReaderNames() {
+        const auto view = StartedView();
+        Compose(view.get(), "380671230001", {});
+        auto* sender = Find<QComboBox>(view.get(), "edtSmsFrom");
+        sender->setEditText("VeluraShop");
+        for (const int page : {0, 1}) {
+            Find<QTabWidget>(view.get(), "pcRecipients")->setCurrentIndex(page);
+            Find<QTabWidget>(view.get(), "pcOptions")->setCurrentIndex(page);
+            const QStringList found = UnnamedControls(view.get()) + MisnamedControls(view.get());
+            QVERIFY2(found.isEmpty(), qPrintable(found.join(u'\n')));
+        }
+        const auto said = [](QWidget* w, QAccessible::Text text) {
+            return QAccessible::queryAccessibleInterface(w)->text(text);
+        };
+        QCOMPARE(said(sender, QAccessible::Name), "Sender:");
+        QCOMPARE(said(sender, QAccessible::Value), "VeluraShop");
+        QCOMPARE(said(sender->lineEdit(), QAccessible::Name), "Sender");
+
+        auto* message = Find<TMemo>(view.get(), "mmMessage");
+        QCOMPARE(said(message, QAccessible::Description), QString());
+        message->setPlainText(QString(1100, u'a'));
+        QCOMPARE(said(message, QAccessible::Description), "Text messages is too long!");
+        message->setPlainText("Hello");
+        QCOMPARE(said(message, QAccessible::Description), QString());
+
+        sender->setFocus();
+        for (const char* icon : {"imgHelp1", "imgHelp2", "imgHelp3"}) {
+            QVERIFY2(TabTo(icon), icon);
+            auto* help = Find<QLabel>(view.get(), icon);
+            // The Tab is let go where the focus now is.
+            QTest::keyRelease(help, Qt::Key_Tab);
+            QVERIFY(!help->toolTip().isEmpty());
+            QCOMPARE(said(help, QAccessible::Name), help->toolTip());
+            QTRY_VERIFY(QToolTip::isVisible() && QToolTip::text() == help->toolTip());
+        }
+    }
+
+    // A letter typed among the digits is refused where it is typed, and the
+    // user is told which and why, instead of losing it without a sign.
+    void refusedKeyIsTold() {
+        const auto view = StartedView();
+        auto* memo = Find<TMemo>(view.get(), "mmManualInput");
+        memo->clear();
+        memo->setFocus();
+        QTest::keyClicks(memo, "38050A");
+        QTRY_VERIFY(QToolTip::isVisible());
+        QCOMPARE(QToolTip::text(), "\"A\" cannot be typed here: phone numbers are typed with "
+                                   "digits, \"+\", \"-\" and brackets.");
+        QTest::keyClicks(memo, "BC4567");
+        QCOMPARE(memo->toPlainText(), "380504567");
     }
 
     // The sender history holds each name once, the last used first.

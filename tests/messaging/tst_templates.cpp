@@ -186,12 +186,45 @@ private Q_SLOTS:
 
         grid->gridModel()->setChecked(0, true);
         QCOMPARE(Find<QLabel>(view.get(), "lblFooter")->text(), "Total 1, checked 1");
-        OnModal([](QWidget* box) {
-            qobject_cast<QMessageBox*>(box)->button(QMessageBox::Yes)->click();
+        // Enter alone deletes nothing.
+        QMessageBox::StandardButton offered = QMessageBox::NoButton;
+        OnModal([&offered](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            offered = box->standardButton(box->defaultButton());
+            box->button(QMessageBox::Yes)->click();
         });
         Find<TLinkLabel>(view.get(), "lblRemove")->clicked();
+        QCOMPARE(offered, QMessageBox::No);
         QVERIFY(view->lstTemplate.IsEmpty());
         QVERIFY(!QFile::exists(TemplateFilePath(kLogin, "Hello")));
+    }
+
+    // Enter in the name saves once there is a text to save (the send view's
+    // "Save" brings one); without a text it leads on to the text.
+    void enterInName() {
+        OnModal([](QWidget* modal) {
+            auto* name = Find<QLineEdit>(modal, "edtName");
+            name->clear();
+            QTest::keyClicks(name, "Greeting");
+            QTest::keyClick(name, Qt::Key_Return);
+        });
+        QWidget owner;
+        QCOMPARE(SaveNewTemplate(&owner, kLogin, "Hello", "Hello there"), "Greeting");
+        QCOMPARE(FileBytes("Greeting"), QByteArray("Hello there"));
+
+        bool stayed = false;
+        bool onText = false;
+        OnModal([&](QWidget* modal) {
+            auto* name = Find<QLineEdit>(modal, "edtName");
+            QTest::keyClicks(name, "Empty");
+            QTest::keyClick(name, Qt::Key_Return);
+            stayed = modal->isVisible();
+            onText = modal->focusWidget() == Find<TMemo>(modal, "mmText");
+            static_cast<QDialog*>(modal)->reject();
+        });
+        QCOMPARE(SaveNewTemplate(&owner, kLogin, {}, {}), QString());
+        QVERIFY(stayed);
+        QVERIFY(onText);
     }
 
     // "Send sms" hands over the text as the template holds it: the list's

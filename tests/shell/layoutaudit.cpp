@@ -14,11 +14,13 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QTabBar>
+#include <QTabWidget>
 #include <QTextDocumentFragment>
 #include <QToolButton>
 
@@ -271,19 +273,65 @@ QStringList UntranslatedTexts(QWidget* window, const TLanguageTexts& texts) {
     return found;
 }
 
-QStringList UnnamedControls(QWidget* window) {
-    QStringList found;
+namespace {
+
+// The widgets a screen reader lets the user reach: whatever takes the focus,
+// and a tab widget (its tab bar takes the focus for it). Qt's inner parts speak
+// for their owner, except the edit of an editable combo box, which the reader
+// reaches on its own.
+QList<QWidget*> AccessibleControls(QWidget* window) {
+    QList<QWidget*> controls;
     for (QWidget* w : ShownWidgets(window)) {
-        if (!w->isEnabled() || w->focusPolicy() == Qt::NoFocus || w->focusProxy() ||
-            w->objectName().startsWith(QLatin1String("qt_")))
+        if (qobject_cast<QTabWidget*>(w)) {
+            controls.append(w);
             continue;
-        // The inner edit of a combo box or spin box speaks for its owner.
-        if (qobject_cast<QComboBox*>(w->parentWidget()) ||
+        }
+        if (w->focusPolicy() == Qt::NoFocus || w->focusProxy() ||
+            w->objectName().startsWith(QLatin1String("qt_")) ||
             qobject_cast<QAbstractSpinBox*>(w->parentWidget()))
             continue;
-        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(w);
-        if (!accessible || accessible->text(QAccessible::Name).trimmed().isEmpty())
-            found.append(Describe(w, {}));
+        if (auto* combo = qobject_cast<QComboBox*>(w->parentWidget());
+            combo && combo->lineEdit() != w)
+            continue;
+        controls.append(w);
     }
+    return controls;
+}
+
+QString AccessibleText(QWidget* w, QAccessible::Text text) {
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(w);
+    return accessible ? accessible->text(text).trimmed() : QString();
+}
+
+} // namespace
+
+QStringList UnnamedControls(QWidget* window) {
+    QStringList found;
+    for (QWidget* w : AccessibleControls(window))
+        if (w->isEnabled() && AccessibleText(w, QAccessible::Name).isEmpty())
+            found.append(Describe(w, {}));
+    return found;
+}
+
+QStringList MisnamedControls(QWidget* window) {
+    QStringList found;
+    // A reader says what a control is with its name: a link and a table of
+    // one name are told apart, two date fields are not.
+    QMap<std::pair<int, QString>, QStringList> byName;
+    for (QWidget* w : AccessibleControls(window)) {
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(w);
+        const QString name = AccessibleText(w, QAccessible::Name);
+        if (name.isEmpty())
+            continue;
+        // A list or table gives its name as its value.
+        if (!qobject_cast<QAbstractItemView*>(w) && name == AccessibleText(w, QAccessible::Value))
+            found.append(Describe(w, name) + QStringLiteral(" is named by its value"));
+        // An editable combo box's edit is named as its owner.
+        if (!qobject_cast<QComboBox*>(w->parentWidget()))
+            byName[{int(accessible->role()), name}].append(Describe(w, name));
+    }
+    for (const QStringList& same : std::as_const(byName))
+        if (same.size() > 1)
+            found.append(same.join(QStringLiteral(", ")) + QStringLiteral(" share one name"));
     return found;
 }

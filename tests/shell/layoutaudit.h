@@ -28,5 +28,11 @@ TLanguageTexts LoadLanguageTexts(const QString& language);
 QStringList UntranslatedTexts(QWidget* window, const TLanguageTexts& texts);
 
 // Controls that take the keyboard focus and have no accessible name, neither
-// set nor derived from a label (a buddy, the button's text).
+// set nor derived from a label (a buddy, the button's text); the edit of an
+// editable combo box and a tab widget count as controls of their own.
 QStringList UnnamedControls(QWidget* window);
+
+// Controls a screen reader names wrongly: by their value (a combo box by the
+// entry it shows), or by a name another control of the same kind in the
+// window has too.
+QStringList MisnamedControls(QWidget* window);

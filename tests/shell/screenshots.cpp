@@ -510,10 +510,11 @@ struct TRunOptions {
 };
 
 // What the window shows that it should not: cut texts, controls a screen
-// reader cannot name, and in a translated window texts left in English. Each finding is printed
-// with the shot's name.
+// reader cannot name or names wrongly, and in a translated window texts left
+// in English. Each finding is printed with the shot's name.
 int Audit(QWidget* window, const char* shot, const TRunOptions& options) {
-    QStringList findings = ClippedTexts(window) + UnnamedControls(window);
+    QStringList findings =
+        ClippedTexts(window) + UnnamedControls(window) + MisnamedControls(window);
     if (options.language != QLatin1String("English")) {
         TLanguageTexts texts = LoadLanguageTexts(options.language);
         // Zone names come from the service, as book names do: captions of

@@ -646,7 +646,7 @@ private Q_SLOTS:
 
         for (const TToType mode : {ttOne, ttGroup, ttBook}) {
             window->ChangeTo(mode);
-            QCOMPARE(UnnamedControls(window.get()), QStringList());
+            QCOMPARE(UnnamedControls(window.get()) + MisnamedControls(window.get()), QStringList());
         }
     }
 
@@ -1424,6 +1424,32 @@ private Q_SLOTS:
         QCOMPARE(names.count("Shop"), 1);
         QCOMPARE(names.removeDuplicates(), 0);
         QCOMPARE(Find<QComboBox>(&next, "edTo")->itemText(0), "380671112233");
+    }
+
+    // A mistyped number is neither offered nor filled in at the next start:
+    // only valid numbers are remembered.
+    void typosNotRemembered() {
+        SignIn();
+        auto* window = new TwndMain;
+        window->show();
+        QTRY_VERIFY(window->windowTitle().contains(u'['));
+        window->ChangeTo(ttGroup);
+        Find<TMemo>(window, "edToGroup")->setPlainText("380-50-12\n12ab");
+        window->ChangeTo(ttOne);
+        Find<QComboBox>(window, "edTo")->insertItem(0, "380671112244");
+        Find<QComboBox>(window, "edTo")->setEditText("38050ABC4567");
+        QCOMPARE(RunUntilClosed([window] { window->close(); }), 0);
+        delete window;
+        TwndMain next;
+        next.ChangeTo(ttOne);
+        auto* to = Find<QComboBox>(&next, "edTo");
+        QStringList offered;
+        for (int i = 0; i < to->count(); ++i)
+            offered << to->itemText(i);
+        QVERIFY(offered.contains("380671112244"));
+        for (const char* typo : {"38050ABC4567", "380-50-12", "12ab"})
+            QVERIFY2(!offered.contains(typo), typo);
+        QCOMPARE(to->currentText(), "380671112244");
     }
 };
 

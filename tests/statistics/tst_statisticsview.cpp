@@ -232,6 +232,9 @@ private Q_SLOTS:
         QTest::mouseClick(add, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(Settings().bNeedReloadExceptions, 20000);
         QVERIFY(view->m_slPhonesForAdd.isEmpty());
+        // Said, not left without a word.
+        QVERIFY(!Find<QWidget>(view.get(), "pnlError")->isHidden());
+        QCOMPARE(Find<QLabel>(view.get(), "lbHintToPhoneBook")->text(), "Added to exceptions: 2");
         TLstExceptions exceptions;
         QVERIFY(ParseExceptionList(Ask([](QObject* c, TRequestHandler h, int& code) {
                                        return CallAPI3GetException(kLogin, kPassword, c, h, {}, {},

@@ -195,6 +195,8 @@ bool TfrmAddressBook::eventFilter(QObject* watched, QEvent* event) {
 
 void TfrmAddressBook::Start() {
     TranslateForm(this, kSection);
+    // Told apart from the navigation's "Send sms" by what it sends to.
+    mnuSendSms->setAccessibleName(mnuSendSms->toolTip());
     const char* defaults[] = {"Name",        "Online",     "Description",
                               "Phone count", "Exceptions", "Created"};
     for (int i = 0; i < 6; ++i) {
@@ -246,10 +248,10 @@ void TfrmAddressBook::Reload() {
 
 void TfrmAddressBook::AddLocalBooks() {
     TPhoneBookList local;
-    for (const QString& name : ListLocalBooks(m_strLogin)) {
-        const QString path = BookFilePath(m_strLogin, name);
-        local.AddRow({kLocalId, name, QString(), QString::number(CountBookLines(path)), QString(),
-                      BookTime(QFileInfo(path).lastModified())});
+    for (const TLocalBook& book : LocalBooks(m_strLogin)) {
+        const QString path = BookFilePath(m_strLogin, book.name);
+        local.AddRow({kLocalId, book.name, QString(), QString::number(CountBookLines(path)),
+                      QString(), BookTime(book.created)});
     }
     m_rows->appendRows(local);
 }
@@ -373,7 +375,8 @@ void TfrmAddressBook::RemoveChecked(bool ask) {
     if (ask && QMessageBox::question(this, GetWinTitle(),
                                      L("msgDelBook", "Are you sure you want to delete the checked "
                                                      "Address Books?"),
-                                     QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+                                     QMessageBox::Yes | QMessageBox::No,
+                                     QMessageBox::No) != QMessageBox::Yes)
         return;
     std::vector<int> local;
     for (const int record : model->checkedRecords())
@@ -522,7 +525,7 @@ TfrmAddressBookEdit::TfrmAddressBookEdit(QWidget* parent, const QString& name,
     lblDescription->setVisible(showDescription);
     mmDescription->setVisible(showDescription);
     auto* buttons = new QHBoxLayout;
-    btnOk = Named(new QPushButton(QStringLiteral("Ok"), this), "btnOk");
+    btnOk = Named(new QPushButton(QStringLiteral("OK"), this), "btnOk");
     btnCancel = Named(new QPushButton(QStringLiteral("Cancel"), this), "btnCancel");
     buttons->addStretch();
     buttons->addWidget(btnOk);

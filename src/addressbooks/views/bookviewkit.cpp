@@ -112,7 +112,8 @@ bool ExportBookRows(QWidget* parent, const QString& path, int filterIndex, const
     const TExportChoice choice = ChooseExportKind(path, filterIndex);
     if (QFileInfo::exists(choice.path) &&
         QMessageBox::question(parent, GetWinTitle(), FileExistsQuestion(choice.path),
-                              QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+                              QMessageBox::Yes | QMessageBox::No,
+                              QMessageBox::No) != QMessageBox::Yes)
         return false;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     bool saved = false;

@@ -210,13 +210,14 @@ void TfrmExceptions::Start() {
         edtSearch->clear();
     }
     vstExceptions->gridModel()->setFilter({}, {0});
+    // Before the translation names the fields by it.
+    edtSearch->setPlaceholderText(L("messages", "edtSearch", "Phone search"));
     TranslateForm(this, kSection);
     vstExceptions->gridModel()->setHeaderData(0, Qt::Horizontal,
                                               L("Exceptions", "column0", "Phone"), Qt::DisplayRole);
     vstExceptions->gridModel()->setHeaderData(
         2, Qt::Horizontal, L("Exceptions", "column2", "Reason for adding to exceptions"),
         Qt::DisplayRole);
-    edtSearch->setPlaceholderText(L("messages", "edtSearch", "Phone search"));
     NameAddedZone();
     if (busy())
         return;
@@ -365,6 +366,9 @@ void TfrmExceptions::AddFresh(QStringList phones, QStringList reasons, qsizetype
             TImportContacts told = *tally;
             told.repeats += known;
             QMessageBox::information(this, GetWinTitle(), ImportResultText(0, told));
+        } else {
+            // Every phone was listed already.
+            pnlError->ShowNotice(AddedPhonesText(0));
         }
         return;
     }

@@ -459,9 +459,12 @@ bool TfrmPhoneList::eventFilter(QObject* watched, QEvent* event) {
 
 void TfrmPhoneList::Start() {
     edtSearch->clear();
-    TranslateForm(this, kSection);
-    ApplyColumns();
+    // Before the translation names the fields by it.
     edtSearch->setPlaceholderText(L("messages", "edtSearch", "Phone search"));
+    TranslateForm(this, kSection);
+    // Told apart from the navigation's "Send sms" by what it sends to.
+    mnuSendSms->setAccessibleName(mnuSendSms->toolTip());
+    ApplyColumns();
     const QString title = L("PhoneList", "lblTitle", "Address Book");
     lblTitle->setText(m_strBookName.isEmpty() ? title
                                               : title + QStringLiteral(": ") + m_strBookName);
@@ -989,10 +992,11 @@ void TfrmPhoneList::RemoveChecked(bool ask) {
     TCheckGridModel* model = vstPhones->gridModel();
     if (model->checkedCount() == 0 || busy())
         return;
-    if (ask && QMessageBox::question(this, GetWinTitle(),
-                                     L("PhoneBook", "msgDel",
-                                       "Are you sure you want to delete the selected numbers?"),
-                                     QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+    if (ask &&
+        QMessageBox::question(
+            this, GetWinTitle(),
+            L("PhoneBook", "msgDel", "Are you sure you want to delete the selected numbers?"),
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
         return;
     if (!Online()) {
         RemoveOnWorker(model->checkedRecords());
@@ -1059,7 +1063,7 @@ void TfrmPhoneList::RemoveFocused() {
     if (QMessageBox::question(
             this, GetWinTitle(),
             L("PhoneBook", "msgDel", "Are you sure you want to delete the selected numbers?"),
-            QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
         return;
     if (!Online()) {
         RemoveOnWorker({record});
@@ -1098,18 +1102,27 @@ void TfrmPhoneList::AddCheckedToExceptions() {
     SetBusy(true);
     prbProgress->hide();
     pnlError->Clear();
+    // Steps sent and refused: the rest went in, and the user is told how many.
+    auto tally = std::make_shared<std::pair<int, int>>(0, 0);
     pnlBulk->Begin(
         int(m_slPhonesForAdd.size()),
-        [this](int index) {
+        [this, tally](int index) {
+            ++tally->first;
             AddExceptionStep(pnlBulk, this, m_strLogin, m_strPassword, m_slPhonesForAdd.at(index),
-                             m_sReasonForAdd, [this](int code, const QString& text) {
+                             m_sReasonForAdd, [this, tally](int code, const QString& text) {
+                                 ++tally->second;
                                  pnlError->ShowCode(code, text);
                              });
         },
-        [this](bool) {
+        [this, tally](bool) {
             m_slPhonesForAdd.clear();
             SetBusy(false);
             Settings().bNeedReloadExceptions = true;
+            // A refusal stays in the line; its count would hide it.
+            if (tally->second == 0)
+                pnlError->ShowNotice(
+                    FormatLangText(L("PhoneList", "AddedToExceptions", "Added to exceptions: %d"),
+                                   {QString::number(tally->first)}));
         });
 }
 
@@ -1173,7 +1186,7 @@ TfrmPhoneEdit::TfrmPhoneEdit(QWidget* parent, const QString& phone, const QStrin
     edtName = Named(new QLineEdit(name, this), "edtName");
     layout->addWidget(edtName);
     auto* buttons = new QHBoxLayout;
-    btnOk = Named(new QPushButton(QStringLiteral("Ok"), this), "btnOk");
+    btnOk = Named(new QPushButton(QStringLiteral("OK"), this), "btnOk");
     btnCancel = Named(new QPushButton(QStringLiteral("Cancel"), this), "btnCancel");
     buttons->addStretch();
     buttons->addWidget(btnOk);
@@ -1192,6 +1205,16 @@ TfrmPhoneEdit::TfrmPhoneEdit(QWidget* parent, const QString& phone, const QStrin
     });
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     edtPhone->setFocus();
+}
+
+void TfrmPhoneEdit::setVisible(bool visible) {
+    QDialog::setVisible(visible);
+    // Shown, the dialog hands the phone the focus as Tab would, all of it
+    // selected: the first digit typed would replace the number being mended.
+    if (visible) {
+        edtPhone->deselect();
+        edtPhone->end(false);
+    }
 }
 
 bool TfrmPhoneEdit::Execute(QWidget* parent, QString& phone, QString& name) {

@@ -204,6 +204,7 @@ class TfrmPhoneEdit : public QDialog {
 public:
     TfrmPhoneEdit(QWidget* parent, const QString& phone, const QString& name);
     static bool Execute(QWidget* parent, QString& phone, QString& name);
+    void setVisible(bool visible) override;
 
     bool bResult = false;
     QLineEdit* edtPhone;

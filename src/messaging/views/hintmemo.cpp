@@ -6,9 +6,14 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPointer>
+#include <QStyle>
+#include <QStyleOptionFocusRect>
 #include <QTextCursor>
 #include <QThreadPool>
 #include <QTimer>
+#include <QToolTip>
+
+#include <utility>
 
 namespace {
 
@@ -190,10 +195,17 @@ void TMemo::keyPressEvent(QKeyEvent* event) {
     else if (!control && !event->text().isEmpty() && event->text().at(0).isPrint())
         typed = event->text().at(0);
     if (keyAllowed && !typed.isNull() && !keyAllowed(typed)) {
+        m_refused = typed;
         event->accept();
         return;
     }
     QPlainTextEdit::keyPressEvent(event);
+}
+
+void TMemo::keyReleaseEvent(QKeyEvent* event) {
+    QPlainTextEdit::keyReleaseEvent(event);
+    if (!m_refused.isNull() && !event->isAutoRepeat())
+        Q_EMIT keyRefused(std::exchange(m_refused, QChar()));
 }
 
 void TMemo::focusInEvent(QFocusEvent* event) {
@@ -211,4 +223,58 @@ void TMemo::focusOutEvent(QFocusEvent* event) {
 
 THelpIcon::THelpIcon(QWidget* parent) : QLabel(QStringLiteral("(?)"), parent) {
     setStyleSheet(QStringLiteral("color: #2a6fb0; font-weight: bold;"));
+    // Tab, not a click: clicking it must not take the focus from a field.
+    setFocusPolicy(Qt::TabFocus);
+}
+
+bool THelpIcon::event(QEvent* event) {
+    // "(?)" says nothing to a screen reader; the hint does.
+    if (event->type() == QEvent::ToolTipChange)
+        setAccessibleName(toolTip());
+    return QLabel::event(event);
+}
+
+void THelpIcon::ShowHint() {
+    if (!toolTip().isEmpty())
+        QToolTip::showText(mapToGlobal(QPoint(0, height())), toolTip(), this);
+}
+
+void THelpIcon::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return ||
+        event->key() == Qt::Key_Enter) {
+        ShowHint();
+        return;
+    }
+    QLabel::keyPressEvent(event);
+}
+
+void THelpIcon::keyReleaseEvent(QKeyEvent* event) {
+    // Any key hides a tool tip: the Tab that brought the focus here would
+    // take the hint away as it is let go.
+    if (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab)
+        ShowHint();
+    QLabel::keyReleaseEvent(event);
+}
+
+void THelpIcon::focusInEvent(QFocusEvent* event) {
+    QLabel::focusInEvent(event);
+    ShowHint();
+    update();
+}
+
+void THelpIcon::focusOutEvent(QFocusEvent* event) {
+    QLabel::focusOutEvent(event);
+    if (QToolTip::isVisible() && QToolTip::text() == toolTip())
+        QToolTip::hideText();
+    update();
+}
+
+void THelpIcon::paintEvent(QPaintEvent* event) {
+    QLabel::paintEvent(event);
+    if (!hasFocus())
+        return;
+    QPainter painter(this);
+    QStyleOptionFocusRect option;
+    option.initFrom(this);
+    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
 }

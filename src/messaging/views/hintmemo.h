@@ -42,17 +42,22 @@ public:
 Q_SIGNALS:
     void focusLost();
     void pasteFinished();
+    // A character keyAllowed refused, once its key is let go (a tool tip
+    // shown earlier would go with the key's release).
+    void keyRefused(QChar typed);
 
 protected:
     void insertFromMimeData(const QMimeData* source) override;
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
     void InsertNextPieces();
 
+    QChar m_refused;
     QStringList m_hint;
     bool m_groupNumbers = false;
     bool m_pasting = false;
@@ -63,9 +68,21 @@ private:
 };
 
 // A help icon: its hint is its text, so translating the view leaves its
-// drawing alone (the language keys of the icons name their hints).
+// drawing alone (the language keys of the icons name their hints). Tab reaches
+// it and shows the hint, which is also its name for screen readers.
 class THelpIcon : public QLabel {
     Q_OBJECT
 public:
     explicit THelpIcon(QWidget* parent = nullptr);
+
+protected:
+    bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void ShowHint();
 };

@@ -70,6 +70,8 @@ TPreviewPanel::TPreviewPanel(QWidget* parent) : QWidget(parent) {
     mmPreview->setReadOnly(true);
     mmPreview->setFocusPolicy(Qt::ClickFocus);
     mmPreview->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    // Named for screen readers by whom the preview is for, whatever that says.
+    lblPreviewTo->setBuddy(mmPreview);
     // A few lines: what a long message looks like, without crowding the editor.
     SetTextLines(3);
     QPalette quiet = mmPreview->palette();

@@ -176,6 +176,7 @@ TfrmSendSMS::TfrmSendSMS(QWidget* parent) : TEmbeddedView(parent) {
     vstAddressBooks->horizontalHeader()->setStretchLastSection(true);
     (new QVBoxLayout(booksPage))->addWidget(vstAddressBooks);
     pcRecipients->addTab(booksPage, QStringLiteral("Address books"));
+    lblRecipients->setBuddy(pcRecipients);
     right->addWidget(pcRecipients, 1, 0, 1, 3);
     right->setColumnStretch(2, 1);
     right->setRowStretch(1, 1);
@@ -183,6 +184,7 @@ TfrmSendSMS::TfrmSendSMS(QWidget* parent) : TEmbeddedView(parent) {
     // Options.
     pcOptions = Named(new QTabWidget(this), "pcOptions");
     pcOptions->setUsesScrollButtons(false);
+    pcOptions->setAccessibleName(QStringLiteral("Sending options"));
     auto* schedulePage = Named(new QWidget(pcOptions), "tsMainOptions");
     auto* schedule = new QGridLayout(schedulePage);
     rdbImmediately =
@@ -192,8 +194,10 @@ TfrmSendSMS::TfrmSendSMS(QWidget* parent) : TEmbeddedView(parent) {
     edtSendAtTime = Named(new QDateEdit(schedulePage), "edtSendAtTime");
     edtSendAtTime->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     edtSendAtTime->setCalendarPopup(true);
+    edtSendAtTime->setAccessibleName(QStringLiteral("Sending date"));
     edtSendAtTime2 = Named(new QTimeEdit(schedulePage), "edtSendAtTime2");
     edtSendAtTime2->setDisplayFormat(QStringLiteral("HH:mm:ss"));
+    edtSendAtTime2->setAccessibleName(QStringLiteral("Sending time"));
     edtSendAtTime2->setToolTip(
         QStringLiteral("Windows time zone doesn't coincide with the account time zone settings"));
     edtSendAtTime2->installEventFilter(this);
@@ -219,13 +223,17 @@ TfrmSendSMS::TfrmSendSMS(QWidget* parent) : TEmbeddedView(parent) {
     chbControlNumber = Named(new QCheckBox(QStringLiteral("Add control number:"), advancedPage),
                              "chbControlNumber");
     edtControlNumber = Named(new QLineEdit(advancedPage), "edtControlNumber");
+    // Named by their labels even while their page has not been shown.
+    auto* lblSmsPerTransaction = Named(
+        new QLabel(QStringLiteral("Sms per transaction"), advancedPage), "lblSmsPerTransaction");
+    lblSmsPerTransaction->setBuddy(edtSmsPerTransaction);
+    auto* lblInterval =
+        Named(new QLabel(QStringLiteral("Interval, minutes"), advancedPage), "lblInterval");
+    lblInterval->setBuddy(edtInterval);
     advanced->addWidget(chbSendByParts, 0, 0, 1, 2);
-    advanced->addWidget(Named(new QLabel(QStringLiteral("Sms per transaction"), advancedPage),
-                              "lblSmsPerTransaction"),
-                        1, 0);
+    advanced->addWidget(lblSmsPerTransaction, 1, 0);
     advanced->addWidget(edtSmsPerTransaction, 1, 1);
-    advanced->addWidget(
-        Named(new QLabel(QStringLiteral("Interval, minutes"), advancedPage), "lblInterval"), 2, 0);
+    advanced->addWidget(lblInterval, 2, 0);
     advanced->addWidget(edtInterval, 2, 1);
     advanced->addWidget(chbControlNumber, 3, 0);
     advanced->addWidget(edtControlNumber, 3, 1);
@@ -279,6 +287,16 @@ TfrmSendSMS::TfrmSendSMS(QWidget* parent) : TEmbeddedView(parent) {
     connect(mmManualInput, &QPlainTextEdit::textChanged, ttPreviewRecipients,
             qOverload<>(&QTimer::start));
     connect(mmManualInput, &TMemo::focusLost, this, &TfrmSendSMS::ManualInputLeft);
+    // A letter is refused where it is typed, and the user is told why.
+    connect(mmManualInput, &TMemo::keyRefused, this, [this](QChar typed) {
+        QApplication::beep();
+        QToolTip::showText(
+            mmManualInput->viewport()->mapToGlobal(mmManualInput->cursorRect().bottomLeft()),
+            FormatLangText(Text("KeyRefused", "\"%s\" cannot be typed here: phone numbers are "
+                                              "typed with digits, \"+\", \"-\" and brackets."),
+                           {QString(typed)}),
+            mmManualInput);
+    });
     connect(mmManualInput, &TMemo::pasteFinished, this, &TfrmSendSMS::UpdateSendButton);
     connect(mmManualInput, &TMemo::pasteFinished, ttPreviewRecipients, qOverload<>(&QTimer::start));
     connect(vstAddressBooks->gridModel(), &TCheckGridModel::checkToggled, this,
@@ -408,7 +426,6 @@ void TfrmSendSMS::Start() {
         Text("imgHelp2", "In text message body both Latin and Unicode characters are allowed"));
     imgHelp3->setToolTip(
         Text("imgHelp3", "Recipients phone numbers must be entered in international format"));
-    mmMessage->setToolTip(TooLongHint());
     pnlPreview->Retranslate();
     edtSmsLifetime->clear();
     edtSmsLifetime->addItems({Text("Maximum", "Maximum"), Text("1Hour", "1 hour"),
@@ -684,6 +701,8 @@ void TfrmSendSMS::UpdateCounter() {
     SetWorkingColor(palette, QPalette::Text,
                     bOverflow ? QColor(Qt::red) : QApplication::palette().color(QPalette::Text));
     mmMessage->setPalette(palette);
+    // Read out as the memo's description: only while it is true.
+    mmMessage->setToolTip(bOverflow ? TooLongHint() : QString());
     if (bOverflow && mmMessage->isVisible())
         QToolTip::showText(mmMessage->mapToGlobal(QPoint(0, mmMessage->height() / 2)),
                            TooLongHint(), mmMessage);

@@ -84,7 +84,6 @@ TfrmTemplateEdit::TfrmTemplateEdit(QWidget* parent) : QDialog(parent) {
     connect(btnOk, &QPushButton::clicked, this, &TfrmTemplateEdit::OkClicked);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     TranslateForm(this, kEditSection);
-    mmText->setToolTip(TooLongHint());
     TextChanged();
 }
 
@@ -92,7 +91,12 @@ bool TfrmTemplateEdit::eventFilter(QObject* watched, QEvent* event) {
     if (watched == edtName && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            mmText->setFocus();
+            // With a text to save, Enter saves, as in any dialog; without one
+            // it leads on to the text.
+            if (btnOk->isEnabled())
+                btnOk->click();
+            else
+                mmText->setFocus();
             return true;
         }
     }
@@ -107,6 +111,7 @@ void TfrmTemplateEdit::TextChanged() {
     SetWorkingColor(palette, QPalette::Text,
                     bOverflow ? QColor(Qt::red) : QApplication::palette().color(QPalette::Text));
     mmText->setPalette(palette);
+    mmText->setToolTip(bOverflow ? TooLongHint() : QString());
     UpdateOk();
 }
 
@@ -369,7 +374,8 @@ void TfrmTemplateSms::RemoveChecked() {
                               LangString(kViewSection, QStringLiteral("msgDel"),
                                          QStringLiteral("Are you sure you want to delete the "
                                                         "checked templates?")),
-                              QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+                              QMessageBox::Yes | QMessageBox::No,
+                              QMessageBox::No) != QMessageBox::Yes)
         return;
     for (const int record : checked)
         QFile::remove(TemplateFilePath(m_strLogin, lstTemplate.Name.at(record)));

@@ -390,6 +390,84 @@ private Q_SLOTS:
         QCOMPARE(names, QStringList({"Mine", "Customers"}));
     }
 
+    // A local book's "Created" is when it was made: an edit in its phone list
+    // leaves it, and the books come back in the same order.
+    void createdSurvivesEdits() {
+        ClearBookFolder();
+        WriteBook("Second", {"380671112233;Ann;"});
+        WriteBook("First", {"380671112244;Bob;"});
+        for (const auto& [name, year] : {std::pair{"First", 2022}, std::pair{"Second", 2023}}) {
+            QFile book(BookFilePath(kLogin, name));
+            QVERIFY(book.open(QIODevice::ReadWrite));
+            QVERIFY(book.setFileTime(QDateTime(QDate(year, 1, 2), QTime(3, 4, 5), Qt::UTC),
+                                     QFileDevice::FileModificationTime));
+        }
+        TfrmAddressBook books;
+        LoadBooks(books);
+        const QStringList names = books.lstPnoneBook.Names.mid(0, 2);
+        const QStringList created = books.lstPnoneBook.Created.mid(0, 2);
+        QCOMPARE(names, (QStringList{"First", "Second"}));
+
+        TfrmPhoneList phones;
+        OpenBook(phones, "0", "First");
+        phones.AddPhones("380501234567", "Cid");
+        QTRY_VERIFY(!phones.busy());
+        QCOMPARE(ReadBookLines(BookFilePath(kLogin, "First")).size(), 2);
+        {
+            // However the file system keeps the time of the edit.
+            QFile book(BookFilePath(kLogin, "First"));
+            QVERIFY(book.open(QIODevice::ReadWrite));
+            QVERIFY(book.setFileTime(QDateTime(QDate(2030, 1, 1), QTime(0, 0), Qt::UTC),
+                                     QFileDevice::FileModificationTime));
+        }
+        LoadBooks(books);
+        QCOMPARE(books.lstPnoneBook.Names.mid(0, 2), names);
+        QCOMPARE(books.lstPnoneBook.Created.mid(0, 2), created);
+        ClearBookFolder();
+    }
+
+    // Deleting asks with No as the default, so Enter alone deletes nothing:
+    // books, checked phones and the focused phone.
+    void deleteQuestionsDefaultToNo() {
+        WriteBook("Kept", {"380671112233;Ann;"});
+        TfrmAddressBook books;
+        LoadBooks(books);
+        books.findChild<TCheckGrid*>("vstPhoneBooks")
+            ->gridModel()
+            ->setChecked(Row(books.lstPnoneBook.Names, "Kept"), true);
+        TfrmPhoneList phones;
+        OpenBook(phones, "0", "Kept");
+        TBoxWatch no(QMessageBox::No);
+        books.findChild<QPushButton*>("btnRemove")->click();
+        QTRY_COMPARE(no.defaults.size(), 1);
+        phones.findChild<TCheckGrid*>("vstPhones")->gridModel()->setAllChecked(true);
+        phones.findChild<QPushButton*>("btnRemove")->click();
+        QTRY_COMPARE(no.defaults.size(), 2);
+        phones.findChild<TCheckGrid*>("vstPhones")->setFocusedRecord(0);
+        phones.findChild<QAction*>("mnuRemove")->trigger();
+        QTRY_COMPARE(no.defaults.size(), 3);
+        QCOMPARE(no.defaults, QList<QMessageBox::StandardButton>(3, QMessageBox::No));
+        QCOMPARE(ReadBookLines(BookFilePath(kLogin, "Kept")), QStringList{"380671112233;Ann;"});
+    }
+
+    // The phone opens in the Edit dialog with the caret at its end: a digit
+    // typed is added, not put in the number's place.
+    void editDialogKeepsPhone() {
+        WriteBook("Mended", {"38067111223;Ann;"});
+        TfrmPhoneList view;
+        OpenBook(view, "0", "Mended");
+        view.findChild<TCheckGrid*>("vstPhones")->setFocusedRecord(0);
+        OnModal([](QWidget* modal) {
+            auto* dialog = qobject_cast<TfrmPhoneEdit*>(modal);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_3);
+            dialog->btnOk->click();
+        });
+        view.findChild<QAction*>("mnuChange")->trigger();
+        QTRY_VERIFY(!view.busy());
+        QTRY_COMPARE(ReadBookLines(BookFilePath(kLogin, "Mended")).value(0),
+                     QString("380671112233;Ann;"));
+    }
+
     // A local book: edits keep the row's further columns; bulk add skips
     // known phones and reports how many were added.
     void localPhoneList() {
@@ -864,6 +942,7 @@ private Q_SLOTS:
         view.findChild<QPushButton*>("btnAddToExceptions")->click();
         QTRY_VERIFY(!view.busy());
         QVERIFY(Settings().bNeedReloadExceptions);
+        QCOMPARE(Status(&view), QString("Added to exceptions: 2"));
 
         TfrmExceptions exceptions;
         Prepare(exceptions);
@@ -973,6 +1052,8 @@ private Q_SLOTS:
         view.AddPhones("380991234599", "again");
         QTRY_VERIFY(!view.busy());
         QCOMPARE(view.lstExceptions.Count(), before);
+        // Nothing new: said so, not left without a word.
+        QCOMPARE(Status(&view), QString("Added phones: 0"));
 
         TBoxWatch boxes;
         view.AddPhones("17077098405\n17077098406", "said \"stop\"");
