@@ -9,10 +9,12 @@
 #include <QGuiApplication>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QMutex>
 #include <QTranslator>
 
 #include <algorithm>
 #include <map>
+#include <memory>
 
 QString LangFileName;
 QString LoadedLangFileName;
@@ -35,7 +37,11 @@ using LangTable = std::map<QString, LangSection, CaseInsensitiveLess>;
 constexpr qint64 kMaxLanguageFileSize = 2 << 20;
 constexpr qsizetype kMaxLanguageKeys = 20000;
 
-LangTable g_table;
+// Workers (exports, list decoders) look texts up while the UI thread may
+// switch the language: the table is swapped whole under the lock and read
+// through a pointer taken under it, never changed in place.
+QMutex g_tableLock;
+std::shared_ptr<const LangTable> g_table = std::make_shared<const LangTable>();
 std::function<void(const QString&)> g_reportDuplicate;
 std::function<void(const QString&)> g_reportRefused;
 QString g_languageFolder;
@@ -79,24 +85,27 @@ bool ParseLanguage(const QStringList& lines, LangTable& table, QStringList& dupl
     return true;
 }
 
-void ReloadLanguage() {
-    const QString path = LangFileName;
+// Loads the file at path, whose load the caller has claimed; the reports go
+// out after the new table is in place, without the lock held.
+void ReloadLanguage(const QString& path) {
     QByteArray bytes;
     const TFileRead read = ReadRegularFile(path, kMaxLanguageFileSize, bytes);
     QStringList duplicates;
     // A missing, unreadable or refused file keeps the previous language's texts.
     bool refused = read == TFileRead::NotRegular || read == TFileRead::TooLarge;
     if (read == TFileRead::Ok) {
-        LangTable table;
-        refused = !ParseLanguage(SplitTextLines(DecodeText(bytes)), table, duplicates);
-        if (refused)
+        auto table = std::make_shared<LangTable>();
+        refused = !ParseLanguage(SplitTextLines(DecodeText(bytes)), *table, duplicates);
+        if (refused) {
             duplicates.clear();
-        else
-            g_table = std::move(table);
+        } else {
+            const QMutexLocker lock(&g_tableLock);
+            // A later switch may have claimed another file meanwhile: its
+            // table wins.
+            if (LoadedLangFileName == path)
+                g_table = std::move(table);
+        }
     }
-    // Settled before any box is shown: the box's event loop may run code that
-    // looks texts up, which must not load the file again.
-    LoadedLangFileName = path;
     if (refused && g_reportRefused)
         g_reportRefused(path);
     if (g_reportDuplicate) {
@@ -105,13 +114,44 @@ void ReloadLanguage() {
     }
 }
 
+// The table of the current language, loading it first when the language has
+// changed since the last load.
+std::shared_ptr<const LangTable> CurrentTable() {
+    QString reload;
+    std::shared_ptr<const LangTable> table;
+    {
+        const QMutexLocker lock(&g_tableLock);
+        // Claimed before the file is read: the reports' message boxes run an
+        // event loop that may look texts up, which must not load it again.
+        if (LangFileName != LoadedLangFileName) {
+            reload = LangFileName;
+            LoadedLangFileName = reload;
+        }
+        table = g_table;
+    }
+    if (reload.isNull())
+        return table;
+    ReloadLanguage(reload);
+    const QMutexLocker lock(&g_tableLock);
+    return g_table;
+}
+
 } // namespace
 
+void SetLangFileName(const QString& path) {
+    const QMutexLocker lock(&g_tableLock);
+    LangFileName = path;
+}
+
+QString CurrentLangFileName() {
+    const QMutexLocker lock(&g_tableLock);
+    return LangFileName;
+}
+
 QString LangString(const QString& section, const QString& key, const QString& def) {
-    if (LangFileName != LoadedLangFileName)
-        ReloadLanguage();
-    const auto s = g_table.find(section);
-    if (s == g_table.end())
+    const std::shared_ptr<const LangTable> table = CurrentTable();
+    const auto s = table->find(section);
+    if (s == table->end())
         return def;
     const auto e = s->second.find(key);
     return e == s->second.end() ? def : e->second;
@@ -119,7 +159,7 @@ QString LangString(const QString& section, const QString& key, const QString& de
 
 QString LangCount(const QString& section, const QString& key, qint64 n, const QString& one,
                   const QString& many) {
-    const QString language = QFileInfo(LangFileName).completeBaseName();
+    const QString language = QFileInfo(CurrentLangFileName()).completeBaseName();
     const bool slavic = language.compare(QLatin1String("Russian"), Qt::CaseInsensitive) == 0 ||
                         language.compare(QLatin1String("Ukrainian"), Qt::CaseInsensitive) == 0;
     const qint64 last = n % 10;
@@ -196,7 +236,7 @@ void SelectLanguage(QString& lang) {
     }
     // Without any English file the path still names the expected file, so the
     // table keeps whatever it holds and lookups fall back to the built-in texts.
-    LangFileName = path.isEmpty() ? LanguageFolder() + QStringLiteral("/English.vlng") : path;
+    SetLangFileName(path.isEmpty() ? LanguageFolder() + QStringLiteral("/English.vlng") : path);
     InstallQtTranslations(lang);
 }
 
