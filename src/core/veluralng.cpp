@@ -38,8 +38,8 @@ constexpr qint64 kMaxLanguageFileSize = 2 << 20;
 constexpr qsizetype kMaxLanguageKeys = 20000;
 
 // Workers (exports, list decoders) look texts up while the UI thread may
-// switch the language: the table is swapped whole under the lock and read
-// through a pointer taken under it, never changed in place.
+// switch the language: the table is loaded and swapped whole under the lock
+// and read through a pointer taken under it, never changed in place.
 QMutex g_tableLock;
 std::shared_ptr<const LangTable> g_table = std::make_shared<const LangTable>();
 std::function<void(const QString&)> g_reportDuplicate;
@@ -85,55 +85,49 @@ bool ParseLanguage(const QStringList& lines, LangTable& table, QStringList& dupl
     return true;
 }
 
-// Loads the file at path, whose load the caller has claimed; the reports go
-// out after the new table is in place, without the lock held.
-void ReloadLanguage(const QString& path) {
+// Reads the file at path into the table, with the lock held, so a lookup
+// never sees the old language after the switch. The reports are the caller's
+// to send once the lock is released.
+void LoadLanguageLocked(const QString& path, bool& refused, QStringList& duplicates) {
     QByteArray bytes;
     const TFileRead read = ReadRegularFile(path, kMaxLanguageFileSize, bytes);
-    QStringList duplicates;
     // A missing, unreadable or refused file keeps the previous language's texts.
-    bool refused = read == TFileRead::NotRegular || read == TFileRead::TooLarge;
-    if (read == TFileRead::Ok) {
-        auto table = std::make_shared<LangTable>();
-        refused = !ParseLanguage(SplitTextLines(DecodeText(bytes)), *table, duplicates);
-        if (refused) {
-            duplicates.clear();
-        } else {
-            const QMutexLocker lock(&g_tableLock);
-            // A later switch may have claimed another file meanwhile: its
-            // table wins.
-            if (LoadedLangFileName == path)
-                g_table = std::move(table);
-        }
-    }
-    if (refused && g_reportRefused)
-        g_reportRefused(path);
-    if (g_reportDuplicate) {
-        for (const QString& key : duplicates)
-            g_reportDuplicate(key);
-    }
+    refused = read == TFileRead::NotRegular || read == TFileRead::TooLarge;
+    if (read != TFileRead::Ok)
+        return;
+    auto table = std::make_shared<LangTable>();
+    refused = !ParseLanguage(SplitTextLines(DecodeText(bytes)), *table, duplicates);
+    if (refused)
+        duplicates.clear();
+    else
+        g_table = std::move(table);
 }
 
 // The table of the current language, loading it first when the language has
 // changed since the last load.
 std::shared_ptr<const LangTable> CurrentTable() {
-    QString reload;
+    QString loaded;
+    bool refused = false;
+    QStringList duplicates;
     std::shared_ptr<const LangTable> table;
     {
         const QMutexLocker lock(&g_tableLock);
-        // Claimed before the file is read: the reports' message boxes run an
-        // event loop that may look texts up, which must not load it again.
         if (LangFileName != LoadedLangFileName) {
-            reload = LangFileName;
-            LoadedLangFileName = reload;
+            loaded = LangFileName;
+            // Settled before any box is shown: the box's event loop may run
+            // code that looks texts up, which must not load the file again.
+            LoadedLangFileName = loaded;
+            LoadLanguageLocked(loaded, refused, duplicates);
         }
         table = g_table;
     }
-    if (reload.isNull())
-        return table;
-    ReloadLanguage(reload);
-    const QMutexLocker lock(&g_tableLock);
-    return g_table;
+    if (refused && g_reportRefused)
+        g_reportRefused(loaded);
+    if (g_reportDuplicate) {
+        for (const QString& key : duplicates)
+            g_reportDuplicate(key);
+    }
+    return table;
 }
 
 } // namespace

@@ -571,15 +571,18 @@ void TwndSettings::callSetCurrency(int index) {
     ChangeFailed(LangString(kMessages, QStringLiteral("ErrSetCurrencyErr"),
                             QStringLiteral("Failed to set currency.")),
                  code, {});
+    CloseIfAsked();
+}
+
+// A close asked for while an answer was due happens once the answer is shown.
+void TwndSettings::CloseIfAsked() {
+    if (const std::optional<int> asked = std::exchange(m_closeAsked, std::nullopt))
+        done(*asked);
 }
 
 void TwndSettings::respSetCurrency(const QString& answer, const QString& previousSign) {
     SetBusy(false);
-    // A close asked for while the answer was due happens once it is shown.
-    const auto closeIfAsked = qScopeGuard([this] {
-        if (const std::optional<int> asked = std::exchange(m_closeAsked, std::nullopt))
-            done(*asked);
-    });
+    const auto closeIfAsked = qScopeGuard([this] { CloseIfAsked(); });
     const TAnswer result = ParseSuccessful(answer);
     if (result.ok && result.text.compare(QStringLiteral("true"), Qt::CaseInsensitive) == 0)
         return;

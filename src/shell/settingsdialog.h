@@ -52,6 +52,7 @@ private:
     bool KeysFor(const QString& login, const QString& password, QString& publicKey,
                  QString& privateKey, int& code);
     void SetBusy(bool busy);
+    void CloseIfAsked();
     void UpdateServiceNotice();
     void UpdatePasswordNotice();
     void UseBuiltInSandbox();

@@ -650,10 +650,10 @@ private Q_SLOTS:
             Settings().sAppLng = "English";
             bool done = false;
             int code = 0;
-            CallAPI3SetTimeZone(
-                "demo@velura.example", "demo1234", this, [&](const QString&) { done = true; },
-                "Europe/Kyiv", code);
-            QTRY_VERIFY(done);
+            if (CallAPI3SetTimeZone(
+                    "demo@velura.example", "demo1234", this, [&](const QString&) { done = true; },
+                    "Europe/Kyiv", code))
+                QTRY_VERIFY(done);
             TimeZones.UserZone = "Europe/Kyiv";
         });
         TfrmMainPro window;
