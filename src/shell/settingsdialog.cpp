@@ -15,7 +15,6 @@
 #include "registrationdialog.h"
 #include "secretstore.h"
 #include "settings.h"
-#include "startup.h"
 #include "translateform.h"
 #include "veluralng.h"
 #include "widgetmarks.h"
