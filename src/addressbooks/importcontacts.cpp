@@ -127,7 +127,7 @@ quint64 RepeatKey(QStringView phone) {
 }
 
 QLocale LanguageLocale() {
-    const QString code = QtLanguageCode(QFileInfo(LangFileName).completeBaseName());
+    const QString code = QtLanguageCode(QFileInfo(CurrentLangFileName()).completeBaseName());
     return code.isEmpty() ? QLocale(QLocale::English) : QLocale(code);
 }
 

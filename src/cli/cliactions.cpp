@@ -3,6 +3,7 @@
 #include "api3_actions.h"
 #include "api3_key.h"
 #include "clioutput.h"
+#include "errortexts.h"
 #include "records.h"
 #include "sendtypes.h"
 
@@ -45,6 +46,15 @@ std::function<TCliOutput(const QByteArray&)> Text(TAnswer (*decoder)(const QStri
 TCliOutput Balance(const QByteArray& answer) {
     QString balance, currency;
     return {ParseBalance(QString::fromUtf8(answer), balance, currency), {}};
+}
+
+// The service's verdict "false" is a refusal without a reason, not an error
+// with code 0.
+TCliOutput DelException(const QByteArray& answer) {
+    TCliOutput out{ParseDelException(QString::fromUtf8(answer)), {}};
+    if (!out.answer.ok && out.answer.code == 0 && out.answer.text == u"false")
+        out.answer = {false, kRefusedNoCode, {}};
+    return out;
 }
 
 TCliOutput PriceByCountry(const QByteArray& answer) {
@@ -365,7 +375,7 @@ const std::vector<TCliAction>& Actions() {
                                                    in.Value("idPhone"), in.Value("phone"),
                                                    in.Value("idException"), code);
          },
-         Text(ParseDelException)},
+         DelException},
         {"gettimezonelist",
          {},
          [](const TCliCall& c, const TCliInputs&, QString*, int& code) {

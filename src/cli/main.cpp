@@ -1,8 +1,9 @@
 // velura-sms-cli [--host DOMAIN] [--login LOGIN] [--raw] ACTION [NAME=VALUE ...]
 // velura-sms-cli --list-phones FILE | --list-rows FILE | --list-contacts FILE
-// Exit 0 when the answer's code is 0, 1 with "code N: message" on stderr
-// otherwise or when the output could not be written, 2 when nothing was sent
-// (bad command line or refused inputs).
+// Exit 0 when the answer is a success, 1 with "code N: message" on stderr
+// otherwise (an error the service sent with code 0 included) or when the
+// output could not be written, 2 when nothing was sent (bad command line or
+// refused inputs).
 #include "api3_key.h"
 #include "cliactions.h"
 #include "clifiles.h"
@@ -28,10 +29,16 @@ int NotSent(const QString& message) {
 }
 
 void PrintError(int code, const QString& serviceText, const QString& fallback) {
-    QString message = GetErrorText(code, serviceText);
+    QString message = FailureText(code, serviceText);
     if (message.isEmpty())
         message = fallback;
     PrintLine(stderr, QStringLiteral("code %1: %2").arg(code).arg(message));
+}
+
+// An answer is a success only when it was understood and the service did not
+// refuse: an error it sent with code 0 is a failure as much as any other.
+bool Succeeded(const TAnswer& answer) {
+    return answer.ok && answer.code == 0;
 }
 
 QString ActionsHelp() {
@@ -123,16 +130,16 @@ int main(int argc, char* argv[]) {
         const TCliOutput out = action->decode(answer);
         if (printRaw) {
             Print(stdout, EscapeControls(QString::fromUtf8(answer), TControls::KeepLineBreaks));
-        } else if (out.answer.code == 0) {
+        } else if (Succeeded(out.answer)) {
             if (!out.answer.text.isEmpty())
                 PrintLine(stdout, out.answer.text);
             // Rows come escaped, their tabs the separators.
             for (const QString& row : out.rows)
                 Print(stdout, row + u'\n');
         }
-        if (out.answer.code != 0)
+        if (!Succeeded(out.answer))
             PrintError(out.answer.code, out.answer.text, QStringLiteral("error"));
-        QCoreApplication::exit(out.answer.code == 0 ? 0 : kExitError);
+        QCoreApplication::exit(Succeeded(out.answer) ? 0 : kExitError);
     };
     const TCliCall call{parser.isSet(login) ? parser.value(login) : Settings().sName,
                         password.isNull() ? Settings().sPassword : QString::fromUtf8(password),

@@ -30,8 +30,10 @@ QString ServiceDomainForRun() {
 }
 
 bool ServiceAddressSet() {
+    // "host.txt" does not count: the key request, which every login needs, goes
+    // to the configured domain, so an override alone never logs in.
     const QString configured = Settings().sServiceDomain.trimmed();
-    return !g_runDomain.isEmpty() || !HostOverride.isEmpty() ||
+    return !g_runDomain.isEmpty() ||
            (!configured.isEmpty() &&
             configured.compare(kPlaceholderServiceDomain, Qt::CaseInsensitive) != 0);
 }

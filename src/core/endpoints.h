@@ -11,7 +11,8 @@ void SetServiceDomainForRun(const QString& domain);
 // A domain set for this run (--host, --sandbox), empty when none.
 QString ServiceDomainForRun();
 // False while the configured domain is empty or still the placeholder and
-// neither this run nor "host.txt" names another.
+// this run names no other. "host.txt" alone does not set it: the key request
+// never follows it.
 bool ServiceAddressSet();
 // A domain as typed by a user, "https://sms.example.com/" included, as
 // "host[:port]"; empty when it is none.

@@ -165,8 +165,8 @@ bool TSettings::LoadSettings() {
     sPassword = LoadPassword(*store);
     // Matched without regard to case: "-LNG:" stores the name upper-cased.
     const QString langFile = LanguageFilePath(sAppLng);
-    LangFileName =
-        langFile.isEmpty() ? LanguageFolder() + u'/' + sAppLng + QStringLiteral(".vlng") : langFile;
+    SetLangFileName(langFile.isEmpty() ? LanguageFolder() + u'/' + sAppLng + QStringLiteral(".vlng")
+                                       : langFile);
     InstallQtTranslations(sAppLng);
     if (sTimeZone.isEmpty())
         sTimeZone = QStringLiteral("GMT") + local_GetCurTimeZone();

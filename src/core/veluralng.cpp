@@ -9,10 +9,12 @@
 #include <QGuiApplication>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QMutex>
 #include <QTranslator>
 
 #include <algorithm>
 #include <map>
+#include <memory>
 
 QString LangFileName;
 QString LoadedLangFileName;
@@ -35,7 +37,11 @@ using LangTable = std::map<QString, LangSection, CaseInsensitiveLess>;
 constexpr qint64 kMaxLanguageFileSize = 2 << 20;
 constexpr qsizetype kMaxLanguageKeys = 20000;
 
-LangTable g_table;
+// Workers (exports, list decoders) look texts up while the UI thread may
+// switch the language: the table is loaded and swapped whole under the lock
+// and read through a pointer taken under it, never changed in place.
+QMutex g_tableLock;
+std::shared_ptr<const LangTable> g_table = std::make_shared<const LangTable>();
 std::function<void(const QString&)> g_reportDuplicate;
 std::function<void(const QString&)> g_reportRefused;
 QString g_languageFolder;
@@ -79,39 +85,67 @@ bool ParseLanguage(const QStringList& lines, LangTable& table, QStringList& dupl
     return true;
 }
 
-void ReloadLanguage() {
-    const QString path = LangFileName;
+// Reads the file at path into the table, with the lock held, so a lookup
+// never sees the old language after the switch. The reports are the caller's
+// to send once the lock is released.
+void LoadLanguageLocked(const QString& path, bool& refused, QStringList& duplicates) {
     QByteArray bytes;
     const TFileRead read = ReadRegularFile(path, kMaxLanguageFileSize, bytes);
-    QStringList duplicates;
     // A missing, unreadable or refused file keeps the previous language's texts.
-    bool refused = read == TFileRead::NotRegular || read == TFileRead::TooLarge;
-    if (read == TFileRead::Ok) {
-        LangTable table;
-        refused = !ParseLanguage(SplitTextLines(DecodeText(bytes)), table, duplicates);
-        if (refused)
-            duplicates.clear();
-        else
-            g_table = std::move(table);
+    refused = read == TFileRead::NotRegular || read == TFileRead::TooLarge;
+    if (read != TFileRead::Ok)
+        return;
+    auto table = std::make_shared<LangTable>();
+    refused = !ParseLanguage(SplitTextLines(DecodeText(bytes)), *table, duplicates);
+    if (refused)
+        duplicates.clear();
+    else
+        g_table = std::move(table);
+}
+
+// The table of the current language, loading it first when the language has
+// changed since the last load.
+std::shared_ptr<const LangTable> CurrentTable() {
+    QString loaded;
+    bool refused = false;
+    QStringList duplicates;
+    std::shared_ptr<const LangTable> table;
+    {
+        const QMutexLocker lock(&g_tableLock);
+        if (LangFileName != LoadedLangFileName) {
+            loaded = LangFileName;
+            // Settled before any box is shown: the box's event loop may run
+            // code that looks texts up, which must not load the file again.
+            LoadedLangFileName = loaded;
+            LoadLanguageLocked(loaded, refused, duplicates);
+        }
+        table = g_table;
     }
-    // Settled before any box is shown: the box's event loop may run code that
-    // looks texts up, which must not load the file again.
-    LoadedLangFileName = path;
     if (refused && g_reportRefused)
-        g_reportRefused(path);
+        g_reportRefused(loaded);
     if (g_reportDuplicate) {
         for (const QString& key : duplicates)
             g_reportDuplicate(key);
     }
+    return table;
 }
 
 } // namespace
 
+void SetLangFileName(const QString& path) {
+    const QMutexLocker lock(&g_tableLock);
+    LangFileName = path;
+}
+
+QString CurrentLangFileName() {
+    const QMutexLocker lock(&g_tableLock);
+    return LangFileName;
+}
+
 QString LangString(const QString& section, const QString& key, const QString& def) {
-    if (LangFileName != LoadedLangFileName)
-        ReloadLanguage();
-    const auto s = g_table.find(section);
-    if (s == g_table.end())
+    const std::shared_ptr<const LangTable> table = CurrentTable();
+    const auto s = table->find(section);
+    if (s == table->end())
         return def;
     const auto e = s->second.find(key);
     return e == s->second.end() ? def : e->second;
@@ -119,7 +153,7 @@ QString LangString(const QString& section, const QString& key, const QString& de
 
 QString LangCount(const QString& section, const QString& key, qint64 n, const QString& one,
                   const QString& many) {
-    const QString language = QFileInfo(LangFileName).completeBaseName();
+    const QString language = QFileInfo(CurrentLangFileName()).completeBaseName();
     const bool slavic = language.compare(QLatin1String("Russian"), Qt::CaseInsensitive) == 0 ||
                         language.compare(QLatin1String("Ukrainian"), Qt::CaseInsensitive) == 0;
     const qint64 last = n % 10;
@@ -196,7 +230,7 @@ void SelectLanguage(QString& lang) {
     }
     // Without any English file the path still names the expected file, so the
     // table keeps whatever it holds and lookups fall back to the built-in texts.
-    LangFileName = path.isEmpty() ? LanguageFolder() + QStringLiteral("/English.vlng") : path;
+    SetLangFileName(path.isEmpty() ? LanguageFolder() + QStringLiteral("/English.vlng") : path);
     InstallQtTranslations(lang);
 }
 

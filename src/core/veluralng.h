@@ -10,6 +10,11 @@
 extern QString LangFileName;
 // Path whose file was last loaded; only LangString moves it.
 extern QString LoadedLangFileName;
+// Sets and reads LangFileName under the lock LangString takes, so the language
+// can change while other threads look texts up. Assigning LangFileName
+// directly is only for a program (or test) that has no such threads yet.
+void SetLangFileName(const QString& path);
+QString CurrentLangFileName();
 
 // Text of key in section of the current language (both matched without regard
 // to case), or def when either is missing. Reloads the table first when

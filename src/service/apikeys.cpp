@@ -19,8 +19,9 @@ constexpr qint64 kMaxKeyAnswerBytes = 1 << 20;
 struct TKeyCache {
     QString publicKey;
     QString privateKey;
-    // Which login and password the keys belong to, as a hash: another
-    // password for the same login must ask the members site again.
+    // Which login and password, on which service, the keys belong to, as a
+    // hash: another password for the same login, or another service address,
+    // must ask the members site again.
     QByteArray owner;
 };
 
@@ -29,6 +30,8 @@ QByteArray OwnerOf(const QString& login, const QString& password) {
     hash.addData(login.toUtf8());
     hash.addData(QByteArrayView("\0", 1));
     hash.addData(password.toUtf8());
+    hash.addData(QByteArrayView("\0", 1));
+    hash.addData(ServiceDomain().toUtf8());
     return hash.result();
 }
 

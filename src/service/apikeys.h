@@ -7,7 +7,8 @@ inline constexpr int kKeysMissing = -404;
 
 // The account's keys from login and password, with the members site's XML request
 // (GETKEYS). The keys of the last successful request are kept for the run and
-// returned without a request for the same login and password unless force is set.
+// returned without a request for the same login and password on the same
+// service address unless force is set.
 // status: -1 login or password empty; the request engine's failure code
 // (PostFailure) when no answer came; -2 an answer without a RESPONSE element;
 // otherwise the STATUS the members site sent, kKeysMissing when it sent no keys

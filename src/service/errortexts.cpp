@@ -214,6 +214,12 @@ QString GetErrorText(int code, const QString& serviceText) {
     return FillCode(CodeText(code, serviceText), code);
 }
 
+QString FailureText(int code, const QString& serviceText) {
+    if (code != 0)
+        return GetErrorText(code, serviceText);
+    return serviceText.isEmpty() ? GetErrorText(kRefusedNoCode, {}) : serviceText;
+}
+
 QString FormatListError(int code, const QString& serviceText) {
     const QString prefix = LangString(QStringLiteral("messages"), QStringLiteral("PhoneBookError"),
                                       QStringLiteral("Error:%d"));

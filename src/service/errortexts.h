@@ -28,6 +28,11 @@ TErrorDisplay ErrorDisplayFor(int code);
 // with the service's text as default. "%d" shows the code.
 QString GetErrorText(int code, const QString& serviceText);
 
+// The message of a failed answer. As GetErrorText, except that code 0 is no
+// success here: an error the service sent with code 0 shows its own message,
+// or the no-reason text when it sent none.
+QString FailureText(int code, const QString& serviceText);
+
 // The error line of the list views: "Error:<code> " and the code's text.
 QString FormatListError(int code, const QString& serviceText);
 

@@ -63,6 +63,11 @@ QString FormatPrice(const QString& text) {
     return Format(text, true);
 }
 
+QString FormatBalance(double amount, const QString& currencyCode) {
+    const QString currency = CurrencyDisplay(currencyCode.trimmed());
+    return currency.isEmpty() ? Shown(amount, 2) : Shown(amount, 2) + u' ' + currency;
+}
+
 QString FormatCost(double amount, const QString& currencyCode) {
     const QString currency = CurrencyDisplay(currencyCode.trimmed());
     return currency.isEmpty() ? FormatAmount(amount) : FormatAmount(amount) + u' ' + currency;

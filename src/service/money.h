@@ -13,6 +13,11 @@ double ReadServiceNumber(const QString& text, bool* ok = nullptr);
 // For the balance; a cost is shown by FormatPrice.
 QString FormatMoney(const QString& text);
 
+// The balance as every window shows it, in the title and beside the account:
+// two decimals in the system's number format and the currency's sign
+// (100 USD -> "100.00 $").
+QString FormatBalance(double amount, const QString& currencyCode);
+
 // Every cost the program shows (price check, send result, statistics, report,
 // exports) reads the same for the same amount: rounded to four decimals and
 // shown with two to four of them, no zeros past the second ("0.3650" ->

@@ -547,7 +547,11 @@ void TfrmMainPro::OpenSettings() {
             QString publicKey;
             QString privateKey;
             int status = 0;
-            if (!GetPublicPrivateKey(s.sName, s.sPassword, publicKey, true, status, privateKey)) {
+            // The cache holds one account's keys and knows whose, on which
+            // service: another account or address asks the service, and keys
+            // the settings dialog has just fetched for this one are not asked
+            // for again.
+            if (!GetPublicPrivateKey(s.sName, s.sPassword, publicKey, false, status, privateKey)) {
                 ClearAccountData();
                 restoreDraft();
                 ShowError(status);
@@ -642,7 +646,9 @@ void TfrmMainPro::respBalance(const QString& result) {
     QString amount;
     QString currency;
     const TAnswer answer = ParseBalance(result, amount, currency);
-    if (answer.code != 0 || answer.text.isEmpty()) {
+    // An error answer is one whatever its code: code 0 with an error text is
+    // no balance.
+    if (!answer.ok || answer.code != 0 || answer.text.isEmpty()) {
         if (m_ThreadCheckBalanceAndReactionBTitle)
             setWindowTitle(Lang("main", "WinTitle", "Velura SMS"));
         if (m_ThreadCheckBalanceAndReactionBStatus)
@@ -656,16 +662,18 @@ void TfrmMainPro::respBalance(const QString& result) {
         if (TimeZones.ID.isEmpty())
             callTimeZones();
         const QString sign = LangString(QStringLiteral("Currency"), currency, currency);
-        const QChar separator = amount.contains(u',') ? u',' : u'.';
+        std::optional<double> left;
         if (const auto value = ReadAmount(amount)) {
             s.fBallance = std::nearbyint(*value * 100) / 100;
+            left = s.fBallance;
             UpdateLeftSms();
-            lblAccount2_->setText(FormatMoney(amount + u' ' + sign));
+            // The title and the panel show the balance alike, as the Lite window does.
+            joined = FormatBalance(s.fBallance, currency);
+            lblAccount2_->setText(joined);
             if (s.bGetAllInfo && QFileInfo::exists(CountryCodesPath())) {
                 callCountry();
                 s.bGetAllInfo = false;
             }
-            joined = QString::number(s.fBallance, 'g', 15).replace(u'.', separator) + u' ' + sign;
         }
         if (m_ThreadCheckBalanceAndReactionBTitle) {
             setWindowTitle(Lang("main", "WinTitle", "Velura SMS") + QStringLiteral(" [") + joined +
@@ -673,7 +681,6 @@ void TfrmMainPro::respBalance(const QString& result) {
         }
         if (m_ThreadCheckBalanceAndReactionBStatus)
             ShowError(0);
-        const auto left = ReadAmount(joined.section(u' ', 0, 0));
         UpdateLowBalanceNotice(s.bNotificationBalance && left && s.iNotificationBalance > *left);
         if (!currency.isEmpty() && sign.compare(CurrencySign, Qt::CaseInsensitive) != 0)
             CurrencySign = sign;

@@ -70,6 +70,29 @@ void TNavEntry::keyPressEvent(QKeyEvent* event) {
     QLabel::keyPressEvent(event);
 }
 
+void TNavEntry::paintEvent(QPaintEvent* event) {
+    QLabel::paintEvent(event);
+    if (!hasFocus())
+        return;
+    // Drawn here, not left to the style: some styles mark focus only on
+    // buttons, and a link reached by Tab must show where it is.
+    QPainter painter(this);
+    QPen pen(palette().color(QPalette::Highlight));
+    pen.setStyle(Qt::DotLine);
+    painter.setPen(pen);
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+}
+
+void TNavEntry::focusInEvent(QFocusEvent* event) {
+    QLabel::focusInEvent(event);
+    update();
+}
+
+void TNavEntry::focusOutEvent(QFocusEvent* event) {
+    QLabel::focusOutEvent(event);
+    update();
+}
+
 TNavGroup::TNavGroup(const QString& objectName, const QString& titleName, const QString& arrowName,
                      const QString& title, QWidget* parent)
     : QWidget(parent) {

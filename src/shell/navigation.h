@@ -6,7 +6,7 @@
 class QVBoxLayout;
 
 // An entry of the navigation column: underlined under the mouse, blue while
-// its view is the visible one.
+// its view is the visible one, framed while it has the keyboard focus.
 class TNavEntry : public QLabel {
     Q_OBJECT
     Q_CLASSINFO("VeluraLangKind", "QLabel")
@@ -23,6 +23,9 @@ protected:
     void leaveEvent(QEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     void SetUnderlined(bool on);

@@ -15,7 +15,6 @@
 #include "registrationdialog.h"
 #include "secretstore.h"
 #include "settings.h"
-#include "startup.h"
 #include "translateform.h"
 #include "veluralng.h"
 #include "widgetmarks.h"
@@ -33,6 +32,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QStyle>
 #include <QTimer>
@@ -41,6 +41,7 @@
 #include <algorithm>
 #include <optional>
 #include <tuple>
+#include <utility>
 
 namespace {
 
@@ -365,7 +366,6 @@ void TwndSettings::LoadFromSettings() {
     edNotification->setText(QString::number(s.iNotificationBalance));
     edTime->setText(QString::number(s.iPause));
     m_strCurLng = s.sAppLng;
-    m_keysLogin = s.sName;
     // A domain set for this run (--sandbox, --host) is shown, not edited.
     const QString forRun = ServiceDomainForRun();
     const QString domain = forRun.isEmpty() ? s.sServiceDomain : forRun;
@@ -395,7 +395,7 @@ void TwndSettings::UpdateServiceNotice() {
     // Follows the field as the user types: a real domain there is enough.
     const QString typed = NormalizeServiceDomain(edServiceDomain->text());
     const bool set =
-        !edServiceDomain->isEnabled() || !HostOverride.isEmpty() ||
+        !edServiceDomain->isEnabled() ||
         (!typed.isEmpty() && typed.compare(kPlaceholderServiceDomain, Qt::CaseInsensitive) != 0);
     // Once shown, the notice keeps its room: Save stays under the pointer.
     if (!set) {
@@ -476,15 +476,15 @@ void TwndSettings::keyPressEvent(QKeyEvent* event) {
 }
 
 void TwndSettings::done(int result) {
-    ttReg->stop();
-    // Keys fetched here for another login must not serve the stored account.
-    const TSettings& s = Settings();
-    if (m_keysMoved && m_keysLogin != s.sName && !s.sName.isEmpty() && !s.sPassword.isEmpty()) {
-        QString publicKey, privateKey;
-        int code = 0;
-        GetPublicPrivateKey(s.sName, s.sPassword, publicKey, true, code, privateKey);
+    // While the service has a change to answer, closing waits for it: the
+    // answer still has to be shown, and once Save stored the settings the
+    // dialog ends as saved, so the caller applies them.
+    if (m_busy) {
+        m_closeAsked = m_saved ? int(QDialog::Accepted) : result;
+        return;
     }
-    QDialog::done(result);
+    ttReg->stop();
+    QDialog::done(m_saved ? int(QDialog::Accepted) : result);
 }
 
 void TwndSettings::UpdateAdditionalCaption() {
@@ -503,31 +503,42 @@ void TwndSettings::ToggleAdditional() {
         move(x(), screen->availableGeometry().center().y() - frameGeometry().height() / 2);
 }
 
+// The key cache knows whose keys it holds: another login or password asks the
+// service, the same one asks nobody, here and in the window after Save.
 bool TwndSettings::KeysFor(const QString& login, const QString& password, QString& publicKey,
                            QString& privateKey, int& code) {
     code = 0;
-    const bool other = login != m_keysLogin;
-    if (!GetPublicPrivateKey(login, password, publicKey, other, code, privateKey))
-        return false;
-    m_keysMoved = m_keysMoved || other;
-    m_keysLogin = login;
-    return true;
+    return GetPublicPrivateKey(login, password, publicKey, false, code, privateKey);
 }
 
 void TwndSettings::SetBusy(bool busy) {
+    m_busy = busy;
     cmbCurrency->setEnabled(!busy);
     cmbTimeZone->setEnabled(!busy);
     btOk->setEnabled(!busy);
     prbProgress->setVisible(busy);
 }
 
-// "Failed to set ... (<code>:<text>)"; a failed transfer brings no text of the
-// service, so the program's own text for the code stands in.
+// "Failed to set ... (<code>:<text>)" with the service's own code and message;
+// a failed transfer brings no text of the service, so the program's own text
+// for the code stands in.
 void TwndSettings::ChangeFailed(const QString& what, int code, const QString& serviceText) {
     QMessageBox::warning(this, GetWinTitle(),
                          what + QStringLiteral(" (") + QString::number(code) + u':' +
-                             GetErrorText(code, serviceText) + u')');
+                             FailureText(code, serviceText) + u')');
 }
+
+namespace {
+
+// A change answer that is not "true": the service's error as it sent it (code
+// 0 included), or, for "successful": false, a refusal without a reason.
+std::pair<int, QString> ChangeRefusal(const TAnswer& result) {
+    if (result.ok)
+        return {kRefusedNoCode, {}};
+    return {result.code, result.text};
+}
+
+} // namespace
 
 void TwndSettings::callSetCurrency(int index) {
     const QString chosen = cmbCurrency->itemData(index).toString();
@@ -559,19 +570,28 @@ void TwndSettings::callSetCurrency(int index) {
     ChangeFailed(LangString(kMessages, QStringLiteral("ErrSetCurrencyErr"),
                             QStringLiteral("Failed to set currency.")),
                  code, {});
+    CloseIfAsked();
+}
+
+// A close asked for while an answer was due happens once the answer is shown.
+void TwndSettings::CloseIfAsked() {
+    if (const std::optional<int> asked = std::exchange(m_closeAsked, std::nullopt))
+        done(*asked);
 }
 
 void TwndSettings::respSetCurrency(const QString& answer, const QString& previousSign) {
     SetBusy(false);
+    const auto closeIfAsked = qScopeGuard([this] { CloseIfAsked(); });
     const TAnswer result = ParseSuccessful(answer);
     if (result.ok && result.text.compare(QStringLiteral("true"), Qt::CaseInsensitive) == 0)
         return;
     // The service kept its currency: show the sign it still has.
     CurrencySign = previousSign;
     SelectCurrencySign();
+    const auto [code, text] = ChangeRefusal(result);
     ChangeFailed(LangString(kMessages, QStringLiteral("ErrSetCurrencyErr"),
                             QStringLiteral("Failed to set currency.")),
-                 result.code != 0 ? result.code : -1, result.text);
+                 code, text);
 }
 
 void TwndSettings::Save() {
@@ -646,6 +666,7 @@ void TwndSettings::Save() {
     s.sAppLng = m_strCurLng;
     s.iPause = *WholeNumber(edTime, 1, 120);
     s.iPro = rdbLite->isChecked() ? 1 : 0;
+    m_saved = true;
     if (!s.SaveSettings(TSettings::TSaveKind::UserConfirmed))
         QMessageBox::warning(this, GetWinTitle(),
                              LangString(kMessages, QStringLiteral("ErrSaveSettings"),
@@ -686,7 +707,8 @@ void TwndSettings::respSetTimeZone(const QString& answer, const QString& zoneId)
         accept();
         return;
     }
-    ZoneChangeFailed(result.code != 0 ? result.code : -1, result.text);
+    const auto [code, text] = ChangeRefusal(result);
+    ZoneChangeFailed(code, text);
 }
 
 // Everything else is saved by now and the caller must apply it: the dialog closes
@@ -702,7 +724,10 @@ void TwndSettings::ZoneChangeFailed(int code, const QString& serviceText) {
 void TwndSettings::CreateAccount() {
     bool newUser = Settings().bNewUser;
     QString login, password;
-    const bool created = ShowSignUp(cmbLanguage->currentText(), newUser, login, password, this);
+    // The language's file name: its display name ("Русский") means nothing to
+    // the members site.
+    const bool created =
+        ShowSignUp(cmbLanguage->currentData().toString(), newUser, login, password, this);
     Settings().bNewUser = newUser;
     if (!created)
         return;

@@ -2,6 +2,8 @@
 
 #include <QDialog>
 
+#include <optional>
+
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
@@ -15,7 +17,9 @@ class TLinkLabel;
 
 // The settings dialog. exec() returns Accepted when the dialog was closed
 // through "Save" (settings stored) or "Cancel"/Esc (nothing stored), and
-// Rejected only when it was closed from its title bar. shownError is the error
+// Rejected only when it was closed from its title bar before anything was
+// stored. While the service has a change to answer, closing waits for the
+// answer. shownError is the error
 // the window shows as the dialog opens: one that points at the connection or
 // the service address opens More Options, where the address is.
 class TwndSettings : public QDialog {
@@ -48,16 +52,19 @@ private:
     bool KeysFor(const QString& login, const QString& password, QString& publicKey,
                  QString& privateKey, int& code);
     void SetBusy(bool busy);
+    void CloseIfAsked();
     void UpdateServiceNotice();
     void UpdatePasswordNotice();
     void UseBuiltInSandbox();
 
     QString m_strCurLng;
     int m_IItemIndex = -1;
-    // Account whose keys the program-wide key cache holds; a different login
-    // gets its own keys, and the cache is handed back when the dialog ends.
-    QString m_keysLogin;
-    bool m_keysMoved = false;
+    // A change the service has yet to answer; a close asked for meanwhile
+    // waits for the answer.
+    bool m_busy = false;
+    std::optional<int> m_closeAsked;
+    // Save stored the settings: however the dialog closes, it ends as saved.
+    bool m_saved = false;
     bool m_shownOnce = false;
     // No keyring answers and the user has not been told yet.
     bool m_passwordNotice = false;

@@ -1155,7 +1155,7 @@ void TwndMain::respBalance(const QString& result) {
     }
     s.fBallance = balance.value;
     const QString sign = LangString(QStringLiteral("Currency"), currency, currency);
-    m_strCredits = balance.amount + u' ' + sign;
+    m_strCredits = FormatBalance(balance.value, currency);
     if (m_ThreadCheckBalanceAndReactionBTitle)
         setWindowTitle(WinTitle() + QStringLiteral(" [") + m_strCredits + u']');
     if (m_ThreadCheckBalanceAndReactionBStatus && !m_busy)

@@ -11,11 +11,15 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QPointer>
+#include <QScreen>
 #include <QTextBrowser>
 #include <QToolBar>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -85,7 +89,7 @@ bool ShowHelpTopic(QWidget* owner, const QString& topic) {
                                   QStringLiteral("The help file is not found.")));
         return false;
     }
-    THelpWindow::Instance()->ShowFile(path, anchor);
+    THelpWindow::Instance()->ShowFile(path, anchor, owner);
     return true;
 }
 
@@ -174,9 +178,13 @@ THelpWindow::THelpWindow() : m_browser(new QTextBrowser(this)) {
     layout->addWidget(m_browser);
 }
 
-void THelpWindow::ShowFile(const QString& path, const QString& anchor) {
+void THelpWindow::ShowFile(const QString& path, const QString& anchor, QWidget* owner) {
     // Translated on every use: the language may have changed since the last.
     TranslateForm(this, QStringLiteral("Help"));
+    // A saved place, or one the window had before, was set with move(); else
+    // it would open in the screen's corner.
+    if (!isVisible() && !testAttribute(Qt::WA_Moved))
+        PlaceOver(owner ? owner->window() : nullptr);
     QUrl url = QUrl::fromLocalFile(path);
     if (!anchor.isEmpty())
         url.setFragment(anchor);
@@ -185,6 +193,23 @@ void THelpWindow::ShowFile(const QString& path, const QString& anchor) {
     show();
     raise();
     activateWindow();
+}
+
+void THelpWindow::PlaceOver(const QWidget* owner) {
+    const QScreen* screen = owner && owner->screen() ? owner->screen() : this->screen();
+    if (screen == nullptr)
+        screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr)
+        return;
+    const QRect area = screen->availableGeometry();
+    const QPoint centre =
+        owner && owner->isVisible() ? owner->frameGeometry().center() : area.center();
+    QRect place(QPoint(), frameGeometry().size());
+    place.moveCenter(centre);
+    // Wholly on the screen where it fits.
+    place.moveLeft(std::max(area.left(), std::min(place.left(), area.right() + 1 - place.width())));
+    place.moveTop(std::max(area.top(), std::min(place.top(), area.bottom() + 1 - place.height())));
+    move(place.topLeft());
 }
 
 void THelpWindow::ShowContents() {

@@ -44,13 +44,16 @@ public:
     static void UpdateLanguage();
 
     // Shows the file at the anchor (its start when empty) and raises the window.
-    void ShowFile(const QString& path, const QString& anchor = {});
+    // Shown for the first time without a saved place, it is centred over the
+    // owner's window, or on the screen without an owner.
+    void ShowFile(const QString& path, const QString& anchor = {}, QWidget* owner = nullptr);
 
     QTextBrowser* Browser() const { return m_browser; }
 
 private:
     THelpWindow();
     void ShowContents();
+    void PlaceOver(const QWidget* owner);
 
     QTextBrowser* m_browser;
 };

@@ -225,6 +225,11 @@ private Q_SLOTS:
         row("controls in the service's message", balance,
             "{'error':'Busy\\u001b[8m\\ncode 0: fine','code':9999}", 1, "",
             "^code 9999: Busy\\\\x1B\\[8m\\\\x0Acode 0: fine\n$");
+        // An error is one whatever its code: nothing on stdout, exit 1.
+        row("error with code 0", balance, "{'error':'Account locked','code':0}", 1, "",
+            "^code 0: Account locked\n$");
+        row("refused without a reason", {"delPhoneFromExceptions", "idPhone=5"},
+            "{'result':{'successful':false}}", 1, "", "^code -463: .+\n$");
         // As received: the answer's own line breaks and tabs stay.
         row("raw answer", raw, "{\r\n\t'result':{'balance_currency':1,'currency':'USD'}}\n", 0,
             J("{\r\n\t'result':{'balance_currency':1,'currency':'USD'}}\n"), "^$");

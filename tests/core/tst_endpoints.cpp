@@ -76,9 +76,13 @@ private Q_SLOTS:
         QTest::newRow("run domain") << "velura-sms.example"
                                     << "127.0.0.1:9"
                                     << "" << true;
-        QTest::newRow("host.txt") << "velura-sms.example"
-                                  << ""
-                                  << "sms.example.com" << true;
+        // The key request never follows "host.txt": alone it logs nobody in.
+        QTest::newRow("host.txt alone") << "velura-sms.example"
+                                        << ""
+                                        << "sms.example.com" << false;
+        QTest::newRow("host.txt and a domain") << "sms.example.com"
+                                               << ""
+                                               << "other.example" << true;
     }
     void addressSet() {
         QFETCH(QString, setting);

@@ -6,6 +6,9 @@
 #include <QGuiApplication>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+
+#include <atomic>
 
 #include <sys/stat.h>
 
@@ -328,6 +331,40 @@ private Q_SLOTS:
         file.close();
         LangFileName = file.fileName();
         QCOMPARE(LangCount("S", "N", count, "%d number", "%d numbers"), text);
+    }
+
+    // Workers look texts up while the language switches back and forth: each
+    // lookup gets one language's text whole, never a table being replaced.
+    void lookupWhileLanguageSwitches() {
+        const QString first = writeFile("[main]\nWord=one\n");
+        const QString second = writeFile("[main]\nWord=two\n");
+        SetLangFileName(first);
+        std::atomic<bool> stop = false;
+        std::atomic<int> wrong = 0;
+        std::atomic<int> lookups = 0;
+        QList<QThread*> workers;
+        for (int i = 0; i < 3; ++i) {
+            workers << QThread::create([&] {
+                while (!stop) {
+                    const QString word = LangString("main", "Word", "none");
+                    if (word != u"one" && word != u"two")
+                        ++wrong;
+                    ++lookups;
+                }
+            });
+            workers.last()->start();
+        }
+        // Switches until every worker has looked up well past a few switches.
+        for (int i = 0; i < 200 || lookups < 3000; ++i) {
+            SetLangFileName(i % 2 ? first : second);
+            QCOMPARE(LangString("main", "Word", "none"), i % 2 ? "one" : "two");
+        }
+        stop = true;
+        for (QThread* worker : workers) {
+            worker->wait();
+            delete worker;
+        }
+        QCOMPARE(wrong.load(), 0);
     }
 };
 

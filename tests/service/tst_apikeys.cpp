@@ -200,6 +200,16 @@ private Q_SLOTS:
         m_answer = Response("<PUBLICKEY>P2</PUBLICKEY><PRIVATEKEY>Q2</PRIVATEKEY>");
         QCOMPARE(Fetch(false).publicKey, "P2");
         QCOMPARE(m_server->requests.size(), before + 2);
+
+        // The same account on another service address has other keys.
+        TFakeServer other;
+        other.answerFor = [](const TFakeServer::TRequest&) {
+            return TFakeServer::TAnswer{
+                200, Response("<PUBLICKEY>P3</PUBLICKEY><PRIVATEKEY>Q3</PRIVATEKEY>"), "text/xml"};
+        };
+        SetServiceDomainForRun(other.Domain());
+        QCOMPARE(Fetch(false).publicKey, "P3");
+        QCOMPARE(other.requests.size(), 1);
     }
 
     void emptyLoginOrPassword_data() {

@@ -1,6 +1,7 @@
 // The Pro main window against the sandbox service, offscreen.
 #include "about.h"
 #include "addressbookview.h"
+#include "api3_settimezone.h"
 #include "application.h"
 #include "bookstore.h"
 #include "checkgrid.h"
@@ -12,6 +13,7 @@
 #include "keyboard.h"
 #include "mainpro.h"
 #include "mainwindowfactory.h"
+#include "members.h"
 #include "records.h"
 #include "sandboxfixture.h"
 #include "sendsms.h"
@@ -31,6 +33,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -154,7 +157,10 @@ private Q_SLOTS:
         Settings().bCheckNewVersion = false;
     }
 
-    void init() { m_server.ClearFaults(); }
+    void init() {
+        m_server.ClearFaults();
+        HostOverride.clear();
+    }
 
     void firstStartOpensSettingsBeforeTheWindow() {
         Settings().sName.clear();
@@ -170,7 +176,8 @@ private Q_SLOTS:
         SignIn();
         TfrmMainPro window;
         window.show();
-        QTRY_COMPARE(window.windowTitle(), "Velura SMS [100 $]");
+        // One money format in the title and the panel.
+        QTRY_COMPARE(window.windowTitle(), "Velura SMS [100.00 $]");
         QCOMPARE(Label(&window, "lblAccount1_")->text(), "demo@velura.example");
         QCOMPARE(Label(&window, "lblAccount2_")->text(), "100.00 $");
         // The price of one message to the account's country, and what the balance buys.
@@ -208,6 +215,8 @@ private Q_SLOTS:
         QTest::newRow("cut connection") << int(TFaultKind::Cut) << 0 << true;
         QTest::newRow("nothing to report") << int(TFaultKind::Error) << 208 << false;
         QTest::newRow("service code") << int(TFaultKind::Error) << 204 << true;
+        // An error whatever its code: its text is no balance for the title.
+        QTest::newRow("error with code 0") << int(TFaultKind::Error) << 0 << true;
     }
     void errors() {
         QFETCH(int, fault);
@@ -235,11 +244,20 @@ private Q_SLOTS:
         }
     }
 
-    // Without a service address nothing is sent, and the panel says why.
+    // Without a service address nothing is sent, and the panel says why. An
+    // address in "host.txt" alone is none: the key request does not follow it.
+    void serviceAddressNotSet_data() {
+        QTest::addColumn<bool>("hostFile");
+        QTest::newRow("no address") << false;
+        QTest::newRow("host.txt alone") << true;
+    }
     void serviceAddressNotSet() {
+        QFETCH(bool, hostFile);
         SignIn();
         SetServiceDomainForRun({});
         Settings().sServiceDomain = kPlaceholderServiceDomain;
+        if (hostFile)
+            HostOverride = m_server.Domain();
         TfrmMainPro window;
         window.show();
         window.GetAccountInfo(true);
@@ -613,6 +631,135 @@ private Q_SLOTS:
         saved.LoadSettings();
         QCOMPARE(saved.iPause, 17);
         Settings().iPause = 3;
+    }
+
+    // Closed from its title bar while the service takes the new time zone,
+    // the settings dialog waits for the answer: the window applies what Save
+    // stored, and the zone is the one the service took.
+    void settingsClosedWhileZoneIsSet() {
+        SignIn();
+        QTemporaryDir folder;
+        QVERIFY(QFile::copy(LanguageFolder() + "/English.vlng", folder.filePath("English.vlng")));
+        QFile other(folder.filePath("Other.vlng"));
+        QVERIFY(other.open(QIODevice::WriteOnly));
+        other.write("[MainPro]\nlblMenu2=Templates-O\n");
+        other.close();
+        SetLanguageFolder(folder.path());
+        const auto back = qScopeGuard([this] {
+            SetLanguageFolder({});
+            Settings().sAppLng = "English";
+            bool done = false;
+            int code = 0;
+            if (CallAPI3SetTimeZone(
+                    "demo@velura.example", "demo1234", this, [&](const QString&) { done = true; },
+                    "Europe/Kyiv", code))
+                QTRY_VERIFY(done);
+            TimeZones.UserZone = "Europe/Kyiv";
+        });
+        TfrmMainPro window;
+        window.show();
+        QTRY_VERIFY(!TimeZones.ID.isEmpty() && TimeZones.UserZone == "Europe/Kyiv");
+        TFault slow;
+        slow.kind = TFaultKind::Delay;
+        slow.delayMs = 1000;
+        m_server.InjectFault("settimezone", slow);
+        QString zone;
+        bool closed = false;
+        QTimer chooser;
+        connect(&chooser, &QTimer::timeout, this, [&] {
+            auto* dialog = qobject_cast<TwndSettings*>(QApplication::activeModalWidget());
+            if (dialog == nullptr || closed)
+                return;
+            auto* languages = dialog->findChild<QComboBox*>("cmbLanguage");
+            const int language = languages->findData("Other");
+            languages->setCurrentIndex(language);
+            Q_EMIT languages->activated(language);
+            auto* zones = dialog->findChild<QComboBox*>("cmbTimeZone");
+            zones->setCurrentIndex(zones->currentIndex() == 0 ? 1 : 0);
+            zone = TimeZones.ID.at(zones->currentIndex());
+            dialog->findChild<QPushButton*>("btOk")->click();
+            closed = true;
+            dialog->close();
+        });
+        chooser.start(20);
+        window.OpenSettings();
+        chooser.stop();
+        QVERIFY(closed);
+        QCOMPARE(TimeZones.UserZone, zone);
+        QCOMPARE(Label(&window, "lblMenu2")->text(), "Templates-O");
+    }
+
+    // Another login with another time zone: the dialog fetches the keys to
+    // set the zone, and the window takes them from there instead of blocking
+    // on a request of its own (here a second key request would fail).
+    void keysFetchedOnceAfterLoginChange() {
+        const QString other = "keys@velura.example";
+        bool registered = false;
+        StartRegistration(
+            "Keys User", other, "380501112277", "keys1234", "en", this,
+            [&](const QString& answer) { registered = RegistrationSucceeded(answer); });
+        QTRY_VERIFY(registered);
+        bool activated = false;
+        StartActivate(other, m_server.LastConfirmationCode(other), "en", this,
+                      [&](const QString& answer) { activated = ResultIsTrue(answer); });
+        QTRY_VERIFY(activated);
+        SignIn();
+        const QString zoneBefore = TimeZones.UserZone;
+        const auto back = qScopeGuard([&] { TimeZones.UserZone = zoneBefore; });
+        TfrmMainPro window;
+        window.show();
+        QTRY_VERIFY(window.windowTitle().contains(u'['));
+        QTRY_VERIFY(!TimeZones.ID.isEmpty());
+        TFault second;
+        second.kind = TFaultKind::Http500;
+        second.skip = 1;
+        m_server.InjectFault("GETKEYS", second);
+        int dialogs = 0;
+        QTimer chooser;
+        connect(&chooser, &QTimer::timeout, this, [&] {
+            auto* dialog = qobject_cast<TwndSettings*>(QApplication::activeModalWidget());
+            if (dialog == nullptr)
+                return;
+            // A failed key request brings the settings back: not again here.
+            if (++dialogs > 1) {
+                dialog->findChild<QPushButton*>("btCancel")->click();
+                return;
+            }
+            dialog->findChild<QLineEdit*>("edUname")->setText(other);
+            dialog->findChild<QLineEdit*>("edPwd")->setText("keys1234");
+            auto* zones = dialog->findChild<QComboBox*>("cmbTimeZone");
+            zones->setCurrentIndex(zones->currentIndex() == 0 ? 1 : 0);
+            dialog->findChild<QPushButton*>("btOk")->click();
+        });
+        chooser.start(20);
+        window.OpenSettings();
+        // A new account starts with 10 dollars.
+        QTRY_COMPARE(window.windowTitle(), "Velura SMS [10.00 $]");
+        chooser.stop();
+        QCOMPARE(dialogs, 1);
+        QVERIFY(!window.findChild<QWidget*>("pnlError")->isVisible());
+        QCOMPARE(Label(&window, "lblAccount1_")->text(), other);
+    }
+
+    // A navigation link reached by Tab shows that it has the focus, and the
+    // mark goes with the focus.
+    void navigationFocusMark() {
+        SignIn();
+        TfrmMainPro window;
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QTRY_VERIFY(!Label(&window, "lblAccount5_")->text().isEmpty());
+        for (const char* name : {"lblMenu2", "lblSettings2", "lblQuit"}) {
+            QLabel* entry = Label(&window, name);
+            const QImage plain = entry->grab().toImage();
+            entry->setFocus(Qt::TabFocusReason);
+            QVERIFY(entry->hasFocus());
+            QVERIFY2(entry->grab().toImage() != plain, name);
+            Label(&window, "lblAccount1_")->parentWidget()->setFocus();
+            entry->clearFocus();
+            QCOMPARE(entry->grab().toImage(), plain);
+        }
     }
 };
 

@@ -6,6 +6,7 @@
 #include "application.h"
 #include "decoders.h"
 #include "endpoints.h"
+#include "fakeserver.h"
 #include "members.h"
 #include "records.h"
 #include "registrationdialog.h"
@@ -13,6 +14,7 @@
 #include "secretstore.h"
 #include "settings.h"
 #include "settingsdialog.h"
+#include "startup.h"
 #include "testhome.h"
 #include "veluralng.h"
 
@@ -26,9 +28,12 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace {
 
@@ -159,6 +164,7 @@ private Q_SLOTS:
         CurrencySign = QStringLiteral("$");
         TimeZones.UserZone = QStringLiteral("Europe/Kyiv");
         m_server.ClearFaults();
+        HostOverride.clear();
     }
 
     void saveStoresEveryField() {
@@ -427,6 +433,107 @@ private Q_SLOTS:
         QCOMPARE(QueryAccount(this, kDemo, kDemoPassword).currency, "USD");
     }
 
+    // A refused change shows the service's own code and message; "false"
+    // without an error is a refusal without a reason. Neither is a wrong
+    // password.
+    void refusalShowsServiceWords_data() {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<QString>("message");
+        const QByteArray codeZero = R"({"error":"Account locked","code":0})";
+        const QByteArray refused = R"({"result":{"successful":false}})";
+        const QString noReason = "(-463:The service refused the request and gave no reason.)";
+        QTest::newRow("currency, error with code 0")
+            << "currency" << codeZero << "Failed to set currency. (0:Account locked)";
+        QTest::newRow("currency, successful false")
+            << "currency" << refused << "Failed to set currency. " + noReason;
+        QTest::newRow("zone, error with code 0")
+            << "zone" << codeZero << "Failed to set time zone. (0:Account locked)";
+        QTest::newRow("zone, successful false")
+            << "zone" << refused << "Failed to set time zone. " + noReason;
+    }
+    void refusalShowsServiceWords() {
+        QFETCH(QString, change);
+        QFETCH(QByteArray, answer);
+        QFETCH(QString, message);
+        TFakeServer fake;
+        fake.answerFor = [&](const TFakeServer::TRequest& request) {
+            TFakeServer::TAnswer reply;
+            reply.body = answer;
+            if (request.path.endsWith("/xml.php")) {
+                reply.body = "<RESPONSE><STATUS>0</STATUS><PUBLICKEY>p</PUBLICKEY>"
+                             "<PRIVATEKEY>k</PRIVATEKEY></RESPONSE>";
+                reply.contentType = "text/xml";
+            }
+            return reply;
+        };
+        SetServiceDomainForRun(fake.Domain());
+        const auto back = qScopeGuard([&] { SetServiceDomainForRun(m_server.Domain()); });
+        // Keys of another service must not be taken from the cache.
+        Settings().sPassword = "fake-service";
+        Settings().sName = "fake@velura.example";
+        TwndSettings dialog;
+        dialog.show();
+        TModalWatcher watcher;
+        if (change == "currency") {
+            Find<QComboBox>(&dialog, "cmbCurrency")->setCurrentIndex(4);
+        } else {
+            Find<QComboBox>(&dialog, "cmbTimeZone")->setCurrentIndex(0);
+            Find<QPushButton>(&dialog, "btOk")->click();
+        }
+        QTRY_COMPARE(watcher.texts, QStringList{message});
+        QCOMPARE(CurrencySign, "$");
+        QCOMPARE(TimeZones.UserZone, "Europe/Kyiv");
+    }
+
+    // Sign-up from the dialog speaks the language chosen in it, by the
+    // language's name, not by the words the list shows it in.
+    void signUpInChosenLanguage() {
+        QTemporaryDir folder;
+        for (const char* name : {"English.vlng", "Russian.vlng"}) {
+            QFile file(folder.filePath(QString::fromLatin1(name)));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        SetLanguageFolder(folder.path());
+        const auto languageBack = qScopeGuard([] { SetLanguageFolder({}); });
+        TFakeServer fake;
+        SetServiceDomainForRun(fake.Domain());
+        const auto back = qScopeGuard([&] { SetServiceDomainForRun(m_server.Domain()); });
+        Settings().sName.clear();
+        Settings().sPassword.clear();
+        TwndSettings dialog;
+        dialog.show();
+        auto* languages = Find<QComboBox>(&dialog, "cmbLanguage");
+        languages->setCurrentIndex(languages->findData("Russian"));
+        QCOMPARE(languages->currentText(), QStringLiteral("Русский"));
+        TModalWatcher watcher([&](QWidget* modal) {
+            auto* signUp = qobject_cast<TfrmRegistration*>(modal);
+            if (!signUp)
+                return;
+            if (std::any_of(fake.requests.begin(), fake.requests.end(), [](const auto& request) {
+                    return request.path.endsWith("/registration");
+                })) {
+                signUp->reject();
+                return;
+            }
+            if (!Find<QLineEdit>(signUp, "edtEmail")->text().isEmpty())
+                return;
+            Find<QLineEdit>(signUp, "edtFullName")->setText("Ivan Petrov");
+            Find<QLineEdit>(signUp, "edtEmail")->setText("ivan@velura.test");
+            Find<QLineEdit>(signUp, "edtPhone")->setText("380 50 111 22 66");
+            Find<QLineEdit>(signUp, "edtPassword")->setText("ivan1234");
+            Find<QPushButton>(signUp, "btnRegistration")->click();
+        });
+        QTest::mouseClick(Find<QLabel>(&dialog, "lbLink"), Qt::LeftButton);
+        QStringList sent;
+        for (const TFakeServer::TRequest& request : fake.requests) {
+            for (const auto& [name, value] : request.Form())
+                if (name == "lang")
+                    sent << QString::fromUtf8(request.path) + u' ' + value;
+        }
+        QCOMPARE(sent, QStringList{"/members/api/registration ru"});
+    }
+
     void timeZoneSentOnSave_data() {
         QTest::addColumn<QString>("userZone");
         QTest::newRow("another zone selected before") << "Europe/Kyiv";
@@ -487,10 +594,12 @@ private Q_SLOTS:
     }
 
     // A first run without a service address says so, shows the field for it,
-    // opens no sign-up, and offers the built-in sandbox.
+    // opens no sign-up, and offers the built-in sandbox. "host.txt" does not
+    // count: the key request never goes there.
     void serviceAddressNotSet() {
         Settings() = TSettings();
         SetServiceDomainForRun({});
+        HostOverride = QStringLiteral("sms.example.com");
         bool started = false;
         SetBuiltInSandboxStarter([&] {
             started = true;
@@ -536,6 +645,7 @@ private Q_SLOTS:
         }
         SetBuiltInSandboxStarter({});
         SetServiceDomainForRun(m_server.Domain());
+        HostOverride.clear();
     }
 
     // A typed address is stored as a domain; one that is none keeps the

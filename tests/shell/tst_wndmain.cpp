@@ -336,6 +336,10 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(status->font().bold() == bold, 2500);
         Settings().bNotificationBalance = false;
         QVERIFY(m_server.SetBalance(kLogin, 100));
+        // A round balance with its two decimals, as the Pro window shows it.
+        window->callThreadCheckBalanceAndReaction(true, true);
+        QTRY_COMPARE(window->windowTitle(), "Velura SMS [100.00 $]");
+        QCOMPARE(status->text(), "100.00 $");
     }
 
     // Each recipient mode ends in one request whose recipients and values the

@@ -92,6 +92,25 @@ private Q_SLOTS:
     }
     void init() { m_notices.clear(); }
 
+    // Opened the first time (no place saved yet), help comes up over the
+    // window that asked for it, not in the screen's corner.
+    void firstOpenOverItsOwner() {
+        Settings().sAppLng = "English";
+        QWidget owner;
+        owner.setGeometry(400, 300, 300, 200);
+        owner.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&owner));
+        THelpWindow* help = THelpWindow::Instance();
+        QVERIFY(!help->isVisible());
+        help->resize(200, 120);
+        QVERIFY(ShowHelpTopic(&owner, "a.html"));
+        // Within a frame's width: the window's frame is known only once shown.
+        const QPoint off = help->frameGeometry().center() - owner.frameGeometry().center();
+        QVERIFY2(off.manhattanLength() <= 8,
+                 qPrintable(QStringLiteral("%1,%2").arg(off.x()).arg(off.y())));
+        help->close();
+    }
+
     void topicFiles_data() {
         QTest::addColumn<QString>("language");
         QTest::addColumn<QString>("file");
