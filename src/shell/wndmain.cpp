@@ -1336,7 +1336,9 @@ void TwndMain::OpenSettings() {
                 QString publicKey;
                 QString privateKey;
                 int status = 0;
-                GetPublicPrivateKey(s.sName, s.sPassword, publicKey, true, status, privateKey);
+                // Not forced: the cache knows whose keys it holds and from which
+                // address, so keys the settings dialog just fetched are reused.
+                GetPublicPrivateKey(s.sName, s.sPassword, publicKey, false, status, privateKey);
             }
         }
         if (s.sAppLng.compare(oldLanguage, Qt::CaseInsensitive) != 0) {
