@@ -18,6 +18,7 @@
 #include "phonebookwindow.h"
 #include "reportwindow.h"
 #include "sandboxserver.h"
+#include "sendsms.h"
 #include "sentlist.h"
 #include "settings.h"
 #include "settingsdialog.h"
@@ -702,6 +703,39 @@ private Q_SLOTS:
         QCOMPARE(Find<TMemo>(window.get(), "edMsg")->toPlainText(), "Hello");
     }
 
+    // The same message to the same number a second time asks first, No by
+    // default; only Yes sends it again.
+    void repeatAsksFirst_data() {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<int>("sends");
+        QTest::newRow("No") << int(QMessageBox::No) << 1;
+        QTest::newRow("Yes") << int(QMessageBox::Yes) << 2;
+    }
+    void repeatAsksFirst() {
+        QFETCH(int, answer);
+        QFETCH(int, sends);
+        SignIn();
+        auto window = ReadyWindow();
+        TModalAnswerer answerer{QMessageBox::StandardButton(answer)};
+        bool noByDefault = false;
+        answerer.onBox = [&](QMessageBox* box) {
+            if (box->objectName() == "boxRepeat")
+                noByDefault = box->defaultButton() == box->button(QMessageBox::No);
+        };
+        Compose(window.get(), ttOne, "380671112233", "Hello once");
+        Send(window.get());
+        QTRY_COMPARE(answerer.boxes.size(), 1); // the cost
+        Send(window.get());
+        QTRY_VERIFY(answerer.boxes.size() >= 2);
+        const QRegularExpression question(
+            R"(^This mailing went out at \d\d:\d\d\. Send it again\?$)");
+        QVERIFY2(question.match(answerer.boxes.at(1)).hasMatch(), qPrintable(answerer.boxes.at(1)));
+        QVERIFY(noByDefault);
+        QTRY_COMPARE(Requests("sendSmsGroup").size(), sends);
+        QTRY_COMPARE(answerer.boxes.size(), sends + 1); // the cost again after Yes
+        QVERIFY(Find<QWidget>(window.get(), "btSend")->isEnabled());
+    }
+
     // A line break typed into the message counts two characters, in the
     // counter, in the typing guard and on the wire (CR LF).
     void messageLineBreaks() {
@@ -1061,6 +1095,8 @@ private Q_SLOTS:
             QVERIFY(answerer.boxes.last().startsWith("Your message has been sent"));
             QTRY_COMPARE(status->text(), notice);
             // Told once: the next send fails alike and says only that it went.
+            // (Another text: the same one again would ask first.)
+            Find<TMemo>(window.get(), "edMsg")->setPlainText("Hello again");
             Send(window.get());
             QTRY_COMPARE(answerer.boxes.size(), 3);
             QVERIFY(answerer.boxes.last().startsWith("Your message has been sent"));
@@ -1077,6 +1113,7 @@ private Q_SLOTS:
         {
             TModalAnswerer answerer(QMessageBox::No);
             answerer.onDialog = ChooseInterface(0);
+            Find<TMemo>(window.get(), "edMsg")->setPlainText("Hello once more");
             Send(window.get());
             QTRY_COMPARE(answerer.boxes.size(), 2);
             QVERIFY(answerer.boxes.first().contains(unsaved));
@@ -1112,9 +1149,11 @@ private Q_SLOTS:
         }
         auto window = ReadyWindow();
         auto* report = Find<QLabel>(window.get(), "lbReport");
+        int sends = 0;
         const auto sendOne = [&] {
             TModalAnswerer answerer;
-            Compose(window.get(), ttOne, "380671112233", "Hello");
+            // Each a mailing of its own: the same one again would ask first.
+            Compose(window.get(), ttOne, "380671112233", "Hello " + QString::number(++sends));
             Send(window.get());
             QTRY_COMPARE(answerer.boxes.size(), 2);
             QVERIFY(answerer.boxes.first().contains("could not be saved"));
@@ -1192,6 +1231,66 @@ private Q_SLOTS:
         TSettings saved;
         saved.LoadSettings();
         QCOMPARE(saved.iPro, 1u);
+    }
+
+    // One sender history whichever windows were used: a name typed in the Pro
+    // send view, then one sent from the Lite window after the switch, are
+    // saved once, newest first, and both windows offer them when opened again.
+    void senderHistoryAcrossWindows() {
+        SignIn();
+        Settings().bSavePhones = true;
+        {
+            const auto store = OpenSettingsStore(IsPortableMode());
+            QVERIFY(WriteStringList(*store, "From", "From", true, {"Older"}));
+            store->Flush();
+        }
+        const auto senders = [](QComboBox* box) {
+            QStringList names;
+            for (int i = 0; i < box->count(); ++i)
+                names << box->itemText(i);
+            return names;
+        };
+        auto* pro = new TfrmMainPro;
+        pro->show();
+        SetMainWindow(pro);
+        TfrmSendSMS* send = nullptr;
+        QTRY_VERIFY((send = pro->findChild<TfrmSendSMS*>()) && send->isVisible());
+        Find<QComboBox>(send, "edtSmsFrom")->setEditText("ProShop");
+        {
+            TModalAnswerer answerer;
+            answerer.onDialog = ChooseInterface(1);
+            pro->OpenSettings();
+        }
+        auto* lite = qobject_cast<TwndMain*>(MainWindow());
+        QVERIFY(lite);
+        QTRY_VERIFY(Find<QComboBox>(lite, "cbListBooks")->findText("Friends (Online)") >= 0);
+        QCOMPARE(senders(Find<QComboBox>(lite, "edFrom")), QStringList({"ProShop", "Older"}));
+        {
+            TModalAnswerer answerer;
+            Compose(lite, ttOne, "380671112233", "Hello from Lite");
+            Find<QComboBox>(lite, "edFrom")->setEditText("LiteShop");
+            Send(lite);
+            QTRY_COMPARE(answerer.boxes.size(), 1);
+        }
+        // The program's end: the window handed over to goes first.
+        delete lite;
+        delete pro;
+        {
+            const auto store = OpenSettingsStore(IsPortableMode());
+            QStringList stored;
+            QVERIFY(ReadStringList(*store, "From", "From", stored));
+            QCOMPARE(stored, QStringList({"LiteShop", "ProShop", "Older"}));
+        }
+        {
+            TwndMain again;
+            QCOMPARE(Find<QComboBox>(&again, "edFrom")->currentText(), "LiteShop");
+            QCOMPARE(senders(Find<QComboBox>(&again, "edFrom")),
+                     QStringList({"LiteShop", "ProShop", "Older"}));
+        }
+        TfrmSendSMS view;
+        QCOMPARE(Find<QComboBox>(&view, "edtSmsFrom")->currentText(), "LiteShop");
+        QCOMPARE(senders(Find<QComboBox>(&view, "edtSmsFrom")),
+                 QStringList({"LiteShop", "ProShop", "Older"}));
     }
 
     // A number field marked wrong and flashed still greys out like the others
