@@ -307,6 +307,37 @@ private Q_SLOTS:
         SendTypeList->SetSelectedTypes("{\"UA\":\"1\"}");
     }
 
+    // The breakdown shows its rows whole, four at most (more scroll), and
+    // keeps its size when the mailing is priced again.
+    void breakdownKeepsItsSize_data() {
+        QTest::addColumn<QString>("numbers");
+        QTest::addColumn<QStringList>("books");
+        QTest::newRow("one line") << "380501112233" << QStringList{};
+        QTest::newRow("many lines") << "380501112233\n380671112200\n380931112200\n77011234567"
+                                    << QStringList{"Local", "Friends", "Customers"};
+    }
+    void breakdownKeepsItsSize() {
+        QFETCH(QString, numbers);
+        QFETCH(QStringList, books);
+        const auto view = StartedView();
+        Compose(view.get(), numbers, books);
+        auto* dialog = PricedDialog(view.get());
+        QVERIFY(dialog);
+        auto* table = Find<TCheckGrid>(dialog, "vstStatistics");
+        const int rows = table->gridModel()->rowCount();
+        QVERIFY(rows > 0);
+        QTRY_VERIFY(table->isVisible());
+        const int rowHeight = table->verticalHeader()->defaultSectionSize();
+        QCOMPARE(table->viewport()->height(), std::min(rows, 4) * rowHeight);
+        const QSize before = table->size();
+        auto* route = Find<QRadioButton>(dialog, "rdbRoute_UA_1");
+        QTest::mouseClick(route, Qt::LeftButton, {}, QPoint(8, route->height() / 2));
+        QTRY_VERIFY(!dialog->IsBusy());
+        QCOMPARE(table->size(), before);
+        QTest::mouseClick(Find<QPushButton>(dialog, "btnCancel"), Qt::LeftButton);
+        QTRY_VERIFY(!view->findChild<TfrmCheckPrice*>());
+    }
+
     // Missing funds and errors leave only Cancel; an error stops the pass and
     // the caller sends nothing.
     void dialogRefusals_data() {
