@@ -6,6 +6,7 @@
 #include "bookstore.h"
 #include "checkgrid.h"
 #include "checkgridmodel.h"
+#include "checkprice.h"
 #include "decoders.h"
 #include "endpoints.h"
 #include "filefixture.h"
@@ -1291,6 +1292,44 @@ private Q_SLOTS:
         QCOMPARE(Find<QComboBox>(&view, "edtSmsFrom")->currentText(), "LiteShop");
         QCOMPARE(senders(Find<QComboBox>(&view, "edtSmsFrom")),
                  QStringList({"LiteShop", "ProShop", "Older"}));
+    }
+
+    // A mailing sent from the Pro send view is the same mailing in the Lite
+    // window: sending it there again asks first.
+    void repeatAcrossWindows() {
+        SignIn();
+        auto* pro = new TfrmMainPro;
+        pro->show();
+        SetMainWindow(pro);
+        TfrmSendSMS* send = nullptr;
+        QTRY_VERIFY((send = pro->findChild<TfrmSendSMS*>()) && send->isVisible());
+        Find<QComboBox>(send, "edtSmsFrom")->setEditText("Velura");
+        Find<TMemo>(send, "mmMessage")->setPlainText("Hello from both");
+        Find<TMemo>(send, "mmManualInput")->setPlainText("+380671112233");
+        QTest::mouseClick(Find<QPushButton>(send, "btnSend"), Qt::LeftButton);
+        TfrmCheckPrice* dialog = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((dialog = send->findChild<TfrmCheckPrice*>()) && !dialog->IsBusy(),
+                                 10000);
+        QTest::mouseClick(Find<QPushButton>(dialog, "btnSend"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(Find<QLabel>(send, "lbSent")->isVisible(), 10000);
+        {
+            TModalAnswerer answerer;
+            answerer.onDialog = ChooseInterface(1);
+            pro->OpenSettings();
+        }
+        auto* lite = qobject_cast<TwndMain*>(MainWindow());
+        QVERIFY(lite);
+        {
+            TModalAnswerer answerer(QMessageBox::No);
+            Compose(lite, ttOne, "380671112233", "Hello from both");
+            Send(lite);
+            QTRY_COMPARE(answerer.boxes.size(), 1);
+            QVERIFY2(answerer.boxes.first().startsWith("This mailing went out at "),
+                     qPrintable(answerer.boxes.first()));
+        }
+        QCOMPARE(Requests("sendSmsGroup").size(), 1); // the Pro window's
+        delete lite;
+        delete pro;
     }
 
     // A number field marked wrong and flashed still greys out like the others
