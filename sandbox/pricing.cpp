@@ -319,3 +319,23 @@ QString CatalogueText(const QString& english, std::string_view lng) {
             return QString::fromUtf8(lng == "ru" ? text.ru : text.ua);
     return english;
 }
+
+QString ExceptedWarning(qint64 count, std::string_view lng) {
+    if (lng == "ru" || lng == "ua") {
+        // One, few and many, as Russian and Ukrainian count: 1, 21; 2-4, 22; 5-20, 25.
+        const qint64 tens = count % 100;
+        const int form = count % 10 == 1 && tens != 11                                    ? 0
+                         : count % 10 >= 2 && count % 10 <= 4 && (tens < 12 || tens > 14) ? 1
+                                                                                          : 2;
+        static const char* const kRu[] = {"%1 номер в исключениях и будет пропущен",
+                                          "%1 номера в исключениях и будут пропущены",
+                                          "%1 номеров в исключениях и будут пропущены"};
+        static const char* const kUa[] = {"%1 номер у винятках і буде пропущений",
+                                          "%1 номери у винятках і будуть пропущені",
+                                          "%1 номерів у винятках і будуть пропущені"};
+        return QString::fromUtf8((lng == "ru" ? kRu : kUa)[form]).arg(count);
+    }
+    return (count == 1 ? QStringLiteral("%1 number is in the exceptions and will be skipped")
+                       : QStringLiteral("%1 numbers are in the exceptions and will be skipped"))
+        .arg(count);
+}

@@ -82,3 +82,6 @@ std::vector<TRoute> BuiltInRoutes();
 // A country or route text of the built-in catalogue in the language the client
 // asked for ("ru", "ua"); any other text or language stays as it is.
 QString CatalogueText(const QString& english, std::string_view lng);
+// The price warning for numbers skipped as exceptions, in the client's language
+// ("en", "ru", "ua"), its noun agreeing with the count.
+QString ExceptedWarning(qint64 count, std::string_view lng);

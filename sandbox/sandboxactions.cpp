@@ -452,10 +452,8 @@ QByteArray TSandboxService::CheckPrice(const TFormFields& form, const TAccount& 
             w += QStringLiteral(", ...");
         warnings.append(w);
     }
-    if (quote.excepted > 0) {
-        warnings.append(QStringLiteral("%1 numbers are in the exceptions and will be skipped")
-                            .arg(quote.excepted));
-    }
+    if (quote.excepted > 0)
+        warnings.append(ExceptedWarning(quote.excepted, FieldOf(form, "lng")));
     if (quote.total > account.balance)
         warnings.append(QStringLiteral("The balance is not enough for this mailing"));
     QJsonArray details;

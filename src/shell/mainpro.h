@@ -1,5 +1,7 @@
 #pragma once
 
+#include "sendmemory.h"
+
 #include <QMainWindow>
 #include <QPointer>
 #include <QStringList>
@@ -97,6 +99,8 @@ private:
     bool m_ThreadCheckBalanceAndReactionBStatus = false;
     int iLastErrrorCode = 0;
     bool m_switchingToLite = false;
+    // The run's sender names and last mailing outlive a send view built anew.
+    TSendMemoryHold m_sendMemory;
     bool m_iconsShown = false;
     bool m_loadAfterFirstPaint = false;
     bool m_settingsOpen = false;

@@ -74,7 +74,6 @@
 namespace {
 
 const QString kSection = QStringLiteral("main");
-const QString kSenderSection = QStringLiteral("From");
 const QString kRecipientSection = QStringLiteral("To");
 // Marks an online book in the book drop-down: its id may not be known yet.
 constexpr int kOnlineRole = Qt::UserRole + 1;
@@ -417,8 +416,6 @@ void TwndMain::ShowAtStart() {
 
 void TwndMain::LoadHistory() {
     const auto store = OpenSettingsStore(IsPortableMode());
-    QStringList senders = TakeOldHistoryValues(*store, QStringLiteral("From"));
-    ReadStringList(*store, kSenderSection, kSenderSection, senders);
     QStringList recipients = TakeOldHistoryValues(*store, QStringLiteral("To"));
     ReadStringList(*store, kRecipientSection, kRecipientSection, recipients);
     m_widthPhoneCol = int(store->ReadInteger(kMainSection, QStringLiteral("WidthPhoneCol"), -1));
@@ -430,20 +427,25 @@ void TwndMain::LoadHistory() {
     }
     store->Flush();
 
-    const QSignalBlocker blockFrom(edFrom);
-    if (!senders.isEmpty()) {
-        // Each name once; older versions stored the current one twice.
-        for (const QString& sender : std::as_const(senders)) {
-            const QString name = FilterSender(sender.trimmed());
-            if (!name.isEmpty() && edFrom->findText(name) < 0)
-                edFrom->addItem(name);
-        }
-        edFrom->setEditText(FilterSender(senders.first()));
+    {
+        const QSignalBlocker blockFrom(edFrom);
+        m_senderKept = m_memory->Senders().value(0);
+        edFrom->setEditText(m_senderKept);
+        ShowSenders();
     }
+    connect(&*m_memory, &TSendMemory::sendersChanged, this, &TwndMain::ShowSenders);
     const QSignalBlocker blockTo(edTo);
     edTo->addItems(RecipientDropDown(recipients));
     edTo->setCurrentIndex(-1);
     edTo->setEditText({});
+}
+
+void TwndMain::ShowSenders() {
+    const QSignalBlocker block(edFrom);
+    const QString typed = edFrom->currentText();
+    edFrom->clear();
+    edFrom->addItems(m_memory->Senders());
+    edFrom->setEditText(typed);
 }
 
 void TwndMain::SaveOnExit() {
@@ -451,12 +453,14 @@ void TwndMain::SaveOnExit() {
     store->WriteInteger(kMainSection, QStringLiteral("Left"), x());
     store->WriteInteger(kMainSection, QStringLiteral("Top"), y());
     store->DeleteKey(kMainSection, QStringLiteral("pwd"));
+    // A name typed since the last one used is the newest; the names are
+    // written once, when the last window of the run goes.
+    if (const QString typed = FilterSender(edFrom->currentText().trimmed());
+        !typed.isEmpty() && typed != m_senderKept) {
+        m_senderKept = typed;
+        m_memory->UseSender(typed);
+    }
     if (Settings().bSavePhones) {
-        QStringList senders;
-        for (int i = 0; i < edFrom->count(); ++i)
-            senders << edFrom->itemText(i);
-        WriteStringList(*store, kSenderSection, kSenderSection, true,
-                        SenderHistoryToSave(edFrom->currentText(), senders));
         QStringList numbers;
         for (int i = 0; i < edTo->count(); ++i)
             numbers << edTo->itemText(i);
@@ -1540,7 +1544,8 @@ void TwndMain::btSendClick() {
     lbWhy->hide();
     repaint();
     const QString sender = edFrom->currentText().trimmed();
-    PutFirst(edFrom, sender);
+    m_senderKept = FilterSender(sender);
+    m_memory->UseSender(sender);
     const QString number = edTo->currentText().trimmed();
     if (!number.isEmpty())
         PutFirst(edTo, number);
@@ -1559,10 +1564,7 @@ void TwndMain::btSendClick() {
     const QString bookId = cbListBooks->currentData().toString();
     if (!bookId.isEmpty()) {
         m_pending.bookId = bookId;
-        if (Settings().bAckBeforeSending)
-            callPrice();
-        else
-            callSend();
+        SendPending();
         return;
     }
     // A local book is read off the UI thread: it may be long.
@@ -1611,13 +1613,32 @@ void TwndMain::SendToNumbers(const QStringList& lines, const QStringList& bookRo
     m_pending.left = std::move(recipients.left);
     m_pending.phones = std::move(recipients.phones);
     m_pending.personal = std::move(recipients.personal);
+    SendPending();
+}
+
+void TwndMain::SendPending() {
+    m_pending.print =
+        MailingPrint(Settings().sName, m_pending.sender, m_pending.message, m_pending.phones,
+                     m_pending.bookId.isEmpty() ? QStringList() : QStringList{m_pending.bookId});
+    if (const std::optional<TMailingSent> sent = m_memory->SentBefore(m_pending.print)) {
+        QMessageBox box(QMessageBox::Question, GetWinTitle(), RepeatQuestion(*sent),
+                        QMessageBox::Yes | QMessageBox::No, this);
+        box.setObjectName(QStringLiteral("boxRepeat"));
+        box.setDefaultButton(QMessageBox::No);
+        box.setEscapeButton(QMessageBox::No);
+        if (box.exec() != QMessageBox::Yes) {
+            m_pending = {};
+            FinishSend();
+            return;
+        }
+    }
     if (Settings().bAckBeforeSending) {
         callPrice();
         return;
     }
     // Unpriced, a list still tells what was left out here; the service's own
     // count and warnings come only with the price question.
-    if (m_toType != ttOne)
+    if (m_toType != ttOne && m_pending.bookId.isEmpty())
         m_pending.summary =
             LiteGroupSummary(m_pending.phones.size(), &m_pending.left, {}, kListedLines);
     callSend();
@@ -1697,6 +1718,7 @@ void TwndMain::respSend(const QString& result) {
         StepFailed(TLiteSendStep::Send, answer.code, answer.text, !ServiceRefused(result));
         return;
     }
+    m_memory->MailingWentOut(m_pending.print, true);
     const TLiteSendAnswer sent = SplitLiteSendAnswer(answer.text);
     m_pending.price = sent.price;
     m_pending.campaigns = {sent.id};
@@ -1794,6 +1816,9 @@ void TwndMain::AddRecords(const TLstStatistics2& list, const TRecordsDue& sent) 
 void TwndMain::StepFailed(TLiteSendStep step, int code, const QString& serviceText,
                           bool mayHaveGone) {
     const TPending pending = std::exchange(m_pending, {});
+    // Its answer was lost: it may have gone out.
+    if (step == TLiteSendStep::Send && mayHaveGone)
+        m_memory->MailingWentOut(pending.print, false);
     FinishSend();
     ShowCode(code, serviceText);
     const QString text = LiteSendFailureText(step, code, serviceText, pending.price, mayHaveGone);

@@ -3,6 +3,7 @@
 #include "literules.h"
 #include "phonebookrules.h"
 #include "reportwindow.h"
+#include "sendmemory.h"
 #include "sentlist.h"
 
 #include <QMainWindow>
@@ -67,6 +68,8 @@ private:
     void BuildTray();
     bool HandleKey(QKeyEvent* event);
     void LoadHistory();
+    // The sender names of the run in the drop-down, the typed name kept.
+    void ShowSenders();
     void SaveOnExit();
     void UpdateLanguage();
     void UpdateLinks();
@@ -128,6 +131,8 @@ private:
     // The send flow.
     void SetBusy(bool busy);
     void SendToNumbers(const QStringList& lines, const QStringList& bookRows);
+    // The pending send goes on unless it went out before and the user says no.
+    void SendPending();
     void callPrice();
     void respPrice(const QString& result);
     void callSend();
@@ -155,8 +160,11 @@ private:
         TLiteLeftOut left;
         // What the send goes to and left out, told with the price and the cost.
         QString summary;
+        TMailingPrint print;
     };
 
+    TSendMemoryHold m_memory;
+    QString m_senderKept; // the name last taken from or given to the memory
     TListSMSID m_lsSMSID;
     QString m_strListLogin; // whose "ID.txt" the list is
     // The list holds what its file does not: saved again at every save point.

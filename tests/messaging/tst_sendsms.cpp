@@ -8,6 +8,7 @@
 #include "keyboard.h"
 #include "layoutaudit.h"
 #include "linklabel.h"
+#include "modalanswerer.h"
 #include "sandboxserver.h"
 #include "sendsms.h"
 #include "sendtypes.h"
@@ -311,6 +312,37 @@ private Q_SLOTS:
         SendTypeList->SetSelectedTypes("{\"UA\":\"1\"}");
     }
 
+    // The breakdown shows its rows whole, four at most (more scroll), and
+    // keeps its size when the mailing is priced again.
+    void breakdownKeepsItsSize_data() {
+        QTest::addColumn<QString>("numbers");
+        QTest::addColumn<QStringList>("books");
+        QTest::newRow("one line") << "380501112233" << QStringList{};
+        QTest::newRow("many lines") << "380501112233\n380671112200\n380931112200\n77011234567"
+                                    << QStringList{"Local", "Friends", "Customers"};
+    }
+    void breakdownKeepsItsSize() {
+        QFETCH(QString, numbers);
+        QFETCH(QStringList, books);
+        const auto view = StartedView();
+        Compose(view.get(), numbers, books);
+        auto* dialog = PricedDialog(view.get());
+        QVERIFY(dialog);
+        auto* table = Find<TCheckGrid>(dialog, "vstStatistics");
+        const int rows = table->gridModel()->rowCount();
+        QVERIFY(rows > 0);
+        QTRY_VERIFY(table->isVisible());
+        const int rowHeight = table->verticalHeader()->defaultSectionSize();
+        QCOMPARE(table->viewport()->height(), std::min(rows, 4) * rowHeight);
+        const QSize before = table->size();
+        auto* route = Find<QRadioButton>(dialog, "rdbRoute_UA_1");
+        QTest::mouseClick(route, Qt::LeftButton, {}, QPoint(8, route->height() / 2));
+        QTRY_VERIFY(!dialog->IsBusy());
+        QCOMPARE(table->size(), before);
+        QTest::mouseClick(Find<QPushButton>(dialog, "btnCancel"), Qt::LeftButton);
+        QTRY_VERIFY(!view->findChild<TfrmCheckPrice*>());
+    }
+
     // Missing funds and errors leave only Cancel; an error stops the pass and
     // the caller sends nothing.
     void dialogRefusals_data() {
@@ -434,6 +466,116 @@ private Q_SLOTS:
         }
         QCOMPARE(sent, restSent);
         QVERIFY(!rest->isVisible());
+    }
+
+    // A mailing that went out is not sent again by a second Send: the view
+    // tells when it went out, and Send asks first, with No as the default.
+    // Another text is another mailing, priced at once.
+    void repeatAsksFirst() {
+        const auto view = StartedView();
+        Compose(view.get(), "380501112233", {"Friends"});
+        auto* dialog = PricedDialog(view.get());
+        QVERIFY(dialog);
+        QTest::mouseClick(Find<QPushButton>(dialog, "btnSend"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(view->findChild<QMessageBox*>("msgSent"), 10000);
+        view->findChild<QMessageBox*>("msgSent")->close();
+        auto* wentOut = Find<QLabel>(view.get(), "lbSent");
+        QVERIFY(wentOut->isVisible());
+        const QRegularExpressionMatch at =
+            QRegularExpression(R"(^The last mailing went out at (\d\d:\d\d)\.$)")
+                .match(wentOut->text());
+        QVERIFY2(at.hasMatch(), qPrintable(wentOut->text()));
+        {
+            QMutexLocker lock(&m_mutex);
+            m_requests.clear();
+        }
+
+        bool noByDefault = false;
+        TModalAnswerer answerer(QMessageBox::No);
+        answerer.onBox = [&](QMessageBox* box) {
+            noByDefault = box->defaultButton() == box->button(QMessageBox::No);
+        };
+        answerer.onDialog = [](QDialog*) {}; // the price dialog is the test's
+        QTest::mouseClick(Find<QPushButton>(view.get(), "btnSend"), Qt::LeftButton);
+        QTRY_COMPARE(answerer.boxes.size(), 1);
+        QCOMPARE(answerer.boxes.first(),
+                 "This mailing went out at " + at.captured(1) + ". Send it again?");
+        QVERIFY(noByDefault);
+        QTRY_VERIFY(!QApplication::activeModalWidget());
+        QVERIFY(!view->findChild<TfrmCheckPrice*>());
+        QVERIFY(Requests().isEmpty()); // not priced, not sent: the sandbox saw one mailing
+
+        Find<TMemo>(view.get(), "mmMessage")->setPlainText("Hello again");
+        dialog = PricedDialog(view.get());
+        QVERIFY(dialog);
+        QCOMPARE(answerer.boxes.size(), 1);
+        QTest::mouseClick(Find<QPushButton>(dialog, "btnCancel"), Qt::LeftButton);
+        QTRY_VERIFY(!view->findChild<TfrmCheckPrice*>());
+    }
+
+    // After a failure mid-way, Send on the same mailing asks whether to send
+    // the rest or everything again (Cancel by default) and prices what was chosen.
+    void restOrEverything_data() {
+        QTest::addColumn<QString>("answer"); // the button pressed
+        QTest::addColumn<QStringList>("priced");
+        QTest::newRow("Cancel") << "Cancel" << QStringList{};
+        QTest::newRow("the rest") << "Send the rest"
+                                  << QStringList{"checkCampaignPriceExt",
+                                                 "checkCampaignPriceGroupExt"};
+        QTest::newRow("everything") << "Send everything"
+                                    << QStringList{"checkCampaignPriceExt", "checkCampaignPriceExt",
+                                                   "checkCampaignPriceGroupExt"};
+    }
+    void restOrEverything() {
+        QFETCH(QString, answer);
+        QFETCH(QStringList, priced);
+        TFault refused;
+        refused.kind = TFaultKind::Error;
+        refused.code = 215;
+        refused.skip = 1;
+        m_server.InjectFault("createCampaign", refused);
+        const auto view = StartedView();
+        Compose(view.get(), "380501112233", {"Friends", "Customers"});
+        auto* dialog = PricedDialog(view.get());
+        QVERIFY(dialog);
+        QTest::mouseClick(Find<QPushButton>(dialog, "btnSend"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(Find<QLabel>(view.get(), "lblSendRest")->isVisible(), 10000);
+        m_server.ClearFaults();
+        {
+            QMutexLocker lock(&m_mutex);
+            m_requests.clear();
+        }
+
+        QString asked;
+        QString byDefault;
+        QTimer answering;
+        connect(&answering, &QTimer::timeout, this, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box == nullptr || !asked.isEmpty())
+                return;
+            asked = box->text();
+            byDefault = box->defaultButton() ? box->defaultButton()->text() : QString();
+            for (QAbstractButton* button : box->buttons())
+                if (button->text().remove(u'&') == answer)
+                    button->click();
+        });
+        answering.start(10);
+        QTest::mouseClick(Find<QPushButton>(view.get(), "btnSend"), Qt::LeftButton);
+        QTRY_COMPARE(asked, "Part of this mailing did not go out. Send only the rest, or the "
+                            "whole mailing again?");
+        QCOMPARE(byDefault.remove(u'&'), "Cancel");
+        if (priced.isEmpty()) {
+            QTRY_VERIFY(!QApplication::activeModalWidget());
+            QVERIFY(!view->findChild<TfrmCheckPrice*>());
+            QVERIFY(Requests().isEmpty());
+            return;
+        }
+        TfrmCheckPrice* restDialog = nullptr;
+        QTRY_VERIFY((restDialog = view->findChild<TfrmCheckPrice*>()));
+        QTRY_VERIFY_WITH_TIMEOUT(!restDialog->IsBusy(), 10000);
+        QCOMPARE(Actions("check"), priced);
+        QTest::mouseClick(Find<QPushButton>(restDialog, "btnCancel"), Qt::LeftButton);
+        QTRY_VERIFY(!view->findChild<TfrmCheckPrice*>());
     }
 
     // A start time picked in the computer's zone goes out in UTC, whatever
@@ -729,7 +871,9 @@ private Q_SLOTS:
         QCOMPARE(memo->toPlainText(), "380504567");
     }
 
-    // The sender history holds each name once, the last used first.
+    // The sender history holds each name once, the last used first; the
+    // drop-down offers all of it, and the name in the field when the view
+    // goes is saved first.
     void senderHistory() {
         const bool savePhones = std::exchange(Settings().bSavePhones, true);
         {
@@ -752,7 +896,7 @@ private Q_SLOTS:
             QStringList items;
             for (int i = 0; i < from->count(); ++i)
                 items << from->itemText(i);
-            QCOMPARE(items, QStringList({"Info", "Velura"}));
+            QCOMPARE(items, QStringList({"Shop", "Info", "Velura"}));
             Compose(view.get(), "380501112233", {}); // sender "Velura"
             auto* dialog = PricedDialog(view.get());
             QVERIFY(dialog);
@@ -761,7 +905,7 @@ private Q_SLOTS:
             QCOMPARE(from->itemText(0), "Velura");
             from->setEditText("Info");
         }
-        QCOMPARE(read(), QStringList({"Info", "Velura"}));
+        QCOMPARE(read(), QStringList({"Info", "Velura", "Shop"}));
         Settings().bSavePhones = savePhones;
     }
 

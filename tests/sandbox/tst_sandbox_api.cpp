@@ -283,6 +283,41 @@ private Q_SLOTS:
         QCOMPARE(routes.first().toObject().value("name").toString(), route);
     }
 
+    // The warning for numbers in the exceptions counts them as each language
+    // does: "1 number is", not "1 numbers are".
+    void exceptedWarning_data() {
+        QTest::addColumn<QString>("lng");
+        QTest::addColumn<QString>("phones");
+        QTest::addColumn<QString>("warning");
+        const QString one = R"([["380671234567"],["380951234502"]])";
+        const QString two = R"([["380671234567"],["380951234502"],["380991234599"]])";
+        QTest::newRow("en, one") << "en" << one
+                                 << "1 number is in the exceptions and will be skipped";
+        QTest::newRow("en, two") << "en" << two
+                                 << "2 numbers are in the exceptions and will be skipped";
+        QTest::newRow("ru, one") << "ru" << one << u"1 номер в исключениях и будет пропущен"_qs;
+        QTest::newRow("ru, two") << "ru" << two << u"2 номера в исключениях и будут пропущены"_qs;
+        QTest::newRow("ua, one") << "ua" << one << u"1 номер у винятках і буде пропущений"_qs;
+        QTest::newRow("ua, two") << "ua" << two << u"2 номери у винятках і будуть пропущені"_qs;
+    }
+    void exceptedWarning() {
+        QFETCH(QString, lng);
+        QFETCH(QString, phones);
+        QFETCH(QString, warning);
+        const QJsonObject quote =
+            m_client
+                ->Call("checkCampaignPriceGroupExt",
+                       {{"sendOption", ""},
+                        {"sender", "Shop"},
+                        {"text", "Hello"},
+                        {"phones", phones},
+                        {"lng", lng}},
+                       {"key", "lng", "phones", "sendOption", "sender", "text"})
+                .value("result")
+                .toObject();
+        QCOMPARE(quote.value("warnings").toArray(), QJsonArray{warning});
+    }
+
     void signatureOrderMatters() {
         const TFields fields = {{"sender", "Info"}, {"text", "Hello"}, {"list_id", "1"}};
         const QJsonObject swapped =

@@ -17,6 +17,7 @@
 #include "exceptionsview.h"
 #include "hintmemo.h"
 #include "mainpro.h"
+#include "modalanswerer.h"
 #include "paths.h"
 #include "phonebookwindow.h"
 #include "phonelistview.h"
@@ -488,6 +489,10 @@ class TstFaultDrills : public QObject {
             endpoint,
             [v, recipients] {
                 recipients(v);
+                // A try whose answer was lost may have gone out: the retry is
+                // asked about and sent again.
+                TModalAnswerer again(QMessageBox::Yes);
+                again.onDialog = [](QDialog*) {};
                 TfrmCheckPrice* dialog = OpenPriceDialog(v);
                 if (!dialog || !QTest::qWaitFor([dialog] { return !dialog->IsBusy(); }, kBoundMs))
                     qFatal("no price");

@@ -7,6 +7,7 @@
 #include "bookstore.h"
 #include "checkgrid.h"
 #include "checkgridmodel.h"
+#include "checkprice.h"
 #include "decoders.h"
 #include "endpoints.h"
 #include "filefixture.h"
@@ -19,6 +20,7 @@
 #include "phonebookwindow.h"
 #include "reportwindow.h"
 #include "sandboxserver.h"
+#include "sendsms.h"
 #include "sentlist.h"
 #include "settings.h"
 #include "settingsdialog.h"
@@ -758,6 +760,39 @@ private Q_SLOTS:
         QCOMPARE(Find<TMemo>(window.get(), "edMsg")->toPlainText(), "Hello");
     }
 
+    // The same message to the same number a second time asks first, No by
+    // default; only Yes sends it again.
+    void repeatAsksFirst_data() {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<int>("sends");
+        QTest::newRow("No") << int(QMessageBox::No) << 1;
+        QTest::newRow("Yes") << int(QMessageBox::Yes) << 2;
+    }
+    void repeatAsksFirst() {
+        QFETCH(int, answer);
+        QFETCH(int, sends);
+        SignIn();
+        auto window = ReadyWindow();
+        TModalAnswerer answerer{QMessageBox::StandardButton(answer)};
+        bool noByDefault = false;
+        answerer.onBox = [&](QMessageBox* box) {
+            if (box->objectName() == "boxRepeat")
+                noByDefault = box->defaultButton() == box->button(QMessageBox::No);
+        };
+        Compose(window.get(), ttOne, "380671112233", "Hello once");
+        Send(window.get());
+        QTRY_COMPARE(answerer.boxes.size(), 1); // the cost
+        Send(window.get());
+        QTRY_VERIFY(answerer.boxes.size() >= 2);
+        const QRegularExpression question(
+            R"(^This mailing went out at \d\d:\d\d\. Send it again\?$)");
+        QVERIFY2(question.match(answerer.boxes.at(1)).hasMatch(), qPrintable(answerer.boxes.at(1)));
+        QVERIFY(noByDefault);
+        QTRY_COMPARE(Requests("sendSmsGroup").size(), sends);
+        QTRY_COMPARE(answerer.boxes.size(), sends + 1); // the cost again after Yes
+        QVERIFY(Find<QWidget>(window.get(), "btSend")->isEnabled());
+    }
+
     // A line break typed into the message counts two characters, in the
     // counter, in the typing guard and on the wire (CR LF).
     void messageLineBreaks() {
@@ -1175,6 +1210,8 @@ private Q_SLOTS:
             QVERIFY(answerer.boxes.last().startsWith("Your message has been sent"));
             QTRY_COMPARE(status->text(), notice);
             // Told once: the next send fails alike and says only that it went.
+            // (Another text: the same one again would ask first.)
+            Find<TMemo>(window.get(), "edMsg")->setPlainText("Hello again");
             Send(window.get());
             QTRY_COMPARE(answerer.boxes.size(), 3);
             QVERIFY(answerer.boxes.last().startsWith("Your message has been sent"));
@@ -1191,6 +1228,7 @@ private Q_SLOTS:
         {
             TModalAnswerer answerer(QMessageBox::No);
             answerer.onDialog = ChooseInterface(0);
+            Find<TMemo>(window.get(), "edMsg")->setPlainText("Hello once more");
             Send(window.get());
             QTRY_COMPARE(answerer.boxes.size(), 2);
             QVERIFY(answerer.boxes.first().contains(unsaved));
@@ -1226,9 +1264,11 @@ private Q_SLOTS:
         }
         auto window = ReadyWindow();
         auto* report = Find<QLabel>(window.get(), "lbReport");
+        int sends = 0;
         const auto sendOne = [&] {
             TModalAnswerer answerer;
-            Compose(window.get(), ttOne, "380671112233", "Hello");
+            // Each a mailing of its own: the same one again would ask first.
+            Compose(window.get(), ttOne, "380671112233", "Hello " + QString::number(++sends));
             Send(window.get());
             QTRY_COMPARE(answerer.boxes.size(), 2);
             QVERIFY(answerer.boxes.first().contains("could not be saved"));
@@ -1306,6 +1346,104 @@ private Q_SLOTS:
         TSettings saved;
         saved.LoadSettings();
         QCOMPARE(saved.iPro, 1u);
+    }
+
+    // One sender history whichever windows were used: a name typed in the Pro
+    // send view, then one sent from the Lite window after the switch, are
+    // saved once, newest first, and both windows offer them when opened again.
+    void senderHistoryAcrossWindows() {
+        SignIn();
+        Settings().bSavePhones = true;
+        {
+            const auto store = OpenSettingsStore(IsPortableMode());
+            QVERIFY(WriteStringList(*store, "From", "From", true, {"Older"}));
+            store->Flush();
+        }
+        const auto senders = [](QComboBox* box) {
+            QStringList names;
+            for (int i = 0; i < box->count(); ++i)
+                names << box->itemText(i);
+            return names;
+        };
+        auto* pro = new TfrmMainPro;
+        pro->show();
+        SetMainWindow(pro);
+        TfrmSendSMS* send = nullptr;
+        QTRY_VERIFY((send = pro->findChild<TfrmSendSMS*>()) && send->isVisible());
+        Find<QComboBox>(send, "edtSmsFrom")->setEditText("ProShop");
+        {
+            TModalAnswerer answerer;
+            answerer.onDialog = ChooseInterface(1);
+            pro->OpenSettings();
+        }
+        auto* lite = qobject_cast<TwndMain*>(MainWindow());
+        QVERIFY(lite);
+        QTRY_VERIFY(Find<QComboBox>(lite, "cbListBooks")->findText("Friends (Online)") >= 0);
+        QCOMPARE(senders(Find<QComboBox>(lite, "edFrom")), QStringList({"ProShop", "Older"}));
+        {
+            TModalAnswerer answerer;
+            Compose(lite, ttOne, "380671112233", "Hello from Lite");
+            Find<QComboBox>(lite, "edFrom")->setEditText("LiteShop");
+            Send(lite);
+            QTRY_COMPARE(answerer.boxes.size(), 1);
+        }
+        // The program's end: the window handed over to goes first.
+        delete lite;
+        delete pro;
+        {
+            const auto store = OpenSettingsStore(IsPortableMode());
+            QStringList stored;
+            QVERIFY(ReadStringList(*store, "From", "From", stored));
+            QCOMPARE(stored, QStringList({"LiteShop", "ProShop", "Older"}));
+        }
+        {
+            TwndMain again;
+            QCOMPARE(Find<QComboBox>(&again, "edFrom")->currentText(), "LiteShop");
+            QCOMPARE(senders(Find<QComboBox>(&again, "edFrom")),
+                     QStringList({"LiteShop", "ProShop", "Older"}));
+        }
+        TfrmSendSMS view;
+        QCOMPARE(Find<QComboBox>(&view, "edtSmsFrom")->currentText(), "LiteShop");
+        QCOMPARE(senders(Find<QComboBox>(&view, "edtSmsFrom")),
+                 QStringList({"LiteShop", "ProShop", "Older"}));
+    }
+
+    // A mailing sent from the Pro send view is the same mailing in the Lite
+    // window: sending it there again asks first.
+    void repeatAcrossWindows() {
+        SignIn();
+        auto* pro = new TfrmMainPro;
+        pro->show();
+        SetMainWindow(pro);
+        TfrmSendSMS* send = nullptr;
+        QTRY_VERIFY((send = pro->findChild<TfrmSendSMS*>()) && send->isVisible());
+        Find<QComboBox>(send, "edtSmsFrom")->setEditText("Velura");
+        Find<TMemo>(send, "mmMessage")->setPlainText("Hello from both");
+        Find<TMemo>(send, "mmManualInput")->setPlainText("+380671112233");
+        QTest::mouseClick(Find<QPushButton>(send, "btnSend"), Qt::LeftButton);
+        TfrmCheckPrice* dialog = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((dialog = send->findChild<TfrmCheckPrice*>()) && !dialog->IsBusy(),
+                                 10000);
+        QTest::mouseClick(Find<QPushButton>(dialog, "btnSend"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(Find<QLabel>(send, "lbSent")->isVisible(), 10000);
+        {
+            TModalAnswerer answerer;
+            answerer.onDialog = ChooseInterface(1);
+            pro->OpenSettings();
+        }
+        auto* lite = qobject_cast<TwndMain*>(MainWindow());
+        QVERIFY(lite);
+        {
+            TModalAnswerer answerer(QMessageBox::No);
+            Compose(lite, ttOne, "380671112233", "Hello from both");
+            Send(lite);
+            QTRY_COMPARE(answerer.boxes.size(), 1);
+            QVERIFY2(answerer.boxes.first().startsWith("This mailing went out at "),
+                     qPrintable(answerer.boxes.first()));
+        }
+        QCOMPARE(Requests("sendSmsGroup").size(), 1); // the Pro window's
+        delete lite;
+        delete pro;
     }
 
     // A number field marked wrong and flashed still greys out like the others

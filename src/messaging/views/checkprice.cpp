@@ -379,11 +379,13 @@ void TfrmCheckPrice::FillPanels() {
     vstStatistics->gridModel()->setRecordCount(int(lstOperators.Count()));
     vstStatistics->setColumnHidden(1, !names);
     vstStatistics->resizeColumnsToContents();
-    const int rows = int(lstOperators.Count());
+    // Whole rows, four at most (more scroll), from sizes that do not depend on
+    // whether the table was shown yet: a second pass keeps the same height.
+    const int rows = std::min(int(lstOperators.Count()), 4);
     const int rowHeight = vstStatistics->verticalHeader()->defaultSectionSize();
-    vstStatistics->setFixedHeight(
-        rows > 4 ? 85 + vstStatistics->horizontalHeader()->height()
-                 : rows * rowHeight + vstStatistics->horizontalHeader()->sizeHint().height() + 5);
+    vstStatistics->setFixedHeight(rows * rowHeight +
+                                  vstStatistics->horizontalHeader()->sizeHint().height() +
+                                  2 * vstStatistics->frameWidth());
 
     const double missing = lstOperators.Price - Settings().fBallance;
     if (missing > 0)

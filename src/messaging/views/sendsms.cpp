@@ -61,9 +61,6 @@
 namespace {
 
 const QString kSection = QStringLiteral("SendSMS");
-const QString kHistorySection = QStringLiteral("From");
-// Sender names kept besides the current one.
-constexpr int kHistoryKept = 8;
 
 template <typename T> T* Named(T* widget, const char* name) {
     widget->setObjectName(QString::fromLatin1(name));
@@ -247,6 +244,8 @@ TfrmSendSMS::TfrmSendSMS(QWidget* parent) : TEmbeddedView(parent) {
     prbProgress = Named(new TBusyBar(this), "prbProgress");
     prbProgress->hide();
     lblProgress = Named(new QLabel(this), "lblProgress");
+    lbSent = Named(new QLabel(this), "lbSent");
+    lbSent->hide();
     lbRes = Named(new QLabel(this), "lbRes");
     lbRes->hide();
     lbWhy = Named(new TLinkLabel(QStringLiteral("Why?"), this), "lbWhy");
@@ -258,6 +257,7 @@ TfrmSendSMS::TfrmSendSMS(QWidget* parent) : TEmbeddedView(parent) {
     bottom->addWidget(btnSend);
     bottom->addWidget(prbProgress);
     bottom->addWidget(lblProgress);
+    bottom->addWidget(lbSent);
     bottom->addWidget(lbRes, 1);
     bottom->addWidget(lbWhy);
     bottom->addWidget(lblSendRest);
@@ -350,12 +350,18 @@ TfrmSendSMS::TfrmSendSMS(QWidget* parent) : TEmbeddedView(parent) {
                               QStringLiteral("6 hours"), QStringLiteral("12 hours"),
                               QStringLiteral("24 hours")});
     edtSmsLifetime->setCurrentIndex(0);
-    LoadSenderHistory();
+    {
+        const QSignalBlocker block(edtSmsFrom);
+        m_senderKept = m_memory->Senders().value(0);
+        edtSmsFrom->setEditText(m_senderKept);
+        ShowSenders();
+    }
+    connect(&*m_memory, &TSendMemory::sendersChanged, this, &TfrmSendSMS::ShowSenders);
     UpdateCounter();
 }
 
 TfrmSendSMS::~TfrmSendSMS() {
-    SaveSenderHistory();
+    KeepTypedSender();
     // A memo with the focus loses it while the widgets go, after this view is
     // gone: its signals must not reach it.
     disconnect(mmManualInput, nullptr, this, nullptr);
@@ -410,6 +416,7 @@ void TfrmSendSMS::RestoreDraft(const TSendDraft& draft, bool sameAccount) {
     }
     // The rest of a failed mailing belongs to the account it was sent from.
     m_rest = {};
+    lbSent->hide();
     lbRes->hide();
     lbWhy->hide();
     UpdateRestOffer();
@@ -501,48 +508,32 @@ void TfrmSendSMS::ClearList(bool bFull) {
 
 // --- Sender history ---------------------------------------------------------------
 
-void TfrmSendSMS::LoadSenderHistory() {
-    const auto store = OpenSettingsStore(IsPortableMode());
-    QStringList history;
-    if (!store || !ReadStringList(*store, kHistorySection, kHistorySection, history) ||
-        history.isEmpty())
-        return;
+void TfrmSendSMS::ShowSenders() {
     const QSignalBlocker block(edtSmsFrom);
-    const QString current = FilterSender(history.first());
-    // Each name once: an older history may hold one twice.
-    QStringList names;
-    for (qsizetype i = 1; i < history.size(); ++i) {
-        const QString name = FilterSender(history.at(i).trimmed());
-        if (!name.isEmpty() && name != current.trimmed() && !names.contains(name))
-            names.append(name);
-    }
-    edtSmsFrom->addItems(names);
-    edtSmsFrom->setEditText(current);
+    const QString typed = edtSmsFrom->currentText();
+    edtSmsFrom->clear();
+    edtSmsFrom->addItems(m_memory->Senders());
+    edtSmsFrom->setEditText(typed);
 }
 
-void TfrmSendSMS::SaveSenderHistory() {
-    if (!Settings().bSavePhones)
+void TfrmSendSMS::KeepTypedSender() {
+    const QString typed = FilterSender(edtSmsFrom->currentText().trimmed());
+    if (typed.isEmpty() || typed == m_senderKept)
         return;
-    // The current name first, then the others newest first, each once.
-    QStringList history{FilterSender(edtSmsFrom->currentText().trimmed())};
-    for (int i = 0; i < edtSmsFrom->count() && history.size() <= kHistoryKept; ++i) {
-        const QString name = FilterSender(edtSmsFrom->itemText(i).trimmed());
-        if (!name.isEmpty() && !history.contains(name))
-            history.append(name);
-    }
-    const auto store = OpenSettingsStore(IsPortableMode());
-    if (!store)
-        return;
-    WriteStringList(*store, kHistorySection, kHistorySection, true, history);
-    store->Flush();
+    m_senderKept = typed;
+    m_memory->UseSender(typed);
+}
+
+void TfrmSendSMS::hideEvent(QHideEvent* event) {
+    // Another window may take over from here: what was typed counts from now.
+    KeepTypedSender();
+    TEmbeddedView::hideEvent(event);
 }
 
 void TfrmSendSMS::MoveSenderToTop(const QString& from) {
+    m_senderKept = FilterSender(from.trimmed());
+    m_memory->UseSender(from);
     const QSignalBlocker block(edtSmsFrom);
-    for (int i = edtSmsFrom->count() - 1; i >= 0; --i)
-        if (edtSmsFrom->itemText(i) == from)
-            edtSmsFrom->removeItem(i);
-    edtSmsFrom->insertItem(0, from);
     edtSmsFrom->setEditText(from);
 }
 
@@ -902,10 +893,11 @@ void TfrmSendSMS::btnSendClick() {
         TListForSend list;
         QString error;
         QString badLine; // of the typed numbers, when none was taken
+        TMailingPrint print;
     };
     auto built = std::make_shared<TBuilt>();
     QThread* worker = QThread::create([built, books = lstAdressBooks, checked, login = m_strLogin,
-                                       typed = mmManualInput->toPlainText(),
+                                       typed = mmManualInput->toPlainText(), from,
                                        message = mailing.message] {
         const auto readBook = [&login](const QString& name, QStringList* lines, QString* error) {
             bool ok = false;
@@ -920,6 +912,8 @@ void TfrmSendSMS::btnSendClick() {
             built->badLine = FirstBadLineText(lines);
         // The numbers of local books carry their columns as personal values.
         FillListPersonal(built->list.PhoneList, built->list.PersonalList, message, rows);
+        built->print =
+            MailingPrint(login, from, message, built->list.PhoneList, built->list.BookList);
     });
     connect(worker, &QThread::finished, worker, &QObject::deleteLater);
     connect(worker, &QThread::finished, this, [this, built, mailing] {
@@ -938,7 +932,9 @@ void TfrmSendSMS::btnSendClick() {
         }
         m_mailing = mailing;
         lstSendList = std::move(built->list);
-        OpenPriceCheck();
+        m_print = built->print;
+        if (AskBeforeSending())
+            OpenPriceCheck();
     });
     SetSending(true);
     lblProgress->clear();
@@ -950,7 +946,38 @@ void TfrmSendSMS::SendRest() {
         return;
     m_mailing = m_restMailing;
     lstSendList = m_rest;
+    // The rest completes the mailing it was left of.
+    m_print = m_restPrint;
     OpenPriceCheck();
+}
+
+bool TfrmSendSMS::AskBeforeSending() {
+    if (m_rest.TransCount > 0 && m_print == m_restPrint) {
+        QMessageBox box(QMessageBox::Question, GetWinTitle(),
+                        Text("RestOrAll", "Part of this mailing did not go out. Send only the "
+                                          "rest, or the whole mailing again?"),
+                        QMessageBox::Cancel, this);
+        box.setObjectName(QStringLiteral("boxRestOrAll"));
+        QAbstractButton* rest =
+            box.addButton(Text("lblSendRest", "Send the rest"), QMessageBox::AcceptRole);
+        QAbstractButton* all =
+            box.addButton(Text("SendAll", "Send everything"), QMessageBox::DestructiveRole);
+        box.setDefaultButton(QMessageBox::Cancel);
+        box.setEscapeButton(QMessageBox::Cancel);
+        box.exec();
+        if (box.clickedButton() == rest)
+            SendRest();
+        return box.clickedButton() == all;
+    }
+    if (const std::optional<TMailingSent> sent = m_memory->SentBefore(m_print)) {
+        QMessageBox box(QMessageBox::Question, GetWinTitle(), RepeatQuestion(*sent),
+                        QMessageBox::Yes | QMessageBox::No, this);
+        box.setObjectName(QStringLiteral("boxRepeat"));
+        box.setDefaultButton(QMessageBox::No);
+        box.setEscapeButton(QMessageBox::No);
+        return box.exec() == QMessageBox::Yes;
+    }
+    return true;
 }
 
 void TfrmSendSMS::OpenPriceCheck() {
@@ -1049,6 +1076,10 @@ void TfrmSendSMS::PartSent(const QString& price) {
         return;
     }
     SetSending(false);
+    const QDateTime now = QDateTime::currentDateTime();
+    m_memory->MailingWentOut(m_print, true, now);
+    lbSent->setText(WentOutLine(now));
+    lbSent->show();
     if (lstSendList.TotalCost != 0) {
         const QString total = FormatCost(lstSendList.TotalCost, lstSendList.Currency);
         auto* box = new QMessageBox(
@@ -1104,7 +1135,11 @@ void TfrmSendSMS::SendFailed(int code, const QString& serviceText, bool refused)
                                     {restNames.join(QStringLiteral("; "))}));
         m_rest = rest;
         m_restMailing = m_mailing;
+        m_restPrint = m_print;
     }
+    // Part of it is out, or may be: sending it all again asks first.
+    if (!m_sentParts.isEmpty() || !refused)
+        m_memory->MailingWentOut(m_print, !m_sentParts.isEmpty());
     ShowResult(code, lines.join(u'\n'));
     UpdateRestOffer();
     if (!m_sentParts.isEmpty() || !refused)
@@ -1131,6 +1166,8 @@ void TfrmSendSMS::SetSending(bool sending) {
         input->setEnabled(!sending);
     prbProgress->setVisible(sending);
     lblProgress->setVisible(sending);
+    if (sending)
+        lbSent->hide();
     UpdateSendButton();
     UpdateRestOffer();
 }

@@ -3,6 +3,7 @@
 #include "checkprice.h"
 #include "embeddedview.h"
 #include "phonerules.h"
+#include "sendmemory.h"
 
 #include <QPointer>
 #include <QStringList>
@@ -74,10 +75,13 @@ Q_SIGNALS:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
-    void LoadSenderHistory();
-    void SaveSenderHistory();
+    // The sender names of the run in the drop-down, the typed name kept.
+    void ShowSenders();
+    // A name typed since the last one used joins the names as the newest.
+    void KeepTypedSender();
     void ReloadBooks();
     void respAddressBooks(const QByteArray& answer);
     void AddBookRow(const QString& display, const QString& id, bool check);
@@ -101,6 +105,9 @@ private:
     void Transliterate();
     void MoveSenderToTop(const QString& from);
     void btnSendClick();
+    // Before a mailing that went out already, or whose rest is pending, goes
+    // out again: false when the user chose not to send it now.
+    bool AskBeforeSending();
     void OpenPriceCheck();
     void SendRest();
     void UpdateRestOffer();
@@ -129,7 +136,10 @@ private:
         QString from, message, dateTime, batch, batchInterval, smsLifetime, controlNumber;
         QString shownTime; // the start time as the price dialog shows it
     };
-    TMailing m_mailing; // of the mailing being priced or sent
+    TMailing m_mailing;    // of the mailing being priced or sent
+    TMailingPrint m_print; // of the whole mailing being priced or sent
+    TSendMemoryHold m_memory;
+    QString m_senderKept; // the name last taken from or given to the memory
     QString m_callGetCampaignDeliveryStatsGroup_strPrice;
     bool m_sending = false;
     int m_requests = 0; // of the mailing going out
@@ -139,6 +149,7 @@ private:
     // out, offered by "Send the rest" with the values of their mailing.
     TListForSend m_rest;
     TMailing m_restMailing;
+    TMailingPrint m_restPrint;
     QPointer<TfrmCheckPrice> m_priceDialog;
     // The numbers the send would list now, the lines of the checked local
     // books, and the message the shown preview is of.
@@ -183,6 +194,7 @@ private:
     QPushButton* btnSend;
     TBusyBar* prbProgress;
     QLabel* lblProgress;
+    QLabel* lbSent;
     QLabel* lbRes;
     TLinkLabel* lbWhy;
     TLinkLabel* lblSendRest;
