@@ -44,7 +44,11 @@ QString FormatMoney(const QString& text) {
 }
 
 QString ShortAmount(double amount) {
-    QString plain = QString::number(std::round(amount * 10000.0) / 10000.0, 'f', 4);
+    // Summed or multiplied prices carry binary noise (0.0788 + 0.00005 is
+    // 0.078849999…): it is cut at nine decimals first, so a half rounds up
+    // the same whichever way the amount was reached.
+    const double cleaned = std::round(amount * 1e9) / 1e9;
+    QString plain = QString::number(std::round(cleaned * 10000.0) / 10000.0, 'f', 4);
     for (int decimals = 4; decimals > 2 && plain.endsWith(u'0'); --decimals)
         plain.chop(1);
     return plain;

@@ -73,6 +73,24 @@ private Q_SLOTS:
         // An amount added up from the same prices reads the same.
         QCOMPARE(FormatCost(ReadServiceNumber(text.section(u' ', 0, 0)), "USD"), FormatPrice(text));
     }
+
+    // A half at the fifth decimal rounds up however the amount was reached:
+    // written, added up or multiplied from the same prices.
+    void halfRoundsUpEveryWay_data() {
+        QTest::addColumn<double>("amount");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("written") << 0.07885 << "0.0789";
+        QTest::newRow("added up") << 0.0788 + 0.00005 << "0.0789";
+        QTest::newRow("count times rate") << 3 * 0.02628333333333333 << "0.0789";
+        QTest::newRow("parts added") << 0.02625 + 0.02625 + 0.02625 << "0.0788";
+        QTest::newRow("below the half") << 0.078849 << "0.0788";
+        QTest::newRow("negative") << -(0.0788 + 0.00005) << "-0.0789";
+    }
+    void halfRoundsUpEveryWay() {
+        QFETCH(double, amount);
+        QFETCH(QString, shown);
+        QCOMPARE(ShortAmount(amount), shown);
+    }
 };
 
 QTEST_GUILESS_MAIN(TstMoney)
