@@ -63,6 +63,8 @@ template <typename T> T* Named(T* object, const char* name) {
 struct TLoaded {
     std::shared_ptr<TPhoneList> rows = std::make_shared<TPhoneList>();
     std::shared_ptr<TBookColumns> extra = std::make_shared<TBookColumns>();
+    // An online book's variables per row, as the service keeps them.
+    std::shared_ptr<QStringList> variables = std::make_shared<QStringList>();
     int exceptions = 0; // counted here: a pass over a million rows stalls the UI thread
     int code = 0;
     QString text;
@@ -70,16 +72,6 @@ struct TLoaded {
 
 int CountExceptions(const TPhoneList& rows) {
     return int(std::count(rows.Status.cbegin(), rows.Status.cend(), QStringLiteral("1")));
-}
-
-TLoaded DecodeOnline(QByteArray answer) {
-    TLoaded out;
-    const TAnswer result = ParsePhoneList(answer, *out.rows);
-    answer = QByteArray();
-    out.code = result.code;
-    out.text = result.text;
-    out.exceptions = CountExceptions(*out.rows);
-    return out;
 }
 
 // Appends the fields past the name of a local book's row to its further
@@ -135,6 +127,75 @@ QStringList BookLines(const TPhoneList& rows, const TBookColumns& extra) {
         lines.append(JoinRowFields(fields));
     }
     return lines;
+}
+
+// An online book: the decoder leaves each phone's variables text where the
+// name goes; its values are shown as a local book's fields, the first one as
+// the name, and the text itself is kept for what goes back to the service.
+TLoaded DecodeOnline(QByteArray answer) {
+    TLoaded out;
+    const TAnswer result = ParsePhoneList(answer, *out.rows);
+    answer = QByteArray();
+    out.code = result.code;
+    out.text = result.text;
+    QStringList& names = out.rows->Names;
+    std::swap(*out.variables, names);
+    names.reserve(out.variables->size());
+    // A text repeated in the next row shares its values, as the decoder shares the text.
+    QStringList fields;
+    for (qsizetype r = 0; r < out.variables->size(); ++r) {
+        const QString& text = out.variables->at(r);
+        if (r == 0 || text != out.variables->at(r - 1))
+            fields = SplitRowFields(text);
+        names.append(fields.value(0));
+        AppendFurther(*out.extra, r, fields, 1);
+    }
+    for (QStringList& column : *out.extra)
+        column.resize(out.variables->size());
+    out.exceptions = CountExceptions(*out.rows);
+    return out;
+}
+
+// The fields of a row as they stand in it, a quoted one with its quotes, at
+// the bounds SplitRowFields finds.
+QStringList RawRowFields(const QString& row) {
+    QStringList fields;
+    const qsizetype n = row.size();
+    qsizetype i = 0;
+    while (i < n) {
+        qsizetype end = i;
+        if (row.at(i) == u'"') {
+            for (++end; end < n; ++end) {
+                if (row.at(end) != u'"')
+                    continue;
+                if (end + 1 < n && row.at(end + 1) == u'"') {
+                    ++end;
+                    continue;
+                }
+                ++end;
+                break;
+            }
+        }
+        qsizetype separator = row.indexOf(u';', end);
+        if (separator < 0)
+            separator = n;
+        fields.append(row.mid(i, separator - i));
+        i = separator + 1;
+    }
+    return fields;
+}
+
+// Variables with value `index` (0 the name) set to text: every other value goes
+// back byte for byte as the service keeps it, each followed by ";".
+QString WithValue(const QString& variables, qsizetype index, const QString& text) {
+    QStringList fields = RawRowFields(variables);
+    if (fields.size() <= index)
+        fields.resize(index + 1);
+    fields[index] = JoinRowFields({text}).chopped(1);
+    QString out;
+    for (const QString& field : fields)
+        out += field + u';';
+    return out;
 }
 
 // Whether a local book was written on a worker.
@@ -416,7 +477,7 @@ TfrmPhoneList::TfrmPhoneList(QWidget* parent) : TEmbeddedView(parent) {
             return;
         edtSearch->clear();
         Search({});
-        AppendRow({}, {});
+        AppendEmptyRow();
         vstPhones->editCell(int(lstPhones.Count()) - 1, 0);
     });
     connect(mnuChange, &QAction::triggered, this, &TfrmPhoneList::ChangeFocused);
@@ -483,6 +544,7 @@ void TfrmPhoneList::ClearList(bool) {
 void TfrmPhoneList::FreeFurther() {
     for (QStringList& column : m_extra)
         FreeOnPool(column);
+    FreeOnPool(m_variables);
 }
 
 void TfrmPhoneList::ApplyColumns() {
@@ -519,7 +581,7 @@ QStringList TfrmPhoneList::BookRows() const {
     QStringList rows;
     rows.reserve(lstPhones.Count());
     for (qsizetype i = 0; i < lstPhones.Count(); ++i)
-        rows.append(JoinRowFields({lstPhones.Phones.at(i)}) + lstPhones.Names.at(i));
+        rows.append(JoinRowFields({lstPhones.Phones.at(i)}) + m_variables.value(i));
     return rows;
 }
 
@@ -561,8 +623,8 @@ void TfrmPhoneList::Load(bool addedMessageDue) {
         connect(watcher, &QFutureWatcher<TLoaded>::finished, this, [this, watcher, generation] {
             const TLoaded loaded = watcher->result();
             watcher->deleteLater();
-            ShowLoaded(loaded.rows, loaded.extra, loaded.exceptions, loaded.code, loaded.text,
-                       generation);
+            ShowLoaded(loaded.rows, loaded.extra, loaded.variables, loaded.exceptions, loaded.code,
+                       loaded.text, generation);
         });
         watcher->setFuture(QtConcurrent::run(DecodeLocal, path));
         return;
@@ -573,8 +635,8 @@ void TfrmPhoneList::Load(bool addedMessageDue) {
             TBytesHandler{
                 [this, generation](const QByteArray& answer) { respLoad(answer, generation); }},
             m_strBookID, {}, code)) {
-        ShowLoaded(std::make_shared<TPhoneList>(), std::make_shared<TBookColumns>(), 0, code, {},
-                   generation);
+        ShowLoaded(std::make_shared<TPhoneList>(), std::make_shared<TBookColumns>(),
+                   std::make_shared<QStringList>(), 0, code, {}, generation);
     }
 }
 
@@ -585,8 +647,8 @@ void TfrmPhoneList::respLoad(const QByteArray& answer, int generation) {
     connect(watcher, &QFutureWatcher<TLoaded>::finished, this, [this, watcher, generation] {
         const TLoaded loaded = watcher->result();
         watcher->deleteLater();
-        ShowLoaded(loaded.rows, loaded.extra, loaded.exceptions, loaded.code, loaded.text,
-                   generation);
+        ShowLoaded(loaded.rows, loaded.extra, loaded.variables, loaded.exceptions, loaded.code,
+                   loaded.text, generation);
     });
     // The task owns its copy and hands it on, so the answer is freed once read.
     watcher->setFuture(
@@ -594,7 +656,8 @@ void TfrmPhoneList::respLoad(const QByteArray& answer, int generation) {
 }
 
 void TfrmPhoneList::ShowLoaded(std::shared_ptr<TPhoneList> rows,
-                               std::shared_ptr<TBookColumns> extra, int exceptions, int code,
+                               std::shared_ptr<TBookColumns> extra,
+                               std::shared_ptr<QStringList> variables, int exceptions, int code,
                                const QString& text, int generation) {
     if (generation != m_generation)
         return;
@@ -602,6 +665,7 @@ void TfrmPhoneList::ShowLoaded(std::shared_ptr<TPhoneList> rows,
     FreeFurther();
     // The columns first: the grid has no records while a load is under way.
     TakeFurther(*extra);
+    std::swap(m_variables, *variables);
     m_exceptions = exceptions;
     m_rows->replace(*rows);
     m_unreadable = !Online() && code != 0;
@@ -711,14 +775,32 @@ void TfrmPhoneList::RemoveRecords(const std::vector<int>& records) {
         m_exceptions -= int(lstPhones.Status.at(record) == QLatin1StringView("1"));
     // In place, from the first removed row on: an online removal comes here
     // once per answered chunk.
-    DropMarkedRows(lstPhones, m_extra, Marked(lstPhones.Count(), records));
+    const std::vector<quint8> marks = Marked(lstPhones.Count(), records);
+    DropMarkedRows(lstPhones, m_extra, marks);
+    DropMarked(m_variables, marks);
     vstPhones->gridModel()->recordsRemoved(records);
 }
 
-void TfrmPhoneList::AppendRow(const QString& phone, const QString& name) {
+void TfrmPhoneList::AppendEmptyRow() {
     for (QStringList& column : m_extra)
         column.append(QString());
-    m_rows->addRow({phone, name, kZero, kZero});
+    if (Online())
+        m_variables.append(QString());
+    m_rows->addRow({QString(), QString(), kZero, kZero});
+}
+
+void TfrmPhoneList::ShowEdited(int record, const QString& phone, const QString& variables) {
+    const QStringList fields = SplitRowFields(variables);
+    while (m_extra.size() + 1 < size_t(fields.size()))
+        m_extra.emplace_back().resize(lstPhones.Count());
+    lstPhones.Phones[record] = phone;
+    lstPhones.Names[record] = fields.value(0);
+    for (size_t c = 0; c < m_extra.size(); ++c)
+        m_extra[c][record] = fields.value(qsizetype(c) + 1);
+    m_variables[record] = variables;
+    if (m_extra.size() != m_shownColumns)
+        ApplyColumns();
+    vstPhones->gridModel()->recordChanged(record);
 }
 
 void TfrmPhoneList::CellEdited(TCheckGridEdit& edit) {
@@ -764,11 +846,22 @@ void TfrmPhoneList::CellEdited(TCheckGridEdit& edit) {
     }
     if (Online()) {
         edit.accepted = false;
-        const QString phone = edit.column == 0 ? text : lstPhones.Phones.at(record);
-        const QString name = edit.column == 1 ? text : lstPhones.Names.at(record);
-        if (phone == lstPhones.Phones.at(record) && name == lstPhones.Names.at(record))
-            return;
-        QTimer::singleShot(0, this, [this, record, phone, name] { callEdit(record, phone, name); });
+        QString phone = lstPhones.Phones.at(record);
+        QString variables = m_variables.at(record);
+        if (edit.column == 0) {
+            if (text == phone)
+                return;
+            phone = text;
+        } else {
+            // A value edited: the others go back as the service keeps them.
+            const QStringList& values =
+                edit.column == 1 ? lstPhones.Names : m_extra[size_t(edit.column - 2)];
+            if (text == values.at(record))
+                return;
+            variables = WithValue(variables, edit.column - 1, text);
+        }
+        QTimer::singleShot(
+            0, this, [this, record, phone, variables] { callEdit(record, phone, variables); });
         return;
     }
     edit.text = text;
@@ -809,28 +902,26 @@ void TfrmPhoneList::callAddOne(int record) {
     }
 }
 
-void TfrmPhoneList::callEdit(int record, const QString& phone, const QString& name) {
+void TfrmPhoneList::callEdit(int record, const QString& phone, const QString& variables) {
     m_requestRunning = true;
     SetBusy(true);
     int code = 0;
     const QString id = lstPhones.IDs.at(record);
-    const auto resp = [this, record, id, phone, name](const QString& answer) {
+    const auto resp = [this, record, id, phone, variables](const QString& answer) {
         m_requestRunning = false;
         const TAnswer result = ParseSuccessful(answer);
         if (result.code == 0 &&
             result.text.compare(QStringLiteral("true"), Qt::CaseInsensitive) == 0) {
-            if (record < lstPhones.Count() && lstPhones.IDs.at(record) == id) {
-                m_rows->setCell(record, &TPhoneList::Phones, phone);
-                m_rows->setCell(record, &TPhoneList::Names, name);
-            }
+            if (record < lstPhones.Count() && lstPhones.IDs.at(record) == id)
+                ShowEdited(record, phone, variables);
             pnlError->Clear();
         } else {
             pnlError->ShowCode(result.code != 0 ? result.code : kRefusedNoCode, result.text);
         }
         SetBusy(false);
     };
-    if (!CallAPI3EditPhoneFromAddressBook(m_strLogin, m_strPassword, this, resp, id, phone, name,
-                                          code)) {
+    if (!CallAPI3EditPhoneFromAddressBook(m_strLogin, m_strPassword, this, resp, id, phone,
+                                          variables, code)) {
         resp({});
         pnlError->ShowCode(code);
     }
@@ -855,7 +946,9 @@ void TfrmPhoneList::ChangeFocused() {
         return;
     }
     if (Online()) {
-        callEdit(record, phone, name);
+        const QString& variables = m_variables.at(record);
+        callEdit(record, phone,
+                 name == lstPhones.Names.at(record) ? variables : WithValue(variables, 0, name));
         return;
     }
     m_rows->setCell(record, &TPhoneList::Phones, phone);

@@ -64,8 +64,9 @@ void AddExceptionStep(TBulkRunner* bulk, QObject* context, const QString& login,
                       const std::function<void(int code, const QString& text)>& failed = {});
 
 // Phones of one book, online (every change is a service request) or local
-// (every change rewrites the book file at once). A local book's columns past
-// the name are shown as "%3%" and on, edited, imported and exported with it.
+// (every change rewrites the book file at once). The columns past the name
+// are shown as "%3%" and on: a local book's further fields, an online phone's
+// values past the first in its variables.
 // A local book that could not be read is shown empty with the error and
 // cannot be edited, so its file is never written over.
 class TfrmPhoneList : public TEmbeddedView {
@@ -117,11 +118,13 @@ private:
     void Load(bool addedMessageDue);
     void respLoad(const QByteArray& answer, int generation);
     void ShowLoaded(std::shared_ptr<TPhoneList> rows, std::shared_ptr<TBookColumns> extra,
-                    int exceptions, int code, const QString& text, int generation);
-    // The grid's columns: phone, name and the local book's further ones.
+                    std::shared_ptr<QStringList> variables, int exceptions, int code,
+                    const QString& text, int generation);
+    // The grid's columns: phone, name and the further ones.
     void ApplyColumns();
     // Takes a worker's further columns (left with the ones given way to).
     void TakeFurther(TBookColumns& extra);
+    // Frees the further columns and the variables on a worker.
     void FreeFurther();
     QStringList BookRows() const;
     // Phones with names, or with an import's values (name and further columns).
@@ -143,11 +146,13 @@ private:
     // Phones past the repeat check to an online book, in chunks.
     void UploadPhones(const QStringList& phones, const QStringList& names);
     void RemoveRecords(const std::vector<int>& records);
-    void AppendRow(const QString& phone, const QString& name);
+    void AppendEmptyRow();
+    // An online row as the service took it: its phone and its variables' values.
+    void ShowEdited(int record, const QString& phone, const QString& variables);
     void CellEdited(TCheckGridEdit& edit);
     void EditClosed(int record, int column);
     void callAddOne(int record);
-    void callEdit(int record, const QString& phone, const QString& name);
+    void callEdit(int record, const QString& phone, const QString& variables);
     void ChangeFocused();
     void RemoveChecked(bool ask);
     void RemoveFocused();
@@ -159,6 +164,9 @@ private:
 
     std::unique_ptr<TCheckGridRecord<TPhoneList>> m_rows;
     TBookColumns m_extra;
+    // An online book's variables text per record, as the service keeps it: the
+    // name and m_extra show its values; exports and edits start from it.
+    QStringList m_variables;
     size_t m_shownColumns = 0; // further columns the grid shows
     int m_iCountBeforeAdded = -1;
     // What the import being added skipped, told with its result.

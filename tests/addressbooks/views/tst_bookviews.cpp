@@ -1,11 +1,13 @@
 // The address book, phone list and exceptions views and the upload of local
 // books, offscreen against the sandbox.
 #include "addressbookview.h"
+#include "api3_getphonefromaddressbook.h"
 #include "bookstore.h"
 #include "booksync.h"
 #include "busybar.h"
 #include "checkgrid.h"
 #include "csvtext.h"
+#include "decoders.h"
 #include "endpoints.h"
 #include "errortexts.h"
 #include "exceptionsview.h"
@@ -145,6 +147,34 @@ void WriteBook(const QString& name, const QStringList& lines) {
 
 int Row(const QStringList& list, const QString& text) {
     return int(list.indexOf(text));
+}
+
+// What a grid shows for a record, column by column.
+QStringList Cells(const TCheckGridModel* model, int record) {
+    const int row = model->rowOf(record);
+    QStringList texts;
+    for (int column = 0; column < model->columnCount(); ++column)
+        texts.append(model->index(row, column).data().toString());
+    return texts;
+}
+
+// An online book's phones as the service keeps them: phone ";" variables.
+QStringList StoredRows(const QString& bookId) {
+    QStringList lines;
+    bool done = false;
+    QObject context;
+    int code = 0;
+    const auto answered = [&lines, &done](const QByteArray& answer) {
+        QList<qint64> ids;
+        if (!ParsePhoneList(answer, lines, ids, false).ok)
+            lines = QStringList{QStringLiteral("not read")};
+        done = true;
+    };
+    if (!CallAPI3GetPhoneFromAddressBook(kLogin, kPassword, &context, TBytesHandler{answered},
+                                         bookId, {}, code))
+        return {QStringLiteral("not sent: %1").arg(code)};
+    [&done] { QTRY_VERIFY(done); }();
+    return lines;
 }
 
 } // namespace
@@ -883,11 +913,15 @@ private Q_SLOTS:
         const QStringList boxes = ImportThroughDialog(view, csv);
         QCOMPARE(boxes, QStringList{"Added 2, repeats 0, invalid 1\nInvalid numbers in lines: 4 "
                                     "(bad)"});
+        const QStringList stored = StoredRows(view.m_strBookID);
+        QVERIFY2(stored.contains("380671110088;Iryna;Poltava;15;"), qPrintable(stored.join('|')));
+        QVERIFY(stored.contains("380671110089;Oles, Jr.;Sumy;;"));
         const int row = Row(view.lstPhones.Phones, "380671110088");
         QVERIFY(row >= 0);
-        QCOMPARE(view.lstPhones.Names.at(row), "Iryna;Poltava;15;");
-        QCOMPARE(view.lstPhones.Names.at(Row(view.lstPhones.Phones, "380671110089")),
-                 "Oles, Jr.;Sumy;;");
+        const TCheckGridModel* model = view.findChild<TCheckGrid*>("vstPhones")->gridModel();
+        QCOMPARE(Cells(model, row).mid(1, 3), (QStringList{"Iryna", "Poltava", "15"}));
+        QCOMPARE(Cells(model, Row(view.lstPhones.Phones, "380671110089")).mid(1, 3),
+                 (QStringList{"Oles, Jr.", "Sumy", ""}));
 
         TfrmExceptions exceptions;
         Prepare(exceptions);
@@ -900,6 +934,85 @@ private Q_SLOTS:
                  "Iryna");
         // Again: every phone is in the list by now.
         QCOMPARE(ImportThroughDialog(exceptions, csv), QStringList{});
+    }
+
+    // An online phone's variables are shown as a local book's fields, the
+    // first as the name. An edit of one value, in the grid or the Edit dialog,
+    // sends the others back as the service keeps them, a phone's edit the
+    // variables untouched; the export gives the service's rows.
+    void onlineValuesInColumns() {
+        TfrmPhoneList view;
+        OpenCustomers(view);
+        if (QTest::currentTestFailed())
+            return;
+        const QString p0 = "380671200001", p1 = "380671200002", p1b = "380671200003";
+        // The second as another client may have stored it: no final ";", a value left empty.
+        view.AddPhoneLists({p0, p1}, {"Ann;Kyiv;", "Bob;;VIP"});
+        QTRY_COMPARE(Status(&view), QString("Added phones: 2"));
+        QTRY_VERIFY(!view.busy());
+        TCheckGrid* grid = view.findChild<TCheckGrid*>("vstPhones");
+        TCheckGridModel* model = grid->gridModel();
+        const auto shown = [&](const QString& phone) {
+            return Cells(model, Row(view.lstPhones.Phones, phone)).mid(0, 4);
+        };
+        QCOMPARE(shown(p0), (QStringList{p0, "Ann", "Kyiv", ""}));
+        QCOMPARE(shown(p1), (QStringList{p1, "Bob", "", "VIP"}));
+
+        QTemporaryDir dir;
+        QVERIFY(view.ExportTo(dir.filePath("out.csv"), 2));
+        QFile exported(dir.filePath("out.csv"));
+        QVERIFY(exported.open(QIODevice::ReadOnly));
+        QList<QStringList> rows;
+        for (const QStringList& cells : ParseCsv(DecodeText(exported.readAll()), u'\t'))
+            if (cells.value(0) == p0 || cells.value(0) == p1)
+                rows.append(cells.mid(0, 4));
+        QCOMPARE(rows, (QList<QStringList>{{p0, "Ann", "Kyiv", ""}, {p1, "Bob", "", "VIP"}}));
+
+        struct TStep {
+            QString phone;
+            int column;
+            QString text;
+            bool dialog;
+            QString stored; // the variables the service then keeps
+        };
+        const QList<TStep> steps{
+            {p0, 1, "Anna", false, "Anna;Kyiv;"},
+            {p0, 1, "Annette", true, "Annette;Kyiv;"},
+            {p1, 0, p1b, false, "Bob;;VIP"},
+            {p1b, 3, "Gold", false, "Bob;;Gold;"},
+            {p1b, 1, "Bob; Jr.", true, "\"Bob; Jr.\";;Gold;"},
+        };
+        for (const TStep& step : steps) {
+            const int record = Row(view.lstPhones.Phones, step.phone);
+            QVERIFY(record >= 0);
+            if (step.dialog) {
+                grid->setFocusedRecord(record);
+                OnModal([step](QWidget* modal) {
+                    auto* dialog = qobject_cast<TfrmPhoneEdit*>(modal);
+                    (step.column == 0 ? dialog->edtPhone : dialog->edtName)->setText(step.text);
+                    dialog->btnOk->click();
+                });
+                view.findChild<QAction*>("mnuChange")->trigger();
+            } else {
+                // Refused for now: the cell takes the text once the service has.
+                QVERIFY(!model->setData(model->index(model->rowOf(record), step.column), step.text,
+                                        Qt::EditRole));
+            }
+            QTRY_COMPARE(Cells(model, record).value(step.column), step.text);
+            QTRY_VERIFY(!view.busy());
+            QCOMPARE(Status(&view), QString());
+            const QString phone = step.column == 0 ? step.text : step.phone;
+            const QStringList stored = StoredRows(view.m_strBookID);
+            QVERIFY2(stored.contains(phone + ';' + step.stored), qPrintable(stored.join('|')));
+        }
+
+        // Loaded anew, the rows show what the view showed after the edits.
+        const QStringList edited0 = shown(p0), edited1 = shown(p1b);
+        QCOMPARE(edited1, (QStringList{p1b, "Bob; Jr.", "", "Gold"}));
+        view.Start();
+        QTRY_VERIFY(!view.busy());
+        QCOMPARE(shown(p0), edited0);
+        QCOMPARE(shown(p1b), edited1);
     }
 
     // An online book: bulk add and removal go in chunks of the list forms;
