@@ -51,6 +51,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QRegularExpression>
@@ -471,6 +472,32 @@ const TShot kShots[] = {
          return nullptr;
      },
      true},
+    // Last of the pictures: the mailing goes out to the sandbox, and the
+    // shots before it should not show it.
+    {"send-went-out",
+     [](TShotRun& run) -> QWidget* {
+         TfrmSendSMS* view = ComposedSendView(run);
+         if (!view)
+             return nullptr;
+         Click(view, "btnSend");
+         TfrmCheckPrice* dialog = nullptr;
+         const bool priced =
+             WaitFor([&] { return (dialog = view->findChild<TfrmCheckPrice*>()) != nullptr; },
+                     "the price dialog") &&
+             WaitFor([&] { return !dialog->IsBusy(); }, "the price");
+         if (priced)
+             Click(dialog, "btnSend");
+         QMessageBox* sent = nullptr;
+         const bool wentOut =
+             priced && WaitFor([&] { return (sent = view->findChild<QMessageBox*>("msgSent")); },
+                               "the cost message");
+         if (sent)
+             sent->close();
+         QFile::remove(BookFilePath(Settings().sName, QStringLiteral("Club")));
+         Settings().bNeedReloadBooks = true;
+         return wentOut ? run.main.data() : nullptr;
+     },
+     false},
     CheckedDialog<TfrmTemplateEdit>("template-edit",
                                     [](QWidget* owner) { return new TfrmTemplateEdit(owner); }),
     CheckedDialog<TfrmAddressBookEdit>(
