@@ -75,6 +75,20 @@ class TstSandboxApi : public QObject {
             .toObject();
     }
 
+    // The price of "Hello" from "Shop" to a JSON list of phones.
+    QJsonObject GroupQuote(const QString& phones, const QString& lng) {
+        return m_client
+            ->Call("checkCampaignPriceGroupExt",
+                   {{"sendOption", ""},
+                    {"sender", "Shop"},
+                    {"text", "Hello"},
+                    {"phones", phones},
+                    {"lng", lng}},
+                   {"key", "lng", "phones", "sendOption", "sender", "text"})
+            .value("result")
+            .toObject();
+    }
+
     double Balance() {
         return m_client->Call("getUserBalance", {{"currency", ""}}, {"currency", "key"})
             .value("result")
@@ -304,17 +318,7 @@ private Q_SLOTS:
         QFETCH(QString, lng);
         QFETCH(QString, phones);
         QFETCH(QString, warning);
-        const QJsonObject quote =
-            m_client
-                ->Call("checkCampaignPriceGroupExt",
-                       {{"sendOption", ""},
-                        {"sender", "Shop"},
-                        {"text", "Hello"},
-                        {"phones", phones},
-                        {"lng", lng}},
-                       {"key", "lng", "phones", "sendOption", "sender", "text"})
-                .value("result")
-                .toObject();
+        const QJsonObject quote = GroupQuote(phones, lng);
         QCOMPARE(quote.value("warnings").toArray(), QJsonArray{warning});
     }
 
@@ -504,17 +508,7 @@ private Q_SLOTS:
     void mailingProgresses() {
         QVERIFY(m_sandbox.server.SetBalance(m_sandbox.options.demoLogin, 50));
         const QString phones = R"([["380671234567"],["+380501234568"],["12345"],["380951234502"]])";
-        const QJsonObject quote =
-            m_client
-                ->Call("checkCampaignPriceGroupExt",
-                       {{"sendOption", ""},
-                        {"sender", "Shop"},
-                        {"text", "Hello"},
-                        {"phones", phones},
-                        {"lng", "en"}},
-                       {"key", "lng", "phones", "sendOption", "sender", "text"})
-                .value("result")
-                .toObject();
+        const QJsonObject quote = GroupQuote(phones, "en");
         QCOMPARE(quote.value("count").toInt(), 2);
         QCOMPARE(quote.value("warnings").toArray().size(), 2);
 

@@ -166,6 +166,23 @@ TfrmSendSMS* ComposedSendView(TShotRun& run) {
     return view;
 }
 
+// Send pressed on the composed view: the price dialog, once priced (the
+// send list is built off the UI thread; the dialog follows it).
+bool PriceDialog(TfrmSendSMS* view, TfrmCheckPrice*& dialog) {
+    Click(view, "btnSend");
+    return WaitFor([&] { return (dialog = view->findChild<TfrmCheckPrice*>()) != nullptr; },
+                   "the price dialog") &&
+           WaitFor(
+               [&] { return !dialog->IsBusy() && dialog->findChild<QWidget*>("rdbRoute_UA_1"); },
+               "the price");
+}
+
+// The send shots' book stays out of the other windows.
+void ForgetSendBook() {
+    QFile::remove(BookFilePath(Settings().sName, QStringLiteral("Club")));
+    Settings().bNeedReloadBooks = true;
+}
+
 // Two campaigns to the book "Friends", started together: one name, told
 // apart by the chart. Once, for every language's pictures.
 bool SendTwinCampaigns() {
@@ -251,18 +268,9 @@ const TShot kShots[] = {
          TfrmSendSMS* view = ComposedSendView(run);
          if (!view)
              return nullptr;
-         Click(view, "btnSend");
-         // The send list is built off the UI thread; the dialog follows it.
          TfrmCheckPrice* dialog = nullptr;
-         const bool priced =
-             WaitFor([&] { return (dialog = view->findChild<TfrmCheckPrice*>()) != nullptr; },
-                     "the price dialog") &&
-             WaitFor(
-                 [&] { return !dialog->IsBusy() && dialog->findChild<QWidget*>("rdbRoute_UA_1"); },
-                 "the price");
-         // The send shots' book stays out of the other windows.
-         QFile::remove(BookFilePath(Settings().sName, QStringLiteral("Club")));
-         Settings().bNeedReloadBooks = true;
+         const bool priced = PriceDialog(view, dialog);
+         ForgetSendBook();
          if (priced)
              return dialog;
          delete dialog;
@@ -479,12 +487,8 @@ const TShot kShots[] = {
          TfrmSendSMS* view = ComposedSendView(run);
          if (!view)
              return nullptr;
-         Click(view, "btnSend");
          TfrmCheckPrice* dialog = nullptr;
-         const bool priced =
-             WaitFor([&] { return (dialog = view->findChild<TfrmCheckPrice*>()) != nullptr; },
-                     "the price dialog") &&
-             WaitFor([&] { return !dialog->IsBusy(); }, "the price");
+         const bool priced = PriceDialog(view, dialog);
          if (priced)
              Click(dialog, "btnSend");
          QMessageBox* sent = nullptr;
@@ -493,8 +497,7 @@ const TShot kShots[] = {
                                "the cost message");
          if (sent)
              sent->close();
-         QFile::remove(BookFilePath(Settings().sName, QStringLiteral("Club")));
-         Settings().bNeedReloadBooks = true;
+         ForgetSendBook();
          return wentOut ? run.main.data() : nullptr;
      },
      false},

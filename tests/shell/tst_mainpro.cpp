@@ -15,6 +15,7 @@
 #include "mainwindowfactory.h"
 #include "members.h"
 #include "records.h"
+#include "sandboxaccount.h"
 #include "sandboxfixture.h"
 #include "sendsms.h"
 #include "settings.h"
@@ -694,15 +695,7 @@ private Q_SLOTS:
     // on a request of its own (here a second key request would fail).
     void keysFetchedOnceAfterLoginChange() {
         const QString other = "keys@velura.example";
-        bool registered = false;
-        StartRegistration(
-            "Keys User", other, "380501112277", "keys1234", "en", this,
-            [&](const QString& answer) { registered = RegistrationSucceeded(answer); });
-        QTRY_VERIFY(registered);
-        bool activated = false;
-        StartActivate(other, m_server.LastConfirmationCode(other), "en", this,
-                      [&](const QString& answer) { activated = ResultIsTrue(answer); });
-        QTRY_VERIFY(activated);
+        REGISTER_SANDBOX_ACCOUNT(m_server, "Keys User", other, "380501112277", "keys1234");
         SignIn();
         const QString zoneBefore = TimeZones.UserZone;
         const auto back = qScopeGuard([&] { TimeZones.UserZone = zoneBefore; });

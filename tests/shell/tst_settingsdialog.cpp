@@ -10,6 +10,7 @@
 #include "members.h"
 #include "records.h"
 #include "registrationdialog.h"
+#include "sandboxaccount.h"
 #include "sandboxfixture.h"
 #include "secretstore.h"
 #include "settings.h"
@@ -559,15 +560,7 @@ private Q_SLOTS:
     // stored account gets its own keys back when the dialog ends.
     void typedLoginUsesItsOwnKeys() {
         const QString other = "second@velura.example";
-        bool registered = false;
-        StartRegistration(
-            "Second User", other, "380501112299", "second12", "en", this,
-            [&](const QString& answer) { registered = RegistrationSucceeded(answer); });
-        QTRY_VERIFY(registered);
-        bool activated = false;
-        StartActivate(other, m_server.LastConfirmationCode(other), "en", this,
-                      [&](const QString& answer) { activated = ResultIsTrue(answer); });
-        QTRY_VERIFY(activated);
+        REGISTER_SANDBOX_ACCOUNT(m_server, "Second User", other, "380501112299", "second12");
         QCOMPARE(QueryAccount(this, kDemo, kDemoPassword).currency, "USD"); // keys: demo
 
         TwndSettings dialog;
