@@ -277,6 +277,26 @@ const TShot kShots[] = {
          return nullptr;
      },
      true},
+    // The mailing goes out to the sandbox: the statistics shots show it.
+    {"send-went-out",
+     [](TShotRun& run) -> QWidget* {
+         TfrmSendSMS* view = ComposedSendView(run);
+         if (!view)
+             return nullptr;
+         TfrmCheckPrice* dialog = nullptr;
+         const bool priced = PriceDialog(view, dialog);
+         if (priced)
+             Click(dialog, "btnSend");
+         QMessageBox* sent = nullptr;
+         const bool wentOut =
+             priced && WaitFor([&] { return (sent = view->findChild<QMessageBox*>("msgSent")); },
+                               "the cost message");
+         if (sent)
+             sent->close();
+         ForgetSendBook();
+         return wentOut ? run.main.data() : nullptr;
+     },
+     false},
     {"templates",
      [](TShotRun& run) -> QWidget* {
          const QString login = Settings().sName;
@@ -480,27 +500,6 @@ const TShot kShots[] = {
          return nullptr;
      },
      true},
-    // Last of the pictures: the mailing goes out to the sandbox, and the
-    // shots before it should not show it.
-    {"send-went-out",
-     [](TShotRun& run) -> QWidget* {
-         TfrmSendSMS* view = ComposedSendView(run);
-         if (!view)
-             return nullptr;
-         TfrmCheckPrice* dialog = nullptr;
-         const bool priced = PriceDialog(view, dialog);
-         if (priced)
-             Click(dialog, "btnSend");
-         QMessageBox* sent = nullptr;
-         const bool wentOut =
-             priced && WaitFor([&] { return (sent = view->findChild<QMessageBox*>("msgSent")); },
-                               "the cost message");
-         if (sent)
-             sent->close();
-         ForgetSendBook();
-         return wentOut ? run.main.data() : nullptr;
-     },
-     false},
     CheckedDialog<TfrmTemplateEdit>("template-edit",
                                     [](QWidget* owner) { return new TfrmTemplateEdit(owner); }),
     CheckedDialog<TfrmAddressBookEdit>(

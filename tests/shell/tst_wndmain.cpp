@@ -579,8 +579,8 @@ private Q_SLOTS:
         const QString summary =
             "Recipients: 3\r\nLines without a valid number: 3\r\nLine 2. Wrong number "
             "\"12\".\r\nLine 5. Wrong number \"12\".\r\nLine 6. Wrong number \"abc\".\r\n"
-            "Repeated numbers dropped: 1\r\nInvalid phone numbers (1): 38050123\r\n1 numbers "
-            "are in the exceptions and will be skipped";
+            "Repeated numbers dropped: 1\r\nInvalid phone numbers (1): 38050123\r\n1 number "
+            "is in the exceptions and will be skipped";
         QVERIFY2(answerer.boxes.at(0).endsWith("!\r\n\r\n" + summary),
                  qPrintable(answerer.boxes.at(0)));
         QVERIFY2(answerer.boxes.at(1).endsWith(summary), qPrintable(answerer.boxes.at(1)));
