@@ -5,6 +5,7 @@
 #include "endpoints.h"
 #include "hintmemo.h"
 #include "importpreview.h"
+#include "sandboxfixture.h"
 #include "sandboxserver.h"
 #include "sendsms.h"
 #include "sendtypes.h"
@@ -42,11 +43,7 @@ class TstPlaceholders : public QObject {
 private Q_SLOTS:
     void initTestCase() {
         UseScratchHome();
-        TSandboxOptions options;
-        options.seed = true;
-        options.log = [](const QString&) {};
-        QString error;
-        QVERIFY2(m_server.Start(options, &error), qPrintable(error));
+        START_DEMO_SANDBOX(m_server);
         SetServiceDomainForRun(m_server.Domain());
         QString lang = QStringLiteral("English");
         SelectLanguage(lang);

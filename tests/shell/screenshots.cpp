@@ -168,7 +168,10 @@ TfrmSendSMS* ComposedSendView(TShotRun& run) {
 
 // Send pressed on the composed view: the price dialog, once priced (the
 // send list is built off the UI thread; the dialog follows it).
-bool PriceDialog(TfrmSendSMS* view, TfrmCheckPrice*& dialog) {
+bool PriceDialog(TShotRun& run, TfrmSendSMS*& view, TfrmCheckPrice*& dialog) {
+    view = ComposedSendView(run);
+    if (!view)
+        return false;
     Click(view, "btnSend");
     return WaitFor([&] { return (dialog = view->findChild<TfrmCheckPrice*>()) != nullptr; },
                    "the price dialog") &&
@@ -265,11 +268,9 @@ const TShot kShots[] = {
      false},
     {"price-check",
      [](TShotRun& run) -> QWidget* {
-         TfrmSendSMS* view = ComposedSendView(run);
-         if (!view)
-             return nullptr;
+         TfrmSendSMS* view = nullptr;
          TfrmCheckPrice* dialog = nullptr;
-         const bool priced = PriceDialog(view, dialog);
+         const bool priced = PriceDialog(run, view, dialog);
          ForgetSendBook();
          if (priced)
              return dialog;
@@ -280,11 +281,9 @@ const TShot kShots[] = {
     // The mailing goes out to the sandbox: the statistics shots show it.
     {"send-went-out",
      [](TShotRun& run) -> QWidget* {
-         TfrmSendSMS* view = ComposedSendView(run);
-         if (!view)
-             return nullptr;
+         TfrmSendSMS* view = nullptr;
          TfrmCheckPrice* dialog = nullptr;
-         const bool priced = PriceDialog(view, dialog);
+         const bool priced = PriceDialog(run, view, dialog);
          if (priced)
              Click(dialog, "btnSend");
          QMessageBox* sent = nullptr;
