@@ -180,6 +180,60 @@ QString DuplicatesRemovedMessage(const TPhoneListCheck& check) {
                           {check.duplicatesText});
 }
 
+QStringList RawRowFields(const QString& row) {
+    QStringList fields;
+    const qsizetype n = row.size();
+    qsizetype i = 0;
+    while (i < n) {
+        // A quote opens a quoted field only where a field begins; "" in it is
+        // one quote. Anything after it up to the next ";" belongs to the field.
+        qsizetype end = i;
+        if (row.at(i) == u'"') {
+            for (++end; end < n; ++end) {
+                if (row.at(end) != u'"')
+                    continue;
+                if (end + 1 < n && row.at(end + 1) == u'"') {
+                    ++end;
+                    continue;
+                }
+                ++end;
+                break;
+            }
+        }
+        qsizetype separator = row.indexOf(u';', end);
+        if (separator < 0)
+            separator = n;
+        fields.append(row.mid(i, separator - i));
+        i = separator + 1;
+    }
+    return fields;
+}
+
+namespace {
+
+// A field as it stands in its row, its quotes taken off.
+QString UnquotedField(const QString& raw) {
+    if (!raw.startsWith(u'"'))
+        return raw;
+    QString field;
+    const qsizetype n = raw.size();
+    qsizetype i = 1;
+    for (; i < n; ++i) {
+        if (raw.at(i) != u'"') {
+            field += raw.at(i);
+        } else if (i + 1 < n && raw.at(i + 1) == u'"') {
+            field += u'"';
+            ++i;
+        } else {
+            ++i;
+            break;
+        }
+    }
+    return field.append(QStringView(raw).mid(i));
+}
+
+} // namespace
+
 QStringList SplitRowFields(const QString& row) {
     if (row.isEmpty())
         return {};
@@ -189,35 +243,9 @@ QStringList SplitRowFields(const QString& row) {
             fields.removeLast();
         return fields;
     }
-    QStringList fields;
-    const qsizetype n = row.size();
-    qsizetype i = 0;
-    for (;;) {
-        QString field;
-        // A quote opens a quoted field only where a field begins; "" in it is one quote.
-        if (i < n && row.at(i) == u'"') {
-            for (++i; i < n; ++i) {
-                if (row.at(i) != u'"') {
-                    field += row.at(i);
-                } else if (i + 1 < n && row.at(i + 1) == u'"') {
-                    field += u'"';
-                    ++i;
-                } else {
-                    ++i;
-                    break;
-                }
-            }
-        }
-        // Anything else up to the next ";" is taken as it stands.
-        qsizetype end = row.indexOf(u';', i);
-        if (end < 0)
-            end = n;
-        field += QStringView(row).mid(i, end - i);
-        fields.append(field);
-        if (end >= n - 1)
-            break; // no ";" or a final one: no further field
-        i = end + 1;
-    }
+    QStringList fields = RawRowFields(row);
+    for (QString& field : fields)
+        field = UnquotedField(field);
     return fields;
 }
 

@@ -85,6 +85,9 @@ QString ManualInputBookLine(const QString& displayName);
 // an empty row has none. A field that begins with a quote runs to the closing
 // quote, "" standing for one quote, so it may hold ";" and line breaks.
 QStringList SplitRowFields(const QString& row);
+// The same fields as they stand in the row, a quoted one with its quotes: a
+// field written back this way reads as it was.
+QStringList RawRowFields(const QString& row);
 // Each field followed by ";"; a field holding ";" or a line break, or that
 // begins with a quote, is quoted, so SplitRowFields gives it back as it was.
 QString JoinRowFields(const QStringList& fields);

@@ -32,6 +32,7 @@
 #include "registrationdialog.h"
 #include "reportwindow.h"
 #include "sendrules.h"
+#include "sendsms.h"
 #include "sendtypes.h"
 #include "settings.h"
 #include "settingsdialog.h"
@@ -1620,17 +1621,11 @@ void TwndMain::SendPending() {
     m_pending.print =
         MailingPrint(Settings().sName, m_pending.sender, m_pending.message, m_pending.phones,
                      m_pending.bookId.isEmpty() ? QStringList() : QStringList{m_pending.bookId});
-    if (const std::optional<TMailingSent> sent = m_memory->SentBefore(m_pending.print)) {
-        QMessageBox box(QMessageBox::Question, GetWinTitle(), RepeatQuestion(*sent),
-                        QMessageBox::Yes | QMessageBox::No, this);
-        box.setObjectName(QStringLiteral("boxRepeat"));
-        box.setDefaultButton(QMessageBox::No);
-        box.setEscapeButton(QMessageBox::No);
-        if (box.exec() != QMessageBox::Yes) {
-            m_pending = {};
-            FinishSend();
-            return;
-        }
+    if (const std::optional<TMailingSent> sent = m_memory->SentBefore(m_pending.print);
+        sent && !AskSendAgain(this, *sent)) {
+        m_pending = {};
+        FinishSend();
+        return;
     }
     if (Settings().bAckBeforeSending) {
         callPrice();

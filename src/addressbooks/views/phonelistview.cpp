@@ -156,35 +156,6 @@ TLoaded DecodeOnline(QByteArray answer) {
     return out;
 }
 
-// The fields of a row as they stand in it, a quoted one with its quotes, at
-// the bounds SplitRowFields finds.
-QStringList RawRowFields(const QString& row) {
-    QStringList fields;
-    const qsizetype n = row.size();
-    qsizetype i = 0;
-    while (i < n) {
-        qsizetype end = i;
-        if (row.at(i) == u'"') {
-            for (++end; end < n; ++end) {
-                if (row.at(end) != u'"')
-                    continue;
-                if (end + 1 < n && row.at(end + 1) == u'"') {
-                    ++end;
-                    continue;
-                }
-                ++end;
-                break;
-            }
-        }
-        qsizetype separator = row.indexOf(u';', end);
-        if (separator < 0)
-            separator = n;
-        fields.append(row.mid(i, separator - i));
-        i = separator + 1;
-    }
-    return fields;
-}
-
 // Variables with value `index` (0 the name) set to text: every other value goes
 // back byte for byte as the service keeps it, each followed by ";".
 QString WithValue(const QString& variables, qsizetype index, const QString& text) {

@@ -969,15 +969,18 @@ bool TfrmSendSMS::AskBeforeSending() {
             SendRest();
         return box.clickedButton() == all;
     }
-    if (const std::optional<TMailingSent> sent = m_memory->SentBefore(m_print)) {
-        QMessageBox box(QMessageBox::Question, GetWinTitle(), RepeatQuestion(*sent),
-                        QMessageBox::Yes | QMessageBox::No, this);
-        box.setObjectName(QStringLiteral("boxRepeat"));
-        box.setDefaultButton(QMessageBox::No);
-        box.setEscapeButton(QMessageBox::No);
-        return box.exec() == QMessageBox::Yes;
-    }
+    if (const std::optional<TMailingSent> sent = m_memory->SentBefore(m_print))
+        return AskSendAgain(this, *sent);
     return true;
+}
+
+bool AskSendAgain(QWidget* parent, const TMailingSent& sent) {
+    QMessageBox box(QMessageBox::Question, GetWinTitle(), RepeatQuestion(sent),
+                    QMessageBox::Yes | QMessageBox::No, parent);
+    box.setObjectName(QStringLiteral("boxRepeat"));
+    box.setDefaultButton(QMessageBox::No);
+    box.setEscapeButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
 }
 
 void TfrmSendSMS::OpenPriceCheck() {
