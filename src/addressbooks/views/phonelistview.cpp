@@ -129,9 +129,18 @@ QStringList BookLines(const TPhoneList& rows, const TBookColumns& extra) {
     return lines;
 }
 
+// Values up to the last one set: what a row of values writes.
+QStringList WithoutTrailingEmpty(QStringList values) {
+    while (!values.isEmpty() && values.last().isEmpty())
+        values.removeLast();
+    return values;
+}
+
 // An online book: the decoder leaves each phone's variables text where the
 // name goes; its values are shown as a local book's fields, the first one as
-// the name, and the text itself is kept for what goes back to the service.
+// the name. A text that its values write again byte for byte is dropped (a
+// null string) and made again when it goes back to the service; any other
+// is kept as the service has it.
 TLoaded DecodeOnline(QByteArray answer) {
     TLoaded out;
     const TAnswer result = ParsePhoneList(answer, *out.rows);
@@ -143,12 +152,19 @@ TLoaded DecodeOnline(QByteArray answer) {
     names.reserve(out.variables->size());
     // A text repeated in the next row shares its values, as the decoder shares the text.
     QStringList fields;
+    QString last;
+    bool rewritten = false;
     for (qsizetype r = 0; r < out.variables->size(); ++r) {
-        const QString& text = out.variables->at(r);
-        if (r == 0 || text != out.variables->at(r - 1))
+        QString& text = (*out.variables)[r];
+        if (r == 0 || text != last) {
             fields = SplitRowFields(text);
+            rewritten = JoinRowFields(WithoutTrailingEmpty(fields)) == text;
+            last = text;
+        }
         names.append(fields.value(0));
         AppendFurther(*out.extra, r, fields, 1);
+        if (rewritten)
+            text = QString();
     }
     for (QStringList& column : *out.extra)
         column.resize(out.variables->size());
@@ -552,7 +568,7 @@ QStringList TfrmPhoneList::BookRows() const {
     QStringList rows;
     rows.reserve(lstPhones.Count());
     for (qsizetype i = 0; i < lstPhones.Count(); ++i)
-        rows.append(JoinRowFields({lstPhones.Phones.at(i)}) + m_variables.value(i));
+        rows.append(JoinRowFields({lstPhones.Phones.at(i)}) + Variables(i));
     return rows;
 }
 
@@ -752,6 +768,16 @@ void TfrmPhoneList::RemoveRecords(const std::vector<int>& records) {
     vstPhones->gridModel()->recordsRemoved(records);
 }
 
+QString TfrmPhoneList::Variables(qsizetype record) const {
+    const QString& kept = m_variables.at(record);
+    if (!kept.isNull())
+        return kept;
+    QStringList values{lstPhones.Names.at(record)};
+    for (const QStringList& column : m_extra)
+        values.append(column.at(record));
+    return JoinRowFields(WithoutTrailingEmpty(std::move(values)));
+}
+
 void TfrmPhoneList::AppendEmptyRow() {
     for (QStringList& column : m_extra)
         column.append(QString());
@@ -818,7 +844,7 @@ void TfrmPhoneList::CellEdited(TCheckGridEdit& edit) {
     if (Online()) {
         edit.accepted = false;
         QString phone = lstPhones.Phones.at(record);
-        QString variables = m_variables.at(record);
+        QString variables = Variables(record);
         if (edit.column == 0) {
             if (text == phone)
                 return;
@@ -917,7 +943,7 @@ void TfrmPhoneList::ChangeFocused() {
         return;
     }
     if (Online()) {
-        const QString& variables = m_variables.at(record);
+        const QString variables = Variables(record);
         callEdit(record, phone,
                  name == lstPhones.Names.at(record) ? variables : WithValue(variables, 0, name));
         return;

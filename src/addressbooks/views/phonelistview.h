@@ -149,6 +149,8 @@ private:
     void AppendEmptyRow();
     // An online row as the service took it: its phone and its variables' values.
     void ShowEdited(int record, const QString& phone, const QString& variables);
+    // An online phone's variables as the service keeps them.
+    QString Variables(qsizetype record) const;
     void CellEdited(TCheckGridEdit& edit);
     void EditClosed(int record, int column);
     void callAddOne(int record);
@@ -164,8 +166,8 @@ private:
 
     std::unique_ptr<TCheckGridRecord<TPhoneList>> m_rows;
     TBookColumns m_extra;
-    // An online book's variables text per record, as the service keeps it: the
-    // name and m_extra show its values; exports and edits start from it.
+    // An online book's variables text per record, as the service keeps it, or
+    // null where the name and m_extra write it again (see Variables()).
     QStringList m_variables;
     size_t m_shownColumns = 0; // further columns the grid shows
     int m_iCountBeforeAdded = -1;
