@@ -1,8 +1,13 @@
-# velura_add_library(NAME [SUBDIRS ...] LIBS ...): one static library per source
-# folder, taking every unit of the folder and of the sub-folders named (the service
-# holds one unit per action in actions/, and a list would only repeat the file names).
+# velura_add_library(NAME [SUBDIRS ...] [EXCLUDE ...] LIBS ...): one static library per
+# source folder, taking every unit of the folder and of the sub-folders named (the
+# service holds one unit per action in actions/, and a list would only repeat the file
+# names), less the files EXCLUDE names. Includes name their folder from one root
+# ("core/settings.h"), so each include line shows the layer it reaches into.
 function(velura_add_library name)
-    cmake_parse_arguments(ARG "" "" "SUBDIRS;LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "SUBDIRS;EXCLUDE;LIBS" ${ARGN})
+    if(ARG_UNPARSED_ARGUMENTS)
+        message(FATAL_ERROR "velura_add_library(${name}): unknown arguments ${ARG_UNPARSED_ARGUMENTS}")
+    endif()
     set(dirs ${CMAKE_CURRENT_SOURCE_DIR})
     foreach(sub ${ARG_SUBDIRS})
         list(APPEND dirs ${CMAKE_CURRENT_SOURCE_DIR}/${sub})
@@ -13,8 +18,12 @@ function(velura_add_library name)
         file(GLOB found CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h)
         list(APPEND sources ${found})
     endforeach()
+    foreach(file ${ARG_EXCLUDE})
+        list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${file})
+    endforeach()
     add_library(${name} STATIC ${sources})
-    target_include_directories(${name} PUBLIC ${dirs})
+    # The sandbox sits beside src/ and is named from the project root ("sandbox/...").
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${ARG_LIBS})
 endfunction()
 

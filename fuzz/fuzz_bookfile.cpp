@@ -2,9 +2,9 @@
 // and read by the book reader, come back field for field. The input is UTF-8;
 // U+001E ends a row and U+001F a field.
 
-#include "bookstore.h"
+#include "addressbooks/bookstore.h"
 #include "fuzzsupport.h"
-#include "phonerules.h"
+#include "messaging/phonerules.h"
 
 #include <QCoreApplication>
 

@@ -7,10 +7,10 @@
 // read while the answer is read (part by part, or each part whole) is what the whole
 // answer holds, and the blanks it trims are those QString trims.
 
-#include "answerjson.h"
-#include "decoders.h"
 #include "fuzzsupport.h"
-#include "sendtypes.h"
+#include "service/answerjson.h"
+#include "service/decoders.h"
+#include "service/sendtypes.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,7 +1,7 @@
 // The sandbox's form decoder: request bodies of the API, the key request and the
 // members site, as any client may send them.
 
-#include "formcodec.h"
+#include "sandbox/formcodec.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // The members site's answer to the key request (GETKEYS).
 
-#include "apikeys.h"
 #include "fuzzsupport.h"
+#include "service/apikeys.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     QString publicKey;

@@ -1,7 +1,7 @@
 // The language file reader: the input is a language file chosen by the user.
 
+#include "core/veluralng.h"
 #include "fuzzsupport.h"
-#include "veluralng.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // Answers of the maker's sites: the members site's JSON (account creation, phone
 // confirmation, country) and the update page with its version markers.
 
+#include "account/members.h"
+#include "account/updatecheck.h"
 #include "fuzzsupport.h"
-#include "members.h"
-#include "updatecheck.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const QString answer = FuzzText(data, size);

@@ -3,14 +3,14 @@
 // or taken from the clipboard into the recipient fields.
 // The first line doubles as a message whose %N% placeholders pick book fields.
 
-#include "bookstore.h"
-#include "clipboardphones.h"
-#include "csvtext.h"
+#include "addressbooks/bookstore.h"
+#include "addressbooks/clipboardphones.h"
+#include "addressbooks/csvtext.h"
+#include "addressbooks/importcontacts.h"
+#include "addressbooks/phonelistio.h"
+#include "core/textfile.h"
 #include "fuzzsupport.h"
-#include "importcontacts.h"
-#include "phonelistio.h"
-#include "phonerules.h"
-#include "textfile.h"
+#include "messaging/phonerules.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

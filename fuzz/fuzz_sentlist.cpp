@@ -3,7 +3,7 @@
 // read again (the price is written through the money format, so it is left out).
 
 #include "fuzzsupport.h"
-#include "sentlist.h"
+#include "statistics/sentlist.h"
 
 #include <cstdio>
 #include <cstdlib>

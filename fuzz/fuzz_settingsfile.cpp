@@ -2,10 +2,10 @@
 // setting is loaded, the history lists are read, and a value read from the file
 // must come back unchanged once the program has written it.
 
+#include "core/secretstore.h"
+#include "core/settings.h"
+#include "core/settingsstore.h"
 #include "fuzzsupport.h"
-#include "secretstore.h"
-#include "settings.h"
-#include "settingsstore.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "spreadsheetreader.h"
+#include "addressbooks/spreadsheetreader.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,6 +1,6 @@
-#include "boundedserver.h"
+#include "sandbox/boundedserver.h"
 
-#include "formcodec.h"
+#include "sandbox/formcodec.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,4 +1,4 @@
-#include "formcodec.h"
+#include "sandbox/formcodec.h"
 
 int HexValue(char c) {
     if (c >= '0' && c <= '9')

@@ -1,4 +1,4 @@
-#include "pricing.h"
+#include "sandbox/pricing.h"
 
 #include <QRegularExpression>
 

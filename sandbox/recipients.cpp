@@ -1,4 +1,4 @@
-#include "recipients.h"
+#include "sandbox/recipients.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pricing.h"
+#include "sandbox/pricing.h"
 
 #include <optional>
 #include <string>

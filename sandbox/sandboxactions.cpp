@@ -1,7 +1,7 @@
-#include "delivery.h"
-#include "jsonwriter.h"
-#include "sandboxerrors.h"
-#include "sandboxservice.h"
+#include "sandbox/delivery.h"
+#include "sandbox/jsonwriter.h"
+#include "sandbox/sandboxerrors.h"
+#include "sandbox/sandboxservice.h"
 
 #include <QDateTime>
 #include <QJsonArray>

@@ -1,6 +1,6 @@
-#include "delivery.h"
-#include "sandboxservice.h"
-#include "signing.h"
+#include "sandbox/delivery.h"
+#include "sandbox/sandboxservice.h"
+#include "sandbox/signing.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

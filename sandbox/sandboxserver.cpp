@@ -1,9 +1,9 @@
-#include "sandboxserver.h"
+#include "sandbox/sandboxserver.h"
 
-#include "boundedserver.h"
-#include "formcodec.h"
-#include "sandboxerrors.h"
-#include "sandboxservice.h"
+#include "sandbox/boundedserver.h"
+#include "sandbox/formcodec.h"
+#include "sandbox/sandboxerrors.h"
+#include "sandbox/sandboxservice.h"
 
 #include <httplib.h>
 

@@ -1,8 +1,8 @@
-#include "sandboxservice.h"
+#include "sandbox/sandboxservice.h"
 
-#include "delivery.h"
-#include "sandboxerrors.h"
-#include "signing.h"
+#include "sandbox/delivery.h"
+#include "sandbox/sandboxerrors.h"
+#include "sandbox/signing.h"
 
 #include <QDateTime>
 #include <QJsonArray>

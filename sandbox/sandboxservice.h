@@ -1,10 +1,10 @@
 #pragma once
 
-#include "formcodec.h"
-#include "pricing.h"
-#include "recipients.h"
-#include "sandboxoptions.h"
-#include "sqlite.h"
+#include "sandbox/formcodec.h"
+#include "sandbox/pricing.h"
+#include "sandbox/recipients.h"
+#include "sandbox/sandboxoptions.h"
+#include "sandbox/sqlite.h"
 
 #include <QByteArray>
 #include <QJsonObject>

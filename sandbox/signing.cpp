@@ -1,4 +1,4 @@
-#include "signing.h"
+#include "sandbox/signing.h"
 
 #include <QCryptographicHash>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "formcodec.h"
+#include "sandbox/formcodec.h"
 
 #include <QByteArray>
 

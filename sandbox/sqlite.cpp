@@ -1,4 +1,4 @@
-#include "sqlite.h"
+#include "sandbox/sqlite.h"
 
 #include <QFile>
 

@@ -6,9 +6,9 @@
 //   Python's csv.reader and openpyxl
 //   (read-only) merely reading them, and velura-sms-cli --list-phones on both
 //   (seconds and peak MB of the CLI process).
-#include "bookstore.h"
-#include "importcontacts.h"
-#include "spreadsheetreader.h"
+#include "addressbooks/bookstore.h"
+#include "addressbooks/importcontacts.h"
+#include "addressbooks/spreadsheetreader.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -7,8 +7,8 @@
 // offscreen until it shows them), the time of the whole import with the
 // guessed choice, and the process's peak memory so far (the wide file first,
 // so its figure is its own).
-#include "importcontacts.h"
-#include "importpreview.h"
+#include "addressbooks/importcontacts.h"
+#include "addressbooks/importpreview/importpreview.h"
 
 #include <QApplication>
 #include <QDir>

@@ -4,13 +4,13 @@
 // shown book is saved first). Each step ends with the grid painted; each
 // prints its time, the longest time the event loop did not run (the longest
 // the window stood still) and the longest UI work on one event.
-#include "bookstore.h"
-#include "checkgrid.h"
-#include "endpoints.h"
-#include "phonebookwindow.h"
-#include "sandboxserver.h"
+#include "addressbooks/bookstore.h"
+#include "addressbooks/phonebook/phonebookwindow.h"
+#include "core/endpoints.h"
+#include "core/veluralng.h"
+#include "sandbox/sandboxserver.h"
 #include "uiwork.h"
-#include "veluralng.h"
+#include "widgets/checkgrid.h"
 
 #include <QApplication>
 #include <QComboBox>

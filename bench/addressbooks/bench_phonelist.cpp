@@ -12,15 +12,15 @@
 // seeding is not counted to the client. The exceptions take
 // one request per phone: their add and removal run a few hundred requests,
 // then Cancel.
-#include "bookstore.h"
-#include "checkgrid.h"
-#include "endpoints.h"
-#include "exceptionsview.h"
-#include "phonelistio.h"
-#include "phonelistview.h"
-#include "sandboxserver.h"
-#include "settings.h"
+#include "addressbooks/bookstore.h"
+#include "addressbooks/phonelistio.h"
+#include "addressbooks/views/exceptionsview.h"
+#include "addressbooks/views/phonelistview.h"
+#include "core/endpoints.h"
+#include "core/settings.h"
+#include "sandbox/sandboxserver.h"
 #include "uiwork.h"
+#include "widgets/checkgrid.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -1,7 +1,7 @@
 // CleanPhoneList with de-duplication and trimming over N numbers (default
 // 1,000,000), written as users paste them (blanks, brackets, dashes), about one
 // in ten a repeat of an earlier one.
-#include "phonerules.h"
+#include "messaging/phonerules.h"
 
 #include <QElapsedTimer>
 #include <QRandomGenerator>

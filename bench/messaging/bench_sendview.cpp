@@ -1,14 +1,14 @@
 // Not a test: run by hand (Release build). The send view with 1,000,000 pasted
 // numbers, priced and sent against an in-process sandbox; prints the time of
 // each step and the longest stall of the UI event loop during the whole flow.
-#include "checkprice.h"
-#include "endpoints.h"
-#include "hintmemo.h"
-#include "sandboxserver.h"
-#include "sendsms.h"
-#include "sendtypes.h"
-#include "settings.h"
-#include "veluralng.h"
+#include "core/endpoints.h"
+#include "core/settings.h"
+#include "core/veluralng.h"
+#include "messaging/views/checkprice.h"
+#include "messaging/views/hintmemo.h"
+#include "messaging/views/sendsms.h"
+#include "sandbox/sandboxserver.h"
+#include "service/sendtypes.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -4,7 +4,7 @@
 // latencies of each: an answer waiting on delayed ACKs shows as a few hundred
 // per second, and requests waiting on each other as an API p99 far above the
 // page's.
-#include "sandboxserver.h"
+#include "sandbox/sandboxserver.h"
 
 #include <httplib.h>
 

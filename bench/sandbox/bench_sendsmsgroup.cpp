@@ -2,7 +2,7 @@
 // sandbox, K times in a row (default 8). Target: each answered in under 3 s with
 // a peak resident size under 500 MB. The resident size after the series shows
 // whether the memory of the sends is handed back.
-#include "sandboxserver.h"
+#include "sandbox/sandboxserver.h"
 
 #include <httplib.h>
 

@@ -2,10 +2,10 @@
 // a balance answer of B bytes (default 500 MB) and one trickled a byte a second.
 // Prints what the handler got and the code it decodes to, how long it took and
 // the client's peak memory.
-#include "api3_checkbalance.h"
-#include "apikeys.h"
-#include "decoders.h"
-#include "endpoints.h"
+#include "core/endpoints.h"
+#include "service/actions/api3_checkbalance.h"
+#include "service/apikeys.h"
+#include "service/decoders.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -3,7 +3,7 @@
 // sends 2 GB without a length. The limit in MB is the second argument (default
 // 256). Prints the result, the time and the peak memory.
 #include "fakeserver.h"
-#include "formpost.h"
+#include "service/formpost.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,9 +1,9 @@
 // getUserBalance through the request engine against a velura-sandbox process:
 // C requests (default 8) kept in flight for S seconds (default 5) on the
 // engine's reused connections; prints requests per second.
-#include "api3_checkbalance.h"
-#include "apikeys.h"
-#include "endpoints.h"
+#include "core/endpoints.h"
+#include "service/actions/api3_checkbalance.h"
+#include "service/apikeys.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -7,7 +7,7 @@
 // server has read the whole body, and when the answer is handed over on the
 // calling thread (which waits out a busy stretch).
 // Usage: bench_service_bigpost [MB] [posts]
-#include "formpost.h"
+#include "service/formpost.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -5,11 +5,11 @@
 // counted, as the sandbox's own time varies with the load of the machine.
 // Usage: bench_cli_sendsmsgroup [N] [CLI] [RUNS]  (CLI: another build's
 // velura-sms-cli, to compare).
-#include "api3_sendsmsgroup.h"
-#include "apikeys.h"
-#include "endpoints.h"
-#include "formencoding.h"
-#include "startup.h"
+#include "core/endpoints.h"
+#include "core/startup.h"
+#include "service/actions/api3_sendsmsgroup.h"
+#include "service/apikeys.h"
+#include "service/formencoding.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -7,7 +7,7 @@
 // the rows keep, and the peak over what the process held before the answer
 // against 2x the answer plus the rows.
 // Usage: bench_decoders [MB] [ACTION SHAPE]
-#include "decoders.h"
+#include "service/decoders.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

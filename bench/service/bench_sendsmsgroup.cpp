@@ -2,11 +2,11 @@
 // velura-sandbox process: build, sign, encode and post, timed from the start
 // operation to the handler; then curl posting the same body bytes to the same
 // endpoint. Also the client's peak memory and the longest pause of the UI thread.
-#include "api3_sendsmsgroup.h"
-#include "apikeys.h"
-#include "endpoints.h"
-#include "formencoding.h"
-#include "startup.h"
+#include "core/endpoints.h"
+#include "core/startup.h"
+#include "service/actions/api3_sendsmsgroup.h"
+#include "service/apikeys.h"
+#include "service/formencoding.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

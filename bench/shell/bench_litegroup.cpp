@@ -3,13 +3,13 @@
 // types after the paste, fast (every 60 ms) and slowly (every 400 ms, so each
 // keystroke gets its own check), and what one check of the whole memo costs
 // when it runs on the UI thread.
-#include "endpoints.h"
-#include "hintmemo.h"
-#include "phonerules.h"
-#include "sandboxserver.h"
-#include "settings.h"
-#include "veluralng.h"
-#include "wndmain.h"
+#include "core/endpoints.h"
+#include "core/settings.h"
+#include "core/veluralng.h"
+#include "messaging/phonerules.h"
+#include "messaging/views/hintmemo.h"
+#include "sandbox/sandboxserver.h"
+#include "shell/wndmain.h"
 
 #include <QApplication>
 #include <QClipboard>

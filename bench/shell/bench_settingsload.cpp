@@ -2,8 +2,8 @@
 //   bench_settings_load [keys]   a settings file with that many keys (200,000
 //                                by default) and one of 16 MB, then language
 //                                files of 3 million keys and of 2 MB (refused).
-#include "settingsstore.h"
-#include "veluralng.h"
+#include "core/settingsstore.h"
+#include "core/veluralng.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -15,13 +15,13 @@
 // starts fetching its keys on the way (nothing is cached). The runtime folder
 // (single-instance lock and socket) is in memory, as a desktop session's is,
 // unless "--runtime-on-disk" is given.
-#include "application.h"
-#include "builtinsandbox.h"
-#include "endpoints.h"
-#include "mainwindowfactory.h"
-#include "sandboxserver.h"
-#include "settings.h"
-#include "startup.h"
+#include "app/builtinsandbox.h"
+#include "core/endpoints.h"
+#include "core/settings.h"
+#include "core/startup.h"
+#include "sandbox/sandboxserver.h"
+#include "shell/mainwindowfactory.h"
+#include "widgets/application.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

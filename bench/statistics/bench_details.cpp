@@ -5,15 +5,15 @@
 // the client's peak memory, the longest pause of the UI thread in each phase
 // and the longest the UI thread worked on one event (its own CPU time, which
 // the machine's other load does not inflate).
-#include "api3_getcampaigndeliverystatsgroup.h"
-#include "checkgrid.h"
-#include "decoders.h"
-#include "endpoints.h"
-#include "phonelistio.h"
-#include "settings.h"
-#include "statisticsrules.h"
-#include "statisticsview.h"
+#include "addressbooks/phonelistio.h"
+#include "core/endpoints.h"
+#include "core/settings.h"
+#include "service/actions/api3_getcampaigndeliverystatsgroup.h"
+#include "service/decoders.h"
+#include "statistics/statisticsrules.h"
+#include "statistics/statisticsview.h"
 #include "uiwork.h"
+#include "widgets/checkgrid.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

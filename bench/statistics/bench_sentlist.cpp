@@ -7,12 +7,12 @@
 // of the UI thread (the longest gap between ticks of a 10 ms timer there):
 // what the user would feel; beside it the longest the UI thread worked on one
 // event, which the machine's other load does not inflate.
-#include "endpoints.h"
-#include "reportwindow.h"
-#include "sandboxserver.h"
-#include "sentlist.h"
+#include "core/endpoints.h"
+#include "core/veluralng.h"
+#include "sandbox/sandboxserver.h"
+#include "statistics/reportwindow.h"
+#include "statistics/sentlist.h"
 #include "uiwork.h"
-#include "veluralng.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>

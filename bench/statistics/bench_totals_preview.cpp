@@ -7,16 +7,16 @@
 //     personal values checked: the preview of a message with placeholders.
 // Prints the time of each step on the UI thread and the longest stall of the
 // event loop while the work runs elsewhere.
-#include "bookstore.h"
-#include "checkgrid.h"
-#include "endpoints.h"
+#include "addressbooks/bookstore.h"
+#include "core/endpoints.h"
+#include "core/settings.h"
+#include "core/veluralng.h"
 #include "fakeserver.h"
-#include "hintmemo.h"
-#include "previewpanel.h"
-#include "sendsms.h"
-#include "settings.h"
-#include "statisticsview.h"
-#include "veluralng.h"
+#include "messaging/views/hintmemo.h"
+#include "messaging/views/previewpanel.h"
+#include "messaging/views/sendsms.h"
+#include "statistics/statisticsview.h"
+#include "widgets/checkgrid.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -3,7 +3,7 @@
 // the UI thread and ends with the grid painted, so its time is the stall the
 // user would see; a sort also prints when its rows were sorted. Also the peak memory before and
 // after the grid holds the rows.
-#include "checkgrid.h"
+#include "widgets/checkgrid.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

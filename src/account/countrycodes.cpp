@@ -1,7 +1,7 @@
-#include "countrycodes.h"
+#include "account/countrycodes.h"
 
-#include "paths.h"
-#include "textfile.h"
+#include "core/paths.h"
+#include "core/textfile.h"
 
 #include <QDir>
 

@@ -1,9 +1,9 @@
-#include "members.h"
+#include "account/members.h"
 
-#include "endpoints.h"
-#include "formencoding.h"
-#include "registrationdialog.h"
-#include "settings.h"
+#include "account/registrationdialog.h"
+#include "core/endpoints.h"
+#include "core/settings.h"
+#include "service/formencoding.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>

@@ -1,14 +1,14 @@
-#include "registrationdialog.h"
+#include "account/registrationdialog.h"
 
-#include "busybar.h"
-#include "countrycodes.h"
-#include "endpoints.h"
-#include "linklabel.h"
-#include "loginlink.h"
-#include "members.h"
-#include "registrationrules.h"
-#include "translateform.h"
-#include "veluralng.h"
+#include "account/countrycodes.h"
+#include "account/members.h"
+#include "account/registrationrules.h"
+#include "core/endpoints.h"
+#include "core/veluralng.h"
+#include "service/loginlink.h"
+#include "widgets/busybar.h"
+#include "widgets/linklabel.h"
+#include "widgets/translateform.h"
 
 #include <QCheckBox>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
-#include "registrationrules.h"
+#include "account/registrationrules.h"
 
-#include "veluralng.h"
+#include "core/veluralng.h"
 
 #include <QRegularExpression>
 #include <QSet>

@@ -1,12 +1,12 @@
-#include "updatecheck.h"
+#include "account/updatecheck.h"
 
-#include "afterfirstpaint.h"
-#include "endpoints.h"
-#include "linklabel.h"
-#include "settings.h"
-#include "settingsstore.h"
-#include "startup.h"
-#include "veluralng.h"
+#include "core/afterfirstpaint.h"
+#include "core/endpoints.h"
+#include "core/settings.h"
+#include "core/settingsstore.h"
+#include "core/startup.h"
+#include "core/veluralng.h"
+#include "widgets/linklabel.h"
 
 #include <QCoreApplication>
 #include <QLocale>

@@ -1,10 +1,10 @@
-#include "bookstore.h"
+#include "addressbooks/bookstore.h"
 
-#include "paths.h"
-#include "phonerules.h"
-#include "settingsstore.h"
-#include "textfile.h"
-#include "veluralng.h"
+#include "core/paths.h"
+#include "core/settingsstore.h"
+#include "core/textfile.h"
+#include "core/veluralng.h"
+#include "messaging/phonerules.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -1,6 +1,6 @@
-#include "clipboardphones.h"
+#include "addressbooks/clipboardphones.h"
 
-#include "phonelistio.h"
+#include "addressbooks/phonelistio.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

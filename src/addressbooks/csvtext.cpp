@@ -1,4 +1,4 @@
-#include "csvtext.h"
+#include "addressbooks/csvtext.h"
 
 #include <algorithm>
 #include <array>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "phonelistio.h"
-#include "spreadsheetreader.h"
+#include "addressbooks/phonelistio.h"
+#include "addressbooks/spreadsheetreader.h"
 
 #include <QList>
 #include <QPair>

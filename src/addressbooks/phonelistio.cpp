@@ -1,10 +1,10 @@
-#include "phonelistio.h"
+#include "addressbooks/phonelistio.h"
 
-#include "bookstore.h"
-#include "csvtext.h"
-#include "phonerules.h"
-#include "textfile.h"
-#include "veluralng.h"
+#include "addressbooks/bookstore.h"
+#include "addressbooks/csvtext.h"
+#include "core/textfile.h"
+#include "core/veluralng.h"
+#include "messaging/phonerules.h"
 
 #include <QDir>
 #include <QFileInfo>

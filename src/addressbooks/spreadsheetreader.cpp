@@ -1,8 +1,8 @@
-#include "spreadsheetreader.h"
+#include "addressbooks/spreadsheetreader.h"
 
-#include "phonerules.h"
-#include "textfile.h"
-#include "veluralng.h"
+#include "core/textfile.h"
+#include "core/veluralng.h"
+#include "messaging/phonerules.h"
 
 #include <QBuffer>
 #include <QDir>

@@ -1,10 +1,10 @@
-#include "spreadsheetwriter.h"
+#include "addressbooks/spreadsheetwriter.h"
 
-#include "bookstore.h"
-#include "csvtext.h"
-#include "phonerules.h"
-#include "spreadsheetreader.h"
-#include "veluralng.h"
+#include "addressbooks/bookstore.h"
+#include "addressbooks/csvtext.h"
+#include "addressbooks/spreadsheetreader.h"
+#include "core/veluralng.h"
+#include "messaging/phonerules.h"
 
 #include <QDateTime>
 #include <QDesktopServices>

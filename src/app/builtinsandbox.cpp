@@ -1,13 +1,13 @@
-#include "builtinsandbox.h"
+#include "app/builtinsandbox.h"
 
-#include "afterfirstpaint.h"
-#include "application.h"
-#include "endpoints.h"
-#include "paths.h"
-#include "sandboxserver.h"
-#include "settings.h"
-#include "settingsstore.h"
-#include "veluralng.h"
+#include "core/afterfirstpaint.h"
+#include "core/endpoints.h"
+#include "core/paths.h"
+#include "core/settings.h"
+#include "core/settingsstore.h"
+#include "core/veluralng.h"
+#include "sandbox/sandboxserver.h"
+#include "widgets/application.h"
 
 #include <QApplication>
 #include <QDir>

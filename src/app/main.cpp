@@ -1,8 +1,8 @@
-#include "application.h"
-#include "builtinsandbox.h"
-#include "mainwindowfactory.h"
-#include "sandboxserver.h"
-#include "startup.h"
+#include "app/builtinsandbox.h"
+#include "core/startup.h"
+#include "sandbox/sandboxserver.h"
+#include "shell/mainwindowfactory.h"
+#include "widgets/application.h"
 
 #include <algorithm>
 #include <cstring>

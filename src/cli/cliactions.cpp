@@ -1,11 +1,11 @@
-#include "cliactions.h"
+#include "cli/cliactions.h"
 
-#include "api3_actions.h"
-#include "api3_key.h"
-#include "clioutput.h"
-#include "errortexts.h"
-#include "records.h"
-#include "sendtypes.h"
+#include "cli/clioutput.h"
+#include "service/actions/api3_actions.h"
+#include "service/api3_key.h"
+#include "service/errortexts.h"
+#include "service/records.h"
+#include "service/sendtypes.h"
 
 #include <vector>
 

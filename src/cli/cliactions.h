@@ -1,8 +1,8 @@
 #pragma once
 
-#include "baseapi3.h"
-#include "cliinputs.h"
-#include "decoders.h"
+#include "cli/cliinputs.h"
+#include "service/baseapi3.h"
+#include "service/decoders.h"
 
 #include <QObject>
 #include <QString>

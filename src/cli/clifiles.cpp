@@ -1,12 +1,12 @@
-#include "clifiles.h"
+#include "cli/clifiles.h"
 
-#include "bookstore.h"
-#include "clioutput.h"
-#include "csvtext.h"
-#include "importcontacts.h"
-#include "phonelistio.h"
-#include "spreadsheetreader.h"
-#include "textfile.h"
+#include "addressbooks/bookstore.h"
+#include "addressbooks/csvtext.h"
+#include "addressbooks/importcontacts.h"
+#include "addressbooks/phonelistio.h"
+#include "addressbooks/spreadsheetreader.h"
+#include "cli/clioutput.h"
+#include "core/textfile.h"
 
 #include <QFile>
 #include <QFileInfo>

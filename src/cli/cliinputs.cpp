@@ -1,7 +1,7 @@
-#include "cliinputs.h"
+#include "cli/cliinputs.h"
 
-#include "clifiles.h"
-#include "textfile.h"
+#include "cli/clifiles.h"
+#include "core/textfile.h"
 
 namespace {
 

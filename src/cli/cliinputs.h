@@ -1,6 +1,6 @@
 #pragma once
 
-#include "formencoding.h"
+#include "service/formencoding.h"
 
 #include <QByteArray>
 #include <QHash>

@@ -4,16 +4,16 @@
 // otherwise (an error the service sent with code 0 included) or when the
 // output could not be written, 2 when nothing was sent (bad command line or
 // refused inputs).
-#include "api3_key.h"
-#include "cliactions.h"
-#include "clifiles.h"
-#include "clioutput.h"
-#include "endpoints.h"
-#include "errortexts.h"
-#include "formpost.h"
-#include "paths.h"
-#include "settings.h"
-#include "startup.h"
+#include "cli/cliactions.h"
+#include "cli/clifiles.h"
+#include "cli/clioutput.h"
+#include "core/endpoints.h"
+#include "core/paths.h"
+#include "core/settings.h"
+#include "core/startup.h"
+#include "service/api3_key.h"
+#include "service/errortexts.h"
+#include "service/formpost.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -1,4 +1,4 @@
-#include "afterfirstpaint.h"
+#include "core/afterfirstpaint.h"
 
 #include <QEvent>
 #include <QTimer>

@@ -1,7 +1,7 @@
-#include "endpoints.h"
+#include "core/endpoints.h"
 
-#include "settings.h"
-#include "startup.h"
+#include "core/settings.h"
+#include "core/startup.h"
 
 #include <QHostAddress>
 

@@ -1,4 +1,4 @@
-#include "instanceguard.h"
+#include "core/instanceguard.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -1,6 +1,6 @@
-#include "paths.h"
+#include "core/paths.h"
 
-#include "textfile.h"
+#include "core/textfile.h"
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "secretstore.h"
+#include "core/secretstore.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

@@ -1,10 +1,10 @@
-#include "settings.h"
+#include "core/settings.h"
 
-#include "paths.h"
-#include "secretstore.h"
-#include "settingsstore.h"
-#include "textfile.h"
-#include "veluralng.h"
+#include "core/paths.h"
+#include "core/secretstore.h"
+#include "core/settingsstore.h"
+#include "core/textfile.h"
+#include "core/veluralng.h"
 
 #include <QDateTime>
 #include <QDir>

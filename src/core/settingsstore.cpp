@@ -1,7 +1,7 @@
-#include "settingsstore.h"
+#include "core/settingsstore.h"
 
-#include "paths.h"
-#include "textfile.h"
+#include "core/paths.h"
+#include "core/textfile.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,9 +1,9 @@
-#include "startup.h"
+#include "core/startup.h"
 
-#include "paths.h"
-#include "settingsstore.h"
-#include "textfile.h"
-#include "version.h"
+#include "core/paths.h"
+#include "core/settingsstore.h"
+#include "core/textfile.h"
+#include "core/version.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
-#include "veluralng.h"
+#include "core/veluralng.h"
 
-#include "paths.h"
-#include "textfile.h"
+#include "core/paths.h"
+#include "core/textfile.h"
 
 #include <QCoreApplication>
 #include <QDir>

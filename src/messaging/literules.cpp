@@ -1,11 +1,11 @@
-#include "literules.h"
+#include "messaging/literules.h"
 
-#include "errortexts.h"
-#include "money.h"
-#include "phonerules.h"
-#include "sendtypes.h"
-#include "settingsstore.h"
-#include "veluralng.h"
+#include "core/settingsstore.h"
+#include "core/veluralng.h"
+#include "messaging/phonerules.h"
+#include "service/errortexts.h"
+#include "service/money.h"
+#include "service/sendtypes.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -1,6 +1,6 @@
-#include "messagepreview.h"
+#include "messaging/messagepreview.h"
 
-#include "formencoding.h"
+#include "service/formencoding.h"
 
 #include <algorithm>
 #include <array>

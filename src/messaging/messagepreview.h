@@ -1,6 +1,6 @@
 #pragma once
 
-#include "textrules.h"
+#include "messaging/textrules.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,6 +1,6 @@
-#include "phonerules.h"
+#include "messaging/phonerules.h"
 
-#include "veluralng.h"
+#include "core/veluralng.h"
 
 #include <QHash>
 #include <QRegularExpression>

@@ -1,11 +1,11 @@
-#include "sendmemory.h"
+#include "messaging/sendmemory.h"
 
-#include "literules.h"
-#include "phonerules.h"
-#include "settings.h"
-#include "settingsstore.h"
-#include "textrules.h"
-#include "veluralng.h"
+#include "core/settings.h"
+#include "core/settingsstore.h"
+#include "core/veluralng.h"
+#include "messaging/literules.h"
+#include "messaging/phonerules.h"
+#include "messaging/textrules.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
-#include "sendrules.h"
+#include "messaging/sendrules.h"
 
-#include "money.h"
-#include "phonerules.h"
-#include "veluralng.h"
+#include "core/veluralng.h"
+#include "messaging/phonerules.h"
+#include "service/money.h"
 
 #include <QTimeZone>
 

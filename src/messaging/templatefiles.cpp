@@ -1,7 +1,7 @@
-#include "templatefiles.h"
+#include "messaging/templatefiles.h"
 
-#include "paths.h"
-#include "textfile.h"
+#include "core/paths.h"
+#include "core/textfile.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
-#include "textrules.h"
+#include "messaging/textrules.h"
 
-#include "formencoding.h"
-#include "veluralng.h"
+#include "core/veluralng.h"
+#include "service/formencoding.h"
 
 #include <algorithm>
 #include <limits>

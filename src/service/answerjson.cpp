@@ -1,6 +1,6 @@
-#include "answerjson.h"
+#include "service/answerjson.h"
 
-#include "jsonreader.h"
+#include "service/jsonreader.h"
 
 #include <algorithm>
 

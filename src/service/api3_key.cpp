@@ -1,6 +1,6 @@
-#include "api3_key.h"
+#include "service/api3_key.h"
 
-#include "formencoding.h"
+#include "service/formencoding.h"
 
 #include <QCryptographicHash>
 

@@ -1,8 +1,8 @@
-#include "apikeys.h"
+#include "service/apikeys.h"
 
-#include "endpoints.h"
-#include "formpost.h"
-#include "settings.h"
+#include "core/endpoints.h"
+#include "core/settings.h"
+#include "service/formpost.h"
 
 #include <QCryptographicHash>
 #include <QEventLoop>

@@ -1,8 +1,8 @@
-#include "baseapi3.h"
+#include "service/baseapi3.h"
 
-#include "endpoints.h"
-#include "formencoding.h"
-#include "startup.h"
+#include "core/endpoints.h"
+#include "core/startup.h"
+#include "service/formencoding.h"
 
 #include <QThreadPool>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "formencoding.h"
-#include "formpost.h"
+#include "service/formencoding.h"
+#include "service/formpost.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,9 +1,9 @@
-#include "decoders.h"
+#include "service/decoders.h"
 
-#include "answerjson.h"
-#include "money.h"
-#include "sendtypes.h"
-#include "veluralng.h"
+#include "core/veluralng.h"
+#include "service/answerjson.h"
+#include "service/money.h"
+#include "service/sendtypes.h"
 
 #include <QDateTime>
 #include <QHash>

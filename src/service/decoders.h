@@ -1,6 +1,6 @@
 #pragma once
 
-#include "records.h"
+#include "service/records.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,6 +1,6 @@
-#include "errortexts.h"
+#include "service/errortexts.h"
 
-#include "veluralng.h"
+#include "core/veluralng.h"
 
 #include <QObject>
 #include <QVariant>

@@ -1,4 +1,4 @@
-#include "formencoding.h"
+#include "service/formencoding.h"
 
 #include <QCryptographicHash>
 #include <QRegularExpression>

@@ -1,7 +1,7 @@
-#include "formpost.h"
+#include "service/formpost.h"
 
-#include "answerjson.h"
-#include "settings.h"
+#include "core/settings.h"
+#include "service/answerjson.h"
 
 #include <QCoreApplication>
 #include <QMutex>

@@ -1,4 +1,4 @@
-#include "jsonreader.h"
+#include "service/jsonreader.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "jsontext.h"
+#include "service/jsontext.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,7 +1,7 @@
-#include "loginlink.h"
+#include "service/loginlink.h"
 
-#include "endpoints.h"
-#include "settings.h"
+#include "core/endpoints.h"
+#include "core/settings.h"
 
 #include <QCryptographicHash>
 #include <QUrl>

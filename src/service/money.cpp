@@ -1,6 +1,6 @@
-#include "money.h"
+#include "service/money.h"
 
-#include "veluralng.h"
+#include "core/veluralng.h"
 
 #include <QLocale>
 

@@ -1,4 +1,4 @@
-#include "records.h"
+#include "service/records.h"
 
 TLstTimeZone TimeZones;
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "parallellists.h"
+#include "service/parallellists.h"
 
 #include <QString>
 

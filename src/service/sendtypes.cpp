@@ -1,6 +1,6 @@
-#include "sendtypes.h"
+#include "service/sendtypes.h"
 
-#include "jsontext.h"
+#include "service/jsontext.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

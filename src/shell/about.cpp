@@ -1,9 +1,9 @@
-#include "about.h"
+#include "shell/about.h"
 
-#include "linklabel.h"
-#include "startup.h"
-#include "translateform.h"
-#include "veluralng.h"
+#include "core/startup.h"
+#include "core/veluralng.h"
+#include "widgets/linklabel.h"
+#include "widgets/translateform.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

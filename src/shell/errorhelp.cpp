@@ -1,8 +1,8 @@
-#include "errorhelp.h"
+#include "shell/errorhelp.h"
 
-#include "errortexts.h"
-#include "helpwindow.h"
-#include "veluralng.h"
+#include "core/veluralng.h"
+#include "service/errortexts.h"
+#include "widgets/helpwindow.h"
 
 #include <QtGlobal>
 

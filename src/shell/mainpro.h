@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sendmemory.h"
+#include "messaging/sendmemory.h"
 
 #include <QMainWindow>
 #include <QPointer>

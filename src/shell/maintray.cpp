@@ -1,6 +1,6 @@
-#include "maintray.h"
+#include "shell/maintray.h"
 
-#include "settings.h"
+#include "core/settings.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -1,8 +1,8 @@
-#include "mainwindowfactory.h"
+#include "shell/mainwindowfactory.h"
 
-#include "application.h"
-#include "mainpro.h"
-#include "wndmain.h"
+#include "shell/mainpro.h"
+#include "shell/wndmain.h"
+#include "widgets/application.h"
 
 QWidget* CreateMainWindow(quint32 iPro, bool tray) {
     if (iPro == 1) {

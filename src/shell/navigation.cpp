@@ -1,4 +1,4 @@
-#include "navigation.h"
+#include "shell/navigation.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>

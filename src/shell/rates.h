@@ -1,6 +1,6 @@
 #pragma once
 
-#include "embeddedview.h"
+#include "widgets/embeddedview.h"
 
 #include <QStringList>
 

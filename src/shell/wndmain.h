@@ -1,10 +1,10 @@
 #pragma once
 
-#include "literules.h"
-#include "phonebookrules.h"
-#include "reportwindow.h"
-#include "sendmemory.h"
-#include "sentlist.h"
+#include "addressbooks/phonebook/phonebookrules.h"
+#include "messaging/literules.h"
+#include "messaging/sendmemory.h"
+#include "statistics/reportwindow.h"
+#include "statistics/sentlist.h"
 
 #include <QMainWindow>
 #include <QStringList>

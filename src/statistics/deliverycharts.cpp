@@ -1,9 +1,9 @@
-#include "deliverycharts.h"
+#include "statistics/deliverycharts.h"
 
-#include "linklabel.h"
-#include "phonerules.h"
-#include "textfile.h"
-#include "veluralng.h"
+#include "core/textfile.h"
+#include "core/veluralng.h"
+#include "messaging/phonerules.h"
+#include "widgets/linklabel.h"
 
 #include <QBarCategoryAxis>
 #include <QBarSeries>

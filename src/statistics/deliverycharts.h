@@ -1,6 +1,6 @@
 #pragma once
 
-#include "statisticsrules.h"
+#include "statistics/statisticsrules.h"
 
 #include <QWidget>
 

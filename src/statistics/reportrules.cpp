@@ -1,4 +1,4 @@
-#include "reportrules.h"
+#include "statistics/reportrules.h"
 
 #include <QDate>
 #include <QStringView>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "zonename.h"
+#include "widgets/zonename.h"
 
 #include <QList>
 #include <QString>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "checkgridrecord.h"
-#include "parallellists.h"
-#include "spreadsheetwriter.h"
+#include "addressbooks/spreadsheetwriter.h"
+#include "service/parallellists.h"
+#include "widgets/checkgridrecord.h"
 
 #include <QDialog>
 #include <QList>

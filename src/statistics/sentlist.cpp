@@ -1,8 +1,8 @@
-#include "sentlist.h"
+#include "statistics/sentlist.h"
 
-#include "money.h"
-#include "paths.h"
-#include "textfile.h"
+#include "core/paths.h"
+#include "core/textfile.h"
+#include "service/money.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -1,8 +1,8 @@
-#include "statisticsexport.h"
+#include "statistics/statisticsexport.h"
 
-#include "phonerules.h"
-#include "textfile.h"
-#include "veluralng.h"
+#include "core/textfile.h"
+#include "core/veluralng.h"
+#include "messaging/phonerules.h"
 
 #include <QCoreApplication>
 #include <QDir>

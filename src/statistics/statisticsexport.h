@@ -1,8 +1,8 @@
 #pragma once
 
-#include "csvtext.h"
-#include "phonelistio.h"
-#include "spreadsheetwriter.h"
+#include "addressbooks/csvtext.h"
+#include "addressbooks/phonelistio.h"
+#include "addressbooks/spreadsheetwriter.h"
 
 #include <QList>
 #include <QPointer>

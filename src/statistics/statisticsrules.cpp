@@ -1,10 +1,10 @@
-#include "statisticsrules.h"
+#include "statistics/statisticsrules.h"
 
-#include "decoders.h"
-#include "money.h"
-#include "phonerules.h"
-#include "textrules.h"
-#include "veluralng.h"
+#include "core/veluralng.h"
+#include "messaging/phonerules.h"
+#include "messaging/textrules.h"
+#include "service/decoders.h"
+#include "service/money.h"
 
 #include <QDate>
 #include <QDateTime>

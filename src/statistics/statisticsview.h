@@ -1,10 +1,10 @@
 #pragma once
 
-#include "checkgridrecord.h"
-#include "embeddedview.h"
-#include "records.h"
-#include "statisticsrules.h"
-#include "zonename.h"
+#include "service/records.h"
+#include "statistics/statisticsrules.h"
+#include "widgets/checkgridrecord.h"
+#include "widgets/embeddedview.h"
+#include "widgets/zonename.h"
 
 #include <QStringList>
 

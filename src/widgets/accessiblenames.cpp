@@ -1,4 +1,4 @@
-#include "accessiblenames.h"
+#include "widgets/accessiblenames.h"
 
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>

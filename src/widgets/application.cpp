@@ -1,12 +1,12 @@
-#include "application.h"
+#include "widgets/application.h"
 
-#include "accessiblenames.h"
-#include "instanceguard.h"
-#include "paths.h"
-#include "settings.h"
-#include "settingsstore.h"
-#include "startup.h"
-#include "veluralng.h"
+#include "core/instanceguard.h"
+#include "core/paths.h"
+#include "core/settings.h"
+#include "core/settingsstore.h"
+#include "core/startup.h"
+#include "core/veluralng.h"
+#include "widgets/accessiblenames.h"
 
 #include <QApplication>
 #include <QDir>

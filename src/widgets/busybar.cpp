@@ -1,4 +1,4 @@
-#include "busybar.h"
+#include "widgets/busybar.h"
 
 TBusyBar::TBusyBar(QWidget* parent) : QProgressBar(parent) {
     // An empty range makes Qt draw the moving marquee.

@@ -1,4 +1,4 @@
-#include "checkgrid.h"
+#include "widgets/checkgrid.h"
 
 #include <QKeyEvent>
 #include <QLabel>

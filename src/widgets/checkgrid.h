@@ -1,6 +1,6 @@
 #pragma once
 
-#include "checkgridmodel.h"
+#include "widgets/checkgridmodel.h"
 
 #include <QHeaderView>
 #include <QPointer>

@@ -1,4 +1,4 @@
-#include "checkgridmodel.h"
+#include "widgets/checkgridmodel.h"
 
 #include <QCoreApplication>
 #include <QPointer>

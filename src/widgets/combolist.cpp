@@ -1,4 +1,4 @@
-#include "combolist.h"
+#include "widgets/combolist.h"
 
 #include <QComboBox>
 

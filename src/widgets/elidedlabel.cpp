@@ -1,6 +1,6 @@
-#include "elidedlabel.h"
+#include "widgets/elidedlabel.h"
 
-#include "widgetmarks.h"
+#include "widgets/widgetmarks.h"
 
 #include <QHelpEvent>
 #include <QPainter>

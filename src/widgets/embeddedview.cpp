@@ -1,6 +1,6 @@
-#include "embeddedview.h"
+#include "widgets/embeddedview.h"
 
-#include "veluralng.h"
+#include "core/veluralng.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

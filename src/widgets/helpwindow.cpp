@@ -1,11 +1,11 @@
-#include "helpwindow.h"
+#include "widgets/helpwindow.h"
 
-#include "linklabel.h"
-#include "paths.h"
-#include "settings.h"
-#include "translateform.h"
-#include "veluralng.h"
-#include "windowplace.h"
+#include "core/paths.h"
+#include "core/settings.h"
+#include "core/veluralng.h"
+#include "widgets/linklabel.h"
+#include "widgets/translateform.h"
+#include "widgets/windowplace.h"
 
 #include <QAction>
 #include <QCoreApplication>

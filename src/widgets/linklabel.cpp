@@ -1,6 +1,6 @@
-#include "linklabel.h"
+#include "widgets/linklabel.h"
 
-#include "veluralng.h"
+#include "core/veluralng.h"
 
 #include <QDesktopServices>
 #include <QKeyEvent>

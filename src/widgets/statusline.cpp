@@ -1,8 +1,8 @@
-#include "statusline.h"
+#include "widgets/statusline.h"
 
-#include "busybar.h"
-#include "errortexts.h"
-#include "linklabel.h"
+#include "service/errortexts.h"
+#include "widgets/busybar.h"
+#include "widgets/linklabel.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

@@ -1,8 +1,8 @@
-#include "translateform.h"
+#include "widgets/translateform.h"
 
-#include "accessiblenames.h"
-#include "textfile.h"
-#include "veluralng.h"
+#include "core/textfile.h"
+#include "core/veluralng.h"
+#include "widgets/accessiblenames.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -1,4 +1,4 @@
-#include "typedfilter.h"
+#include "widgets/typedfilter.h"
 
 #include <QEvent>
 #include <QKeyEvent>

@@ -1,6 +1,6 @@
-#include "windowplace.h"
+#include "widgets/windowplace.h"
 
-#include "settingsstore.h"
+#include "core/settingsstore.h"
 
 #include <QGuiApplication>
 #include <QHideEvent>

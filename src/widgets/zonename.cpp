@@ -1,7 +1,7 @@
-#include "zonename.h"
+#include "widgets/zonename.h"
 
-#include "records.h"
-#include "veluralng.h"
+#include "core/veluralng.h"
+#include "service/records.h"
 
 #include <QDateTime>
 #include <QTimeZone>

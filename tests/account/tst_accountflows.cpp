@@ -1,11 +1,11 @@
 // The sign-up dialog and the update check against the sandbox service.
-#include "endpoints.h"
-#include "members.h"
-#include "registrationdialog.h"
-#include "sandboxserver.h"
-#include "settings.h"
+#include "account/members.h"
+#include "account/registrationdialog.h"
+#include "account/updatecheck.h"
+#include "core/endpoints.h"
+#include "core/settings.h"
+#include "sandbox/sandboxserver.h"
 #include "testhome.h"
-#include "updatecheck.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,5 +1,5 @@
-#include "members.h"
-#include "settings.h"
+#include "account/members.h"
+#include "core/settings.h"
 #include "testhome.h"
 
 #include <QTest>

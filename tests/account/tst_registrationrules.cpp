@@ -1,5 +1,5 @@
-#include "countrycodes.h"
-#include "registrationrules.h"
+#include "account/countrycodes.h"
+#include "account/registrationrules.h"
 #include "testhome.h"
 
 #include <QTest>

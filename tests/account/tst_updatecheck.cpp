@@ -1,10 +1,10 @@
-#include "endpoints.h"
+#include "account/updatecheck.h"
+#include "core/endpoints.h"
+#include "core/settings.h"
+#include "core/settingsstore.h"
 #include "fakeserver.h"
 #include "modalanswerer.h"
-#include "settings.h"
-#include "settingsstore.h"
 #include "testhome.h"
-#include "updatecheck.h"
 
 #include <QFile>
 #include <QTest>

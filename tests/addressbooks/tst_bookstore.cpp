@@ -1,6 +1,6 @@
-#include "bookstore.h"
-#include "phonerules.h"
-#include "settingsstore.h"
+#include "addressbooks/bookstore.h"
+#include "core/settingsstore.h"
+#include "messaging/phonerules.h"
 #include "testhome.h"
 
 #include <QDir>

@@ -1,5 +1,5 @@
-#include "importcontacts.h"
-#include "spreadsheetwriter.h"
+#include "addressbooks/importcontacts.h"
+#include "addressbooks/spreadsheetwriter.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "bookstore.h"
-#include "clipboardphones.h"
-#include "phonelistio.h"
+#include "addressbooks/bookstore.h"
+#include "addressbooks/clipboardphones.h"
+#include "addressbooks/phonelistio.h"
 
 #include <QClipboard>
 #include <QFile>

@@ -1,5 +1,5 @@
-#include "spreadsheetreader.h"
-#include "spreadsheetwriter.h"
+#include "addressbooks/spreadsheetreader.h"
+#include "addressbooks/spreadsheetwriter.h"
 
 #include "sheetdump.h"
 

@@ -1,8 +1,8 @@
 // velura-sms-cli end to end against the sandbox, and against a fake service for
 // answers the sandbox never gives.
+#include "core/settings.h"
 #include "fakeserver.h"
 #include "sandboxfixture.h"
-#include "settings.h"
 #include "testhome.h"
 
 #include <QFile>

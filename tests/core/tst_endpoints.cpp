@@ -1,6 +1,6 @@
-#include "endpoints.h"
-#include "settings.h"
-#include "startup.h"
+#include "core/endpoints.h"
+#include "core/settings.h"
+#include "core/startup.h"
 #include "testhome.h"
 
 #include <QTest>

@@ -1,10 +1,10 @@
+#include "core/paths.h"
+#include "core/secretstore.h"
+#include "core/settings.h"
+#include "core/settingsstore.h"
+#include "core/textfile.h"
 #include "filesizelimit.h"
-#include "paths.h"
-#include "secretstore.h"
-#include "settings.h"
-#include "settingsstore.h"
 #include "testhome.h"
-#include "textfile.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "instanceguard.h"
-#include "settingsstore.h"
-#include "startup.h"
+#include "core/instanceguard.h"
+#include "core/settingsstore.h"
+#include "core/startup.h"
 #include "testhome.h"
 
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "veluralng.h"
+#include "core/veluralng.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
-#include "errortexts.h"
-#include "literules.h"
-#include "sendtypes.h"
-#include "settingsstore.h"
+#include "core/settingsstore.h"
+#include "messaging/literules.h"
+#include "service/errortexts.h"
+#include "service/sendtypes.h"
 
 #include <QTemporaryDir>
 #include <QTest>

@@ -1,5 +1,5 @@
 // What a message becomes for each recipient, and which text bills the most.
-#include "messagepreview.h"
+#include "messaging/messagepreview.h"
 #include "testhome.h"
 
 #include <QTest>

@@ -1,4 +1,4 @@
-#include "phonerules.h"
+#include "messaging/phonerules.h"
 
 #include <QTest>
 

@@ -1,17 +1,17 @@
 // One numbering of the placeholders: the import preview heads a file's
 // columns as the send preview fills them for a book made of that file.
-#include "bookstore.h"
-#include "checkgrid.h"
-#include "endpoints.h"
-#include "hintmemo.h"
-#include "importpreview.h"
+#include "addressbooks/bookstore.h"
+#include "addressbooks/importpreview/importpreview.h"
+#include "core/endpoints.h"
+#include "core/textfile.h"
+#include "core/veluralng.h"
+#include "messaging/views/hintmemo.h"
+#include "messaging/views/sendsms.h"
+#include "sandbox/sandboxserver.h"
 #include "sandboxfixture.h"
-#include "sandboxserver.h"
-#include "sendsms.h"
-#include "sendtypes.h"
+#include "service/sendtypes.h"
 #include "testhome.h"
-#include "textfile.h"
-#include "veluralng.h"
+#include "widgets/checkgrid.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>

@@ -1,8 +1,8 @@
 // What the windows of a run remember of sending: which mailings are the same,
 // and one sender history read and written once.
-#include "sendmemory.h"
-#include "settings.h"
-#include "settingsstore.h"
+#include "core/settings.h"
+#include "core/settingsstore.h"
+#include "messaging/sendmemory.h"
 #include "testhome.h"
 
 #include <QTest>

@@ -1,6 +1,6 @@
 // Rules of the send view: proposed template names, costs, lifetimes, times.
-#include "phonerules.h"
-#include "sendrules.h"
+#include "messaging/phonerules.h"
+#include "messaging/sendrules.h"
 #include "testhome.h"
 
 #include <QTest>

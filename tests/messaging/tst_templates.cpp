@@ -1,13 +1,13 @@
 // Template files and the templates view with its editor.
-#include "checkgrid.h"
+#include "core/settings.h"
 #include "filesizelimit.h"
-#include "hintmemo.h"
-#include "linklabel.h"
-#include "settings.h"
-#include "templatefiles.h"
-#include "templates.h"
+#include "messaging/templatefiles.h"
+#include "messaging/textrules.h"
+#include "messaging/views/hintmemo.h"
+#include "messaging/views/templates.h"
 #include "testhome.h"
-#include "textrules.h"
+#include "widgets/checkgrid.h"
+#include "widgets/linklabel.h"
 
 #include <QAction>
 #include <QApplication>

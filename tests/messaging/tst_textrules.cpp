@@ -1,4 +1,4 @@
-#include "textrules.h"
+#include "messaging/textrules.h"
 
 #include <QTest>
 

@@ -1,9 +1,9 @@
-#include "api3_actions.h"
-#include "apikeys.h"
-#include "endpoints.h"
+#include "core/endpoints.h"
+#include "core/settings.h"
+#include "core/startup.h"
 #include "fakeserver.h"
-#include "settings.h"
-#include "startup.h"
+#include "service/actions/api3_actions.h"
+#include "service/apikeys.h"
 #include "testhome.h"
 
 #include <QCryptographicHash>

@@ -1,4 +1,4 @@
-#include "answerjson.h"
+#include "service/answerjson.h"
 #include "testhome.h"
 
 #include <QTest>

@@ -1,9 +1,9 @@
-#include "apikeys.h"
-#include "endpoints.h"
+#include "core/endpoints.h"
+#include "core/settings.h"
+#include "core/startup.h"
 #include "fakeserver.h"
-#include "formpost.h"
-#include "settings.h"
-#include "startup.h"
+#include "service/apikeys.h"
+#include "service/formpost.h"
 #include "testhome.h"
 
 #include <QTest>

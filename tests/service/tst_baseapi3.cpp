@@ -1,10 +1,10 @@
-#include "api3_checkbalance.h"
-#include "api3_getaddressbook.h"
-#include "api3_getphonefromaddressbook.h"
-#include "endpoints.h"
+#include "core/endpoints.h"
+#include "core/settings.h"
+#include "core/startup.h"
 #include "fakeserver.h"
-#include "settings.h"
-#include "startup.h"
+#include "service/actions/api3_checkbalance.h"
+#include "service/actions/api3_getaddressbook.h"
+#include "service/actions/api3_getphonefromaddressbook.h"
 #include "testhome.h"
 
 #include <QCryptographicHash>

@@ -1,7 +1,7 @@
-#include "decoders.h"
-#include "sendtypes.h"
+#include "core/veluralng.h"
+#include "service/decoders.h"
+#include "service/sendtypes.h"
 #include "testhome.h"
-#include "veluralng.h"
 
 #include <QLocale>
 #include <QTest>

@@ -1,7 +1,7 @@
-#include "errortexts.h"
-#include "settings.h"
+#include "core/settings.h"
+#include "core/veluralng.h"
+#include "service/errortexts.h"
 #include "testhome.h"
-#include "veluralng.h"
 
 #include <QCoreApplication>
 #include <QDir>

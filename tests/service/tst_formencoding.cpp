@@ -1,5 +1,5 @@
-#include "api3_sendsmsgroup.h"
-#include "formencoding.h"
+#include "service/actions/api3_sendsmsgroup.h"
+#include "service/formencoding.h"
 
 #include <QJsonDocument>
 #include <QTest>

@@ -1,5 +1,5 @@
 #include "fakeserver.h"
-#include "formpost.h"
+#include "service/formpost.h"
 
 #include <QTest>
 #include <QThread>

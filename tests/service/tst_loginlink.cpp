@@ -1,6 +1,6 @@
-#include "endpoints.h"
-#include "loginlink.h"
-#include "sandboxserver.h"
+#include "core/endpoints.h"
+#include "sandbox/sandboxserver.h"
+#include "service/loginlink.h"
 #include "testhome.h"
 
 #include <QNetworkAccessManager>

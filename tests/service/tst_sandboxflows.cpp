@@ -1,11 +1,11 @@
 // Every action against the sandbox, which checks each signature with its own code,
 // and the engine's failure mapping under the sandbox's injected faults.
-#include "api3_actions.h"
-#include "apikeys.h"
-#include "decoders.h"
-#include "endpoints.h"
+#include "core/endpoints.h"
+#include "core/settings.h"
 #include "sandboxfixture.h"
-#include "settings.h"
+#include "service/actions/api3_actions.h"
+#include "service/apikeys.h"
+#include "service/decoders.h"
 #include "testhome.h"
 
 #include <QJsonArray>

@@ -1,4 +1,4 @@
-#include "sendtypes.h"
+#include "service/sendtypes.h"
 #include "testhome.h"
 
 #include <QTest>

@@ -1,7 +1,7 @@
 #include "layoutaudit.h"
 
-#include "veluralng.h"
-#include "widgetmarks.h"
+#include "core/veluralng.h"
+#include "widgets/widgetmarks.h"
 
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>

@@ -1,6 +1,6 @@
 // "velura-sms --sandbox": the program starts its own service and signs in to it.
-#include "paths.h"
-#include "settingsstore.h"
+#include "core/paths.h"
+#include "core/settingsstore.h"
 #include "testhome.h"
 
 #include <QFileInfo>

@@ -1,15 +1,15 @@
 // A process killed in the middle of a save leaves the file as it was before or
 // as the save meant it, never half written or empty. The test runs itself as
 // the child that saves in a loop, and kills it at random moments.
-#include "bookstore.h"
-#include "phonelistio.h"
-#include "sentlist.h"
-#include "settings.h"
-#include "settingsstore.h"
-#include "spreadsheetreader.h"
-#include "spreadsheetwriter.h"
-#include "statisticsexport.h"
-#include "templatefiles.h"
+#include "addressbooks/bookstore.h"
+#include "addressbooks/phonelistio.h"
+#include "addressbooks/spreadsheetreader.h"
+#include "addressbooks/spreadsheetwriter.h"
+#include "core/settings.h"
+#include "core/settingsstore.h"
+#include "messaging/templatefiles.h"
+#include "statistics/sentlist.h"
+#include "statistics/statisticsexport.h"
 
 #include <QCoreApplication>
 #include <QDir>

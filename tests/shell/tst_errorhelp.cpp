@@ -1,9 +1,9 @@
-#include "errorhelp.h"
-#include "errortexts.h"
-#include "helpwindow.h"
-#include "settings.h"
+#include "core/settings.h"
+#include "core/veluralng.h"
+#include "service/errortexts.h"
+#include "shell/errorhelp.h"
 #include "testhome.h"
-#include "veluralng.h"
+#include "widgets/helpwindow.h"
 
 #include <QDir>
 #include <QFile>

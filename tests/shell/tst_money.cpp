@@ -1,7 +1,7 @@
 // Money as the views show it.
-#include "money.h"
+#include "core/veluralng.h"
+#include "service/money.h"
 #include "testhome.h"
-#include "veluralng.h"
 
 #include <QFile>
 #include <QLocale>

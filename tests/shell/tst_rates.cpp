@@ -1,12 +1,12 @@
 // The rates view against the sandbox service.
-#include "countrycodes.h"
-#include "endpoints.h"
-#include "linklabel.h"
-#include "rates.h"
+#include "account/countrycodes.h"
+#include "core/endpoints.h"
+#include "core/settings.h"
+#include "core/veluralng.h"
 #include "sandboxfixture.h"
-#include "settings.h"
+#include "shell/rates.h"
 #include "testhome.h"
-#include "veluralng.h"
+#include "widgets/linklabel.h"
 
 #include <QAbstractItemView>
 #include <QCollator>

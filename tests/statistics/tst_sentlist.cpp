@@ -1,11 +1,11 @@
 // The sent message list and its file.
+#include "core/textfile.h"
+#include "core/veluralng.h"
 #include "filefixture.h"
 #include "filesizelimit.h"
-#include "money.h"
-#include "sentlist.h"
+#include "service/money.h"
+#include "statistics/sentlist.h"
 #include "testhome.h"
-#include "textfile.h"
-#include "veluralng.h"
 
 #include <QDir>
 #include <QFile>

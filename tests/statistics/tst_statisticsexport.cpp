@@ -1,7 +1,7 @@
 // Statistics files read back by other programs' readers: Python's csv module
 // for text and CSV, openpyxl and the ods content for workbooks.
 #include "sheetdump.h"
-#include "statisticsexport.h"
+#include "statistics/statisticsexport.h"
 #include "testhome.h"
 
 #include <QJsonArray>

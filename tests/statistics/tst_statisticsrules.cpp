@@ -1,7 +1,7 @@
 // Rules of the statistics view: delivery speed, phone search, totals, CSV cells.
-#include "money.h"
-#include "statisticsexport.h"
-#include "statisticsrules.h"
+#include "service/money.h"
+#include "statistics/statisticsexport.h"
+#include "statistics/statisticsrules.h"
 #include "testhome.h"
 
 #include <QTest>

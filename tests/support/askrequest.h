@@ -1,6 +1,6 @@
 #pragma once
 
-#include "baseapi3.h"
+#include "service/baseapi3.h"
 
 #include <QObject>
 #include <QString>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "members.h"
-#include "sandboxserver.h"
+#include "account/members.h"
+#include "sandbox/sandboxserver.h"
 
 #include <QtTest>
 

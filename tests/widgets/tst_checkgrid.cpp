@@ -1,8 +1,8 @@
-#include "checkgrid.h"
-#include "checkgridrecord.h"
-#include "records.h"
-#include "translateform.h"
-#include "veluralng.h"
+#include "core/veluralng.h"
+#include "service/records.h"
+#include "widgets/checkgrid.h"
+#include "widgets/checkgridrecord.h"
+#include "widgets/translateform.h"
 
 #include <QApplication>
 #include <QDate>

@@ -1,7 +1,7 @@
-#include "helpwindow.h"
-#include "settings.h"
+#include "core/settings.h"
+#include "core/veluralng.h"
 #include "testhome.h"
-#include "veluralng.h"
+#include "widgets/helpwindow.h"
 
 #include <QAction>
 #include <QApplication>

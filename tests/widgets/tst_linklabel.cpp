@@ -1,7 +1,7 @@
 // Links open in the browser; when none opens the user is told, and a login
 // link's one-time code is neither shown nor printed.
-#include "linklabel.h"
 #include "testhome.h"
+#include "widgets/linklabel.h"
 
 #include <QApplication>
 #include <QMessageBox>

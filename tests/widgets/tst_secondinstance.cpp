@@ -3,10 +3,10 @@
 // the minimized window back and exit, and a second start with the language
 // switch must only write the setting. A second start while a first-run
 // dialog is open, before any main window exists, must bring that dialog back.
-#include "application.h"
-#include "settingsstore.h"
-#include "startup.h"
+#include "core/settingsstore.h"
+#include "core/startup.h"
 #include "testhome.h"
+#include "widgets/application.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -1,5 +1,5 @@
-#include "translateform.h"
-#include "veluralng.h"
+#include "core/veluralng.h"
+#include "widgets/translateform.h"
 
 #include <QAction>
 #include <QCheckBox>

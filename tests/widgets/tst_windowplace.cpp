@@ -1,9 +1,9 @@
 // Windows open where and as large as the user left them, on a screen that
 // still shows them; otherwise a main window takes most of the screen and a
 // dialog keeps its own size.
-#include "settingsstore.h"
+#include "core/settingsstore.h"
 #include "testhome.h"
-#include "windowplace.h"
+#include "widgets/windowplace.h"
 
 #include <QGuiApplication>
 #include <QScreen>

@@ -1,10 +1,10 @@
-#include "importpreview.h"
+#include "addressbooks/importpreview/importpreview.h"
 
-#include "phonerules.h"
-#include "poolwork.h"
-#include "settingsstore.h"
-#include "veluralng.h"
-#include "widgetmarks.h"
+#include "core/handback.h"
+#include "core/settingsstore.h"
+#include "core/veluralng.h"
+#include "messaging/phonerules.h"
+#include "widgets/widgetmarks.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "importcontacts.h"
+#include "addressbooks/importcontacts.h"
 
 #include <QDialog>
 

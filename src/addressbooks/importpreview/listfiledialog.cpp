@@ -1,7 +1,7 @@
-#include "listfiledialog.h"
+#include "addressbooks/importpreview/listfiledialog.h"
 
-#include "phonelistio.h"
-#include "settings.h"
+#include "addressbooks/phonelistio.h"
+#include "core/settings.h"
 
 #include <QDir>
 #include <QFileDialog>

@@ -1,8 +1,8 @@
-#include "phonebookrules.h"
+#include "addressbooks/phonebook/phonebookrules.h"
 
-#include "bookstore.h"
-#include "phonerules.h"
-#include "veluralng.h"
+#include "addressbooks/bookstore.h"
+#include "core/veluralng.h"
+#include "messaging/phonerules.h"
 
 #include <QSet>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "phonebookrules.h"
+#include "addressbooks/phonebook/phonebookrules.h"
 
 #include <QDialog>
 #include <QStringList>

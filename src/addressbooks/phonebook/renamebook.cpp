@@ -1,7 +1,7 @@
-#include "renamebook.h"
+#include "addressbooks/phonebook/renamebook.h"
 
-#include "bookstore.h"
-#include "translateform.h"
+#include "addressbooks/bookstore.h"
+#include "widgets/translateform.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

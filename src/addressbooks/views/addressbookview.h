@@ -1,7 +1,7 @@
 #pragma once
 
-#include "embeddedview.h"
-#include "records.h"
+#include "service/records.h"
+#include "widgets/embeddedview.h"
 
 #include <QDialog>
 

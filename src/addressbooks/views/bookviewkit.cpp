@@ -1,11 +1,11 @@
-#include "bookviewkit.h"
+#include "addressbooks/views/bookviewkit.h"
 
-#include "linklabel.h"
-#include "phonelistio.h"
-#include "phonerules.h"
-#include "settingsstore.h"
-#include "spreadsheetwriter.h"
-#include "veluralng.h"
+#include "addressbooks/phonelistio.h"
+#include "addressbooks/spreadsheetwriter.h"
+#include "core/settingsstore.h"
+#include "core/veluralng.h"
+#include "messaging/phonerules.h"
+#include "widgets/linklabel.h"
 
 #include <QApplication>
 #include <QCheckBox>

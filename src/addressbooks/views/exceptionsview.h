@@ -1,9 +1,9 @@
 #pragma once
 
-#include "embeddedview.h"
-#include "importcontacts.h"
-#include "records.h"
-#include "zonename.h"
+#include "addressbooks/importcontacts.h"
+#include "service/records.h"
+#include "widgets/embeddedview.h"
+#include "widgets/zonename.h"
 
 #include <memory>
 #include <optional>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "embeddedview.h"
-#include "importcontacts.h"
-#include "records.h"
+#include "addressbooks/importcontacts.h"
+#include "service/records.h"
+#include "widgets/embeddedview.h"
 
 #include <QDialog>
 

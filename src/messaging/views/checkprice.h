@@ -1,7 +1,7 @@
 #pragma once
 
-#include "phonerules.h"
-#include "sendtypes.h"
+#include "messaging/phonerules.h"
+#include "service/sendtypes.h"
 
 #include <QDialog>
 #include <QList>

@@ -1,4 +1,4 @@
-#include "hintmemo.h"
+#include "messaging/views/hintmemo.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

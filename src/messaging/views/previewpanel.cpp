@@ -1,9 +1,9 @@
-#include "previewpanel.h"
+#include "messaging/views/previewpanel.h"
 
-#include "formencoding.h"
-#include "linklabel.h"
-#include "phonerules.h"
-#include "veluralng.h"
+#include "core/veluralng.h"
+#include "messaging/phonerules.h"
+#include "service/formencoding.h"
+#include "widgets/linklabel.h"
 
 #include <QCoreApplication>
 #include <QEvent>

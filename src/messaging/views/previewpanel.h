@@ -1,6 +1,6 @@
 #pragma once
 
-#include "messagepreview.h"
+#include "messaging/messagepreview.h"
 
 #include <QWidget>
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "checkprice.h"
-#include "embeddedview.h"
-#include "phonerules.h"
-#include "sendmemory.h"
+#include "messaging/phonerules.h"
+#include "messaging/sendmemory.h"
+#include "messaging/views/checkprice.h"
+#include "widgets/embeddedview.h"
 
 #include <QPointer>
 #include <QStringList>

@@ -1,15 +1,15 @@
-#include "templates.h"
+#include "messaging/views/templates.h"
 
-#include "checkgrid.h"
-#include "hintmemo.h"
-#include "linklabel.h"
-#include "phonerules.h"
-#include "settings.h"
-#include "templatefiles.h"
-#include "textrules.h"
-#include "translateform.h"
-#include "veluralng.h"
-#include "workingcolor.h"
+#include "core/settings.h"
+#include "core/veluralng.h"
+#include "messaging/phonerules.h"
+#include "messaging/templatefiles.h"
+#include "messaging/textrules.h"
+#include "messaging/views/hintmemo.h"
+#include "widgets/checkgrid.h"
+#include "widgets/linklabel.h"
+#include "widgets/translateform.h"
+#include "widgets/workingcolor.h"
 
 #include <QAction>
 #include <QApplication>

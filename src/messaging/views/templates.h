@@ -1,11 +1,11 @@
 #pragma once
 
-#include "embeddedview.h"
+#include "widgets/embeddedview.h"
 
 #include <QDialog>
 #include <QStringList>
 
-#include "parallellists.h"
+#include "service/parallellists.h"
 
 class QLabel;
 class QLineEdit;

@@ -1,7 +1,7 @@
-#include "api3_addphonetoaddressbook.h"
+#include "service/actions/api3_addphonetoaddressbook.h"
 
-#include "apikeys.h"
-#include "formencoding.h"
+#include "service/apikeys.h"
+#include "service/formencoding.h"
 
 #include <QRegularExpression>
 

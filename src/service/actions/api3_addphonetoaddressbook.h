@@ -1,6 +1,6 @@
 #pragma once
 
-#include "api3_key.h"
+#include "service/api3_key.h"
 
 // Adds one phone with its variables, or several: a phone field with line breaks
 // holds one phone per line and the variables field one value line per phone. The

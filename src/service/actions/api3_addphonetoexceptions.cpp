@@ -1,6 +1,6 @@
-#include "api3_addphonetoexceptions.h"
+#include "service/actions/api3_addphonetoexceptions.h"
 
-#include "apikeys.h"
+#include "service/apikeys.h"
 
 TAPI3AddPhoneToExceptions::TAPI3AddPhoneToExceptions(const QString& strPublicKey,
                                                      const QString& strPrivateKey)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "api3_key.h"
+#include "service/api3_key.h"
 
 // Adds a phone (by phone id or number) to the exceptions. Refused without either.
 class TAPI3AddPhoneToExceptions : public TAPI3Key {

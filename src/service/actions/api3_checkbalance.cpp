@@ -1,6 +1,6 @@
-#include "api3_checkbalance.h"
+#include "service/actions/api3_checkbalance.h"
 
-#include "apikeys.h"
+#include "service/apikeys.h"
 
 TAPI3CheckBalance::TAPI3CheckBalance(const QString& strPublicKey, const QString& strPrivateKey)
     : TAPI3Key(strPublicKey, strPrivateKey) {}

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "api3_key.h"
+#include "service/api3_key.h"
 
 // The account's balance; currency (if given) asks for it in that currency.
 class TAPI3CheckBalance : public TAPI3Key {

@@ -1,6 +1,6 @@
-#include "api3_checkcampaignprice.h"
+#include "service/actions/api3_checkcampaignprice.h"
 
-#include "apikeys.h"
+#include "service/apikeys.h"
 
 TAPI3CheckCampaignPrice::TAPI3CheckCampaignPrice(const QString& strPublicKey,
                                                  const QString& strPrivateKey)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "api3_key.h"
+#include "service/api3_key.h"
 
 // Price of sending text to an address book.
 class TAPI3CheckCampaignPrice : public TAPI3Key {

@@ -1,6 +1,6 @@
-#include "api3_checkcampaignpriceext.h"
+#include "service/actions/api3_checkcampaignpriceext.h"
 
-#include "apikeys.h"
+#include "service/apikeys.h"
 
 TAPI3CheckCampaignPriceExt::TAPI3CheckCampaignPriceExt(const QString& strPublicKey,
                                                        const QString& strPrivateKey)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "api3_key.h"
+#include "service/api3_key.h"
 
 // Detailed price of sending text to an address book with the chosen send types.
 class TAPI3CheckCampaignPriceExt : public TAPI3Key {

@@ -1,7 +1,7 @@
-#include "api3_checkcampaignpricegroup.h"
+#include "service/actions/api3_checkcampaignpricegroup.h"
 
-#include "apikeys.h"
-#include "formencoding.h"
+#include "service/apikeys.h"
+#include "service/formencoding.h"
 
 TAPI3CheckCampaignPriceGroup::TAPI3CheckCampaignPriceGroup(const QString& strPublicKey,
                                                            const QString& strPrivateKey)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "api3_key.h"
+#include "service/api3_key.h"
 
 // Price of sending text to phones, with one personal value per phone line.
 class TAPI3CheckCampaignPriceGroup : public TAPI3Key {

@@ -1,7 +1,7 @@
-#include "api3_checkcampaignpricegroupext.h"
+#include "service/actions/api3_checkcampaignpricegroupext.h"
 
-#include "apikeys.h"
-#include "formencoding.h"
+#include "service/apikeys.h"
+#include "service/formencoding.h"
 
 TAPI3CheckCampaignPriceGroupExt::TAPI3CheckCampaignPriceGroupExt(const QString& strPublicKey,
                                                                  const QString& strPrivateKey)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "api3_key.h"
+#include "service/api3_key.h"
 
 // Detailed price of sending text to phones with the chosen send types.
 class TAPI3CheckCampaignPriceGroupExt : public TAPI3Key {

@@ -1,6 +1,6 @@
-#include "api3_createaddressbook.h"
+#include "service/actions/api3_createaddressbook.h"
 
-#include "apikeys.h"
+#include "service/apikeys.h"
 
 #include <QDateTime>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "api3_key.h"
+#include "service/api3_key.h"
 
 // Creates an address book; without a name it is named after the current local time.
 class TAPI3CreateAddressBook : public TAPI3Key {

@@ -1,6 +1,6 @@
-#include "api3_createcampaign.h"
+#include "service/actions/api3_createcampaign.h"
 
-#include "apikeys.h"
+#include "service/apikeys.h"
 
 TAPI3CreateCampaign::TAPI3CreateCampaign(const QString& strPublicKey, const QString& strPrivateKey)
     : TAPI3Key(strPublicKey, strPrivateKey) {}

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "api3_key.h"
+#include "service/api3_key.h"
 
 // Sends text to an address book. The short form leaves time, batches, lifetime,
 // control number and send option at their defaults.

@@ -1,6 +1,6 @@
-#include "api3_deladdressbook.h"
+#include "service/actions/api3_deladdressbook.h"
 
-#include "apikeys.h"
+#include "service/apikeys.h"
 
 TAPI3DelAddressBook::TAPI3DelAddressBook(const QString& strPublicKey, const QString& strPrivateKey)
     : TAPI3Key(strPublicKey, strPrivateKey) {}

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "api3_key.h"
+#include "service/api3_key.h"
 
 // Deletes an address book.
 class TAPI3DelAddressBook : public TAPI3Key {

@@ -1,6 +1,6 @@
-#include "api3_deletecampaign.h"
+#include "service/actions/api3_deletecampaign.h"
 
-#include "apikeys.h"
+#include "service/apikeys.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "api3_key.h"
+#include "service/api3_key.h"
 
 // Deletes a campaign. Refused when the id is empty or not an integer; id 0 is
 // left out of the form but signed.

@@ -1,6 +1,6 @@
-#include "api3_delphonefromaddressbook.h"
+#include "service/actions/api3_delphonefromaddressbook.h"
 
-#include "apikeys.h"
+#include "service/apikeys.h"
 
 TAPI3DelPhoneFromAddressBook::TAPI3DelPhoneFromAddressBook(const QString& strPublicKey,
                                                            const QString& strPrivateKey)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "api3_key.h"
+#include "service/api3_key.h"
 
 // Deletes one phone of an address book. The views delete through the group form;
 // the command-line client starts this one.

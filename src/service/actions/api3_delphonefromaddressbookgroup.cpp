@@ -1,6 +1,6 @@
-#include "api3_delphonefromaddressbookgroup.h"
+#include "service/actions/api3_delphonefromaddressbookgroup.h"
 
-#include "apikeys.h"
+#include "service/apikeys.h"
 
 TAPI3DelPhoneFromAddressBookGroup::TAPI3DelPhoneFromAddressBookGroup(const QString& strPublicKey,
                                                                      const QString& strPrivateKey)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "api3_delphonefromaddressbook.h"
+#include "service/actions/api3_delphonefromaddressbook.h"
 
 // Deletes several phones of an address book; the ids travel comma-separated.
 class TAPI3DelPhoneFromAddressBookGroup : public TAPI3DelPhoneFromAddressBook {

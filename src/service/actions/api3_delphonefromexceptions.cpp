@@ -1,6 +1,6 @@
-#include "api3_delphonefromexceptions.h"
+#include "service/actions/api3_delphonefromexceptions.h"
 
-#include "apikeys.h"
+#include "service/apikeys.h"
 
 TAPI3DelPhoneFromExceptions::TAPI3DelPhoneFromExceptions(const QString& strPublicKey,
                                                          const QString& strPrivateKey)

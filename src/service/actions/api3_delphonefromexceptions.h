@@ -1,6 +1,6 @@
 #pragma once
 
-#include "api3_key.h"
+#include "service/api3_key.h"
 
 // Removes a phone from the exceptions. Refused without phone id, phone and exception id.
 class TAPI3DelPhoneFromExceptions : public TAPI3Key {

@@ -1,6 +1,6 @@
-#include "api3_editaddressbook.h"
+#include "service/actions/api3_editaddressbook.h"
 
-#include "apikeys.h"
+#include "service/apikeys.h"
 
 TAPI3EditAddressBook::TAPI3EditAddressBook(const QString& strPublicKey,
                                            const QString& strPrivateKey)

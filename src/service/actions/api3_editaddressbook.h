@@ -1,6 +1,6 @@
 #pragma once
 
-#include "api3_key.h"
+#include "service/api3_key.h"
 
 // Renames an address book or changes its description.
 class TAPI3EditAddressBook : public TAPI3Key {

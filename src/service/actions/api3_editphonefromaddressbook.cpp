@@ -1,6 +1,6 @@
-#include "api3_editphonefromaddressbook.h"
+#include "service/actions/api3_editphonefromaddressbook.h"
 
-#include "apikeys.h"
+#include "service/apikeys.h"
 
 TAPI3EditPhoneFromAddressBook::TAPI3EditPhoneFromAddressBook(const QString& strPublicKey,
                                                              const QString& strPrivateKey)

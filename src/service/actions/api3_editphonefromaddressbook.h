@@ -1,6 +1,6 @@
 #pragma once
 
-#include "api3_key.h"
+#include "service/api3_key.h"
 
 // Changes a phone of an address book and its variables.
 class TAPI3EditPhoneFromAddressBook : public TAPI3Key {

@@ -1,6 +1,6 @@
-#include "api3_getaddressbook.h"
+#include "service/actions/api3_getaddressbook.h"
 
-#include "apikeys.h"
+#include "service/apikeys.h"
 
 TAPI3GetAddressBook::TAPI3GetAddressBook(const QString& strPublicKey, const QString& strPrivateKey)
     : TAPI3Key(strPublicKey, strPrivateKey) {}

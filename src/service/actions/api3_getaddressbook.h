@@ -1,6 +1,6 @@
 #pragma once
 
-#include "api3_key.h"
+#include "service/api3_key.h"
 
 // One address book, or all of them when the id is empty.
 class TAPI3GetAddressBook : public TAPI3Key {

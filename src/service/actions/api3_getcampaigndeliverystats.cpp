@@ -1,6 +1,6 @@
-#include "api3_getcampaigndeliverystats.h"
+#include "service/actions/api3_getcampaigndeliverystats.h"
 
-#include "apikeys.h"
+#include "service/apikeys.h"
 
 TAPI3GetCampaignDeliveryStats::TAPI3GetCampaignDeliveryStats(const QString& strPublicKey,
                                                              const QString& strPrivateKey)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "api3_key.h"
+#include "service/api3_key.h"
 
 // Delivery of the messages of one campaign. The views ask through the group form;
 // the command-line client starts this one.

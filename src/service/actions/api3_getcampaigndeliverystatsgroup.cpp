@@ -1,6 +1,6 @@
-#include "api3_getcampaigndeliverystatsgroup.h"
+#include "service/actions/api3_getcampaigndeliverystatsgroup.h"
 
-#include "apikeys.h"
+#include "service/apikeys.h"
 
 TAPI3GetCampaignDeliveryStatsGroup::TAPI3GetCampaignDeliveryStatsGroup(const QString& strPublicKey,
                                                                        const QString& strPrivateKey)

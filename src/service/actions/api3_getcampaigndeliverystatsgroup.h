@@ -1,6 +1,6 @@
 #pragma once
 
-#include "api3_getcampaigndeliverystats.h"
+#include "service/actions/api3_getcampaigndeliverystats.h"
 
 // Delivery of the messages of several campaigns; the ids travel comma-separated.
 class TAPI3GetCampaignDeliveryStatsGroup : public TAPI3GetCampaignDeliveryStats {

@@ -1,6 +1,6 @@
-#include "api3_getcampaignlist.h"
+#include "service/actions/api3_getcampaignlist.h"
 
-#include "apikeys.h"
+#include "service/apikeys.h"
 
 TAPI3GetCampaignList::TAPI3GetCampaignList(const QString& strPublicKey,
                                            const QString& strPrivateKey, qint32 from, qint32 offset)

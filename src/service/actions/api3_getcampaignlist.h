@@ -1,6 +1,6 @@
 #pragma once
 
-#include "api3_key.h"
+#include "service/api3_key.h"
 
 // A page of the campaign list, newest first. A negative from or offset is left
 // out of the form but still signed.

@@ -1,6 +1,6 @@
-#include "api3_getexception.h"
+#include "service/actions/api3_getexception.h"
 
-#include "apikeys.h"
+#include "service/apikeys.h"
 
 TAPI3GetException::TAPI3GetException(const QString& strPublicKey, const QString& strPrivateKey)
     : TAPI3Key(strPublicKey, strPrivateKey) {}

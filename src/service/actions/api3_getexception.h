@@ -1,6 +1,6 @@
 #pragma once
 
-#include "api3_key.h"
+#include "service/api3_key.h"
 
 // The account's exceptions, narrowed by exception id, phone or address book.
 class TAPI3GetException : public TAPI3Key {

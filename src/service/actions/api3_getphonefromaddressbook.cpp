@@ -1,6 +1,6 @@
-#include "api3_getphonefromaddressbook.h"
+#include "service/actions/api3_getphonefromaddressbook.h"
 
-#include "apikeys.h"
+#include "service/apikeys.h"
 
 TAPI3GetPhoneFromAddressBook::TAPI3GetPhoneFromAddressBook(const QString& strPublicKey,
                                                            const QString& strPrivateKey)

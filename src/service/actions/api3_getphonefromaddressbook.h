@@ -1,6 +1,6 @@
 #pragma once
 
-#include "api3_key.h"
+#include "service/api3_key.h"
 
 // The phones of an address book, or one phone.
 class TAPI3GetPhoneFromAddressBook : public TAPI3Key {

@@ -1,6 +1,6 @@
-#include "api3_getpricebycountrycode.h"
+#include "service/actions/api3_getpricebycountrycode.h"
 
-#include "apikeys.h"
+#include "service/apikeys.h"
 
 TAPI3GetPriceByCountryCode::TAPI3GetPriceByCountryCode(const QString& strPublicKey,
                                                        const QString& strPrivateKey)

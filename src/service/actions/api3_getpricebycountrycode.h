@@ -1,6 +1,6 @@
 #pragma once
 
-#include "api3_key.h"
+#include "service/api3_key.h"
 
 // Price of a number of messages to a country.
 class TAPI3GetPriceByCountryCode : public TAPI3Key {

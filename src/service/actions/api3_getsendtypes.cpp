@@ -1,6 +1,6 @@
-#include "api3_getsendtypes.h"
+#include "service/actions/api3_getsendtypes.h"
 
-#include "apikeys.h"
+#include "service/apikeys.h"
 
 TAPI3GetSendTypes::TAPI3GetSendTypes(const QString& strPublicKey, const QString& strPrivateKey)
     : TAPI3Key(strPublicKey, strPrivateKey) {}

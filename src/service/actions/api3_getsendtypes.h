@@ -1,6 +1,6 @@
 #pragma once
 
-#include "api3_key.h"
+#include "service/api3_key.h"
 
 // The send types of every country, in a language.
 class TAPI3GetSendTypes : public TAPI3Key {

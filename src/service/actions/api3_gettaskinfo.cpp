@@ -1,6 +1,6 @@
-#include "api3_gettaskinfo.h"
+#include "service/actions/api3_gettaskinfo.h"
 
-#include "apikeys.h"
+#include "service/apikeys.h"
 
 TAPI3GetTaskInfo::TAPI3GetTaskInfo(const QString& strPublicKey, const QString& strPrivateKey)
     : TAPI3Key(strPublicKey, strPrivateKey) {}

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "api3_key.h"
+#include "service/api3_key.h"
 
 // State of single messages; the ids travel comma-separated.
 class TAPI3GetTaskInfo : public TAPI3Key {

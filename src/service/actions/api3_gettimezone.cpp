@@ -1,6 +1,6 @@
-#include "api3_gettimezone.h"
+#include "service/actions/api3_gettimezone.h"
 
-#include "apikeys.h"
+#include "service/apikeys.h"
 
 TAPI3GetTimeZone::TAPI3GetTimeZone(const QString& strPublicKey, const QString& strPrivateKey)
     : TAPI3Key(strPublicKey, strPrivateKey) {}

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "api3_key.h"
+#include "service/api3_key.h"
 
 // The account's time zone.
 class TAPI3GetTimeZone : public TAPI3Key {

@@ -1,6 +1,6 @@
-#include "api3_gettimezonelist.h"
+#include "service/actions/api3_gettimezonelist.h"
 
-#include "apikeys.h"
+#include "service/apikeys.h"
 
 TAPI3GetTimeZoneList::TAPI3GetTimeZoneList(const QString& strPublicKey,
                                            const QString& strPrivateKey)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "api3_key.h"
+#include "service/api3_key.h"
 
 // The service's time zones.
 class TAPI3GetTimeZoneList : public TAPI3Key {

@@ -1,7 +1,7 @@
-#include "api3_sendsmsgroup.h"
+#include "service/actions/api3_sendsmsgroup.h"
 
-#include "apikeys.h"
-#include "formencoding.h"
+#include "service/apikeys.h"
+#include "service/formencoding.h"
 
 TAPI3SendSMSGroup::TAPI3SendSMSGroup(const QString& strPublicKey, const QString& strPrivateKey)
     : TAPI3Key(strPublicKey, strPrivateKey) {}

@@ -1,6 +1,6 @@
-#include "api3_setcurrency.h"
+#include "service/actions/api3_setcurrency.h"
 
-#include "apikeys.h"
+#include "service/apikeys.h"
 
 TAPI3SetCurrency::TAPI3SetCurrency(const QString& strPublicKey, const QString& strPrivateKey)
     : TAPI3Key(strPublicKey, strPrivateKey) {}

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "api3_key.h"
+#include "service/api3_key.h"
 
 // Sets the account's currency.
 class TAPI3SetCurrency : public TAPI3Key {

@@ -1,6 +1,6 @@
-#include "api3_settimezone.h"
+#include "service/actions/api3_settimezone.h"
 
-#include "apikeys.h"
+#include "service/apikeys.h"
 
 TAPI3SetTimeZone::TAPI3SetTimeZone(const QString& strPublicKey, const QString& strPrivateKey)
     : TAPI3Key(strPublicKey, strPrivateKey) {}

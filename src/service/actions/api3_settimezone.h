@@ -1,6 +1,6 @@
 #pragma once
 
-#include "api3_key.h"
+#include "service/api3_key.h"
 
 // Sets the account's time zone.
 class TAPI3SetTimeZone : public TAPI3Key {

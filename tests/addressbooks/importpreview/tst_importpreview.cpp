@@ -1,6 +1,6 @@
-#include "importpreview.h"
-#include "listfiledialog.h"
-#include "settings.h"
+#include "addressbooks/importpreview/importpreview.h"
+#include "addressbooks/importpreview/listfiledialog.h"
+#include "core/settings.h"
 #include "testhome.h"
 
 #include <QApplication>

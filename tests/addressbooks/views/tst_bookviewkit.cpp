@@ -1,5 +1,5 @@
 // Rules the book views share: the search and phone fields, known phones dropped.
-#include "bookviewkit.h"
+#include "addressbooks/views/bookviewkit.h"
 
 #include <QTest>
 

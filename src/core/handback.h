@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QThreadPool>
+
+#include <utility>
+
+// The one way work leaves the UI thread and comes back: the work runs on a pool
+// thread, its result is handed to `done` on the UI thread while `owner` lives, and
+// a result that finds its owner gone is dropped.
+
+// The latest of an owner's requests. A view that starts a reload before the last
+// one answered takes a new token; answers carrying an older token are stale and
+// dropped, so a slow first answer never overwrites a newer list.
+class TLatestOnly {
+public:
+    class TToken {
+    public:
+        TToken() = default;
+
+    private:
+        friend class TLatestOnly;
+        explicit TToken(quint64 value) : m_value(value) {}
+        quint64 m_value = 0;
+    };
+
+    // A new latest request; every token taken before is stale from now on.
+    TToken Next() { return TToken(++m_latest); }
+    // Makes every token taken so far stale (the view was cleared or closed).
+    void Drop() { ++m_latest; }
+    bool IsLatest(TToken token) const { return token.m_value == m_latest; }
+
+private:
+    quint64 m_latest = 0;
+};
+
+// Runs `fn` on the UI thread while owner lives (a finished request or worker
+// reporting back). Any thread; the pointer is taken on the owner's thread.
+template <class Fn> void HandBack(QPointer<QObject> alive, Fn fn) {
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [alive, fn = std::move(fn)]() mutable {
+            if (alive)
+                fn();
+        },
+        Qt::QueuedConnection);
+}
+
+// Runs work on the pool and hands its result to done on the UI thread while owner
+// lives. UI thread.
+template <class Work, class Done> void RunOnPool(QObject* owner, Work work, Done done) {
+    QPointer<QObject> alive(owner);
+    QThreadPool::globalInstance()->start(
+        [alive, work = std::move(work), done = std::move(done)]() mutable {
+            auto result = work();
+            HandBack(alive, [result = std::move(result), done = std::move(done)]() mutable {
+                done(std::move(result));
+            });
+        });
+}
+
+// The same, for the latest request only: done runs when owner lives and no newer
+// request was started with `latest` in the meantime. UI thread.
+template <class Work, class Done>
+void RunLatestOnPool(QObject* owner, TLatestOnly& latest, Work work, Done done) {
+    const TLatestOnly::TToken token = latest.Next();
+    TLatestOnly* const holder = &latest;
+    RunOnPool(owner, std::move(work), [holder, token, done = std::move(done)](auto result) mutable {
+        if (holder->IsLatest(token))
+            done(std::move(result));
+    });
+}
