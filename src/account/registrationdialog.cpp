@@ -1,5 +1,7 @@
 #include "account/registrationdialog.h"
 
+#include "widgets/named.h"
+
 #include "account/countrycodes.h"
 #include "account/members.h"
 #include "account/registrationrules.h"
@@ -29,11 +31,6 @@ const QString kSection = QStringLiteral("Registration");
 
 // Only one sign-up dialog at a time.
 bool g_dialogOpen = false;
-
-template <typename T> T* Named(T* widget, const char* name) {
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
 
 QLabel* CheckMark(QWidget* parent, const char* name) {
     auto* mark = Named(new QLabel(parent), name);

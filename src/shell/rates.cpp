@@ -1,5 +1,7 @@
 #include "shell/rates.h"
 
+#include "widgets/named.h"
+
 #include "account/countrycodes.h"
 #include "account/members.h"
 #include "core/settings.h"
@@ -34,11 +36,6 @@ const QString kSection = QStringLiteral("Rates");
 
 QString TotalCaption() {
     return LangString(kSection, QStringLiteral("lblTotalCost"), QStringLiteral("Total cost:"));
-}
-
-template <typename T> T* Named(T* widget, const char* name) {
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "shell/settingsdialog.h"
 
+#include "widgets/named.h"
+
 #include "account/registrationdialog.h"
 #include "core/endpoints.h"
 #include "core/secretstore.h"
@@ -93,11 +95,6 @@ const TInfoHint kInfoHints[] = {
      "Set your time zone for the correct\ndisplay of time sending and delivering\nmessages. "
      "Default time zone is UTC +0."},
 };
-
-template <typename T> T* Named(T* widget, const char* name) {
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
 
 QLabel* InfoImage(QWidget* parent, const char* name) {
     auto* image = Named(new QLabel(parent), name);

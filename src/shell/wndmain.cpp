@@ -1,5 +1,7 @@
 #include "shell/wndmain.h"
 
+#include "widgets/named.h"
+
 #include "account/members.h"
 #include "account/registrationdialog.h"
 #include "account/updatecheck.h"
@@ -92,11 +94,6 @@ bool HasAccount() {
 
 QString WinTitle() {
     return Lang("main", "WinTitle", "Velura SMS");
-}
-
-template <typename T> T* Named(T* widget, const char* name) {
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
 }
 
 void SetTextColor(QWidget* field, bool wrong) {

@@ -1,5 +1,7 @@
 #include "statistics/reportwindow.h"
 
+#include "widgets/named.h"
+
 #include "addressbooks/csvtext.h"
 #include "addressbooks/phonelistio.h"
 #include "addressbooks/spreadsheetwriter.h"
@@ -44,11 +46,6 @@ const QString kMessages = QStringLiteral("messages");
 // Undecodable answer without a code of its own.
 constexpr int kUndecodedAnswer = -459;
 constexpr int kAccessSeconds = 10;
-
-template <typename T> T* Named(T* widget, const char* name) {
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
 
 QString Msg(const char* key, const char* def) {
     return LangString(kMessages, QString::fromLatin1(key), QString::fromUtf8(def));

@@ -1,5 +1,7 @@
 #include "statistics/statisticsview.h"
 
+#include "widgets/named.h"
+
 #include "addressbooks/importpreview/listfiledialog.h"
 #include "addressbooks/phonelistio.h"
 #include "core/settings.h"
@@ -51,11 +53,6 @@ constexpr int kLockMs = 10000;
 
 QString Lang(const QString& key, const char* def) {
     return LangString(kSection, key, QString::fromUtf8(def));
-}
-
-template <typename T> T* Named(T* widget, const char* name) {
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
 }
 
 TLinkLabel* Link(const char* text, const char* name, QWidget* parent) {

@@ -1,5 +1,7 @@
 #include "addressbooks/importpreview/importpreview.h"
 
+#include "widgets/named.h"
+
 #include "core/handback.h"
 #include "core/settingsstore.h"
 #include "core/veluralng.h"
@@ -28,11 +30,6 @@ namespace {
 const QString kSection = QStringLiteral("Import");
 // Where the last choice of each column layout is kept.
 const QString kLayoutSection = QStringLiteral("ImportLayout");
-
-template <class T> T* Named(T* widget, const char* name) {
-    widget->setObjectName(QLatin1String(name));
-    return widget;
-}
 
 } // namespace
 

@@ -1,5 +1,7 @@
 #include "addressbooks/phonebook/phonebookwindow.h"
 
+#include "widgets/named.h"
+
 #include "addressbooks/bookstore.h"
 #include "addressbooks/importpreview/importpreview.h"
 #include "addressbooks/importpreview/listfiledialog.h"
@@ -55,11 +57,6 @@ const QString kMessages = QStringLiteral("messages");
 constexpr int kMaxAddedColumns = 10;
 // The book's name; its id (0 for a local book) is the item's own data.
 constexpr int kNameRole = Qt::UserRole + 1;
-
-template <typename T> T* Named(T* widget, const char* name) {
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
 
 QString Lang(const QString& section, const char* key, const char* def) {
     return LangString(section, QString::fromLatin1(key), QString::fromUtf8(def));

@@ -1,5 +1,7 @@
 #include "addressbooks/views/addressbookview.h"
 
+#include "widgets/named.h"
+
 #include "addressbooks/bookstore.h"
 #include "addressbooks/views/booksync.h"
 #include "addressbooks/views/bookviewkit.h"
@@ -41,11 +43,6 @@ QString L(const char* key, const char* def) {
 }
 QString M(const char* key, const char* def) {
     return LangString(QStringLiteral("messages"), QString::fromLatin1(key), QString::fromUtf8(def));
-}
-
-template <typename T> T* Named(T* object, const char* name) {
-    object->setObjectName(QString::fromLatin1(name));
-    return object;
 }
 
 // A local book's time as the service's books show theirs: in the account's zone.

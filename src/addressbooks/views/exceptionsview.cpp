@@ -1,5 +1,7 @@
 #include "addressbooks/views/exceptionsview.h"
 
+#include "widgets/named.h"
+
 #include "addressbooks/importcontacts.h"
 #include "addressbooks/views/bookviewkit.h"
 #include "addressbooks/views/phonelistview.h"
@@ -40,11 +42,6 @@ const QString kSection = QStringLiteral("Exceptions");
 QString L(const char* section, const char* key, const char* def) {
     return LangString(QString::fromLatin1(section), QString::fromLatin1(key),
                       QString::fromUtf8(def));
-}
-
-template <typename T> T* Named(T* object, const char* name) {
-    object->setObjectName(QString::fromLatin1(name));
-    return object;
 }
 
 // A value as the list decoder gives it (its JSON text) shown without any

@@ -1,5 +1,7 @@
 #include "addressbooks/views/phonelistview.h"
 
+#include "widgets/named.h"
+
 #include "account/countrycodes.h"
 #include "addressbooks/bookstore.h"
 #include "addressbooks/clipboardphones.h"
@@ -53,11 +55,6 @@ const QString kZero = QStringLiteral("0");
 QString L(const char* section, const char* key, const char* def) {
     return LangString(QString::fromLatin1(section), QString::fromLatin1(key),
                       QString::fromUtf8(def));
-}
-
-template <typename T> T* Named(T* object, const char* name) {
-    object->setObjectName(QString::fromLatin1(name));
-    return object;
 }
 
 struct TLoaded {

@@ -1,5 +1,7 @@
 #include "messaging/views/checkprice.h"
 
+#include "widgets/named.h"
+
 #include "core/settings.h"
 #include "core/veluralng.h"
 #include "messaging/sendrules.h"
@@ -29,11 +31,6 @@
 namespace {
 
 const QString kSection = QStringLiteral("frmCheckPrice");
-
-template <typename T> T* Named(T* widget, const char* name) {
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
 
 // A caption and its value on one line.
 QWidget* Row(QWidget* parent, const char* panelName, const char* captionName, const char* caption,

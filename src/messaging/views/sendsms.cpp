@@ -1,5 +1,7 @@
 #include "messaging/views/sendsms.h"
 
+#include "widgets/named.h"
+
 #include "addressbooks/bookstore.h"
 #include "addressbooks/importpreview/importpreview.h"
 #include "addressbooks/importpreview/listfiledialog.h"
@@ -61,11 +63,6 @@
 namespace {
 
 const QString kSection = QStringLiteral("SendSMS");
-
-template <typename T> T* Named(T* widget, const char* name) {
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
 
 QLabel* HelpIcon(QWidget* parent, const char* name) {
     return Named(new THelpIcon(parent), name);

@@ -1,5 +1,7 @@
 #include "messaging/views/templates.h"
 
+#include "widgets/named.h"
+
 #include "core/settings.h"
 #include "core/veluralng.h"
 #include "messaging/phonerules.h"
@@ -29,11 +31,6 @@ namespace {
 
 const QString kEditSection = QStringLiteral("TemplateEdit");
 const QString kViewSection = QStringLiteral("TemplateSms");
-
-template <typename T> T* Named(T* widget, const char* name) {
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
 
 void ShowDuplicate(QWidget* parent) {
     QMessageBox::warning(parent, GetWinTitle(),
