@@ -6,10 +6,11 @@
 #include "account/members.h"
 #include "account/registrationrules.h"
 #include "core/endpoints.h"
-#include "core/veluralng.h"
+#include "core/langtext.h"
 #include "service/loginlink.h"
 #include "widgets/busybar.h"
 #include "widgets/linklabel.h"
+#include "widgets/statusline.h"
 #include "widgets/translateform.h"
 
 #include <QCheckBox>
@@ -27,7 +28,7 @@
 
 namespace {
 
-const QString kSection = QStringLiteral("Registration");
+const TLangSection Text("Registration");
 
 // Only one sign-up dialog at a time.
 bool g_dialogOpen = false;
@@ -56,7 +57,7 @@ TfrmRegistration::TfrmRegistration(TMode mode, const QString& language, const QS
     setObjectName(QStringLiteral("frmRegistration"));
     setWindowTitle(QStringLiteral("Registration"));
     BuildControls();
-    TranslateForm(this, kSection);
+    TranslateForm(this, Text.name());
     edtEmail->setText(login);
     ShowMode(mode);
     CheckFields();
@@ -199,6 +200,8 @@ void TfrmRegistration::BuildControls() {
     prbProgress = Named(new TBusyBar(this), "prbProgress");
     root->addWidget(prbProgress);
     root->addStretch();
+    m_busyState = std::make_unique<TBusyState>(
+        prbProgress, QList<QWidget*>{grbData, grbActivate, pnlForgotPassword});
 
     // Enter walks down the form and finally presses its button.
     connect(edtFullName, &QLineEdit::returnPressed, edtEmail, qOverload<>(&QWidget::setFocus));
@@ -265,10 +268,7 @@ void TfrmRegistration::CheckFields() {
 
 void TfrmRegistration::SetBusy(bool busy) {
     m_busy = busy;
-    for (QWidget* w : {static_cast<QWidget*>(grbData), static_cast<QWidget*>(grbActivate),
-                       static_cast<QWidget*>(pnlForgotPassword)})
-        w->setEnabled(!busy);
-    prbProgress->setVisible(busy);
+    m_busyState->Set(busy);
     CheckFields();
     btnActivate->setEnabled(!busy && !edtCode->text().trimmed().isEmpty());
 }
@@ -279,9 +279,7 @@ void TfrmRegistration::StartPhoneExample() {
     StartDetectCountry(this, [this](const QString& answer) {
         const QString example = PhoneExample(ReadCountryCodes(), ParseCountry(answer).trimmed());
         if (!example.isEmpty())
-            lblPhoneExample->setText(LangString(kSection, QStringLiteral("msgForExample"),
-                                                QStringLiteral("For example:")) +
-                                     u' ' + example);
+            lblPhoneExample->setText(Text("msgForExample", "For example:") + u' ' + example);
     });
 }
 
@@ -339,9 +337,7 @@ void TfrmRegistration::Confirm() {
 void TfrmRegistration::respConfirm(const QString& answer) {
     SetBusy(false);
     if (!ResultIsTrue(answer)) {
-        QMessageBox::critical(this, GetWinTitle(),
-                              LangString(kSection, QStringLiteral("msg2"),
-                                         QStringLiteral("Request execution failed")));
+        QMessageBox::critical(this, GetWinTitle(), Text("msg2", "Request execution failed"));
         return;
     }
     bNewUser = false;
@@ -369,12 +365,9 @@ void TfrmRegistration::respResend(const QString& answer) {
     SetBusy(false);
     if (ResultIsTrue(answer))
         QMessageBox::information(this, GetWinTitle(),
-                                 LangString(kSection, QStringLiteral("msg1"),
-                                            QStringLiteral("Request has executed successfully")));
+                                 Text("msg1", "Request has executed successfully"));
     else
-        QMessageBox::critical(this, GetWinTitle(),
-                              LangString(kSection, QStringLiteral("msg2"),
-                                         QStringLiteral("Request execution failed")));
+        QMessageBox::critical(this, GetWinTitle(), Text("msg2", "Request execution failed"));
 }
 
 TfrmRegComplet::TfrmRegComplet(const QString& controlPanelUrl, QWidget* parent) : QDialog(parent) {
@@ -395,9 +388,8 @@ TfrmRegComplet::TfrmRegComplet(const QString& controlPanelUrl, QWidget* parent) 
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     layout->addWidget(ok, 0, Qt::AlignRight);
-    TranslateForm(this, kSection);
-    link->setText(
-        LangString(kSection, QStringLiteral("strControlPanel"), QStringLiteral("Control panel")));
+    TranslateForm(this, Text.name());
+    link->setText(Text("strControlPanel", "Control panel"));
 }
 
 bool ShowSignUp(const QString& language, bool& newUser, QString& login, QString& password,

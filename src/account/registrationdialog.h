@@ -2,6 +2,8 @@
 
 #include <QDialog>
 
+#include <memory>
+
 class QCheckBox;
 class QGroupBox;
 class QLabel;
@@ -10,6 +12,7 @@ class QListWidget;
 class QPushButton;
 class QWidget;
 class TBusyBar;
+class TBusyState;
 class TLinkLabel;
 
 // Creates a service account and confirms its phone with the code the service
@@ -47,6 +50,7 @@ private:
     bool bPhone = false;
     bool bPassword = false;
     bool m_busy = false;
+    std::unique_ptr<TBusyState> m_busyState;
 
     QGroupBox* grbTitleMessage;
     QGroupBox* grbData;

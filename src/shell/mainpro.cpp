@@ -8,10 +8,10 @@
 #include "addressbooks/views/exceptionsview.h"
 #include "addressbooks/views/phonelistview.h"
 #include "core/endpoints.h"
+#include "core/langtext.h"
 #include "core/paths.h"
 #include "core/settings.h"
 #include "core/startup.h"
-#include "core/veluralng.h"
 #include "messaging/views/sendsms.h"
 #include "messaging/views/templates.h"
 #include "service/actions/api3_checkbalance.h"
@@ -35,27 +35,23 @@
 #include "shell/settingsdialog.h"
 #include "statistics/statisticsview.h"
 #include "widgets/application.h"
-#include "widgets/elidedlabel.h"
 #include "widgets/embeddedview.h"
 #include "widgets/helpwindow.h"
 #include "widgets/linklabel.h"
 #include "widgets/translateform.h"
-#include "widgets/widgetmarks.h"
 #include "widgets/windowplace.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
-#include <QGridLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QMenu>
 #include <QShortcut>
-#include <QSplitter>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QUrl>
-#include <QVBoxLayout>
 
 #include <cmath>
 #include <memory>
@@ -68,14 +64,12 @@ namespace {
 const QString kSection = QStringLiteral("MainPro");
 // The smallest the window gets where its views need no more.
 constexpr QSize kMinimumSize(878, 645);
+// A balance answer that failed with a code of the service's own (not one of
+// the program's negative codes): the status shows this one instead.
+constexpr int kNoBalance = -304;
 
 // The send-type catalogue lives as long as the Pro window.
 std::unique_ptr<TSendTypeListOwner> g_sendTypes;
-
-QString Lang(const char* section, const char* key, const char* def) {
-    return LangString(QString::fromLatin1(section), QString::fromLatin1(key),
-                      QString::fromUtf8(def));
-}
 
 bool HasAccount() {
     return !Settings().sName.isEmpty() && !Settings().sPassword.isEmpty();
@@ -87,20 +81,11 @@ std::optional<double> ReadAmount(const QString& text) {
     return ok ? std::optional(value) : std::nullopt;
 }
 
-// A value of the account panel: a long login ends in "…" rather than
-// widening the column past its maximum.
-QLabel* ValueLabel(const char* name, QWidget* parent) {
-    auto* label = new TElidedLabel(parent);
-    label->setObjectName(QString::fromLatin1(name));
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    return label;
-}
-
 } // namespace
 
 TfrmMainPro::TfrmMainPro(QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("frmMainPro"));
-    setWindowTitle(Lang("main", "WinTitle", "Velura SMS"));
+    setWindowTitle(LangText("main", "WinTitle", "Velura SMS"));
     setMinimumSize(kMinimumSize);
     g_sendTypes = std::make_unique<TSendTypeListOwner>();
     // The tray decides when the program ends, not the last visible window.
@@ -111,7 +96,7 @@ TfrmMainPro::TfrmMainPro(QWidget* parent) : QMainWindow(parent) {
     // Room for the views' tables: most of the screen, unless the user left
     // the window otherwise.
     KeepWindowPlace(this, QStringLiteral("Pro"), 0.7);
-    bWaitChekingConfirm = true;
+    m_confirmCheckPending = true;
     CheckNewVersionIfDue(this);
     // The account loads once the window has painted: the first key request
     // then runs while the user already sees the window.
@@ -133,137 +118,23 @@ TfrmMainPro::~TfrmMainPro() {
 }
 
 void TfrmMainPro::BuildControls() {
-    m_splitter = new QSplitter(this);
-    m_splitter->setObjectName(QStringLiteral("splitter"));
-    m_splitter->setChildrenCollapsible(false);
-    setCentralWidget(m_splitter);
-
-    pnlLeft = new QWidget(m_splitter);
-    pnlLeft->setObjectName(QStringLiteral("pnlLeft"));
-    pnlLeft->setMaximumWidth(450);
-    auto* left = new QVBoxLayout(pnlLeft);
-    left->setSpacing(6);
-    // At least 235 wide, and wider where a language's captions need it: the
-    // column's minimum is its layout's.
-    left->addSpacerItem(new QSpacerItem(235, 0, QSizePolicy::Fixed, QSizePolicy::Minimum));
-
-    pnlBilling = new TNavGroup("pnlBilling", "lblBillingTitle", "imgBilling", "Billing", pnlLeft);
-    lblBilling2 = new TNavEntry("lblBilling2", "Add funds", pnlBilling);
-    lblBilling3 = new TNavEntry("lblBilling3", "Rates", pnlBilling);
-    pnlBilling->AddEntry(lblBilling2, "imgBillingBul2");
-    pnlBilling->AddEntry(lblBilling3, "imgBillingBul3");
-
-    pnlMenu = new TNavGroup("pnlMenu", "lblMenuTitle", "imgMenu", "Menu", pnlLeft);
-    lblSendSms = new TNavEntry("lblSendSms", "Send sms", pnlMenu);
-    lblMenu2 = new TNavEntry("lblMenu2", "SMS Templates", pnlMenu);
-    lblMenu3 = new TNavEntry("lblMenu3", "Address Book", pnlMenu);
-    lblMenu4 = new TNavEntry("lblMenu4", "Registered Sender IDs", pnlMenu);
-    lblExceptions = new TNavEntry("lblExceptions", "Exceptions", pnlMenu);
-    lblMenu6 = new TNavEntry("lblMenu6", "Statistics", pnlMenu);
-    pnlMenu->AddEntry(lblSendSms, "imgMenuBul1");
-    pnlMenu->AddEntry(lblMenu2, "imgMenuBul2");
-    pnlMenu->AddEntry(lblMenu3, "imgMenuBul3");
-    pnlMenu->AddEntry(lblMenu4, "imgMenuBul4");
-    pnlMenu->AddEntry(lblExceptions, "imgMenuBul5");
-    pnlMenu->AddEntry(lblMenu6, "imgMenuBul6");
-
-    pnlSettings =
-        new TNavGroup("pnlSettings", "lblSettingsTitle", "imgSettings", "Settings", pnlLeft);
-    lblSettings2 = new TNavEntry("lblSettings2", "Settings", pnlSettings);
-    pnlSettings->AddEntry(lblSettings2, "imgSettings2");
-
-    // About and Quit where a user looks for them: no desktop here is sure to
-    // have a window menu or a tray.
-    pnlProgram = new TNavGroup("pnlProgram", "lblProgramTitle", "imgProgram", "Program", pnlLeft);
-    lblAbout = new TNavEntry("lblAbout", "About", pnlProgram);
-    lblQuit = new TNavEntry("lblQuit", "Quit", pnlProgram);
-    pnlProgram->AddEntry(lblAbout, "imgAbout");
-    pnlProgram->AddEntry(lblQuit, "imgQuit");
-
-    // Every bullet folds the Menu group, as users of the program know it.
-    for (TNavGroup* group : {pnlBilling, pnlMenu, pnlSettings, pnlProgram}) {
-        connect(group, &TNavGroup::bulletClicked, pnlMenu, &TNavGroup::Toggle);
-        left->addWidget(group);
-    }
-
-    pnlAccount = new TRoundedPanel(pnlLeft);
-    pnlAccount->setObjectName(QStringLiteral("pnlAccount"));
-    auto* account = new QGridLayout(pnlAccount);
-    auto* accountTitle = new QLabel(QStringLiteral("Account"), pnlAccount);
-    accountTitle->setObjectName(QStringLiteral("lblAccountTitle"));
-    QFont bold = accountTitle->font();
-    bold.setBold(true);
-    accountTitle->setFont(bold);
-    account->addWidget(accountTitle, 0, 0, 1, 2);
-    const auto row = [&](int r, const char* name, const char* caption, QLabel* value) {
-        auto* label = new QLabel(QString::fromUtf8(caption), pnlAccount);
-        label->setObjectName(QString::fromLatin1(name));
-        account->addWidget(label, r, 0);
-        account->addWidget(value, r, 1);
-    };
-    lblAccount1_ = ValueLabel("lblAccount1_", pnlAccount);
-    lblAccount2_ = ValueLabel("lblAccount2_", pnlAccount);
-    lblAccount4_ = ValueLabel("lblAccount4_", pnlAccount);
-    lblAccount5_ = ValueLabel("lblAccount5_", pnlAccount);
-    row(1, "lblAccount1", "User name:", lblAccount1_);
-    row(2, "lblAccount2", "Balance:", lblAccount2_);
-    row(3, "lblAccount4", "One sms costs:", lblAccount4_);
-    row(4, "lblAccount5", "Left sms:", lblAccount5_);
-    MarkShowsData(lblAccount1_);
-    lblLowBalance = new QLabel(pnlAccount);
-    lblLowBalance->setObjectName(QStringLiteral("lblLowBalance"));
-    lblLowBalance->setWordWrap(true);
-    lblLowBalance->setStyleSheet(QStringLiteral("color: #c00000; font-weight: bold;"));
-    lblLowBalance->hide();
-    account->addWidget(lblLowBalance, 5, 0, 1, 2);
-    account->setColumnStretch(1, 1);
-    left->addWidget(pnlAccount);
-
-    pnlError = new TRoundedPanel(pnlLeft);
-    pnlError->setObjectName(QStringLiteral("pnlError"));
-    auto* error = new QVBoxLayout(pnlError);
-    lbRes = new QLabel(pnlError);
-    lbRes->setObjectName(QStringLiteral("lbRes"));
-    lbRes->setWordWrap(true);
-    QFont errorFont = lbRes->font();
-    errorFont.setPointSize(9);
-    errorFont.setBold(true);
-    lbRes->setFont(errorFont);
-    lbWhy = new TLinkLabel(QStringLiteral("Why?"), pnlError);
-    lbWhy->setObjectName(QStringLiteral("lbWhy"));
-    error->addWidget(lbRes);
-    error->addWidget(lbWhy, 0, Qt::AlignRight);
-    pnlError->hide();
-    left->addWidget(pnlError);
-
-    left->addStretch();
-    lblGetHelpOnFB = new TLinkLabel(QStringLiteral("Get help on Facebook 24/7"), pnlLeft);
-    lblGetHelpOnFB->setObjectName(QStringLiteral("lblGetHelpOnFB"));
-    left->addWidget(lblGetHelpOnFB);
-
-    pnlForFrames = new QStackedWidget(m_splitter);
-    pnlForFrames->setObjectName(QStringLiteral("pnlForFrames"));
-    m_splitter->addWidget(pnlLeft);
-    m_splitter->addWidget(pnlForFrames);
-    m_splitter->setStretchFactor(1, 1);
-    m_splitter->setSizes({312, 566});
-
+    SetupUi(this);
     connect(lblBilling2, &TNavEntry::clicked, this,
             [this] { OpenLoginLink("urlPay", "sms/billing/"); });
     connect(lblBilling3, &TNavEntry::clicked, this, [this] { OpenView(vRates, false); });
     connect(lblSendSms, &TNavEntry::clicked, this, [this] { SendSmsByBooks({}, {}); });
-    connect(lblMenu2, &TNavEntry::clicked, this, [this] { OpenView(vTemplates, false); });
-    connect(lblMenu3, &TNavEntry::clicked, this, [this] { OpenAddressBookList(true); });
-    connect(lblMenu4, &TNavEntry::clicked, this,
+    connect(lblTemplates, &TNavEntry::clicked, this, [this] { OpenView(vTemplates, false); });
+    connect(lblAddressBook, &TNavEntry::clicked, this, [this] { OpenAddressBookList(); });
+    connect(lblSenderIds, &TNavEntry::clicked, this,
             [this] { OpenLoginLink("urlSenders", "sms/senders/"); });
     connect(lblExceptions, &TNavEntry::clicked, this, [this] { OpenView(vExceptions, false); });
-    connect(lblMenu6, &TNavEntry::clicked, this, [this] { OpenView(vStatistics, true); });
+    connect(lblStatistics, &TNavEntry::clicked, this, [this] { OpenView(vStatistics, true); });
     connect(lblSettings2, &TNavEntry::clicked, this, &TfrmMainPro::OpenSettings);
     connect(lblAbout, &TNavEntry::clicked, this, &TfrmMainPro::ShowAbout);
     connect(lblQuit, &TNavEntry::clicked, this, &TfrmMainPro::CloseFromTray);
     connect(lblGetHelpOnFB, &TLinkLabel::clicked, this, [this] {
-        OpenInBrowser(this,
-                      QUrl(Lang("url", "gethelponfacebook", "https://www.facebook.com/velurasms")));
+        OpenInBrowser(
+            this, QUrl(LangText("url", "gethelponfacebook", "https://www.facebook.com/velurasms")));
     });
     connect(lbWhy, &TLinkLabel::clicked, this, [this] { ShowErrorHelp(this, lbWhy); });
 
@@ -302,7 +173,7 @@ void TfrmMainPro::UpdateLanguage() {
     THelpWindow::UpdateLanguage();
     // No application display name is set: Qt would append it to every window
     // title ("Velura SMS [100 $] — Velura SMS"); titles are complete as set.
-    m_tray->setToolTip(Lang("messages", "TrayIconHint", "Click here to send SMS message"));
+    m_tray->setToolTip(LangText("messages", "TrayIconHint", "Click here to send SMS message"));
 }
 
 TEmbeddedView* TfrmMainPro::View(TView view) {
@@ -339,8 +210,7 @@ TEmbeddedView* TfrmMainPro::View(TView view) {
     case vPhoneList: {
         auto* phones = new TfrmPhoneList(pnlForFrames);
         connect(phones, &TfrmPhoneList::sendToPhones, this, &TfrmMainPro::SendSmsByPhones);
-        connect(phones, &TfrmPhoneList::returnToBookList, this,
-                [this] { OpenAddressBookList(true); });
+        connect(phones, &TfrmPhoneList::returnToBookList, this, [this] { OpenAddressBookList(); });
         connect(phones, &TfrmPhoneList::helpRequested, this,
                 [this](int code) { ShowErrorHelpForCode(this, code); });
         created = phones;
@@ -388,7 +258,7 @@ void TfrmMainPro::OpenView(TView view, bool always) {
 void TfrmMainPro::ConfirmBeforeSwitch() {
     // An unconfirmed phone is confirmed before the user moves on; declining
     // still shows the chosen view.
-    if (!Settings().bConfirmed && !bWaitChekingConfirm && HasAccount() &&
+    if (!Settings().bConfirmed && !m_confirmCheckPending && HasAccount() &&
         ShowConfirmPhone(Settings().sName, Settings().sAppLng, this))
         Settings().bConfirmed = true;
 }
@@ -400,9 +270,9 @@ void TfrmMainPro::UpdateNavigation() {
     const std::pair<TNavEntry*, bool> marks[] = {
         {lblSendSms, is(vSendSms)},
         {lblExceptions, is(vExceptions)},
-        {lblMenu3, is(vAddressBook) || is(vPhoneList)},
-        {lblMenu2, is(vTemplates)},
-        {lblMenu6, is(vStatistics)},
+        {lblAddressBook, is(vAddressBook) || is(vPhoneList)},
+        {lblTemplates, is(vTemplates)},
+        {lblStatistics, is(vStatistics)},
         {lblSettings2, m_settingsOpen},
         {lblBilling3, is(vRates)},
     };
@@ -410,8 +280,9 @@ void TfrmMainPro::UpdateNavigation() {
     for (const auto& [entry, on] : marks)
         if (on)
             marked = entry;
-    for (TNavEntry* entry : {lblBilling2, lblBilling3, lblSendSms, lblMenu2, lblMenu3, lblMenu4,
-                             lblExceptions, lblMenu6, lblSettings2, lblAbout, lblQuit})
+    for (TNavEntry* entry :
+         {lblBilling2, lblBilling3, lblSendSms, lblTemplates, lblAddressBook, lblSenderIds,
+          lblExceptions, lblStatistics, lblSettings2, lblAbout, lblQuit})
         entry->SetMarked(entry == marked);
 }
 
@@ -436,8 +307,7 @@ void TfrmMainPro::ShowPhoneList(const QString& sBookID, const QString& sBookName
     OpenView(vPhoneList, false);
 }
 
-void TfrmMainPro::OpenAddressBookList(bool bUpdate) {
-    View(vAddressBook)->setProperty("m_bUpdate", bUpdate);
+void TfrmMainPro::OpenAddressBookList() {
     OpenView(vAddressBook, true);
 }
 
@@ -523,7 +393,7 @@ void TfrmMainPro::OpenSettings() {
     const QString oldLanguage = Settings().sAppLng;
     m_settingsOpen = true;
     UpdateNavigation();
-    TwndSettings dialog(this, pnlError->isHidden() ? 0 : iLastErrrorCode);
+    TwndSettings dialog(this, pnlError->isHidden() ? 0 : m_lastErrorCode);
     const bool confirmed = dialog.exec() == QDialog::Accepted;
     m_settingsOpen = false;
     if (confirmed) {
@@ -540,7 +410,7 @@ void TfrmMainPro::OpenSettings() {
         // Keys belong to one account on one service.
         if (!sameAccount) {
             if (HasAccount()) {
-                bWaitChekingConfirm = true;
+                m_confirmCheckPending = true;
                 s.bConfirmed = false;
             }
             GetUserIDFile(s.sName);
@@ -604,23 +474,23 @@ void TfrmMainPro::GetAccountInfo(bool bNewOrStart) {
         ClearAccountData();
     lblAccount1_->setText(s.sName);
     if (bNewOrStart)
-        bWaitChekingConfirm = true;
+        m_confirmCheckPending = true;
     UpdateLanguage();
     callBalance(true, true, bNewOrStart);
 }
 
 void TfrmMainPro::callBalance(bool title, bool status, bool lookup) {
     tmCheck->stop();
-    m_ThreadCheckBalanceAndReactionBTitle = title;
-    m_ThreadCheckBalanceAndReactionBStatus = status;
+    m_balanceToTitle = title;
+    m_balanceToStatus = status;
     TSettings& s = Settings();
     if (!HasAccount()) {
         ShowError(0);
-        setWindowTitle(Lang("main", "WinTitle", "Velura SMS"));
+        setWindowTitle(LangText("main", "WinTitle", "Velura SMS"));
         return;
     }
     if (!ServiceAddressSet()) {
-        setWindowTitle(Lang("main", "WinTitle", "Velura SMS"));
+        setWindowTitle(LangText("main", "WinTitle", "Velura SMS"));
         lbRes->setText(LangString(QStringLiteral("Program"), QStringLiteral("ServiceNotSet"),
                                   QStringLiteral("The service address is not set. Enter it in "
                                                  "Settings, under More Options.")));
@@ -634,7 +504,7 @@ void TfrmMainPro::callBalance(bool title, bool status, bool lookup) {
     if (!CallAPI3CheckBalance(
             s.sName, s.sPassword, this, [this](const QString& result) { respBalance(result); },
             QString(), code)) {
-        setWindowTitle(Lang("main", "WinTitle", "Velura SMS"));
+        setWindowTitle(LangText("main", "WinTitle", "Velura SMS"));
         ShowError(code);
         // Keep refreshing: the next try may find the network back.
         tmCheck->start(s.iPause * 60000);
@@ -649,13 +519,13 @@ void TfrmMainPro::respBalance(const QString& result) {
     // An error answer is one whatever its code: code 0 with an error text is
     // no balance.
     if (!answer.ok || answer.code != 0 || answer.text.isEmpty()) {
-        if (m_ThreadCheckBalanceAndReactionBTitle)
-            setWindowTitle(Lang("main", "WinTitle", "Velura SMS"));
-        if (m_ThreadCheckBalanceAndReactionBStatus)
+        if (m_balanceToTitle)
+            setWindowTitle(LangText("main", "WinTitle", "Velura SMS"));
+        if (m_balanceToStatus)
             ShowError(answer.code < 0 || answer.code == kNothingToReport ||
                               IsPostFailureCode(answer.code)
                           ? answer.code
-                          : -304,
+                          : kNoBalance,
                       answer.text);
     } else {
         QString joined = answer.text;
@@ -675,11 +545,11 @@ void TfrmMainPro::respBalance(const QString& result) {
                 s.bGetAllInfo = false;
             }
         }
-        if (m_ThreadCheckBalanceAndReactionBTitle) {
-            setWindowTitle(Lang("main", "WinTitle", "Velura SMS") + QStringLiteral(" [") + joined +
-                           u']');
+        if (m_balanceToTitle) {
+            setWindowTitle(LangText("main", "WinTitle", "Velura SMS") + QStringLiteral(" [") +
+                           joined + u']');
         }
-        if (m_ThreadCheckBalanceAndReactionBStatus)
+        if (m_balanceToStatus)
             ShowError(0);
         UpdateLowBalanceNotice(s.bNotificationBalance && left && s.iNotificationBalance > *left);
         if (!currency.isEmpty() && sign.compare(CurrencySign, Qt::CaseInsensitive) != 0)
@@ -692,10 +562,11 @@ void TfrmMainPro::UpdateLowBalanceNotice(bool low) {
     // The balance is below the user's threshold: say so where the balance is
     // shown and in the tray, which the user sees while the window is hidden.
     const QString notice =
-        low ? Lang("messages", "LowBalance", "Your balance is low. Please add funds.") : QString();
+        low ? LangText("messages", "LowBalance", "Your balance is low. Please add funds.")
+            : QString();
     lblLowBalance->setText(notice);
     lblLowBalance->setVisible(low);
-    m_tray->setToolTip(Lang("messages", "TrayIconHint", "Click here to send SMS message") +
+    m_tray->setToolTip(LangText("messages", "TrayIconHint", "Click here to send SMS message") +
                        (low ? QStringLiteral("\n") + notice : QString()));
 }
 
@@ -823,10 +694,10 @@ void TfrmMainPro::ShowError(int code, const QString& serviceText) {
         CheckConfirmation();
         return;
     case TErrorDisplay::Unchanged:
-        iLastErrrorCode = code;
+        m_lastErrorCode = code;
         return;
     case TErrorDisplay::Error:
-        iLastErrrorCode = code;
+        m_lastErrorCode = code;
         lbRes->setText(GetErrorText(code, serviceText));
         lbRes->setStyleSheet(QStringLiteral("color: red;"));
         lbWhy->show();
@@ -838,8 +709,8 @@ void TfrmMainPro::ShowError(int code, const QString& serviceText) {
 
 void TfrmMainPro::CheckConfirmation() {
     if (!HasAccount() || Settings().bConfirmed) {
-        bWaitChekingConfirm = false;
+        m_confirmCheckPending = false;
         return;
     }
-    CheckPhoneConfirmation(this, [this] { bWaitChekingConfirm = false; });
+    CheckPhoneConfirmation(this, [this] { m_confirmCheckPending = false; });
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "messaging/sendmemory.h"
+#include "shell/mainproui.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -8,20 +9,13 @@
 
 #include <array>
 
-class QLabel;
-class QSplitter;
-class QStackedWidget;
 class TMainTray;
 class QTimer;
-class QVBoxLayout;
 class TEmbeddedView;
-class TLinkLabel;
-class TNavEntry;
-class TNavGroup;
 
 // The Pro interface: a navigation column with the account and error panels on
 // the left, the chosen embedded view on the right, and the tray icon.
-class TfrmMainPro : public QMainWindow {
+class TfrmMainPro : public QMainWindow, private TMainProUi {
     Q_OBJECT
 public:
     explicit TfrmMainPro(QWidget* parent = nullptr);
@@ -32,7 +26,7 @@ public:
     void SendSmsByTemplate(const QString& sText);
     void SendSmsByPhones(const QString& sPhones);
     void ShowPhoneList(const QString& sBookID, const QString& sBookName);
-    void OpenAddressBookList(bool bUpdate);
+    void OpenAddressBookList();
     void OpenSettings();
     // The settings chose the Lite window, which now runs the program.
     bool HandedOver() const { return m_switchingToLite; }
@@ -94,10 +88,10 @@ private:
     void UpdateLowBalanceNotice(bool low);
     void CheckConfirmation();
 
-    bool bWaitChekingConfirm = true;
-    bool m_ThreadCheckBalanceAndReactionBTitle = false;
-    bool m_ThreadCheckBalanceAndReactionBStatus = false;
-    int iLastErrrorCode = 0;
+    bool m_confirmCheckPending = true;
+    bool m_balanceToTitle = false;
+    bool m_balanceToStatus = false;
+    int m_lastErrorCode = 0;
     bool m_switchingToLite = false;
     // The run's sender names and last mailing outlive a send view built anew.
     TSendMemoryHold m_sendMemory;
@@ -107,34 +101,6 @@ private:
     bool m_timeZonesPending = false;
 
     std::array<QPointer<TEmbeddedView>, vCount> m_views;
-    QSplitter* m_splitter = nullptr;
-    QStackedWidget* pnlForFrames = nullptr;
-    QWidget* pnlLeft = nullptr;
-    TNavGroup* pnlBilling = nullptr;
-    TNavGroup* pnlMenu = nullptr;
-    TNavGroup* pnlSettings = nullptr;
-    TNavGroup* pnlProgram = nullptr;
-    TNavEntry* lblBilling2 = nullptr;
-    TNavEntry* lblBilling3 = nullptr;
-    TNavEntry* lblSendSms = nullptr;
-    TNavEntry* lblMenu2 = nullptr;
-    TNavEntry* lblMenu3 = nullptr;
-    TNavEntry* lblMenu4 = nullptr;
-    TNavEntry* lblExceptions = nullptr;
-    TNavEntry* lblMenu6 = nullptr;
-    TNavEntry* lblSettings2 = nullptr;
-    TNavEntry* lblAbout = nullptr;
-    TNavEntry* lblQuit = nullptr;
-    QWidget* pnlAccount = nullptr;
-    QLabel* lblAccount1_ = nullptr;
-    QLabel* lblAccount2_ = nullptr;
-    QLabel* lblAccount4_ = nullptr;
-    QLabel* lblAccount5_ = nullptr;
-    QLabel* lblLowBalance = nullptr;
-    QWidget* pnlError = nullptr;
-    QLabel* lbRes = nullptr;
-    TLinkLabel* lbWhy = nullptr;
-    TLinkLabel* lblGetHelpOnFB = nullptr;
     TMainTray* m_tray = nullptr;
     QTimer* ttStart = nullptr;
     QTimer* tmCheck = nullptr;

@@ -4,8 +4,8 @@
 
 #include "account/countrycodes.h"
 #include "account/members.h"
+#include "core/langtext.h"
 #include "core/settings.h"
-#include "core/veluralng.h"
 #include "service/actions/api3_getpricebycountrycode.h"
 #include "service/decoders.h"
 #include "service/loginlink.h"
@@ -13,6 +13,7 @@
 #include "widgets/busybar.h"
 #include "widgets/combolist.h"
 #include "widgets/linklabel.h"
+#include "widgets/statusline.h"
 #include "widgets/translateform.h"
 #include "widgets/widgetmarks.h"
 
@@ -32,10 +33,10 @@
 
 namespace {
 
-const QString kSection = QStringLiteral("Rates");
+const TLangSection Lang("Rates");
 
 QString TotalCaption() {
-    return LangString(kSection, QStringLiteral("lblTotalCost"), QStringLiteral("Total cost:"));
+    return Lang("lblTotalCost", "Total cost:");
 }
 
 } // namespace
@@ -102,6 +103,8 @@ TfrmRates::TfrmRates(QWidget* parent) : TEmbeddedView(parent) {
     prbProgress = Named(new TBusyBar(this), "prbProgress");
     layout->addWidget(prbProgress);
     layout->addStretch();
+    m_busyState =
+        std::make_unique<TBusyState>(prbProgress, QList<QWidget*>{grbCalculator, lblHeader});
 }
 
 TfrmRates::~TfrmRates() = default;
@@ -110,7 +113,7 @@ void TfrmRates::Start() {
     // Translation must neither reset the chosen country nor the last total.
     const int country = edtCountries->currentIndex();
     const QString totalText = lblTotalCost->text();
-    TranslateForm(this, kSection);
+    TranslateForm(this, Lang.name());
     edtCountries->setCurrentIndex(country);
     lblTotalCost->setText(totalText);
 
@@ -129,9 +132,7 @@ void TfrmRates::ClearList(bool) {
 
 void TfrmRates::SetBusy(bool busy) {
     m_busy = busy;
-    grbCalculator->setEnabled(!busy);
-    lblHeader->setEnabled(!busy);
-    prbProgress->setVisible(busy);
+    m_busyState->Set(busy);
 }
 
 void TfrmRates::respDetectCountry(const QString& answer) {
@@ -187,11 +188,8 @@ void TfrmRates::respPrice(const QString& answer) {
     const TAnswer result = ParsePriceByCountry(answer, credits, currency);
     lblReturnFunds->hide();
     if (!result.ok || result.text.trimmed().isEmpty()) {
-        lblTotalCost->setText(
-            TotalCaption() + QStringLiteral(" <b>") +
-            LangString(kSection, QStringLiteral("msgError"), QStringLiteral("error"))
-                .toHtmlEscaped() +
-            QStringLiteral("</b>"));
+        lblTotalCost->setText(TotalCaption() + QStringLiteral(" <b>") +
+                              Lang("msgError", "error").toHtmlEscaped() + QStringLiteral("</b>"));
         return;
     }
     lblTotalCost->setText(TotalCaption() + QStringLiteral(" <b>") +
@@ -213,10 +211,8 @@ void TfrmRates::HeaderLinkActivated(const QString& link) {
         OpenInBrowser(this, QUrl(QStringLiteral("mailto:") + link));
         return;
     }
-    OpenInBrowser(
-        this,
-        QUrl(GetAutoLoginURL(m_strLogin, m_strPassword,
-                             LangString(QStringLiteral("url"), QStringLiteral("urlSupport"),
-                                        QStringLiteral("sms/support/")))),
-        true);
+    OpenInBrowser(this,
+                  QUrl(GetAutoLoginURL(m_strLogin, m_strPassword,
+                                       LangText("url", "urlSupport", "sms/support/"))),
+                  true);
 }

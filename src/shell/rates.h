@@ -4,12 +4,15 @@
 
 #include <QStringList>
 
+#include <memory>
+
 class QComboBox;
 class QGroupBox;
 class QLabel;
 class QPushButton;
 class QSpinBox;
 class TBusyBar;
+class TBusyState;
 class TLinkLabel;
 
 // The "Rates" view: what a number of messages to one country costs, and a
@@ -36,6 +39,7 @@ private:
     // Last total, two decimals and ".", paid through "Add funds".
     QString sValueForAdd;
     bool m_busy = false;
+    std::unique_ptr<TBusyState> m_busyState;
 
     QLabel* lblTitle;
     QLabel* lblHeader;

@@ -1,12 +1,10 @@
 #include "shell/settingsdialog.h"
 
-#include "widgets/named.h"
-
 #include "account/registrationdialog.h"
 #include "core/endpoints.h"
+#include "core/langtext.h"
 #include "core/secretstore.h"
 #include "core/settings.h"
-#include "core/veluralng.h"
 #include "service/actions/api3_setcurrency.h"
 #include "service/actions/api3_settimezone.h"
 #include "service/apikeys.h"
@@ -15,19 +13,14 @@
 #include "service/formpost.h"
 #include "service/records.h"
 #include "widgets/application.h"
-#include "widgets/busybar.h"
-#include "widgets/combolist.h"
 #include "widgets/linklabel.h"
+#include "widgets/statusline.h"
 #include "widgets/translateform.h"
-#include "widgets/widgetmarks.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QGridLayout>
 #include <QGroupBox>
 #include <QGuiApplication>
-#include <QHBoxLayout>
-#include <QIntValidator>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -36,9 +29,7 @@
 #include <QRadioButton>
 #include <QScopeGuard>
 #include <QScreen>
-#include <QStyle>
 #include <QTimer>
-#include <QVBoxLayout>
 
 #include <algorithm>
 #include <optional>
@@ -47,9 +38,9 @@
 
 namespace {
 
-const QString kSection = QStringLiteral("settings");
-const QString kMessages = QStringLiteral("messages");
-const QString kProgram = QStringLiteral("Program");
+const TLangSection Text("settings");
+const TLangSection Msg("messages");
+const TLangSection Program("Program");
 
 struct TCurrency {
     const char* code;
@@ -96,13 +87,6 @@ const TInfoHint kInfoHints[] = {
      "Default time zone is UTC +0."},
 };
 
-QLabel* InfoImage(QWidget* parent, const char* name) {
-    auto* image = Named(new QLabel(parent), name);
-    const int size = parent->style()->pixelMetric(QStyle::PM_SmallIconSize);
-    image->setPixmap(parent->style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(size));
-    return image;
-}
-
 // Errors whose likely cause is the service address or the way to it: no
 // connection, no proper answer, no address, an answer from something that is
 // not the service.
@@ -127,11 +111,11 @@ TwndSettings::TwndSettings(QWidget* parent, int shownError) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Settings"));
     BuildControls();
     LoadFromSettings();
-    TranslateForm(this, kSection);
+    TranslateForm(this, Text.name());
     UpdateAdditionalCaption();
     SetInfoHints();
-    rdbPro->setText(LangString(kSection, QStringLiteral("IntPro"), QStringLiteral("Pro")));
-    rdbLite->setText(LangString(kSection, QStringLiteral("IntLite"), QStringLiteral("Lite")));
+    rdbPro->setText(Text("IntPro", "Pro"));
+    rdbLite->setText(Text("IntLite", "Lite"));
     (Settings().iPro == 1 ? rdbLite : rdbPro)->setChecked(true);
     FillLists();
     UpdateServiceNotice();
@@ -157,127 +141,14 @@ TwndSettings::TwndSettings(QWidget* parent, int shownError) : QDialog(parent) {
 TwndSettings::~TwndSettings() = default;
 
 void TwndSettings::BuildControls() {
-    auto* layout = new QVBoxLayout(this);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
-
-    lbTop = Named(new QLabel(QStringLiteral("Please provide the credentials for Velura SMS "
-                                            "sending service below. This service is used to "
-                                            "send messages."),
-                             this),
-                  "lbTop");
-    lbTop->setWordWrap(true);
-    lbTop->setFixedWidth(420);
-    layout->addWidget(lbTop);
-
-    // A first run without a service: say so, and offer the built-in sandbox.
-    pnlServiceNotSet = Named(new QWidget(this), "pnlServiceNotSet");
-    auto* notice = new QVBoxLayout(pnlServiceNotSet);
-    notice->setContentsMargins(0, 0, 0, 0);
-    lbServiceNotSet = Named(new QLabel(QStringLiteral("The service address is not set. Enter "
-                                                      "your provider's service address under "
-                                                      "More Options, or try the program on the "
-                                                      "built-in sandbox with its demo account."),
-                                       pnlServiceNotSet),
-                            "lbServiceNotSet");
-    lbServiceNotSet->setWordWrap(true);
-    lbServiceNotSet->setStyleSheet(QStringLiteral("color: #c00000;"));
-    lbUseSandbox = Named(
-        new TLinkLabel(QStringLiteral("Use the built-in sandbox for this run"), pnlServiceNotSet),
-        "lbUseSandbox");
-    notice->addWidget(lbServiceNotSet);
-    notice->addWidget(lbUseSandbox);
+    SetupUi(this);
+    m_busyState =
+        std::make_unique<TBusyState>(prbProgress, QList<QWidget*>{cmbCurrency, cmbTimeZone, btOk});
     connect(lbUseSandbox, &TLinkLabel::clicked, this, &TwndSettings::UseBuiltInSandbox);
-    layout->addWidget(pnlServiceNotSet);
-
-    auto* account = new QGridLayout;
-    edUname = Named(new QLineEdit(this), "edUname");
-    edPwd = Named(new QLineEdit(this), "edPwd");
-    edPwd->setEchoMode(QLineEdit::Password);
-    edPwd->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));
-    chbSavePassword =
-        Named(new QCheckBox(QStringLiteral("Save password"), this), "chbSavePassword");
-    account->addWidget(Named(new QLabel(QStringLiteral("User name:"), this), "lbUname"), 0, 0);
-    account->addWidget(edUname, 0, 1);
-    account->addWidget(InfoImage(this, "imgIUname"), 0, 2);
-    account->addWidget(Named(new QLabel(QStringLiteral("Password:"), this), "lbPwd"), 1, 0);
-    account->addWidget(edPwd, 1, 1);
-    account->addWidget(InfoImage(this, "imgIPwd"), 1, 2);
-    account->addWidget(chbSavePassword, 2, 1);
-    account->addWidget(InfoImage(this, "imgISavePassword"), 2, 2);
-    layout->addLayout(account);
-    lbPasswordInFile =
-        Named(new QLabel(QStringLiteral("No keyring answered, so the password is kept in the "
-                                        "settings file, only lightly coded: whoever can read "
-                                        "that file can recover it. Clear \"Save password\" to "
-                                        "keep it nowhere and type it at each start."),
-                         this),
-              "lbPasswordInFile");
-    lbPasswordInFile->setWordWrap(true);
-    lbPasswordInFile->hide();
-    layout->addWidget(lbPasswordInFile);
     connect(chbSavePassword, &QCheckBox::toggled, this, &TwndSettings::UpdatePasswordNotice);
-
-    rdgInterface =
-        Named(new QGroupBox(QStringLiteral(" Interface selection "), this), "rdgInterface");
-    auto* interfaces = new QHBoxLayout(rdgInterface);
-    rdbPro = new QRadioButton(rdgInterface);
-    rdbLite = new QRadioButton(rdgInterface);
-    interfaces->addWidget(rdbPro);
-    interfaces->addWidget(rdbLite);
-    layout->addWidget(rdgInterface);
-
-    lbLink =
-        Named(new TLinkLabel(QStringLiteral("Don't have account? Click here to create it"), this),
-              "lbLink");
-    lbAdditional = Named(new TLinkLabel(QStringLiteral("Additional"), this), "lbAdditional");
-    // Red under the mouse, blue otherwise.
-    for (TLinkLabel* link : {lbLink, lbAdditional}) {
-        link->setAttribute(Qt::WA_Hover);
-        link->setStyleSheet(QStringLiteral("QLabel { color: blue; } QLabel:hover { color: red; } "
-                                           "QLabel:disabled { color: gray; }"));
-    }
     connect(lbLink, &TLinkLabel::clicked, this, &TwndSettings::CreateAccount);
     connect(lbAdditional, &TLinkLabel::clicked, this, &TwndSettings::ToggleAdditional);
-    layout->addWidget(lbLink);
-    layout->addWidget(lbAdditional);
-
-    grAdditional = Named(new QGroupBox(QStringLiteral("More Options"), this), "grAdditional");
-    auto* more = new QGridLayout(grAdditional);
-    chbAutoStart =
-        Named(new QCheckBox(QStringLiteral("Run on startup"), grAdditional), "chbAutoStart");
-    chbNewVersion =
-        Named(new QCheckBox(QStringLiteral("Check for updates"), grAdditional), "chbNewVersion");
-    chbTray = Named(new QCheckBox(QStringLiteral("Collapse to Tray"), grAdditional), "chbTray");
-    cmbLanguage = Named(new QComboBox(grAdditional), "cmbLanguage");
-    edTime = Named(new QLineEdit(grAdditional), "edTime");
-    edTime->setMaxLength(3);
-    edTime->setValidator(new QIntValidator(0, 999, edTime));
-    cmbTimeZone = Named(new QComboBox(grAdditional), "cmbTimeZone");
-    cmbTimeZone->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    cmbTimeZone->setMinimumContentsLength(32);
-    ShowListRows(cmbTimeZone, 15);
-    cmbCurrency = Named(new QComboBox(grAdditional), "cmbCurrency");
-    // Languages are named in their own words; zone names and currency codes
-    // are the service's own.
-    MarkShowsData(cmbLanguage);
-    MarkShowsData(cmbTimeZone);
-    MarkShowsData(cmbCurrency);
-    edServiceDomain = Named(new QLineEdit(grAdditional), "edServiceDomain");
-    edServiceDomain->setPlaceholderText(QStringLiteral("sms.example.com"));
     connect(edServiceDomain, &QLineEdit::textEdited, this, &TwndSettings::UpdateServiceNotice);
-    chbAcknowledgement = Named(new QCheckBox(QStringLiteral("Confirmation request"), grAdditional),
-                               "chbAcknowledgement");
-    chbAutoOpenReport =
-        Named(new QCheckBox(QStringLiteral("Open report after sending"), grAdditional),
-              "chbAutoOpenReport");
-    int row = 0;
-    for (auto [box, image] :
-         {std::pair{chbAutoStart, "imgIAutoStart"}, std::pair{chbNewVersion, "imgINewVersion"},
-          std::pair{chbTray, "imgITray"}, std::pair{chbAcknowledgement, "imgIAcknowledgement"},
-          std::pair{chbAutoOpenReport, "imgIAutoOpenReport"}}) {
-        more->addWidget(box, row, 0, 1, 2);
-        more->addWidget(InfoImage(grAdditional, image), row++, 2);
-    }
     // The Pro interface always shows the price in its own dialog and has no
     // report window to open: these two are for the Lite one.
     for (QRadioButton* choice : {rdbPro, rdbLite})
@@ -285,62 +156,8 @@ void TwndSettings::BuildControls() {
             chbAcknowledgement->setEnabled(rdbLite->isChecked());
             chbAutoOpenReport->setEnabled(rdbLite->isChecked());
         });
-    chbNotification =
-        Named(new QCheckBox(QStringLiteral("Notify if credits less than:"), grAdditional),
-              "chbNotification");
-    edNotification = Named(new QLineEdit(grAdditional), "edNotification");
-    // The store keeps thresholds up to 99999.
-    edNotification->setMaxLength(5);
-    edNotification->setValidator(new QIntValidator(0, 99999, edNotification));
-    edNotification->setMaximumWidth(edNotification->fontMetrics().horizontalAdvance(u'0') * 8);
-    lbNotifCurr = Named(new QLabel(grAdditional), "lbNotifCurr");
-    auto* threshold = new QHBoxLayout;
-    threshold->addWidget(edNotification);
-    threshold->addWidget(lbNotifCurr);
-    threshold->addStretch();
-    more->addWidget(chbNotification, row, 0);
-    more->addLayout(threshold, row, 1);
-    more->addWidget(InfoImage(grAdditional, "imgINotification"), row++, 2);
-    const std::tuple<const char*, const char*, QWidget*, const char*> fields[] = {
-        {"lbLanguage", "Language:", cmbLanguage, "imgILanguage"},
-        {"lbTime", "Status checking (min):", edTime, "imgITime"},
-        {"lbTimeZone", "Your time zone:", cmbTimeZone, "imgIZone"},
-        {"lbCurrency", "Currency:", cmbCurrency, "imgCurrency"},
-        {"lbServiceDomain", "Service address:", edServiceDomain, "imgIServiceDomain"},
-    };
-    for (const auto& [label, caption, field, image] : fields) {
-        more->addWidget(Named(new QLabel(QString::fromLatin1(caption), grAdditional), label), row,
-                        0);
-        more->addWidget(field, row, 1);
-        more->addWidget(InfoImage(grAdditional, image), row++, 2);
-    }
-    // A setting the dialog keeps but does not offer: it is loaded and written
-    // back unchanged.
-    chbSavePhones = Named(new QCheckBox(QStringLiteral("Remember last numbers"), grAdditional),
-                          "chbSavePhones");
-    chbSavePhones->hide();
-    InfoImage(grAdditional, "imgISavePhones")->hide();
-    grAdditional->hide();
-    layout->addWidget(grAdditional);
-
-    prbProgress = Named(new TBusyBar(this), "prbProgress");
-    layout->addWidget(prbProgress);
-
-    auto* buttons = new QHBoxLayout;
-    btOk = Named(new QPushButton(QStringLiteral("Save"), this), "btOk");
-    btOk->setDefault(true);
-    btCancel = Named(new QPushButton(QStringLiteral("Cancel"), this), "btCancel");
-    buttons->addStretch();
-    buttons->addWidget(btOk);
-    buttons->addWidget(btCancel);
-    layout->addLayout(buttons);
     connect(btOk, &QPushButton::clicked, this, &TwndSettings::Save);
     connect(btCancel, &QPushButton::clicked, this, &QDialog::accept);
-
-    ttReg = new QTimer(this);
-    ttReg->setObjectName(QStringLiteral("ttReg"));
-    ttReg->setSingleShot(true);
-    ttReg->setInterval(200);
     connect(ttReg, &QTimer::timeout, this, &TwndSettings::CreateAccount);
 
     connect(cmbLanguage, &QComboBox::activated, this,
@@ -375,14 +192,13 @@ void TwndSettings::LoadFromSettings() {
 
 void TwndSettings::SetInfoHints() {
     for (const TInfoHint& info : kInfoHints) {
-        QString hint =
-            LangString(kMessages, QString::fromLatin1(info.key), QString::fromLatin1(info.hint));
+        QString hint = Msg(info.key, info.hint);
         hint.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         findChild<QLabel*>(QString::fromLatin1(info.image))->setToolTip(hint);
     }
-    QString hint = LangString(kProgram, QStringLiteral("imgIServiceDomainHint"),
-                              QStringLiteral("The domain of your SMS service provider,<CRLF>as "
-                                             "the provider gives it: sms.example.com."));
+    QString hint =
+        Program("imgIServiceDomainHint", "The domain of your SMS service provider,<CRLF>as "
+                                         "the provider gives it: sms.example.com.");
     hint.replace(QStringLiteral("<CRLF>"), QStringLiteral("\n"));
     hint.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     findChild<QLabel*>(QStringLiteral("imgIServiceDomain"))->setToolTip(hint);
@@ -487,7 +303,7 @@ void TwndSettings::done(int result) {
 void TwndSettings::UpdateAdditionalCaption() {
     const QString caption =
         (grAdditional->isHidden() ? QStringLiteral("[+] ") : QStringLiteral("[-] ")) +
-        LangString(kSection, QStringLiteral("lbAdditional"), QStringLiteral("Additional"));
+        Text("lbAdditional", "Additional");
     if (lbAdditional->text() != caption)
         lbAdditional->setText(caption);
 }
@@ -510,10 +326,7 @@ bool TwndSettings::KeysFor(const QString& login, const QString& password, QStrin
 
 void TwndSettings::SetBusy(bool busy) {
     m_busy = busy;
-    cmbCurrency->setEnabled(!busy);
-    cmbTimeZone->setEnabled(!busy);
-    btOk->setEnabled(!busy);
-    prbProgress->setVisible(busy);
+    m_busyState->Set(busy);
 }
 
 // "Failed to set ... (<code>:<text>)" with the service's own code and message;
@@ -564,9 +377,7 @@ void TwndSettings::callSetCurrency(int index) {
     }
     SetBusy(false);
     SelectCurrencySign();
-    ChangeFailed(LangString(kMessages, QStringLiteral("ErrSetCurrencyErr"),
-                            QStringLiteral("Failed to set currency.")),
-                 code, {});
+    ChangeFailed(Msg("ErrSetCurrencyErr", "Failed to set currency."), code, {});
     CloseIfAsked();
 }
 
@@ -586,9 +397,7 @@ void TwndSettings::respSetCurrency(const QString& answer, const QString& previou
     CurrencySign = previousSign;
     SelectCurrencySign();
     const auto [code, text] = ChangeRefusal(result);
-    ChangeFailed(LangString(kMessages, QStringLiteral("ErrSetCurrencyErr"),
-                            QStringLiteral("Failed to set currency.")),
-                 code, text);
+    ChangeFailed(Msg("ErrSetCurrencyErr", "Failed to set currency."), code, text);
 }
 
 void TwndSettings::Save() {
@@ -609,9 +418,8 @@ void TwndSettings::Save() {
         if (name.endsWith(u':'))
             name.chop(1);
         QMessageBox::warning(this, GetWinTitle(),
-                             LangString(kMessages, QStringLiteral("ErrWholeNumber"),
-                                        QStringLiteral("\"%1\" must be a whole number from %2 "
-                                                       "to %3."))
+                             Msg("ErrWholeNumber", "\"%1\" must be a whole number from %2 "
+                                                   "to %3.")
                                  .arg(name)
                                  .arg(low)
                                  .arg(high));
@@ -629,12 +437,11 @@ void TwndSettings::Save() {
                      ? kPlaceholderServiceDomain
                      : NormalizeServiceDomain(edServiceDomain->text());
         if (domain.isEmpty()) {
-            QMessageBox::warning(
-                this, GetWinTitle(),
-                LangString(kProgram, QStringLiteral("ErrServiceDomain"),
-                           QStringLiteral("\"%1\" is not a service address. Enter the domain "
-                                          "your provider gives, such as sms.example.com."))
-                    .arg(edServiceDomain->text().trimmed()));
+            QMessageBox::warning(this, GetWinTitle(),
+                                 Program("ErrServiceDomain",
+                                         "\"%1\" is not a service address. Enter the domain "
+                                         "your provider gives, such as sms.example.com.")
+                                     .arg(edServiceDomain->text().trimmed()));
             if (!grAdditional->isVisible())
                 ToggleAdditional();
             edServiceDomain->setFocus();
@@ -666,9 +473,8 @@ void TwndSettings::Save() {
     m_saved = true;
     if (!s.SaveSettings(TSettings::TSaveKind::UserConfirmed))
         QMessageBox::warning(this, GetWinTitle(),
-                             LangString(kMessages, QStringLiteral("ErrSaveSettings"),
-                                        QStringLiteral("The settings could not be written. "
-                                                       "They apply until the program ends.")));
+                             Msg("ErrSaveSettings", "The settings could not be written. "
+                                                    "They apply until the program ends."));
 
     const int zone = cmbTimeZone->currentIndex();
     if (zone >= 0 && zone != m_IItemIndex && zone < TimeZones.ID.size()) {
@@ -712,9 +518,7 @@ void TwndSettings::respSetTimeZone(const QString& answer, const QString& zoneId)
 // as saved, with the account's zone as it was.
 void TwndSettings::ZoneChangeFailed(int code, const QString& serviceText) {
     cmbTimeZone->setCurrentIndex(m_IItemIndex);
-    ChangeFailed(LangString(kMessages, QStringLiteral("ErrSetTimeZone"),
-                            QStringLiteral("Failed to set time zone.")),
-                 code, serviceText);
+    ChangeFailed(Msg("ErrSetTimeZone", "Failed to set time zone."), code, serviceText);
     accept();
 }
 

@@ -1,19 +1,13 @@
 #pragma once
 
+#include "shell/settingsdialogui.h"
+
 #include <QDialog>
 
+#include <memory>
 #include <optional>
 
-class QCheckBox;
-class QComboBox;
-class QGroupBox;
-class QLabel;
-class QLineEdit;
-class QPushButton;
-class QRadioButton;
-class QTimer;
-class TBusyBar;
-class TLinkLabel;
+class TBusyState;
 
 // The settings dialog. exec() returns Accepted when the dialog was closed
 // through "Save" (settings stored) or "Cancel"/Esc (nothing stored), and
@@ -22,7 +16,7 @@ class TLinkLabel;
 // answer. shownError is the error
 // the window shows as the dialog opens: one that points at the connection or
 // the service address opens More Options, where the address is.
-class TwndSettings : public QDialog {
+class TwndSettings : public QDialog, private TSettingsDialogUi {
     Q_OBJECT
 public:
     explicit TwndSettings(QWidget* parent = nullptr, int shownError = 0);
@@ -69,36 +63,5 @@ private:
     // No keyring answers and the user has not been told yet.
     bool m_passwordNotice = false;
 
-    QLabel* lbTop;
-    QWidget* pnlServiceNotSet;
-    QLabel* lbServiceNotSet;
-    TLinkLabel* lbUseSandbox;
-    QLineEdit* edUname;
-    QLineEdit* edPwd;
-    QCheckBox* chbSavePassword;
-    QLabel* lbPasswordInFile;
-    QGroupBox* rdgInterface;
-    QRadioButton* rdbPro;
-    QRadioButton* rdbLite;
-    TLinkLabel* lbLink;
-    TLinkLabel* lbAdditional;
-    QGroupBox* grAdditional;
-    QCheckBox* chbAutoStart;
-    QCheckBox* chbNewVersion;
-    QCheckBox* chbTray;
-    QComboBox* cmbLanguage;
-    QLineEdit* edTime;
-    QComboBox* cmbTimeZone;
-    QComboBox* cmbCurrency;
-    QLineEdit* edServiceDomain;
-    QCheckBox* chbSavePhones;
-    QCheckBox* chbAcknowledgement;
-    QCheckBox* chbAutoOpenReport;
-    QCheckBox* chbNotification;
-    QLineEdit* edNotification;
-    QLabel* lbNotifCurr;
-    TBusyBar* prbProgress;
-    QPushButton* btOk;
-    QPushButton* btCancel;
-    QTimer* ttReg;
+    std::unique_ptr<TBusyState> m_busyState;
 };

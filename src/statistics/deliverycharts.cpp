@@ -1,7 +1,7 @@
 #include "statistics/deliverycharts.h"
 
+#include "core/langtext.h"
 #include "core/textfile.h"
-#include "core/veluralng.h"
 #include "messaging/phonerules.h"
 #include "widgets/linklabel.h"
 
@@ -31,10 +31,7 @@ namespace {
 // Where a logarithmic axis of counts starts: below 1, so 1 is a bar too.
 constexpr double kLogFloor = 0.5;
 
-QString Lang(const char* key, const char* def) {
-    return LangString(QStringLiteral("Statistics"), QString::fromLatin1(key),
-                      QString::fromLatin1(def));
-}
+const TLangSection Lang("Statistics");
 
 QChartView* NewChartView(QWidget* parent) {
     auto* view = new QChartView(new QChart, parent);
@@ -267,7 +264,6 @@ void TDeliveryCharts::SaveClicked() {
     if (!SaveAsPng(path))
         QMessageBox::warning(
             this, GetWinTitle(),
-            FormatLangText(LangString(QStringLiteral("PhoneBook"), QStringLiteral("ErrWriteFile"),
-                                      QStringLiteral("Cannot write the file %s.")),
+            FormatLangText(LangText("PhoneBook", "ErrWriteFile", "Cannot write the file %s."),
                            {QDir::toNativeSeparators(path)}));
 }

@@ -5,8 +5,8 @@
 #include "addressbooks/csvtext.h"
 #include "addressbooks/phonelistio.h"
 #include "addressbooks/spreadsheetwriter.h"
+#include "core/langtext.h"
 #include "core/textfile.h"
-#include "core/veluralng.h"
 #include "messaging/phonerules.h"
 #include "service/actions/api3_gettaskinfo.h"
 #include "service/decoders.h"
@@ -41,18 +41,14 @@
 
 namespace {
 
-const QString kSection = QStringLiteral("report");
-const QString kMessages = QStringLiteral("messages");
+const TLangSection Text("report");
+const TLangSection Msg("messages");
 // Undecodable answer without a code of its own.
 constexpr int kUndecodedAnswer = -459;
 constexpr int kAccessSeconds = 10;
 
-QString Msg(const char* key, const char* def) {
-    return LangString(kMessages, QString::fromLatin1(key), QString::fromUtf8(def));
-}
-
 QString UpdateCaption() {
-    return LangString(kSection, QStringLiteral("btUpdate"), QStringLiteral("Update"));
+    return Text("btUpdate", "Update");
 }
 
 // Entries read from the list at a time while the rows are made.
@@ -83,8 +79,7 @@ TReportRows ReportRows(const TListSMSID& list, const std::atomic<bool>& stop) {
             rows.AddRow({u'+' + f[TListSMSID::Phone],
                          once(states, f[TListSMSID::Status],
                               [](const QString& status) {
-                                  return LangString(kMessages, QStringLiteral("Report_") + status,
-                                                    status);
+                                  return Msg(QStringLiteral("Report_") + status, status);
                               }),
                          sent, done, ReportSpeed(sent, done),
                          once(prices, f[TListSMSID::Price], FormatPrice), f[TListSMSID::Text]});
@@ -216,7 +211,7 @@ TwndReport::TwndReport(TListSMSID* list, QWidget* parent)
         TimerStart();
     });
 
-    TranslateForm(this, kSection);
+    TranslateForm(this, Text.name());
     PrepareTable();
     FillTable();
 }
@@ -303,8 +298,7 @@ void TwndReport::Update() {
         return;
     TimerStop();
     btUpdate->setEnabled(false);
-    btUpdate->setToolTip(
-        LangString(kMessages, QStringLiteral("btUpdateHint"), QStringLiteral("Please wait...")));
+    btUpdate->setToolTip(Msg("btUpdateHint", "Please wait..."));
     nCntTimer = kAccessSeconds;
     btUpdate->setText(UpdateCaption() + QStringLiteral(" (%1)").arg(nCntTimer));
     tmAccess->start();
@@ -427,9 +421,7 @@ void TwndReport::ShowError(int code, const QString& serviceText) {
     // "Nothing to report" (no such messages) is no error to show.
     if (code == kNothingToReport)
         return;
-    QString text = FormatLangText(
-        LangString(kMessages, QStringLiteral("PhoneBookError"), QStringLiteral("Error:%d")),
-        {QString::number(code)});
+    QString text = FormatLangText(Msg("PhoneBookError", "Error:%d"), {QString::number(code)});
     // A failed request brings no text of the service: the program's own text
     // for the code says what went wrong.
     text += u' ' + (serviceText.isEmpty() ? GetErrorText(code, {}) : serviceText);
@@ -509,9 +501,8 @@ void TwndReport::TimerStop() {
 
 void TwndReport::ClearList() {
     if (QMessageBox::question(this, GetWinTitle(),
-                              LangString(kSection, QStringLiteral("ClearListAsk"),
-                                         QStringLiteral("Remove every message from the list? "
-                                                        "Their reports cannot be shown again.")),
+                              Text("ClearListAsk", "Remove every message from the list? "
+                                                   "Their reports cannot be shown again."),
                               QMessageBox::Yes | QMessageBox::No,
                               QMessageBox::No) != QMessageBox::Yes)
         return;
@@ -526,12 +517,10 @@ void TwndReport::ClearList() {
 }
 
 void TwndReport::MoreInfo() {
-    OpenInBrowser(
-        this,
-        QUrl(GetAutoLoginURL(strLogin, strPassword,
-                             LangString(QStringLiteral("url"), QStringLiteral("urlMoreInfoParam"),
-                                        QStringLiteral("sms/stat.php")))),
-        true);
+    OpenInBrowser(this,
+                  QUrl(GetAutoLoginURL(strLogin, strPassword,
+                                       LangText("url", "urlMoreInfoParam", "sms/stat.php"))),
+                  true);
 }
 
 void TwndReport::SaveClicked() {
@@ -584,16 +573,13 @@ bool TwndReport::SaveReportAs(const QString& fileName, int filterIndex) {
                     if (!result.Ok() || !result.error.isEmpty())
                         QMessageBox::warning(
                             self, GetWinTitle(),
-                            LangString(QStringLiteral("PhoneBook"), QStringLiteral("ErrExcel"),
-                                       QStringLiteral("Error opening MS Excel. Check if "
-                                                      "application is installed.")));
+                            LangText("PhoneBook", "ErrExcel",
+                                     "Error opening MS Excel. Check if application is installed."));
                 } else if (!saved->ok) {
-                    QMessageBox::warning(
-                        self, GetWinTitle(),
-                        FormatLangText(LangString(QStringLiteral("PhoneBook"),
-                                                  QStringLiteral("ErrWriteFile"),
-                                                  QStringLiteral("Cannot write the file %s.")),
-                                       {QDir::toNativeSeparators(choice.path)}));
+                    QMessageBox::warning(self, GetWinTitle(),
+                                         FormatLangText(LangText("PhoneBook", "ErrWriteFile",
+                                                                 "Cannot write the file %s."),
+                                                        {QDir::toNativeSeparators(choice.path)}));
                 }
                 Q_EMIT self->reportSaved(saved->ok);
             },

@@ -1,6 +1,6 @@
 #include "statistics/statisticsrules.h"
 
-#include "core/veluralng.h"
+#include "core/langtext.h"
 #include "messaging/phonerules.h"
 #include "messaging/textrules.h"
 #include "service/decoders.h"
@@ -27,11 +27,6 @@ int Digits(QStringView text, qsizetype from, qsizetype n) {
         value = value * 10 + (c - u'0');
     }
     return value;
-}
-
-QString Lang(const char* section, const char* key, const char* def) {
-    return LangString(QString::fromLatin1(section), QString::fromLatin1(key),
-                      QString::fromLatin1(def));
 }
 
 } // namespace
@@ -124,15 +119,15 @@ bool CampaignStillSending(const QString& statusText) {
 QString RemoveCampaignQuestion(const QString& name, const QString& statusText) {
     const QString question =
         CampaignScheduled(statusText)
-            ? Lang("Statistics", "CancelScheduledCampaign",
-                   "Cancel the scheduled campaign \"%s\"?\r\nNone of its messages will be "
-                   "sent, and it leaves the statistics.")
+            ? LangText("Statistics", "CancelScheduledCampaign",
+                       "Cancel the scheduled campaign \"%s\"?\r\nNone of its messages will be "
+                       "sent, and it leaves the statistics.")
         : CampaignStillSending(statusText)
-            ? Lang("Statistics", "RemoveSendingCampaign",
-                   "The campaign \"%s\" has not finished sending (%s).\r\nRemoving it "
-                   "cancels the messages that have not gone out yet.\r\nRemove it?")
-            : Lang("Statistics", "RemoveCampaign",
-                   "Remove the campaign \"%s\" from the statistics?");
+            ? LangText("Statistics", "RemoveSendingCampaign",
+                       "The campaign \"%s\" has not finished sending (%s).\r\nRemoving it "
+                       "cancels the messages that have not gone out yet.\r\nRemove it?")
+            : LangText("Statistics", "RemoveCampaign",
+                       "Remove the campaign \"%s\" from the statistics?");
     return FormatLangText(question, {name, statusText});
 }
 
@@ -142,8 +137,8 @@ bool CampaignScheduled(const QString& statusText) {
 
 QString RemoveCampaignMenuText(const QString& statusText) {
     return CampaignScheduled(statusText)
-               ? Lang("Statistics", "mnuCancelScheduled", "Cancel scheduled campaign")
-               : Lang("Statistics", "mnuRemove", "Remove from statistics");
+               ? LangText("Statistics", "mnuCancelScheduled", "Cancel scheduled campaign")
+               : LangText("Statistics", "mnuRemove", "Remove from statistics");
 }
 
 qint64 CampaignCount(const QString& text) {
@@ -212,7 +207,7 @@ bool FilterWantsMore(const TLstStatistics& loaded, const TCampaignFilter& filter
 
 QString PeriodText(const TCampaignFilter& filter) {
     if (!filter.from.isValid() && !filter.to.isValid())
-        return Lang("Statistics", "PeriodAll", "All time");
+        return LangText("Statistics", "PeriodAll", "All time");
     const auto day = [](const QDate& date) {
         return date.isValid() ? date.toString(QStringLiteral("yyyy-MM-dd")) : QStringLiteral("...");
     };
@@ -248,13 +243,13 @@ TCampaignTotals CampaignTotals(const TLstStatistics& list) {
 }
 
 QString CampaignListFooter(const TCampaignTotals& totals) {
-    return Lang("messages", "lblTotal", "Total") + u' ' + QString::number(totals.campaigns) +
-           QStringLiteral(", ") + Lang("Statistics", "Sent", "sent").toLower() + u' ' +
+    return LangText("messages", "lblTotal", "Total") + u' ' + QString::number(totals.campaigns) +
+           QStringLiteral(", ") + LangText("Statistics", "Sent", "sent").toLower() + u' ' +
            QString::number(totals.sent) + QStringLiteral(", ") +
-           Lang("Statistics", "Delivered", "delivered").toLower() + u' ' +
+           LangText("Statistics", "Delivered", "delivered").toLower() + u' ' +
            QString::number(totals.delivered) + QStringLiteral(", ") +
-           Lang("Statistics", "Parts", "parts") + u' ' + QString::number(totals.parts) +
-           QStringLiteral(", ") + Lang("Statistics", "CostTotal", "cost") + u' ' +
+           LangText("Statistics", "Parts", "parts") + u' ' + QString::number(totals.parts) +
+           QStringLiteral(", ") + LangText("Statistics", "CostTotal", "cost") + u' ' +
            totals.CostText();
 }
 
@@ -262,8 +257,8 @@ QStringList CampaignTotalsRow(const TCampaignTotals& totals, const TCampaignFilt
     // In the list's columns (name, text, date, sender, sent, delivered, cost,
     // status), each value under the caption it counts; the campaigns and parts
     // have no column of their own and go with the label.
-    return {Lang("messages", "lblTotal", "Total") + u' ' + QString::number(totals.campaigns) +
-                QStringLiteral(", ") + Lang("Statistics", "Parts", "parts") + u' ' +
+    return {LangText("messages", "lblTotal", "Total") + u' ' + QString::number(totals.campaigns) +
+                QStringLiteral(", ") + LangText("Statistics", "Parts", "parts") + u' ' +
                 QString::number(totals.parts),
             QString(),
             PeriodText(filter),
@@ -277,24 +272,25 @@ QStringList CampaignTotalsRow(const TCampaignTotals& totals, const TCampaignFilt
 QList<QStringList> CampaignTotalsSheet(const TCampaignTotals& totals,
                                        const TCampaignFilter& filter) {
     return {
-        {Lang("Statistics", "TotalCampaigns", "Campaigns"), QString::number(totals.campaigns)},
-        {Lang("Statistics", "column04", "Sent"), QString::number(totals.sent)},
-        {Lang("Statistics", "column05", "Delivered"), QString::number(totals.delivered)},
-        {Lang("Statistics", "TotalParts", "Parts"), QString::number(totals.parts)},
-        {Lang("Statistics", "column06", "Cost"), totals.CostText()},
-        {Lang("Statistics", "lblPeriod", "Period:"), PeriodText(filter)},
-        {Lang("Statistics", "lblSender", "Sender:"),
-         filter.sender.isEmpty() ? Lang("Statistics", "SenderAll", "All senders") : filter.sender}};
+        {LangText("Statistics", "TotalCampaigns", "Campaigns"), QString::number(totals.campaigns)},
+        {LangText("Statistics", "column04", "Sent"), QString::number(totals.sent)},
+        {LangText("Statistics", "column05", "Delivered"), QString::number(totals.delivered)},
+        {LangText("Statistics", "TotalParts", "Parts"), QString::number(totals.parts)},
+        {LangText("Statistics", "column06", "Cost"), totals.CostText()},
+        {LangText("Statistics", "lblPeriod", "Period:"), PeriodText(filter)},
+        {LangText("Statistics", "lblSender", "Sender:"),
+         filter.sender.isEmpty() ? LangText("Statistics", "SenderAll", "All senders")
+                                 : filter.sender}};
 }
 
 QString DeliveryFooter(qint64 numbers, qint64 delivered) {
-    return Lang("messages", "lblTotal", "Total") + u' ' + QString::number(numbers) +
-           QStringLiteral(", ") + Lang("Statistics", "Delivered", "delivered").toLower() + u' ' +
-           QString::number(delivered);
+    return LangText("messages", "lblTotal", "Total") + u' ' + QString::number(numbers) +
+           QStringLiteral(", ") + LangText("Statistics", "Delivered", "delivered").toLower() +
+           u' ' + QString::number(delivered);
 }
 
 QString CheckedFooter(qint64 checked) {
-    return QStringLiteral(", ") + Lang("messages", "lblChecked", "checked") + u' ' +
+    return QStringLiteral(", ") + LangText("messages", "lblChecked", "checked") + u' ' +
            QString::number(checked);
 }
 
@@ -411,9 +407,9 @@ QStringList CampaignChartLabels(const QStringList& names, const QStringList& dat
 
 QString CampaignChartTip(const QString& name, const QString& date, qint64 sent, qint64 delivered) {
     return QStringList{name, date,
-                       Lang("Statistics", "column04", "Sent") + QStringLiteral(": ") +
+                       LangText("Statistics", "column04", "Sent") + QStringLiteral(": ") +
                            QString::number(sent),
-                       Lang("Statistics", "column05", "Delivered") + QStringLiteral(": ") +
+                       LangText("Statistics", "column05", "Delivered") + QStringLiteral(": ") +
                            QString::number(delivered)}
         .join(u'\n');
 }
@@ -459,7 +455,7 @@ TTimeAxis TimeAxisFor(double spanSeconds, int maxSteps) {
             unit = &u;
     TTimeAxis time;
     time.unitSeconds = unit->seconds;
-    time.unit = Lang("Statistics", unit->key, unit->name);
+    time.unit = LangText("Statistics", unit->key, unit->name);
     time.axis = WholeAxis(spanSeconds / double(unit->seconds), maxSteps);
     return time;
 }

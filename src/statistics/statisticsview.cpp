@@ -1,11 +1,9 @@
 #include "statistics/statisticsview.h"
 
-#include "widgets/named.h"
-
 #include "addressbooks/importpreview/listfiledialog.h"
 #include "addressbooks/phonelistio.h"
+#include "core/langtext.h"
 #include "core/settings.h"
-#include "core/veluralng.h"
 #include "service/actions/api3_addphonetoexceptions.h"
 #include "service/actions/api3_deletecampaign.h"
 #include "service/actions/api3_getcampaigndeliverystatsgroup.h"
@@ -16,7 +14,6 @@
 #include "statistics/deliverycharts.h"
 #include "statistics/statisticsexport.h"
 #include "statistics/statisticsrules.h"
-#include "widgets/busybar.h"
 #include "widgets/checkgrid.h"
 #include "widgets/linklabel.h"
 #include "widgets/statusline.h"
@@ -28,36 +25,23 @@
 #include <QCoreApplication>
 #include <QDateEdit>
 #include <QFileInfo>
-#include <QGridLayout>
-#include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
 #include <QSet>
-#include <QSplitter>
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QThreadPool>
 #include <QTimer>
-#include <QVBoxLayout>
 
 namespace {
 
-const QString kSection = QStringLiteral("Statistics");
+const TLangSection Lang("Statistics");
 constexpr int kPage = 50;
 constexpr int kTick = 1000;
 constexpr int kLockMs = 10000;
-
-QString Lang(const QString& key, const char* def) {
-    return LangString(kSection, key, QString::fromUtf8(def));
-}
-
-TLinkLabel* Link(const char* text, const char* name, QWidget* parent) {
-    return Named(new TLinkLabel(QString::fromUtf8(text), parent), name);
-}
 
 // The summary rows: key, default header.
 constexpr const char* kDetails[8][2] = {{"Details0", "Task name:"},  {"Details1", "Task status:"},
@@ -66,8 +50,7 @@ constexpr const char* kDetails[8][2] = {{"Details0", "Task name:"},  {"Details1"
                                         {"column04", "Sent"},        {"column05", "Delivered"}};
 
 QString UpdateText() {
-    return LangString(QStringLiteral("AddressBook"), QStringLiteral("lblUpdate"),
-                      QStringLiteral("Update"));
+    return LangText("AddressBook", "lblUpdate", "Update");
 }
 
 // The countdown of an "Update" link after a load.
@@ -86,171 +69,22 @@ QString Cost(const TLstStatistics& list, qsizetype i) {
     return FormatPrice(list.Price.at(i) + u' ' + list.Currency.at(i));
 }
 
-QWidget* Bar(const char* name, QWidget* parent) {
-    auto* bar = Named(new QWidget(parent), name);
-    auto* layout = new QHBoxLayout(bar);
-    layout->setContentsMargins(0, 0, 0, 0);
-    return bar;
-}
-
 } // namespace
 
 TfrmStatistics::TfrmStatistics(QWidget* parent)
     : TEmbeddedView(parent), m_campaigns(nullptr, &lstStatistics),
       m_numbers(nullptr, &lstStatistics2) {
     setObjectName(QStringLiteral("frmStatistics"));
-    auto* layout = new QVBoxLayout(this);
-
-    lblTitle = Named(new QLabel(QStringLiteral("Statistics"), this), "lblTitle");
-    QFont big = lblTitle->font();
-    big.setPointSizeF(big.pointSizeF() * 1.6);
-    big.setBold(true);
-    lblTitle->setFont(big);
-    layout->addWidget(lblTitle);
-    lblHeader = Named(new QLabel(this), "lblHeader");
-    lblHeader->setWordWrap(true);
-    layout->addWidget(lblHeader);
-    prbProgress = Named(new TBusyBar(this), "prbProgress");
-    prbProgress->hide();
-    layout->addWidget(prbProgress);
-
-    pgMain = Named(new QStackedWidget(this), "pgMain");
-    layout->addWidget(pgMain, 1);
-
-    // --- list mode
-    auto* listPage = Named(new QWidget(pgMain), "pnlList");
-    auto* listLayout = new QVBoxLayout(listPage);
-    listLayout->setContentsMargins(0, 0, 0, 0);
-    // Two rows: "Update" and the sender, then the period and its days.
-    pnlTopMain = Named(new QWidget(listPage), "pnlTopMain");
-    auto* top = new QGridLayout(pnlTopMain);
-    top->setContentsMargins(0, 0, 0, 0);
-    lblUpdate = Link("Update", "lblUpdate", pnlTopMain);
-    lblPeriod = Named(new QLabel(QStringLiteral("Period:"), pnlTopMain), "lblPeriod");
-    cmbPeriod = Named(new QComboBox(pnlTopMain), "cmbPeriod");
-    cmbPeriod->addItems({QStringLiteral("All time"), QStringLiteral("This month"),
-                         QStringLiteral("Last month"), QStringLiteral("Custom")});
-    edtFrom = Named(new QDateEdit(pnlTopMain), "edtFrom");
-    edtTo = Named(new QDateEdit(pnlTopMain), "edtTo");
-    for (QDateEdit* edit : {edtFrom, edtTo}) {
-        edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-        edit->setCalendarPopup(true);
-        edit->setDate(QDate::currentDate());
-        edit->setEnabled(false);
-    }
-    lblSender = Named(new QLabel(QStringLiteral("Sender:"), pnlTopMain), "lblSender");
-    cmbSender = Named(new QComboBox(pnlTopMain), "cmbSender");
-    cmbSender->setEditable(true);
-    cmbSender->setInsertPolicy(QComboBox::NoInsert);
-    cmbSender->setMinimumContentsLength(8);
-    auto* days = new QHBoxLayout;
-    days->addWidget(cmbPeriod);
-    days->addWidget(edtFrom);
-    days->addWidget(new QLabel(QStringLiteral("\u2013"), pnlTopMain));
-    days->addWidget(edtTo);
-    // A start after the end is refused, and said so beside the days.
-    lblPeriodError = Named(new QLabel(pnlTopMain), "lblPeriodError");
-    lblPeriodError->setStyleSheet(QStringLiteral("color: #c00000;"));
-    lblPeriodError->setWordWrap(true);
-    lblPeriodError->hide();
-    days->addWidget(lblPeriodError, 1);
-    days->addStretch();
-    top->addWidget(lblUpdate, 0, 0, 1, 2);
-    top->addWidget(lblSender, 0, 2, Qt::AlignRight);
-    top->addWidget(cmbSender, 0, 3);
-    top->addWidget(lblPeriod, 1, 0);
-    top->addLayout(days, 1, 1, 1, 3);
-    top->setColumnStretch(1, 1);
-    listLayout->addWidget(pnlTopMain);
-    auto* listSplit = new QSplitter(Qt::Vertical, listPage);
-    vstStatistics = Named(new TCheckGrid(listSplit), "vstStatistics");
+    SetupUi(this);
     m_campaigns = TCheckGridRecord<TLstStatistics>(vstStatistics->gridModel(), &lstStatistics);
-    chtCampaigns = Named(new TDeliveryCharts(listSplit), "chtCampaigns");
-    listSplit->addWidget(vstStatistics);
-    listSplit->addWidget(chtCampaigns);
-    listSplit->setStretchFactor(0, 1);
-    listSplit->setStretchFactor(1, 1);
-    listLayout->addWidget(listSplit, 1);
-    pnlBottom = Bar("pnlBottom", listPage);
-    lblSave = Link("Save", "lblSave", pnlBottom);
-    lblShowMore = Link("Show more", "lblShowMore", pnlBottom);
-    lblShowMore->hide();
-    pnlBottom->layout()->addWidget(lblSave);
-    static_cast<QHBoxLayout*>(pnlBottom->layout())->addStretch();
-    pnlBottom->layout()->addWidget(lblShowMore);
-    listLayout->addWidget(pnlBottom);
-    pgMain->addWidget(listPage);
-
-    // --- details mode
-    auto* detailsPage = Named(new QWidget(pgMain), "pnlDetails");
-    auto* detailsLayout = new QVBoxLayout(detailsPage);
-    detailsLayout->setContentsMargins(0, 0, 0, 0);
-    vstDetails = Named(new QTableWidget(8, 2, detailsPage), "vstDetails");
-    vstDetails->setAccessibleName(QStringLiteral("Campaign details"));
-    vstDetails->horizontalHeader()->hide();
-    vstDetails->verticalHeader()->hide();
-    vstDetails->horizontalHeader()->setStretchLastSection(true);
-    vstDetails->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    vstDetails->setWordWrap(true);
-    // Rows fit their text (the message may take several lines), and the table
-    // takes the height of its rows, leaving the rest to the numbers.
-    vstDetails->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    vstDetails->verticalHeader()->setMinimumSectionSize(1);
-    vstDetails->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
-    vstDetails->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
-    vstDetails->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    vstDetails->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    for (int r = 0; r < 8; ++r)
-        for (int c = 0; c < 2; ++c)
-            vstDetails->setItem(r, c, new QTableWidgetItem);
-    detailsLayout->addWidget(vstDetails);
-    pnlTop = Bar("pnlTop", detailsPage);
-    edtSearch = Named(new QLineEdit(pnlTop), "edtSearch");
-    edtSearch->setClearButtonEnabled(true);
-    lblUpdate2 = Link("Update", "lblUpdate2", pnlTop);
-    lblReturnToList = Link("Return", "lblReturnToList", pnlTop);
-    pnlTop->layout()->addWidget(edtSearch);
-    pnlTop->layout()->addWidget(lblUpdate2);
-    static_cast<QHBoxLayout*>(pnlTop->layout())->addStretch();
-    pnlTop->layout()->addWidget(lblReturnToList);
-    detailsLayout->addWidget(pnlTop);
-    auto* detailsSplit = new QSplitter(Qt::Vertical, detailsPage);
-    vstStatistics2 = Named(new TCheckGrid(detailsSplit), "vstStatistics2");
-    vstStatistics2->setAccessibleName(QStringLiteral("Messages of the campaign"));
     m_numbers = TCheckGridRecord<TLstStatistics2>(vstStatistics2->gridModel(), &lstStatistics2);
-    chtDelivery = Named(new TDeliveryCharts(detailsSplit), "chtDelivery");
-    detailsSplit->addWidget(vstStatistics2);
-    detailsSplit->addWidget(chtDelivery);
-    detailsSplit->setStretchFactor(0, 1);
-    detailsSplit->setStretchFactor(1, 1);
-    detailsLayout->addWidget(detailsSplit, 1);
-    pnlBottom2 = Bar("pnlBottom2", detailsPage);
-    btnAddToExceptions = Link("Add to exceptions", "btnAddToExceptions", pnlBottom2);
-    btnAddToExceptions->setEnabled(false);
-    lblSave2 = Link("Save", "lblSave2", pnlBottom2);
-    pnlBottom2->layout()->addWidget(btnAddToExceptions);
-    static_cast<QHBoxLayout*>(pnlBottom2->layout())->addStretch();
-    pnlBottom2->layout()->addWidget(lblSave2);
-    detailsLayout->addWidget(pnlBottom2);
-    pgMain->addWidget(detailsPage);
-
-    pnlError = new TStatusLine(this);
     connect(pnlError, &TStatusLine::helpRequested, this, &TfrmStatistics::helpRequested);
-    layout->addWidget(pnlError);
-    lblFooter = Named(new QLabel(this), "lblFooter");
-    layout->addWidget(lblFooter);
     m_listState = std::make_unique<TBusyState>(
         prbProgress, QList<QWidget*>{lblTitle, lblHeader, vstStatistics, pnlTopMain, pnlBottom});
     m_detailsState = std::make_unique<TBusyState>(
         prbProgress, QList<QWidget*>{lblTitle, lblHeader, vstStatistics2, edtSearch,
                                      lblReturnToList, pnlTop, pnlBottom2});
 
-    pmStatistics = Named(new QMenu(this), "pmStatistics");
-    mnuRemove =
-        Named(pmStatistics->addAction(QStringLiteral("Remove from statistics")), "mnuRemove");
-    mnuReturn = Named(pmStatistics->addAction(QStringLiteral("Return to list")), "mnuReturn");
-    mnuAddToExceptions =
-        Named(pmStatistics->addAction(QStringLiteral("Add to exceptions")), "mnuAddToExceptions");
     for (TCheckGrid* grid : {vstStatistics, vstStatistics2}) {
         grid->setContextMenuPolicy(Qt::CustomContextMenu);
         grid->gridModel()->setFirstSortOrder(Qt::DescendingOrder);
@@ -271,8 +105,6 @@ TfrmStatistics::TfrmStatistics(QWidget* parent)
         connect(grid->gridModel(), &TCheckGridModel::countsChanged, this,
                 &TfrmStatistics::UpdateFooter);
     }
-    tmUpdate = Named(new QTimer(this), "tmUpdate");
-    tmUpdate2 = Named(new QTimer(this), "tmUpdate2");
     tmUpdate->setInterval(kTick);
     tmUpdate2->setInterval(kTick);
 
@@ -327,7 +159,7 @@ bool TfrmStatistics::InDetails() const {
 }
 
 void TfrmStatistics::Translate() {
-    TranslateForm(this, kSection);
+    TranslateForm(this, Lang.name());
     QList<TCheckGridColumn> columns{
         m_campaigns.column(&TLstStatistics::Taskname, Lang("column00", "Recipients")),
         m_campaigns.column(&TLstStatistics::Body, Lang("column01", "Text")),
@@ -371,21 +203,19 @@ void TfrmStatistics::Translate() {
                                   {"column14", "Delivery speed, sec"}};
         for (int c = 0; c < 5; ++c)
             vstStatistics2->gridModel()->setHeaderData(
-                c, Qt::Horizontal, Lang(QString::fromLatin1(keys[c][0]), keys[c][1]),
-                Qt::DisplayRole);
+                c, Qt::Horizontal, Lang(keys[c][0], keys[c][1]), Qt::DisplayRole);
     }
     for (int r = 0; r < 8; ++r)
-        vstDetails->item(r, 0)->setText(Lang(QString::fromLatin1(kDetails[r][0]), kDetails[r][1]));
+        vstDetails->item(r, 0)->setText(Lang(kDetails[r][0], kDetails[r][1]));
     UpdateZoneCaptions();
     const char* periods[4][2] = {{"PeriodAll", "All time"},
                                  {"PeriodThisMonth", "This month"},
                                  {"PeriodLastMonth", "Last month"},
                                  {"PeriodCustom", "Custom"}};
     for (int i = 0; i < 4; ++i)
-        cmbPeriod->setItemText(i, Lang(QString::fromLatin1(periods[i][0]), periods[i][1]));
+        cmbPeriod->setItemText(i, Lang(periods[i][0], periods[i][1]));
     RefreshSenders();
-    edtSearch->setPlaceholderText(LangString(
-        QStringLiteral("messages"), QStringLiteral("edtSearch"), QStringLiteral("Phone search")));
+    edtSearch->setPlaceholderText(LangText("messages", "edtSearch", "Phone search"));
 }
 
 void TfrmStatistics::UpdateZoneCaptions() {

@@ -2,6 +2,7 @@
 
 #include "service/records.h"
 #include "statistics/statisticsrules.h"
+#include "statistics/statisticsviewui.h"
 #include "widgets/checkgridrecord.h"
 #include "widgets/embeddedview.h"
 #include "widgets/zonename.h"
@@ -10,28 +11,14 @@
 
 #include <memory>
 
-class QAction;
-class QComboBox;
-class QDateEdit;
-class QLabel;
-class QLineEdit;
-class QMenu;
-class QStackedWidget;
-class QTableWidget;
-class QTimer;
-class TBusyBar;
 class TBusyState;
-class TCheckGrid;
-class TDeliveryCharts;
-class TLinkLabel;
-class TStatusLine;
 struct TStatisticsTable;
 enum class TListKind;
 
 // The Pro window's "Statistics": the account's campaigns, newest first, fifty
 // at a time (list mode), and on a double click one campaign's summary and the
 // delivery of each of its numbers (details mode), with charts of both.
-class TfrmStatistics : public TEmbeddedView {
+class TfrmStatistics : public TEmbeddedView, private TStatisticsViewUi {
     Q_OBJECT
 public:
     explicit TfrmStatistics(QWidget* parent = nullptr);
@@ -121,44 +108,6 @@ private:
     QString m_addExceptionText;
     int m_addedToExceptions = 0;
 
-    QLabel* lblTitle;
-    QLabel* lblHeader;
-    TBusyBar* prbProgress;
-    QStackedWidget* pgMain;
-    // list mode
-    QWidget* pnlTopMain;
-    TLinkLabel* lblUpdate;
-    QLabel* lblPeriod;
-    QComboBox* cmbPeriod;
-    QDateEdit* edtFrom;
-    QDateEdit* edtTo;
-    QLabel* lblPeriodError;
-    QLabel* lblSender;
-    QComboBox* cmbSender;
-    TCheckGrid* vstStatistics;
-    TDeliveryCharts* chtCampaigns;
-    QWidget* pnlBottom;
-    TLinkLabel* lblSave;
-    TLinkLabel* lblShowMore;
-    // details mode
-    QTableWidget* vstDetails;
-    QWidget* pnlTop;
-    QLineEdit* edtSearch;
-    TLinkLabel* lblUpdate2;
-    TLinkLabel* lblReturnToList;
-    TCheckGrid* vstStatistics2;
-    TDeliveryCharts* chtDelivery;
-    QWidget* pnlBottom2;
-    TLinkLabel* btnAddToExceptions;
-    TLinkLabel* lblSave2;
-    TStatusLine* pnlError;
-    QLabel* lblFooter;
-    QMenu* pmStatistics;
-    QAction* mnuRemove;
-    QAction* mnuReturn;
-    QAction* mnuAddToExceptions;
-    QTimer* tmUpdate;
-    QTimer* tmUpdate2;
     std::unique_ptr<TBusyState> m_listState;
     std::unique_ptr<TBusyState> m_detailsState;
 };

@@ -366,7 +366,7 @@ private Q_SLOTS:
         window.findChild<TfrmSendSMS*>()
             ->findChild<TMemo*>("mmManualInput")
             ->setPlainText("380671112233");
-        window.OpenAddressBookList(true);
+        window.OpenAddressBookList();
         auto* books = window.findChild<TfrmAddressBook*>();
         QVERIFY(books);
         auto* grid = books->findChild<TCheckGrid*>("vstPhoneBooks");
