@@ -1,6 +1,6 @@
 #include "account/registrationrules.h"
 
-#include "core/veluralng.h"
+#include "core/langtext.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -97,6 +97,5 @@ QString RegistrationErrorText(const QString& code) {
     for (const TErrorText& t : texts)
         if (ok && t.code == number)
             found = &t;
-    return LangString(QStringLiteral("Registration"), QString::fromLatin1(found->key),
-                      QString::fromUtf8(found->text));
+    return LangText("Registration", found->key, found->text);
 }

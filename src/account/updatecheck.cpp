@@ -2,10 +2,10 @@
 
 #include "core/afterfirstpaint.h"
 #include "core/endpoints.h"
+#include "core/langtext.h"
 #include "core/settings.h"
 #include "core/settingsstore.h"
 #include "core/startup.h"
-#include "core/veluralng.h"
 #include "widgets/linklabel.h"
 
 #include <QCoreApplication>
@@ -105,9 +105,8 @@ void CheckNewVersionIfDue(QWidget* window, const QDateTime& now) {
         StartCheckNewVersion(window, [window](const QString& url) {
             const auto answer = QMessageBox::question(
                 window, GetWinTitle(),
-                LangString(QStringLiteral("messages"), QStringLiteral("QDownload"),
-                           QStringLiteral("Available new version of the program\r\nDo you want "
-                                          "download it now?")),
+                LangText("messages", "QDownload",
+                         "Available new version of the program\r\nDo you want download it now?"),
                 QMessageBox::Yes | QMessageBox::No);
             if (answer == QMessageBox::Yes)
                 OpenInBrowser(window, QUrl(url));

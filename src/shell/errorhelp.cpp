@@ -1,6 +1,6 @@
 #include "shell/errorhelp.h"
 
-#include "core/veluralng.h"
+#include "core/langtext.h"
 #include "service/errortexts.h"
 #include "widgets/helpwindow.h"
 
@@ -17,9 +17,9 @@ void ShowErrorHelpForCode(QWidget* owner, int code) {
         return;
     if (code == -2) {
         ShowHelpNotice(owner, QMessageBox::Warning,
-                       LangString(QStringLiteral("messages"), QStringLiteral("-2"),
-                                  QStringLiteral("The most possible reason is no Internet access "
-                                                 "or firewall blocking this program.")));
+                       LangText("messages", "-2",
+                                "The most possible reason is no Internet access or firewall "
+                                "blocking this program."));
         return;
     }
     ShowHelpTopic(owner, ErrorHelpTopic(code));

@@ -15,6 +15,7 @@
 #include "widgets/linklabel.h"
 #include "widgets/statusline.h"
 #include "widgets/translateform.h"
+#include "widgets/viewtitle.h"
 #include "widgets/widgetmarks.h"
 
 #include <QCollator>
@@ -45,11 +46,7 @@ TfrmRates::TfrmRates(QWidget* parent) : TEmbeddedView(parent) {
     setObjectName(QStringLiteral("frmRates"));
     auto* layout = new QVBoxLayout(this);
 
-    lblTitle = Named(new QLabel(QStringLiteral("Rates"), this), "lblTitle");
-    QFont big = lblTitle->font();
-    big.setPointSizeF(big.pointSizeF() * 1.6);
-    big.setBold(true);
-    lblTitle->setFont(big);
+    lblTitle = ViewTitle(QStringLiteral("Rates"), this);
     layout->addWidget(lblTitle);
 
     // The link whose address is an e-mail address writes to it; the other one

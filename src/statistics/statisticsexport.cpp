@@ -1,7 +1,7 @@
 #include "statistics/statisticsexport.h"
 
+#include "core/langtext.h"
 #include "core/textfile.h"
-#include "core/veluralng.h"
 #include "messaging/phonerules.h"
 
 #include <QCoreApplication>
@@ -25,8 +25,7 @@ const QList<TCellKind> kTotalsKinds{TCellKind::Number, TCellKind::Number, TCellK
                                     TCellKind::Text};
 
 QString WriteError(const QString& path) {
-    return FormatLangText(LangString(QStringLiteral("PhoneBook"), QStringLiteral("ErrWriteFile"),
-                                     QStringLiteral("Cannot write the file %s.")),
+    return FormatLangText(LangText("PhoneBook", "ErrWriteFile", "Cannot write the file %s."),
                           {QDir::toNativeSeparators(path)});
 }
 

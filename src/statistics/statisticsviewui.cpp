@@ -6,6 +6,7 @@
 #include "widgets/linklabel.h"
 #include "widgets/named.h"
 #include "widgets/statusline.h"
+#include "widgets/viewtitle.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -39,11 +40,7 @@ QWidget* Bar(const char* name, QWidget* parent) {
 void TStatisticsViewUi::SetupUi(QWidget* view) {
     auto* layout = new QVBoxLayout(view);
 
-    lblTitle = Named(new QLabel(QStringLiteral("Statistics"), view), "lblTitle");
-    QFont big = lblTitle->font();
-    big.setPointSizeF(big.pointSizeF() * 1.6);
-    big.setBold(true);
-    lblTitle->setFont(big);
+    lblTitle = ViewTitle(QStringLiteral("Statistics"), view);
     layout->addWidget(lblTitle);
     lblHeader = Named(new QLabel(view), "lblHeader");
     lblHeader->setWordWrap(true);

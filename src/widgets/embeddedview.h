@@ -17,12 +17,3 @@ public:
     // Empties the view; all: also what the user typed (send view).
     virtual void ClearList(bool all) = 0;
 };
-
-// Stands in for a view that is not part of this version yet.
-class TfrmPlaceholderView : public TEmbeddedView {
-    Q_OBJECT
-public:
-    TfrmPlaceholderView(const QString& objectName, const QString& caption, QWidget* parent);
-    void Start() override {}
-    void ClearList(bool) override {}
-};

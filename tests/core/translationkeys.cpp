@@ -51,17 +51,10 @@ const TKeyShape kShapes[] = {
     {"src/service/errortexts.cpp",
      R"re(\{(?<key>-?\d+), (?:"[^"]*"|kNoCode|kBadCode)(?:, true)?\})re", "ErrorCodes"},
     {"src/service/errortexts.cpp", R"re(\{-\d, "(?<key>\w+)", ")re", "messages"},
-    {"src/shell/mainpro.cpp", R"re(\bLang\("(?<section>\w+)", "(?<key>[^"]+)")re", nullptr},
     {"src/shell/mainpro.cpp", R"re(\bOpenLoginLink\("(?<key>\w+)")re", "url"},
     {"src/shell/settingsdialog.cpp", R"re(\{"\w+", "(?<key>\w+)", ")re", "messages"},
     {"src/shell/settingsdialog.cpp", R"re(\{"(?<key>[A-Z]{3})", u")re", "Currency"},
-    {"src/statistics/deliverycharts.cpp", R"re(\bLang\("(?<key>[^"]+)")re", "Statistics"},
-    {"src/statistics/reportwindow.cpp", R"re(\bMsg\("(?<key>[^"]+)")re", "messages"},
-    {"src/statistics/statisticsrules.cpp", R"re(\bLang\("(?<section>\w+)", "(?<key>[^"]+)")re",
-     nullptr},
     {"src/statistics/statisticsrules.cpp", R"re(\{\d+, "(?<key>Chart\w+)")re", "Statistics"},
-    {"src/statistics/statisticsview.cpp", R"re(\bLang\((?:QStringLiteral\()?"(?<key>[^"]+)")re",
-     "Statistics"},
     {"src/statistics/statisticsview.cpp", R"re(\{"(?<key>Period\w+)", ")re", "Statistics"},
 };
 
@@ -86,15 +79,11 @@ const TBuiltKeys kBuiltKeys[] = {
 // Files whose variable keys come from outside (the service's currency codes,
 // any service error code, a control's name): nothing to list.
 const char* const kOpenKeys[] = {
-    "src/core/veluralng.h",
-    "src/core/veluralng.cpp",
-    "src/widgets/translateform.cpp",
-    "src/service/money.cpp",
-    "src/messaging/views/checkprice.cpp",
-    "src/shell/mainpro.cpp",
-    "src/addressbooks/views/bookviewkit.cpp",
-    "src/service/errortexts.cpp",
-    "src/shell/wndmain.cpp",
+    "src/core/veluralng.h",       "src/core/veluralng.cpp",
+    "src/core/langtext.h",        "src/widgets/translateform.cpp",
+    "src/service/money.cpp",      "src/messaging/views/checkprice.cpp",
+    "src/shell/mainpro.cpp",      "src/addressbooks/views/bookviewkit.cpp",
+    "src/service/errortexts.cpp", "src/shell/wndmain.cpp",
 };
 
 // A LangString call whose key is a literal.
@@ -106,6 +95,13 @@ const QRegularExpression kCount(QStringLiteral(
 const QStringList kCountForms = {QStringLiteral(".one"), QStringLiteral(".few"),
                                  QStringLiteral(".many")};
 const QRegularExpression kAnyCall(QStringLiteral(R"re(\bLangString\()re"));
+// The shared helpers: LangText("section", "key", ...), and the calls of a
+// section's object declared as `const TLangSection Name("section");`.
+const QRegularExpression
+    kTextCall(QStringLiteral(R"re(\bLangText\(\s*"(?<section>[^"]+)",\s*"(?<key>[^"]*)"\s*,)re"));
+const QRegularExpression kAnyTextCall(QStringLiteral(R"re(\bLangText\()re"));
+const QRegularExpression
+    kSectionObject(QStringLiteral(R"re(\bTLangSection\s+(?<name>\w+)\("(?<value>[^"]*)"\))re"));
 // const QString kSection = QStringLiteral("...");
 const QRegularExpression
     kConstant(QStringLiteral(R"re(\b(?<name>k\w+)\s*=\s*QStringLiteral\("(?<value>[^"]*)"\))re"));
@@ -176,9 +172,34 @@ TScan ScanSources() {
         };
 
         QSet<qsizetype> direct;
+        QList<qsizetype> calls;
         for (const auto& m : kDirect.globalMatch(text)) {
             add(m, {});
             direct.insert(m.capturedStart());
+        }
+        for (const auto& m : kAnyCall.globalMatch(text))
+            calls.append(m.capturedStart());
+        for (const auto& m : kTextCall.globalMatch(text)) {
+            add(m, {});
+            direct.insert(m.capturedStart());
+        }
+        for (const auto& m : kAnyTextCall.globalMatch(text))
+            calls.append(m.capturedStart());
+        for (const auto& object : kSectionObject.globalMatch(text)) {
+            const QString name = QRegularExpression::escape(object.captured(u"name"));
+            const QString section = object.captured(u"value");
+            const QRegularExpression literal(QStringLiteral("\\b") + name +
+                                             QStringLiteral(R"re(\(\s*"(?<key>[^"]*)"\s*,)re"));
+            for (const auto& m : literal.globalMatch(text)) {
+                add(m, section);
+                direct.insert(m.capturedStart());
+            }
+            // The declaration is no lookup.
+            direct.insert(object.capturedStart(u"name"));
+            for (const auto& m :
+                 QRegularExpression(QStringLiteral("\\b") + name + QStringLiteral("\\("))
+                     .globalMatch(text))
+                calls.append(m.capturedStart());
         }
         for (const auto& m : kCount.globalMatch(text))
             for (const QString& form : kCountForms)
@@ -196,12 +217,14 @@ TScan ScanSources() {
         }
         for (const char* open : kOpenKeys)
             listed = listed || file == QLatin1String(open);
+        // The keys it builds are listed below.
+        for (const TBuiltKeys& built : kBuiltKeys)
+            listed = listed || file == QLatin1String(built.file);
         if (listed)
             continue;
-        for (const auto& m : kAnyCall.globalMatch(text))
-            if (!direct.contains(m.capturedStart()))
-                scan.unlisted.append(file + u':' +
-                                     QString::number(LineOf(text, m.capturedStart())));
+        for (const qsizetype call : std::as_const(calls))
+            if (!direct.contains(call))
+                scan.unlisted.append(file + u':' + QString::number(LineOf(text, call)));
     }
     for (const TBuiltKeys& built : kBuiltKeys)
         for (const QString& key : QString::fromLatin1(built.keys).split(u' '))
