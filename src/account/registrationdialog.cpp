@@ -225,7 +225,7 @@ void TfrmRegistration::BuildControls() {
     });
     connect(chbAccept, &QCheckBox::toggled, this, &TfrmRegistration::CheckFields);
     connect(edtCode, &QLineEdit::textChanged, this, [this](const QString& code) {
-        btnActivate->setEnabled(!m_busy && !code.trimmed().isEmpty());
+        btnActivate->setEnabled(!m_busyState->busy() && !code.trimmed().isEmpty());
     });
     btnActivate->setEnabled(false);
 
@@ -262,12 +262,11 @@ void TfrmRegistration::CheckFields() {
     imgPhone->setVisible(bPhone);
     imgPassword->setVisible(bPassword);
     imgAccept->setVisible(chbAccept->isChecked());
-    btnRegistration->setEnabled(!m_busy && chbAccept->isChecked() && bFullName && bEmail &&
-                                bPhone && bPassword);
+    btnRegistration->setEnabled(!m_busyState->busy() && chbAccept->isChecked() && bFullName &&
+                                bEmail && bPhone && bPassword);
 }
 
 void TfrmRegistration::SetBusy(bool busy) {
-    m_busy = busy;
     m_busyState->Set(busy);
     CheckFields();
     btnActivate->setEnabled(!busy && !edtCode->text().trimmed().isEmpty());
@@ -327,7 +326,7 @@ void TfrmRegistration::respRegistration(const QString& answer) {
 }
 
 void TfrmRegistration::Confirm() {
-    if (edtCode->text().isEmpty() || m_busy)
+    if (edtCode->text().isEmpty() || m_busyState->busy())
         return;
     SetBusy(true);
     StartActivate(edtEmail->text(), edtCode->text(), DialogLangCode(strLanguage), this,
@@ -354,7 +353,7 @@ void TfrmRegistration::respConfirm(const QString& answer) {
 }
 
 void TfrmRegistration::ResendCode() {
-    if (m_busy)
+    if (m_busyState->busy())
         return;
     SetBusy(true);
     StartSendConfirm(edtEmail->text(), DialogLangCode(strLanguage), this,

@@ -49,7 +49,6 @@ private:
     bool bEmail = false;
     bool bPhone = false;
     bool bPassword = false;
-    bool m_busy = false;
     std::unique_ptr<TBusyState> m_busyState;
 
     QGroupBox* grbTitleMessage;

@@ -114,8 +114,8 @@ void TfrmRates::Start() {
     edtCountries->setCurrentIndex(country);
     lblTotalCost->setText(totalText);
 
-    if (m_busy || m_strLogin.isEmpty() || m_strPassword.isEmpty() || edtCountries->count() > 0 ||
-        !QFileInfo::exists(CountryCodesPath()))
+    if (m_busyState->busy() || m_strLogin.isEmpty() || m_strPassword.isEmpty() ||
+        edtCountries->count() > 0 || !QFileInfo::exists(CountryCodesPath()))
         return;
     SetBusy(true);
     StartDetectCountry(this, [this](const QString& answer) { respDetectCountry(answer); });
@@ -128,7 +128,6 @@ void TfrmRates::ClearList(bool) {
 }
 
 void TfrmRates::SetBusy(bool busy) {
-    m_busy = busy;
     m_busyState->Set(busy);
 }
 

@@ -38,7 +38,6 @@ private:
     QStringList slCountryCodes;
     // Last total, two decimals and ".", paid through "Add funds".
     QString sValueForAdd;
-    bool m_busy = false;
     std::unique_ptr<TBusyState> m_busyState;
 
     QLabel* lblTitle;

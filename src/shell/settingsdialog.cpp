@@ -292,7 +292,7 @@ void TwndSettings::done(int result) {
     // While the service has a change to answer, closing waits for it: the
     // answer still has to be shown, and once Save stored the settings the
     // dialog ends as saved, so the caller applies them.
-    if (m_busy) {
+    if (m_busyState->busy()) {
         m_closeAsked = m_saved ? int(QDialog::Accepted) : result;
         return;
     }
@@ -325,7 +325,6 @@ bool TwndSettings::KeysFor(const QString& login, const QString& password, QStrin
 }
 
 void TwndSettings::SetBusy(bool busy) {
-    m_busy = busy;
     m_busyState->Set(busy);
 }
 

@@ -53,9 +53,6 @@ private:
 
     QString m_strCurLng;
     int m_IItemIndex = -1;
-    // A change the service has yet to answer; a close asked for meanwhile
-    // waits for the answer.
-    bool m_busy = false;
     std::optional<int> m_closeAsked;
     // Save stored the settings: however the dialog closes, it ends as saved.
     bool m_saved = false;
@@ -63,5 +60,7 @@ private:
     // No keyring answers and the user has not been told yet.
     bool m_passwordNotice = false;
 
+    // A change the service has yet to answer; a close asked for meanwhile
+    // waits for the answer.
     std::unique_ptr<TBusyState> m_busyState;
 };

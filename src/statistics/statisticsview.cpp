@@ -92,14 +92,14 @@ TfrmStatistics::TfrmStatistics(QWidget* parent)
             const bool row = grid->focusedRecord() >= 0 && grid->selectionModel()->hasSelection();
             const bool details = grid == vstStatistics2;
             mnuRemove->setVisible(!details);
-            mnuRemove->setEnabled(row && !m_listBusy);
+            mnuRemove->setEnabled(row && !m_listState->busy());
             // Removing a scheduled campaign cancels it: the item says so.
             const int record = vstStatistics->focusedRecord();
             mnuRemove->setText(RemoveCampaignMenuText(
                 record >= 0 && !details ? lstStatistics.Status.value(record) : QString()));
             mnuReturn->setVisible(details);
             mnuAddToExceptions->setVisible(details);
-            mnuAddToExceptions->setEnabled(row && !m_detailsBusy);
+            mnuAddToExceptions->setEnabled(row && !m_detailsState->busy());
             pmStatistics->popup(grid->viewport()->mapToGlobal(pos));
         });
         connect(grid->gridModel(), &TCheckGridModel::countsChanged, this,
@@ -275,14 +275,12 @@ void TfrmStatistics::ClearList(bool) {
 }
 
 void TfrmStatistics::SetListBusy(bool busy) {
-    m_listBusy = busy;
     m_listState->Set(busy);
     if (busy)
         lblUpdate->setEnabled(false);
 }
 
 void TfrmStatistics::SetDetailsBusy(bool busy) {
-    m_detailsBusy = busy;
     m_detailsState->Set(busy);
     if (!busy)
         btnAddToExceptions->setEnabled(vstStatistics2->gridModel()->checkedCount() > 0);
@@ -345,7 +343,7 @@ void TfrmStatistics::TickDetails() {
 
 void TfrmStatistics::RemoveCampaign() {
     const int record = vstStatistics->focusedRecord();
-    if (m_strLogin.isEmpty() || m_strPassword.isEmpty() || record < 0 || m_listBusy)
+    if (m_strLogin.isEmpty() || m_strPassword.isEmpty() || record < 0 || m_listState->busy())
         return;
     const QString id = lstStatistics.ID.at(record);
     const QString question =
@@ -354,7 +352,7 @@ void TfrmStatistics::RemoveCampaign() {
                               QMessageBox::No) != QMessageBox::Yes)
         return;
     // The list may have been reloaded while the question was open.
-    if (m_listBusy || !lstStatistics.ID.contains(id))
+    if (m_listState->busy() || !lstStatistics.ID.contains(id))
         return;
     SetListBusy(true);
     const quint64 generation = m_listGeneration;
@@ -441,7 +439,7 @@ void TfrmStatistics::ApplyFilter() {
         return;
     m_filter = filter;
     ShowCampaigns();
-    if (m_listBusy)
+    if (m_listState->busy())
         return; // the page on its way goes on loading what the filter wants
     if (NeedMorePages()) {
         fFrom += kPage;
@@ -494,7 +492,7 @@ void TfrmStatistics::RefreshSenders() {
 
 void TfrmStatistics::OpenCampaign() {
     const int record = vstStatistics->focusedRecord();
-    if (record < 0 || m_listBusy)
+    if (record < 0 || m_listState->busy())
         return;
     edtSearch->clear();
     const QString values[8] = {
@@ -659,7 +657,7 @@ void TfrmStatistics::UpdateFooter() {
     if (checked > 0)
         text += CheckedFooter(checked);
     lblFooter->setText(text);
-    btnAddToExceptions->setEnabled(checked > 0 && !m_detailsBusy);
+    btnAddToExceptions->setEnabled(checked > 0 && !m_detailsState->busy());
 }
 
 // --- export ----------------------------------------------------------------------
@@ -708,7 +706,7 @@ TStatisticsTable TfrmStatistics::DetailsTable() const {
 
 void TfrmStatistics::Save() {
     const bool details = InDetails();
-    if (details ? m_detailsBusy : m_listBusy)
+    if (details ? m_detailsState->busy() : m_listState->busy())
         return;
     // The first kind is chosen: a name without extension is written as text.
     const TListFileChoice file = AskSaveListFile(this, GetWinTitle(), 1);

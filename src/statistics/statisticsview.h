@@ -101,8 +101,6 @@ private:
     // Answers of requests started before a reload are dropped.
     quint64 m_listGeneration = 0;
     quint64 m_detailsGeneration = 0;
-    bool m_listBusy = false;
-    bool m_detailsBusy = false;
     // The first number the service refused for the exceptions in this run.
     int m_addExceptionCode = 0;
     QString m_addExceptionText;
