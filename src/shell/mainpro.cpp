@@ -491,12 +491,10 @@ void TfrmMainPro::callBalance(bool title, bool status, bool lookup) {
     }
     if (!ServiceAddressSet()) {
         setWindowTitle(LangText("main", "WinTitle", "Velura SMS"));
-        lbRes->setText(LangString(QStringLiteral("Program"), QStringLiteral("ServiceNotSet"),
-                                  QStringLiteral("The service address is not set. Enter it in "
-                                                 "Settings, under More Options.")));
-        lbRes->setStyleSheet(QStringLiteral("color: red;"));
-        lbWhy->hide();
-        pnlError->show();
+        ShowErrorPanel(LangText("Program", "ServiceNotSet",
+                                "The service address is not set. Enter it in Settings, under "
+                                "More Options."),
+                       0);
         return;
     }
     s.bGetAllInfo = lookup;
@@ -698,13 +696,17 @@ void TfrmMainPro::ShowError(int code, const QString& serviceText) {
         return;
     case TErrorDisplay::Error:
         m_lastErrorCode = code;
-        lbRes->setText(GetErrorText(code, serviceText));
-        lbRes->setStyleSheet(QStringLiteral("color: red;"));
-        lbWhy->show();
-        AttachErrorCode(lbWhy, code);
-        pnlError->show();
+        ShowErrorPanel(GetErrorText(code, serviceText), code);
         return;
     }
+}
+
+void TfrmMainPro::ShowErrorPanel(const QString& text, int code) {
+    lbRes->setText(text);
+    lbWhy->setVisible(code != 0);
+    if (code != 0)
+        AttachErrorCode(lbWhy, code);
+    pnlError->show();
 }
 
 void TfrmMainPro::CheckConfirmation() {

@@ -85,6 +85,8 @@ private:
     void respTimeZoneList(const QByteArray& result);
     void respTimeZone(const QString& result);
     void ShowError(int code, const QString& serviceText = {});
+    // The panel with a text; a code shows "Why?" for its help.
+    void ShowErrorPanel(const QString& text, int code);
     void UpdateLowBalanceNotice(bool low);
     void CheckConfirmation();
 

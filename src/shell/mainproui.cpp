@@ -119,6 +119,8 @@ void TMainProUi::SetupUi(QMainWindow* window) {
     lbRes = new QLabel(pnlError);
     lbRes->setObjectName(QStringLiteral("lbRes"));
     lbRes->setWordWrap(true);
+    // The panel shows errors only.
+    lbRes->setStyleSheet(QStringLiteral("color: red;"));
     QFont errorFont = lbRes->font();
     errorFont.setPointSize(9);
     errorFont.setBold(true);

@@ -46,7 +46,6 @@ void TStatisticsViewUi::SetupUi(QWidget* view) {
     lblHeader->setWordWrap(true);
     layout->addWidget(lblHeader);
     prbProgress = Named(new TBusyBar(view), "prbProgress");
-    prbProgress->hide();
     layout->addWidget(prbProgress);
 
     pgMain = Named(new QStackedWidget(view), "pgMain");
