@@ -1,10 +1,10 @@
 #include "addressbooks/bookstore.h"
 
 #include "core/paths.h"
+#include "core/phonetext.h"
 #include "core/settingsstore.h"
 #include "core/textfile.h"
 #include "core/veluralng.h"
-#include "messaging/phonerules.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -2,9 +2,9 @@
 
 #include "addressbooks/bookstore.h"
 #include "addressbooks/csvtext.h"
+#include "core/phonetext.h"
 #include "core/textfile.h"
 #include "core/veluralng.h"
-#include "messaging/phonerules.h"
 
 #include <QCryptographicHash>
 #include <QFile>

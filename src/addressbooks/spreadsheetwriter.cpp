@@ -3,8 +3,8 @@
 #include "addressbooks/bookstore.h"
 #include "addressbooks/csvtext.h"
 #include "addressbooks/spreadsheetreader.h"
+#include "core/phonetext.h"
 #include "core/veluralng.h"
-#include "messaging/phonerules.h"
 
 #include <QDateTime>
 #include <QDesktopServices>

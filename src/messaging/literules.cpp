@@ -1,5 +1,6 @@
 #include "messaging/literules.h"
 
+#include "core/phonetext.h"
 #include "core/settingsstore.h"
 #include "core/veluralng.h"
 #include "messaging/phonerules.h"

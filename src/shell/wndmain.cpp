@@ -8,6 +8,7 @@
 #include "addressbooks/bookstore.h"
 #include "addressbooks/phonebook/phonebookwindow.h"
 #include "core/endpoints.h"
+#include "core/phonetext.h"
 #include "core/settings.h"
 #include "core/settingsstore.h"
 #include "core/veluralng.h"

@@ -2,7 +2,6 @@
 
 #include "core/textfile.h"
 #include "core/veluralng.h"
-#include "messaging/phonerules.h"
 #include "widgets/linklabel.h"
 
 #include <QBarCategoryAxis>

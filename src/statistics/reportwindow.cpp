@@ -7,7 +7,6 @@
 #include "addressbooks/spreadsheetwriter.h"
 #include "core/textfile.h"
 #include "core/veluralng.h"
-#include "messaging/phonerules.h"
 #include "service/actions/api3_gettaskinfo.h"
 #include "service/decoders.h"
 #include "service/errortexts.h"

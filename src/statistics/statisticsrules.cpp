@@ -1,10 +1,9 @@
 #include "statistics/statisticsrules.h"
 
 #include "core/veluralng.h"
-#include "messaging/phonerules.h"
-#include "messaging/textrules.h"
 #include "service/decoders.h"
 #include "service/money.h"
+#include "service/smsparts.h"
 
 #include <QDate>
 #include <QDateTime>

@@ -1,6 +1,6 @@
 #include "addressbooks/bookstore.h"
+#include "core/phonetext.h"
 #include "core/settingsstore.h"
-#include "messaging/phonerules.h"
 #include "testhome.h"
 
 #include <QDir>

@@ -10,7 +10,6 @@
 #include "addressbooks/views/bookviewkit.h"
 #include "core/handback.h"
 #include "core/veluralng.h"
-#include "messaging/phonerules.h"
 #include "service/actions/api3_addphonetoaddressbook.h"
 #include "service/actions/api3_createaddressbook.h"
 #include "service/actions/api3_deladdressbook.h"

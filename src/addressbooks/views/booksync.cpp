@@ -1,9 +1,9 @@
 #include "addressbooks/views/booksync.h"
 
 #include "addressbooks/bookstore.h"
+#include "core/phonetext.h"
 #include "core/settings.h"
 #include "core/veluralng.h"
-#include "messaging/phonerules.h"
 #include "service/actions/api3_addphonetoaddressbook.h"
 #include "service/actions/api3_createaddressbook.h"
 #include "service/actions/api3_getaddressbook.h"

@@ -4,7 +4,6 @@
 #include "addressbooks/spreadsheetwriter.h"
 #include "core/settingsstore.h"
 #include "core/veluralng.h"
-#include "messaging/phonerules.h"
 #include "widgets/linklabel.h"
 
 #include <QApplication>

@@ -6,6 +6,7 @@
 #include "addressbooks/importpreview/importpreview.h"
 #include "addressbooks/importpreview/listfiledialog.h"
 #include "addressbooks/phonelistio.h"
+#include "core/phonetext.h"
 #include "core/settings.h"
 #include "core/settingsstore.h"
 #include "core/textfile.h"
