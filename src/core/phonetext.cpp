@@ -123,3 +123,9 @@ QString RowPhone(const QString& row) {
         return row.section(u';', 0, 0);
     return SplitRowFields(row).value(0);
 }
+
+QString FitColumns(const QString& row, int n) {
+    QStringList fields = SplitRowFields(row);
+    fields.resize(n);
+    return JoinRowFields(fields);
+}

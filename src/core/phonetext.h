@@ -24,3 +24,5 @@ QStringList RawRowFields(const QString& row);
 QString JoinRowFields(const QStringList& fields);
 // The first field of a book row.
 QString RowPhone(const QString& row);
+// Exactly n fields, each followed by ";".
+QString FitColumns(const QString& row, int n);

@@ -2,11 +2,11 @@
 
 #include "widgets/named.h"
 
-#include "addressbooks/csvtext.h"
-#include "addressbooks/phonelistio.h"
-#include "addressbooks/spreadsheetwriter.h"
 #include "core/textfile.h"
 #include "core/veluralng.h"
+#include "fileformats/csvtext.h"
+#include "fileformats/phonelistio.h"
+#include "fileformats/spreadsheetwriter.h"
 #include "service/actions/api3_gettaskinfo.h"
 #include "service/decoders.h"
 #include "service/errortexts.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "addressbooks/spreadsheetwriter.h"
+#include "fileformats/spreadsheetwriter.h"
 #include "service/parallellists.h"
 #include "widgets/checkgridrecord.h"
 

@@ -3,9 +3,9 @@
 #include "widgets/named.h"
 
 #include "addressbooks/importpreview/listfiledialog.h"
-#include "addressbooks/phonelistio.h"
 #include "core/settings.h"
 #include "core/veluralng.h"
+#include "fileformats/phonelistio.h"
 #include "service/actions/api3_addphonetoexceptions.h"
 #include "service/actions/api3_deletecampaign.h"
 #include "service/actions/api3_getcampaigndeliverystatsgroup.h"

@@ -30,9 +30,11 @@ struct TKeyShape {
 
 const TKeyShape kShapes[] = {
     {"src/account/registrationrules.cpp", R"re(\{-\d+, "(?<key>err\d+)")re", "Registration"},
-    {"src/addressbooks/bookstore.cpp",
-     R"re(\b(?:ErrorText|refuse)\(QStringLiteral\("(?<key>\w+)"\))re", "PhoneBook"},
-    {"src/addressbooks/spreadsheetreader.cpp", R"re(\bFailed\(QStringLiteral\("(?<key>\w+)"\))re",
+    {"src/addressbooks/bookstore.cpp", R"re(\brefuse\(QStringLiteral\("(?<key>\w+)"\))re",
+     "PhoneBook"},
+    {"src/fileformats/outsidetext.cpp", R"re(\bErrorText\(QStringLiteral\("(?<key>\w+)"\))re",
+     "PhoneBook"},
+    {"src/fileformats/spreadsheetreader.cpp", R"re(\bFailed\(QStringLiteral\("(?<key>\w+)"\))re",
      "PhoneBook"},
     {"src/addressbooks/phonebook/phonebookwindow.cpp",
      R"re(\bLang\((?<const>k\w+), "(?<key>[^"]+)")re", nullptr},

@@ -26,6 +26,22 @@ private Q_SLOTS:
         QFETCH(bool, valid);
         QCOMPARE(IsValidPhone(phone), valid);
     }
+
+    void fields_data() {
+        QTest::addColumn<QString>("row");
+        QTest::addColumn<int>("n");
+        QTest::addColumn<QString>("fitted");
+        QTest::newRow("pad") << "17077098405;Ann" << 3 << "17077098405;Ann;;";
+        QTest::newRow("cut") << "1;2;3;4;" << 2 << "1;2;";
+        QTest::newRow("empty row") << "" << 2 << ";;";
+        QTest::newRow("inner empty field") << "1;;3" << 3 << "1;;3;";
+    }
+    void fields() {
+        QFETCH(QString, row);
+        QFETCH(int, n);
+        QFETCH(QString, fitted);
+        QCOMPARE(FitColumns(row, n), fitted);
+    }
 };
 
 QTEST_GUILESS_MAIN(TstPhoneText)

@@ -1,8 +1,8 @@
 // The delivery report: its rules, and the window against the sandbox service.
-#include "addressbooks/spreadsheetreader.h"
 #include "core/endpoints.h"
 #include "core/textfile.h"
 #include "core/veluralng.h"
+#include "fileformats/spreadsheetreader.h"
 #include "modalanswerer.h"
 #include "sandboxfixture.h"
 #include "service/errortexts.h"

@@ -1,9 +1,9 @@
 #include "addressbooks/views/bookviewkit.h"
 
-#include "addressbooks/phonelistio.h"
-#include "addressbooks/spreadsheetwriter.h"
 #include "core/settingsstore.h"
 #include "core/veluralng.h"
+#include "fileformats/phonelistio.h"
+#include "fileformats/spreadsheetwriter.h"
 #include "widgets/linklabel.h"
 
 #include <QApplication>

@@ -1,9 +1,7 @@
 // The address book, phone list and exceptions views and the upload of local
 // books, offscreen against the sandbox.
 #include "addressbooks/bookstore.h"
-#include "addressbooks/csvtext.h"
 #include "addressbooks/importpreview/importpreview.h"
-#include "addressbooks/spreadsheetwriter.h"
 #include "addressbooks/views/addressbookview.h"
 #include "addressbooks/views/booksync.h"
 #include "addressbooks/views/exceptionsview.h"
@@ -13,6 +11,9 @@
 #include "core/settings.h"
 #include "core/textfile.h"
 #include "filefixture.h"
+#include "fileformats/csvtext.h"
+#include "fileformats/outsidetext.h"
+#include "fileformats/spreadsheetwriter.h"
 #include "sandbox/sandboxserver.h"
 #include "sandboxfixture.h"
 #include "service/actions/api3_getphonefromaddressbook.h"

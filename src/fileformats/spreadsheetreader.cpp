@@ -1,4 +1,4 @@
-#include "addressbooks/spreadsheetreader.h"
+#include "fileformats/spreadsheetreader.h"
 
 #include "core/phonetext.h"
 #include "core/textfile.h"
