@@ -1,7 +1,7 @@
 #include "shell/errorhelp.h"
 
+#include "core/errortexts.h"
 #include "core/veluralng.h"
-#include "service/errortexts.h"
 #include "widgets/helpwindow.h"
 
 #include <QtGlobal>

@@ -4,6 +4,7 @@
 
 #include "account/registrationdialog.h"
 #include "core/endpoints.h"
+#include "core/errortexts.h"
 #include "core/secretstore.h"
 #include "core/settings.h"
 #include "core/veluralng.h"
@@ -11,7 +12,6 @@
 #include "service/actions/api3_settimezone.h"
 #include "service/apikeys.h"
 #include "service/decoders.h"
-#include "service/errortexts.h"
 #include "service/formpost.h"
 #include "service/records.h"
 #include "widgets/application.h"

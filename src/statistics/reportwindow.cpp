@@ -2,6 +2,7 @@
 
 #include "widgets/named.h"
 
+#include "core/errortexts.h"
 #include "core/textfile.h"
 #include "core/veluralng.h"
 #include "fileformats/csvtext.h"
@@ -9,7 +10,6 @@
 #include "fileformats/spreadsheetwriter.h"
 #include "service/actions/api3_gettaskinfo.h"
 #include "service/decoders.h"
-#include "service/errortexts.h"
 #include "service/loginlink.h"
 #include "service/money.h"
 #include "statistics/reportrules.h"

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/parallellists.h"
 #include "fileformats/spreadsheetwriter.h"
-#include "service/parallellists.h"
 #include "widgets/checkgridrecord.h"
 
 #include <QDialog>

@@ -3,6 +3,7 @@
 #include "widgets/named.h"
 
 #include "addressbooks/importpreview/listfiledialog.h"
+#include "core/errortexts.h"
 #include "core/settings.h"
 #include "core/veluralng.h"
 #include "fileformats/phonelistio.h"
@@ -11,7 +12,6 @@
 #include "service/actions/api3_getcampaigndeliverystatsgroup.h"
 #include "service/actions/api3_getcampaignlist.h"
 #include "service/decoders.h"
-#include "service/errortexts.h"
 #include "service/money.h"
 #include "statistics/deliverycharts.h"
 #include "statistics/statisticsexport.h"

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "service/records.h"
+#include "service/zonename.h"
 #include "statistics/statisticsrules.h"
 #include "widgets/checkgridrecord.h"
 #include "widgets/embeddedview.h"
-#include "widgets/zonename.h"
 
 #include <QStringList>
 

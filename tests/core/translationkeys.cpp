@@ -50,9 +50,9 @@ const TKeyShape kShapes[] = {
     {"src/messaging/views/previewpanel.cpp", R"re(\bText\("(?<key>[^"]+)")re", "messages"},
     {"src/shell/wndmain.cpp", R"re(\bLang\("(?<section>\w+)", "(?<key>[^"]+)")re", nullptr},
     {"src/service/decoders.cpp", R"re(\{"[A-Z_0-9]+", "(?<key>[^"]+)")re", "Statistics"},
-    {"src/service/errortexts.cpp",
-     R"re(\{(?<key>-?\d+), (?:"[^"]*"|kNoCode|kBadCode)(?:, true)?\})re", "ErrorCodes"},
-    {"src/service/errortexts.cpp", R"re(\{-\d, "(?<key>\w+)", ")re", "messages"},
+    {"src/core/errortexts.cpp", R"re(\{(?<key>-?\d+), (?:"[^"]*"|kNoCode|kBadCode)(?:, true)?\})re",
+     "ErrorCodes"},
+    {"src/core/errortexts.cpp", R"re(\{-\d, "(?<key>\w+)", ")re", "messages"},
     {"src/shell/mainpro.cpp", R"re(\bLang\("(?<section>\w+)", "(?<key>[^"]+)")re", nullptr},
     {"src/shell/mainpro.cpp", R"re(\bOpenLoginLink\("(?<key>\w+)")re", "url"},
     {"src/shell/settingsdialog.cpp", R"re(\{"\w+", "(?<key>\w+)", ")re", "messages"},
@@ -95,7 +95,8 @@ const char* const kOpenKeys[] = {
     "src/messaging/views/checkprice.cpp",
     "src/shell/mainpro.cpp",
     "src/addressbooks/views/bookviewkit.cpp",
-    "src/service/errortexts.cpp",
+    "src/addressbooks/bookdialogs/bookdialogs.cpp",
+    "src/core/errortexts.cpp",
     "src/shell/wndmain.cpp",
 };
 

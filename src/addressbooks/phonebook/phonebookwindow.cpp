@@ -2,11 +2,12 @@
 
 #include "widgets/named.h"
 
+#include "addressbooks/bookdialogs/bookdialogs.h"
 #include "addressbooks/bookstore.h"
 #include "addressbooks/importpreview/importpreview.h"
 #include "addressbooks/importpreview/listfiledialog.h"
 #include "addressbooks/phonebook/renamebook.h"
-#include "addressbooks/views/bookviewkit.h"
+#include "core/errortexts.h"
 #include "core/handback.h"
 #include "core/veluralng.h"
 #include "fileformats/phonelistio.h"
@@ -19,7 +20,6 @@
 #include "service/actions/api3_getaddressbook.h"
 #include "service/actions/api3_getphonefromaddressbook.h"
 #include "service/decoders.h"
-#include "service/errortexts.h"
 #include "widgets/busybar.h"
 #include "widgets/checkgrid.h"
 #include "widgets/checkgridrecord.h"

@@ -1,6 +1,7 @@
 #include "addressbooks/views/booksync.h"
 
 #include "addressbooks/bookstore.h"
+#include "core/errortexts.h"
 #include "core/phonetext.h"
 #include "core/settings.h"
 #include "core/veluralng.h"
@@ -8,7 +9,6 @@
 #include "service/actions/api3_createaddressbook.h"
 #include "service/actions/api3_getaddressbook.h"
 #include "service/decoders.h"
-#include "service/errortexts.h"
 #include "widgets/busybar.h"
 #include "widgets/statusline.h"
 #include "widgets/translateform.h"

@@ -4,6 +4,7 @@
 #include "addressbooks/phonebook/phonebookrules.h"
 #include "addressbooks/phonebook/phonebookwindow.h"
 #include "core/endpoints.h"
+#include "core/errortexts.h"
 #include "core/phonetext.h"
 #include "core/textfile.h"
 #include "core/veluralng.h"
@@ -12,7 +13,6 @@
 #include "fileformats/spreadsheetreader.h"
 #include "fileformats/spreadsheetwriter.h"
 #include "sandboxfixture.h"
-#include "service/errortexts.h"
 #include "testhome.h"
 #include "widgets/checkgrid.h"
 
