@@ -56,12 +56,6 @@ TLayers ParseLayers(const QString& markdown, QStringList* errors) {
     return layers;
 }
 
-// The layer of a folder named from the project's include root ("core",
-// "messaging/views"); empty when the table has no row for it.
-QString LayerOf(const TLayers& layers, const QString& folder) {
-    return layers.contains(folder) ? folder : QString();
-}
-
 bool Allowed(const TLayers& layers, const QString& from, const QString& to) {
     return from == to || layers.value(from).mayInclude.contains(to);
 }
@@ -72,7 +66,7 @@ QString CheckInclude(const TLayers& layers, const QString& folder, const QString
     if (slash < 0)
         return {}; // beside the file
     const QString target = included.left(slash);
-    if (LayerOf(layers, target).isEmpty())
+    if (!layers.contains(target))
         return QStringLiteral("%1 has no row in the layers table").arg(target);
     if (!Allowed(layers, folder, target))
         return QStringLiteral("%1 -> %2").arg(folder, target);
@@ -210,7 +204,7 @@ private Q_SLOTS:
     void everyFolderHasARow() {
         QSet<QString> missing;
         for (const QString& file : SourceFiles({QStringLiteral("*.h"), QStringLiteral("*.cpp")}))
-            if (LayerOf(m_layers, IncludeFolder(file)).isEmpty())
+            if (!m_layers.contains(IncludeFolder(file)))
                 missing.insert(IncludeFolder(file));
         QVERIFY2(missing.isEmpty(), qPrintable(QStringList(missing.values()).join(u'\n')));
     }
