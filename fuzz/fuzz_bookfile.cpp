@@ -3,8 +3,8 @@
 // U+001E ends a row and U+001F a field.
 
 #include "addressbooks/bookstore.h"
+#include "core/phonetext.h"
 #include "fuzzsupport.h"
-#include "messaging/phonerules.h"
 
 #include <QCoreApplication>
 

@@ -5,10 +5,11 @@
 
 #include "addressbooks/bookstore.h"
 #include "addressbooks/clipboardphones.h"
-#include "addressbooks/csvtext.h"
 #include "addressbooks/importcontacts.h"
-#include "addressbooks/phonelistio.h"
+#include "core/phonetext.h"
 #include "core/textfile.h"
+#include "fileformats/csvtext.h"
+#include "fileformats/phonelistio.h"
 #include "fuzzsupport.h"
 #include "messaging/phonerules.h"
 

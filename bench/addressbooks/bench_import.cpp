@@ -8,7 +8,7 @@
 //   (seconds and peak MB of the CLI process).
 #include "addressbooks/bookstore.h"
 #include "addressbooks/importcontacts.h"
-#include "addressbooks/spreadsheetreader.h"
+#include "fileformats/spreadsheetreader.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -13,11 +13,11 @@
 // one request per phone: their add and removal run a few hundred requests,
 // then Cancel.
 #include "addressbooks/bookstore.h"
-#include "addressbooks/phonelistio.h"
 #include "addressbooks/views/exceptionsview.h"
 #include "addressbooks/views/phonelistview.h"
 #include "core/endpoints.h"
 #include "core/settings.h"
+#include "fileformats/phonelistio.h"
 #include "sandbox/sandboxserver.h"
 #include "uiwork.h"
 #include "widgets/checkgrid.h"

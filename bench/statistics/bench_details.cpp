@@ -5,9 +5,9 @@
 // the client's peak memory, the longest pause of the UI thread in each phase
 // and the longest the UI thread worked on one event (its own CPU time, which
 // the machine's other load does not inflate).
-#include "addressbooks/phonelistio.h"
 #include "core/endpoints.h"
 #include "core/settings.h"
+#include "fileformats/phonelistio.h"
 #include "service/actions/api3_getcampaigndeliverystatsgroup.h"
 #include "service/decoders.h"
 #include "statistics/statisticsrules.h"

@@ -1,10 +1,11 @@
 #include "addressbooks/bookstore.h"
 
 #include "core/paths.h"
+#include "core/phonetext.h"
 #include "core/settingsstore.h"
 #include "core/textfile.h"
 #include "core/veluralng.h"
-#include "messaging/phonerules.h"
+#include "fileformats/outsidetext.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -146,37 +147,7 @@ void WriteCreated(const QString& login, const TCreated& created) {
     WriteTextLines(RecordPath(login), lines);
 }
 
-QString ErrorText(const QString& key, const QString& def, const QString& value) {
-    return FormatLangText(LangString(QStringLiteral("PhoneBook"), key, def), {value});
-}
-
 } // namespace
-
-QString ReadTextFileWhole(const QString& path, bool* ok, QString* error) {
-    *ok = false;
-    QByteArray bytes;
-    switch (ReadRegularFile(path, kMaxTextFileBytes, bytes)) {
-    case TFileRead::Ok:
-        *ok = true;
-        return DecodeText(bytes);
-    case TFileRead::TooLarge:
-        *error =
-            ErrorText(QStringLiteral("ErrTooLarge"), QStringLiteral("The file %s is too large."),
-                      QDir::toNativeSeparators(path));
-        return {};
-    case TFileRead::NotRegular:
-        *error =
-            ErrorText(QStringLiteral("ErrNotRegular"), QStringLiteral("%s is not a regular file."),
-                      QDir::toNativeSeparators(path));
-        return {};
-    case TFileRead::Missing:
-    case TFileRead::Failed:
-        break;
-    }
-    *error = ErrorText(QStringLiteral("ErrRead"), QStringLiteral("Cannot read the file %s."),
-                       QDir::toNativeSeparators(path));
-    return {};
-}
 
 QString BookFolder(const QString& login) {
     return GetUserDataDir(login) + QStringLiteral("Book/");
@@ -343,12 +314,6 @@ QStringList ReadBookLines(const QString& path, bool* ok, QString* error) {
 
 QString VariableColumnCaption(int k) {
     return QStringLiteral("%%1%").arg(k + 1);
-}
-
-QString FitColumns(const QString& row, int n) {
-    QStringList fields = SplitRowFields(row);
-    fields.resize(n);
-    return JoinRowFields(fields);
 }
 
 QString CleanBookPhone(const QString& row) {

@@ -57,8 +57,6 @@ QStringList ReadBookLines(const QString& path, bool* ok = nullptr, QString* erro
 // Caption of a book grid's column k (from 0) beyond the name: "%3%" for k = 2.
 QString VariableColumnCaption(int k);
 
-// Exactly n fields, each followed by ";".
-QString FitColumns(const QString& row, int n);
 // Brackets, quotes and blanks removed from the phone field.
 QString CleanBookPhone(const QString& row);
 
@@ -71,11 +69,3 @@ bool WriteBookLines(const QString& path, const QStringList& lines);
 // book; returns the book's name, empty when there was none or it could not be
 // written (the list then stays in the settings).
 QString MigrateOldRecipientList(TSettingsStore& store, const QString& login);
-
-// Far above any real list (a million rows is some 40 MB); a larger file is
-// refused before it is held in memory.
-constexpr qint64 kMaxTextFileBytes = qint64(256) << 20;
-
-// Reads a whole text file of outside origin, byte-order mark or UTF-8 or
-// Windows-1251. Books may be far larger than settings-sized text files.
-QString ReadTextFileWhole(const QString& path, bool* ok, QString* error);

@@ -1,10 +1,11 @@
 #include "addressbooks/importcontacts.h"
 
 #include "addressbooks/bookstore.h"
-#include "addressbooks/csvtext.h"
+#include "core/phonetext.h"
 #include "core/textfile.h"
 #include "core/veluralng.h"
-#include "messaging/phonerules.h"
+#include "fileformats/csvtext.h"
+#include "fileformats/outsidetext.h"
 
 #include <QCryptographicHash>
 #include <QFile>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "addressbooks/phonelistio.h"
-#include "addressbooks/spreadsheetreader.h"
+#include "fileformats/phonelistio.h"
+#include "fileformats/spreadsheetreader.h"
 
 #include <QList>
 #include <QPair>

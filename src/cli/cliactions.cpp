@@ -1,9 +1,9 @@
 #include "cli/cliactions.h"
 
 #include "cli/clioutput.h"
+#include "core/errortexts.h"
 #include "service/actions/api3_actions.h"
 #include "service/api3_key.h"
-#include "service/errortexts.h"
 #include "service/records.h"
 #include "service/sendtypes.h"
 

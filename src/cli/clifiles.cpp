@@ -1,12 +1,13 @@
 #include "cli/clifiles.h"
 
 #include "addressbooks/bookstore.h"
-#include "addressbooks/csvtext.h"
 #include "addressbooks/importcontacts.h"
-#include "addressbooks/phonelistio.h"
-#include "addressbooks/spreadsheetreader.h"
 #include "cli/clioutput.h"
 #include "core/textfile.h"
+#include "fileformats/csvtext.h"
+#include "fileformats/outsidetext.h"
+#include "fileformats/phonelistio.h"
+#include "fileformats/spreadsheetreader.h"
 
 #include <QFile>
 #include <QFileInfo>

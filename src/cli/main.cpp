@@ -8,11 +8,11 @@
 #include "cli/clifiles.h"
 #include "cli/clioutput.h"
 #include "core/endpoints.h"
+#include "core/errortexts.h"
 #include "core/paths.h"
 #include "core/settings.h"
 #include "core/startup.h"
 #include "service/api3_key.h"
-#include "service/errortexts.h"
 #include "service/formpost.h"
 
 #include <QCommandLineParser>

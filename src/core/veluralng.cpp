@@ -267,3 +267,20 @@ void InstallQtTranslations(const QString& lang) {
                                             QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QCoreApplication::installTranslator(translator);
 }
+
+QString FormatLangText(const QString& pattern, const QStringList& values) {
+    QString out;
+    out.reserve(pattern.size());
+    qsizetype next = 0;
+    for (qsizetype i = 0; i < pattern.size(); ++i) {
+        const QChar c = pattern.at(i);
+        if (c == u'%' && i + 1 < pattern.size() &&
+            (pattern.at(i + 1) == u'd' || pattern.at(i + 1) == u's') && next < values.size()) {
+            out += values.at(next++);
+            ++i;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}

@@ -29,6 +29,10 @@ QString LangString(const QString& section, const QString& key, const QString& de
 QString LangCount(const QString& section, const QString& key, qint64 n, const QString& one,
                   const QString& many);
 
+// "%d" and "%s" of a language text filled in order, each once; a value holding
+// "%s" is not filled again.
+QString FormatLangText(const QString& pattern, const QStringList& values);
+
 // Caption of every message box: [main] WinTitle, else the application's title.
 QString GetWinTitle();
 

@@ -1,9 +1,10 @@
 #include "messaging/literules.h"
 
+#include "core/errortexts.h"
+#include "core/phonetext.h"
 #include "core/settingsstore.h"
 #include "core/veluralng.h"
 #include "messaging/phonerules.h"
-#include "service/errortexts.h"
 #include "service/money.h"
 #include "service/sendtypes.h"
 

@@ -6,16 +6,6 @@
 
 #include <functional>
 
-// "%d" and "%s" of a language text filled in order, each once; a value holding
-// "%s" is not filled again.
-QString FormatLangText(const QString& pattern, const QStringList& values);
-
-// Removes every "-", " ", "(" and ")".
-QString StripPhone(const QString& phone);
-// 8 to 14 characters after StripPhone, digits and "+" only; with a leading "+"
-// at least 9.
-bool IsValidPhone(QStringView phone);
-
 // Cleans a recipient list in place: drops punctuation and blanks inside lines,
 // optionally trims and drops empty lines and removes repeated lines (the first
 // occurrence stays, order is kept).
@@ -80,16 +70,3 @@ bool BuildProSendList(const TAddressBookList& books, const QList<bool>& checked,
 bool ManualInputKeyAllowed(QChar typed);
 // The memo line naming a checked book.
 QString ManualInputBookLine(const QString& displayName);
-
-// Fields of a book row: separated by ";", a final ";" opens no further field,
-// an empty row has none. A field that begins with a quote runs to the closing
-// quote, "" standing for one quote, so it may hold ";" and line breaks.
-QStringList SplitRowFields(const QString& row);
-// The same fields as they stand in the row, a quoted one with its quotes: a
-// field written back this way reads as it was.
-QStringList RawRowFields(const QString& row);
-// Each field followed by ";"; a field holding ";" or a line break, or that
-// begins with a quote, is quoted, so SplitRowFields gives it back as it was.
-QString JoinRowFields(const QStringList& fields);
-// The first field of a book row.
-QString RowPhone(const QString& row);

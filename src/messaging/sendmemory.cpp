@@ -4,7 +4,6 @@
 #include "core/settingsstore.h"
 #include "core/veluralng.h"
 #include "messaging/literules.h"
-#include "messaging/phonerules.h"
 #include "messaging/textrules.h"
 
 #include <algorithm>

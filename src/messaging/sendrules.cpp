@@ -1,5 +1,6 @@
 #include "messaging/sendrules.h"
 
+#include "core/phonetext.h"
 #include "core/veluralng.h"
 #include "messaging/phonerules.h"
 #include "service/money.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "service/parallellists.h"
+#include "core/parallellists.h"
 
 #include <QString>
 

@@ -1,9 +1,9 @@
 #include "shell/errorhelp.h"
 
+#include "core/errortexts.h"
 #include "core/langtext.h"
-#include "service/errortexts.h"
+#include "core/veluralng.h"
 #include "widgets/helpwindow.h"
-
 #include <QtGlobal>
 
 void ShowErrorHelp(QWidget* owner, const QObject* errorLabel) {

@@ -8,6 +8,7 @@
 #include "addressbooks/views/exceptionsview.h"
 #include "addressbooks/views/phonelistview.h"
 #include "core/endpoints.h"
+#include "core/errortexts.h"
 #include "core/langtext.h"
 #include "core/paths.h"
 #include "core/settings.h"
@@ -20,7 +21,6 @@
 #include "service/actions/api3_gettimezonelist.h"
 #include "service/apikeys.h"
 #include "service/decoders.h"
-#include "service/errortexts.h"
 #include "service/formpost.h"
 #include "service/loginlink.h"
 #include "service/money.h"
@@ -40,7 +40,6 @@
 #include "widgets/linklabel.h"
 #include "widgets/translateform.h"
 #include "widgets/windowplace.h"
-
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>

@@ -2,6 +2,7 @@
 
 #include "account/registrationdialog.h"
 #include "core/endpoints.h"
+#include "core/errortexts.h"
 #include "core/langtext.h"
 #include "core/secretstore.h"
 #include "core/settings.h"
@@ -9,14 +10,12 @@
 #include "service/actions/api3_settimezone.h"
 #include "service/apikeys.h"
 #include "service/decoders.h"
-#include "service/errortexts.h"
 #include "service/formpost.h"
 #include "service/records.h"
 #include "widgets/application.h"
 #include "widgets/linklabel.h"
 #include "widgets/statusline.h"
 #include "widgets/translateform.h"
-
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>

@@ -1,8 +1,9 @@
 #include "statistics/deliverycharts.h"
 
 #include "core/langtext.h"
+#include "core/phonetext.h"
 #include "core/textfile.h"
-#include "messaging/phonerules.h"
+#include "core/veluralng.h"
 #include "widgets/linklabel.h"
 
 #include <QBarCategoryAxis>

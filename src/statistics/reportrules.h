@@ -1,6 +1,6 @@
 #pragma once
 
-#include "widgets/zonename.h"
+#include "service/zonename.h"
 
 #include <QList>
 #include <QString>

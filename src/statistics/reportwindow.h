@@ -1,7 +1,7 @@
 #pragma once
 
-#include "addressbooks/spreadsheetwriter.h"
-#include "service/parallellists.h"
+#include "core/parallellists.h"
+#include "fileformats/spreadsheetwriter.h"
 #include "widgets/checkgridrecord.h"
 
 #include <QDialog>

@@ -1,9 +1,9 @@
 #include "statistics/statisticsexport.h"
 
 #include "core/langtext.h"
+#include "core/phonetext.h"
 #include "core/textfile.h"
-#include "messaging/phonerules.h"
-
+#include "core/veluralng.h"
 #include <QCoreApplication>
 #include <QDir>
 #include <QThreadPool>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "addressbooks/csvtext.h"
-#include "addressbooks/phonelistio.h"
-#include "addressbooks/spreadsheetwriter.h"
+#include "fileformats/csvtext.h"
+#include "fileformats/phonelistio.h"
+#include "fileformats/spreadsheetwriter.h"
 
 #include <QList>
 #include <QPointer>

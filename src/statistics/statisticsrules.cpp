@@ -1,11 +1,11 @@
 #include "statistics/statisticsrules.h"
 
 #include "core/langtext.h"
-#include "messaging/phonerules.h"
-#include "messaging/textrules.h"
+#include "core/phonetext.h"
+#include "core/veluralng.h"
 #include "service/decoders.h"
 #include "service/money.h"
-
+#include "service/smsparts.h"
 #include <QDate>
 #include <QDateTime>
 #include <QHash>

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "service/records.h"
+#include "service/zonename.h"
 #include "statistics/statisticsrules.h"
 #include "statistics/statisticsviewui.h"
 #include "widgets/checkgridrecord.h"
 #include "widgets/embeddedview.h"
-#include "widgets/zonename.h"
 
 #include <QStringList>
 

@@ -1,6 +1,6 @@
 #include "widgets/statusline.h"
 
-#include "service/errortexts.h"
+#include "core/errortexts.h"
 #include "widgets/busybar.h"
 #include "widgets/linklabel.h"
 

@@ -1,6 +1,6 @@
 #include "addressbooks/bookstore.h"
+#include "core/phonetext.h"
 #include "core/settingsstore.h"
-#include "messaging/phonerules.h"
 #include "testhome.h"
 
 #include <QDir>
@@ -253,22 +253,6 @@ private Q_SLOTS:
         QVERIFY(ReadBookLines("/nonexistent/x.txt", &ok).isEmpty());
         QVERIFY(ok);
         QCOMPARE(CountBookLines("/nonexistent/x.txt"), qsizetype(0));
-    }
-
-    void fields_data() {
-        QTest::addColumn<QString>("row");
-        QTest::addColumn<int>("n");
-        QTest::addColumn<QString>("fitted");
-        QTest::newRow("pad") << "17077098405;Ann" << 3 << "17077098405;Ann;;";
-        QTest::newRow("cut") << "1;2;3;4;" << 2 << "1;2;";
-        QTest::newRow("empty row") << "" << 2 << ";;";
-        QTest::newRow("inner empty field") << "1;;3" << 3 << "1;;3;";
-    }
-    void fields() {
-        QFETCH(QString, row);
-        QFETCH(int, n);
-        QFETCH(QString, fitted);
-        QCOMPARE(FitColumns(row, n), fitted);
     }
 
     void cleanPhone() {

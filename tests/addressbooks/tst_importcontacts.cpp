@@ -1,5 +1,5 @@
 #include "addressbooks/importcontacts.h"
-#include "addressbooks/spreadsheetwriter.h"
+#include "fileformats/spreadsheetwriter.h"
 
 #include <QDir>
 #include <QFile>

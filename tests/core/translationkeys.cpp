@@ -30,9 +30,11 @@ struct TKeyShape {
 
 const TKeyShape kShapes[] = {
     {"src/account/registrationrules.cpp", R"re(\{-\d+, "(?<key>err\d+)")re", "Registration"},
-    {"src/addressbooks/bookstore.cpp",
-     R"re(\b(?:ErrorText|refuse)\(QStringLiteral\("(?<key>\w+)"\))re", "PhoneBook"},
-    {"src/addressbooks/spreadsheetreader.cpp", R"re(\bFailed\(QStringLiteral\("(?<key>\w+)"\))re",
+    {"src/addressbooks/bookstore.cpp", R"re(\brefuse\(QStringLiteral\("(?<key>\w+)"\))re",
+     "PhoneBook"},
+    {"src/fileformats/outsidetext.cpp", R"re(\bErrorText\(QStringLiteral\("(?<key>\w+)"\))re",
+     "PhoneBook"},
+    {"src/fileformats/spreadsheetreader.cpp", R"re(\bFailed\(QStringLiteral\("(?<key>\w+)"\))re",
      "PhoneBook"},
     {"src/addressbooks/phonebook/phonebookwindow.cpp",
      R"re(\bLang\((?<const>k\w+), "(?<key>[^"]+)")re", nullptr},
@@ -48,9 +50,9 @@ const TKeyShape kShapes[] = {
     {"src/messaging/views/previewpanel.cpp", R"re(\bText\("(?<key>[^"]+)")re", "messages"},
     {"src/shell/wndmain.cpp", R"re(\bLang\("(?<section>\w+)", "(?<key>[^"]+)")re", nullptr},
     {"src/service/decoders.cpp", R"re(\{"[A-Z_0-9]+", "(?<key>[^"]+)")re", "Statistics"},
-    {"src/service/errortexts.cpp",
-     R"re(\{(?<key>-?\d+), (?:"[^"]*"|kNoCode|kBadCode)(?:, true)?\})re", "ErrorCodes"},
-    {"src/service/errortexts.cpp", R"re(\{-\d, "(?<key>\w+)", ")re", "messages"},
+    {"src/core/errortexts.cpp", R"re(\{(?<key>-?\d+), (?:"[^"]*"|kNoCode|kBadCode)(?:, true)?\})re",
+     "ErrorCodes"},
+    {"src/core/errortexts.cpp", R"re(\{-\d, "(?<key>\w+)", ")re", "messages"},
     {"src/shell/mainpro.cpp", R"re(\bOpenLoginLink\("(?<key>\w+)")re", "url"},
     {"src/shell/settingsdialog.cpp", R"re(\{"\w+", "(?<key>\w+)", ")re", "messages"},
     {"src/shell/settingsdialog.cpp", R"re(\{"(?<key>[A-Z]{3})", u")re", "Currency"},
@@ -79,11 +81,17 @@ const TBuiltKeys kBuiltKeys[] = {
 // Files whose variable keys come from outside (the service's currency codes,
 // any service error code, a control's name): nothing to list.
 const char* const kOpenKeys[] = {
-    "src/core/veluralng.h",       "src/core/veluralng.cpp",
-    "src/core/langtext.h",        "src/widgets/translateform.cpp",
-    "src/service/money.cpp",      "src/messaging/views/checkprice.cpp",
-    "src/shell/mainpro.cpp",      "src/addressbooks/views/bookviewkit.cpp",
-    "src/service/errortexts.cpp", "src/shell/wndmain.cpp",
+    "src/core/veluralng.h",
+    "src/core/veluralng.cpp",
+    "src/core/langtext.h",
+    "src/widgets/translateform.cpp",
+    "src/service/money.cpp",
+    "src/messaging/views/checkprice.cpp",
+    "src/shell/mainpro.cpp",
+    "src/addressbooks/views/bookviewkit.cpp",
+    "src/addressbooks/bookdialogs/bookdialogs.cpp",
+    "src/core/errortexts.cpp",
+    "src/shell/wndmain.cpp",
 };
 
 // A LangString call whose key is a literal.

@@ -333,6 +333,12 @@ private Q_SLOTS:
         QCOMPARE(LangCount("S", "N", count, "%d number", "%d numbers"), text);
     }
 
+    void formatLangText() {
+        QCOMPARE(FormatLangText("Line %d. Wrong number \"%s\".", {"3", "%s%d"}),
+                 QString("Line 3. Wrong number \"%s%d\"."));
+        QCOMPARE(FormatLangText("%s file exists", {}), QString("%s file exists"));
+    }
+
     // Workers look texts up while the language switches back and forth: each
     // lookup gets one language's text whole, never a table being replaced.
     void lookupWhileLanguageSwitches() {

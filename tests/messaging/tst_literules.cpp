@@ -1,6 +1,6 @@
+#include "core/errortexts.h"
 #include "core/settingsstore.h"
 #include "messaging/literules.h"
-#include "service/errortexts.h"
 #include "service/sendtypes.h"
 
 #include <QTemporaryDir>

@@ -5,28 +5,6 @@
 class TstPhoneRules : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void valid_data() {
-        QTest::addColumn<QString>("phone");
-        QTest::addColumn<bool>("valid");
-        QTest::newRow("8 digits") << "12345678" << true;
-        QTest::newRow("7 digits") << "1234567" << false;
-        QTest::newRow("plus 7") << "+1234567" << false;
-        QTest::newRow("plus 8") << "+12345678" << true;
-        QTest::newRow("14 digits") << "12345678901234" << true;
-        QTest::newRow("15 digits") << "123456789012345" << false;
-        QTest::newRow("formatted") << "+44 (20) 3239-7742" << true;
-        QTest::newRow("inner plus") << "12+345678" << true;
-        QTest::newRow("blanks") << "123 456 789" << true;
-        QTest::newRow("dots") << "12.345.678" << false;
-        QTest::newRow("empty") << "" << false;
-        QTest::newRow("arabic digits") << "١٢٣٤٥٦٧٨" << false;
-    }
-    void valid() {
-        QFETCH(QString, phone);
-        QFETCH(bool, valid);
-        QCOMPARE(IsValidPhone(phone), valid);
-    }
-
     void clean_data() {
         QTest::addColumn<QStringList>("lines");
         QTest::addColumn<bool>("dedup");
@@ -145,12 +123,6 @@ private Q_SLOTS:
         QVERIFY(list.PhoneList.isEmpty());
         QVERIFY(ManualInputKeyAllowed(u'(') && !ManualInputKeyAllowed(u' ') &&
                 !ManualInputKeyAllowed(u'a'));
-    }
-
-    void formatLangText() {
-        QCOMPARE(FormatLangText("Line %d. Wrong number \"%s\".", {"3", "%s%d"}),
-                 QString("Line 3. Wrong number \"%s%d\"."));
-        QCOMPARE(FormatLangText("%s file exists", {}), QString("%s file exists"));
     }
 };
 

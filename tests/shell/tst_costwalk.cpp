@@ -2,11 +2,11 @@
 // check, the send result, the statistics list and its export, the Lite
 // report and the Lite window's price question and result. It reads the same
 // everywhere: same amount, same decimals, same currency sign.
-#include "addressbooks/phonelistio.h"
 #include "askrequest.h"
 #include "core/endpoints.h"
 #include "core/settings.h"
 #include "core/veluralng.h"
+#include "fileformats/phonelistio.h"
 #include "messaging/literules.h"
 #include "messaging/views/checkprice.h"
 #include "messaging/views/hintmemo.h"

@@ -2,11 +2,11 @@
 // as the save meant it, never half written or empty. The test runs itself as
 // the child that saves in a loop, and kills it at random moments.
 #include "addressbooks/bookstore.h"
-#include "addressbooks/phonelistio.h"
-#include "addressbooks/spreadsheetreader.h"
-#include "addressbooks/spreadsheetwriter.h"
 #include "core/settings.h"
 #include "core/settingsstore.h"
+#include "fileformats/phonelistio.h"
+#include "fileformats/spreadsheetreader.h"
+#include "fileformats/spreadsheetwriter.h"
 #include "messaging/templatefiles.h"
 #include "statistics/sentlist.h"
 #include "statistics/statisticsexport.h"

@@ -1,11 +1,11 @@
 // The delivery report: its rules, and the window against the sandbox service.
-#include "addressbooks/spreadsheetreader.h"
 #include "core/endpoints.h"
+#include "core/errortexts.h"
 #include "core/textfile.h"
 #include "core/veluralng.h"
+#include "fileformats/spreadsheetreader.h"
 #include "modalanswerer.h"
 #include "sandboxfixture.h"
-#include "service/errortexts.h"
 #include "service/records.h"
 #include "sheetdump.h"
 #include "statistics/reportrules.h"

@@ -1,11 +1,11 @@
 // The statistics view against the sandbox: pages, one campaign's numbers,
 // exceptions, removal, refresh during a request, export, charts.
-#include "addressbooks/phonelistio.h"
-#include "addressbooks/spreadsheetreader.h"
 #include "askrequest.h"
 #include "core/endpoints.h"
 #include "core/settings.h"
 #include "core/veluralng.h"
+#include "fileformats/phonelistio.h"
+#include "fileformats/spreadsheetreader.h"
 #include "modalanswerer.h"
 #include "sandboxfixture.h"
 #include "service/actions/api3_createcampaign.h"

@@ -5,7 +5,6 @@
 #include "core/handback.h"
 #include "core/settingsstore.h"
 #include "core/veluralng.h"
-#include "messaging/phonerules.h"
 #include "widgets/widgetmarks.h"
 
 #include <QCheckBox>

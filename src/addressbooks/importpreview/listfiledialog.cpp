@@ -1,7 +1,7 @@
 #include "addressbooks/importpreview/listfiledialog.h"
 
-#include "addressbooks/phonelistio.h"
 #include "core/settings.h"
+#include "fileformats/phonelistio.h"
 
 #include <QDir>
 #include <QFileDialog>

@@ -1,8 +1,8 @@
 #include "addressbooks/phonebook/phonebookrules.h"
 
 #include "addressbooks/bookstore.h"
+#include "core/phonetext.h"
 #include "core/veluralng.h"
-#include "messaging/phonerules.h"
 
 #include <QSet>
 

@@ -2,23 +2,24 @@
 
 #include "widgets/named.h"
 
+#include "addressbooks/bookdialogs/bookdialogs.h"
 #include "addressbooks/bookstore.h"
 #include "addressbooks/views/booksync.h"
 #include "addressbooks/views/bookviewkit.h"
+#include "core/errortexts.h"
 #include "core/settings.h"
 #include "core/veluralng.h"
 #include "service/actions/api3_deladdressbook.h"
 #include "service/actions/api3_editaddressbook.h"
 #include "service/actions/api3_getaddressbook.h"
 #include "service/decoders.h"
-#include "service/errortexts.h"
+#include "service/zonename.h"
 #include "widgets/busybar.h"
 #include "widgets/checkgrid.h"
 #include "widgets/checkgridrecord.h"
 #include "widgets/linklabel.h"
 #include "widgets/statusline.h"
 #include "widgets/translateform.h"
-#include "widgets/zonename.h"
 
 #include <QAction>
 #include <QDateTime>

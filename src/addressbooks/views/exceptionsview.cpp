@@ -5,6 +5,7 @@
 #include "addressbooks/importcontacts.h"
 #include "addressbooks/views/bookviewkit.h"
 #include "addressbooks/views/phonelistview.h"
+#include "core/errortexts.h"
 #include "core/handback.h"
 #include "core/settings.h"
 #include "core/veluralng.h"
@@ -12,14 +13,13 @@
 #include "service/actions/api3_delphonefromexceptions.h"
 #include "service/actions/api3_getexception.h"
 #include "service/decoders.h"
-#include "service/errortexts.h"
+#include "service/zonename.h"
 #include "widgets/busybar.h"
 #include "widgets/checkgrid.h"
 #include "widgets/checkgridrecord.h"
 #include "widgets/linklabel.h"
 #include "widgets/statusline.h"
 #include "widgets/translateform.h"
-#include "widgets/zonename.h"
 
 #include <QAction>
 #include <QHBoxLayout>

@@ -2,8 +2,8 @@
 
 #include "addressbooks/importcontacts.h"
 #include "service/records.h"
+#include "service/zonename.h"
 #include "widgets/embeddedview.h"
-#include "widgets/zonename.h"
 
 #include <memory>
 #include <optional>

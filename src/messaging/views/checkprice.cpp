@@ -2,6 +2,7 @@
 
 #include "widgets/named.h"
 
+#include "core/errortexts.h"
 #include "core/settings.h"
 #include "core/veluralng.h"
 #include "messaging/sendrules.h"
@@ -9,7 +10,6 @@
 #include "service/actions/api3_checkcampaignpricegroupext.h"
 #include "service/actions/api3_getsendtypes.h"
 #include "service/decoders.h"
-#include "service/errortexts.h"
 #include "service/money.h"
 #include "widgets/busybar.h"
 #include "widgets/checkgrid.h"

@@ -1,7 +1,6 @@
 #include "messaging/views/previewpanel.h"
 
 #include "core/veluralng.h"
-#include "messaging/phonerules.h"
 #include "service/formencoding.h"
 #include "widgets/linklabel.h"
 

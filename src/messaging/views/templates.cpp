@@ -4,7 +4,6 @@
 
 #include "core/settings.h"
 #include "core/veluralng.h"
-#include "messaging/phonerules.h"
 #include "messaging/templatefiles.h"
 #include "messaging/textrules.h"
 #include "messaging/views/hintmemo.h"

@@ -5,7 +5,7 @@
 #include <QDialog>
 #include <QStringList>
 
-#include "service/parallellists.h"
+#include "core/parallellists.h"
 
 class QLabel;
 class QLineEdit;

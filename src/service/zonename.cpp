@@ -1,4 +1,4 @@
-#include "widgets/zonename.h"
+#include "service/zonename.h"
 
 #include "core/veluralng.h"
 #include "service/records.h"

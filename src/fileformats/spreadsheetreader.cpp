@@ -1,8 +1,8 @@
-#include "addressbooks/spreadsheetreader.h"
+#include "fileformats/spreadsheetreader.h"
 
+#include "core/phonetext.h"
 #include "core/textfile.h"
 #include "core/veluralng.h"
-#include "messaging/phonerules.h"
 
 #include <QBuffer>
 #include <QDir>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "addressbooks/spreadsheetreader.h"
+#include "fileformats/spreadsheetreader.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "service/errortexts.h"
+#include "core/errortexts.h"
 
 #include "core/veluralng.h"
 

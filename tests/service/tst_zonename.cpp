@@ -1,7 +1,7 @@
 // Captions of times name the zone they are shown in wherever the account's
 // zone and the computer's differ.
 #include "service/records.h"
-#include "widgets/zonename.h"
+#include "service/zonename.h"
 
 #include <QTest>
 

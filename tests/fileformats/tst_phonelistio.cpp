@@ -1,6 +1,6 @@
 #include "addressbooks/bookstore.h"
 #include "addressbooks/clipboardphones.h"
-#include "addressbooks/phonelistio.h"
+#include "fileformats/phonelistio.h"
 
 #include <QClipboard>
 #include <QFile>

@@ -1,10 +1,10 @@
-#include "addressbooks/phonelistio.h"
+#include "fileformats/phonelistio.h"
 
-#include "addressbooks/bookstore.h"
-#include "addressbooks/csvtext.h"
+#include "core/phonetext.h"
 #include "core/textfile.h"
 #include "core/veluralng.h"
-#include "messaging/phonerules.h"
+#include "fileformats/csvtext.h"
+#include "fileformats/outsidetext.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "addressbooks/csvtext.h"
+#include "fileformats/csvtext.h"
 
 #include <algorithm>
 #include <array>

@@ -1,5 +1,5 @@
-#include "addressbooks/spreadsheetreader.h"
-#include "addressbooks/spreadsheetwriter.h"
+#include "fileformats/spreadsheetreader.h"
+#include "fileformats/spreadsheetwriter.h"
 
 #include "sheetdump.h"
 

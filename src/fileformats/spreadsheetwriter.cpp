@@ -1,10 +1,9 @@
-#include "addressbooks/spreadsheetwriter.h"
+#include "fileformats/spreadsheetwriter.h"
 
-#include "addressbooks/bookstore.h"
-#include "addressbooks/csvtext.h"
-#include "addressbooks/spreadsheetreader.h"
+#include "core/phonetext.h"
 #include "core/veluralng.h"
-#include "messaging/phonerules.h"
+#include "fileformats/csvtext.h"
+#include "fileformats/spreadsheetreader.h"
 
 #include <QDateTime>
 #include <QDesktopServices>
@@ -580,8 +579,10 @@ TSpreadsheetWrite WriteWorkbook(const QString& path, const QList<TSheetData>& sh
         result.path = path;
         return result;
     }
+    // Named by the time, as a new book is, so two exports never meet.
     const QString shown = QDir::temp().filePath(
-        NewBookName() + (IsOdsPath(path) ? QStringLiteral(".ods") : QStringLiteral(".xlsx")));
+        QDateTime::currentDateTime().toString(QStringLiteral("yy-MM-dd_HH-mm-ss-zzz")) +
+        (IsOdsPath(path) ? QStringLiteral(".ods") : QStringLiteral(".xlsx")));
     if (!WriteSheets(shown, sheets, &result.cutCells)) {
         result.error =
             FormatLangText(LangString(QStringLiteral("PhoneBook"), QStringLiteral("ErrWriteFile"),

@@ -1,6 +1,6 @@
+#include "core/errortexts.h"
 #include "core/settings.h"
 #include "core/veluralng.h"
-#include "service/errortexts.h"
 #include "testhome.h"
 
 #include <QCoreApplication>
