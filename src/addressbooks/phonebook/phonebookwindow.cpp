@@ -3,6 +3,7 @@
 #include "widgets/named.h"
 
 #include "addressbooks/bookstore.h"
+#include "addressbooks/bookupload.h"
 #include "addressbooks/importpreview/importpreview.h"
 #include "addressbooks/importpreview/listfiledialog.h"
 #include "addressbooks/phonebook/renamebook.h"
@@ -12,7 +13,6 @@
 #include "core/veluralng.h"
 #include "messaging/phonerules.h"
 #include "service/actions/api3_addphonetoaddressbook.h"
-#include "service/actions/api3_createaddressbook.h"
 #include "service/actions/api3_deladdressbook.h"
 #include "service/actions/api3_delphonefromaddressbookgroup.h"
 #include "service/actions/api3_editaddressbook.h"
@@ -34,7 +34,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -72,14 +71,6 @@ struct TLoadedBook {
     int code = 0;
     QString text; // the service's error text, or why the file could not be read
 };
-
-// A file of an uploaded book goes to the temporary folder, out of the books.
-void MoveBookAway(const QString& path) {
-    const QString target = QDir::temp().filePath(NewBookName() + QStringLiteral(".txt"));
-    // Its rows are on the service by now: when it cannot be moved, it goes.
-    if (!QFile::rename(path, target))
-        QFile::remove(path);
-}
 
 } // namespace
 
@@ -1026,103 +1017,44 @@ void TfPhoneBook::CloseStep() {
     for (int i = 0; i < cbList->count(); ++i)
         if (cbList->itemData(i).toString() == u'0')
             local.append(cbList->itemText(i));
-    m_toUpload.clear();
+    QStringList toUpload;
     if (!m_strLogin.isEmpty() && !m_strPassword.isEmpty())
-        m_toUpload = AskUploadLocalBooks(this, m_strLogin, local);
-    if (!m_toUpload.isEmpty()) {
-        m_created.clear();
-        m_uploadBooks.clear();
-        SetBusy(true);
-        CreateStep();
+        toUpload = AskUploadLocalBooks(this, m_strLogin, local);
+    if (toUpload.isEmpty()) {
+        FinishClose();
         return;
     }
-    FinishClose();
-}
-
-void TfPhoneBook::CreateStep() {
-    int item = -1;
-    for (int i = 0; i < cbList->count(); ++i) {
-        const QString text = cbList->itemText(i);
-        if (cbList->itemData(i).toString() == u'0' && m_toUpload.contains(text) &&
-            !m_created.contains(text)) {
-            item = i;
-            break;
-        }
-    }
-    if (item < 0) {
-        RowStep();
-        return;
-    }
-    const QString name = cbList->itemText(item);
-    m_created.append(name);
-    int code = 0;
-    auto answer = [this, name](const QString& result) {
-        const TAnswer decoded = ParseAddressBookID(result);
-        if (!decoded.ok || decoded.text.isEmpty()) {
-            pnlError->ShowCode(decoded.code != 0 ? decoded.code : kNewIdMissingCode, decoded.text);
-            SetBusy(false);
-            m_created.clear();
-            m_uploadBooks.clear();
-            return;
-        }
-        m_uploadBooks.append({name, decoded.text});
-        const int index = FindBook(name, false);
-        if (index >= 0)
-            SetBookItem(index, name, decoded.text);
-        m_snapshot.BookUploaded(name);
-        pnlError->ShowCode(0);
-        CreateStep();
-    };
-    if (!CallAPI3CreateAddressBook(m_strLogin, m_strPassword, this, answer, name, QString(),
-                                   code)) {
-        pnlError->ShowCode(code);
-        SetBusy(false);
-        m_created.clear();
-        m_uploadBooks.clear();
-    }
-}
-
-// A book's file leaves the book folder only once the service has confirmed
-// its rows; a failed upload keeps it, so nothing is lost.
-void TfPhoneBook::RowStep() {
-    while (!m_uploadBooks.isEmpty()) {
-        const auto [name, id] = m_uploadBooks.takeFirst();
-        const QString path = BookFilePath(m_strLogin, name);
-        bool ok = true;
-        QString error;
-        const QStringList rows = ReadBookLines(path, &ok, &error);
-        if (!ok) {
-            m_uploadErrors.append(
-                QStringLiteral("%1 (%2:%3)").arg(name, QString::number(kFileErrorCode), error));
-            continue;
-        }
-        if (rows.isEmpty()) {
-            MoveBookAway(path);
-            continue;
-        }
-        QStringList phones, variables;
-        SplitBookRows(rows, &phones, &variables);
-        const bool sent =
-            UploadRows(id, phones, variables, [this, name, path](const QString& result) {
-                const TAnswer decoded = ParsePhoneID(result);
-                if (decoded.ok) {
-                    pnlError->ShowCode(0);
-                    MoveBookAway(path);
-                } else {
-                    m_uploadErrors.append(QStringLiteral("%1 (%2:%3)")
-                                              .arg(name, QString::number(decoded.code),
-                                                   GetErrorText(decoded.code, decoded.text)));
-                    pnlError->ShowCode(decoded.code, decoded.text);
-                }
-                RowStep();
+    SetBusy(true);
+    auto* upload = new TBookUpload(m_strLogin, m_strPassword, this);
+    connect(upload, &TBookUpload::bookCreated, this,
+            [this](const QString& name, const QString&, const QString& id) {
+                const int index = FindBook(name, false);
+                if (index >= 0)
+                    SetBookItem(index, name, id);
+                m_snapshot.BookUploaded(name);
+                pnlError->ShowCode(0);
             });
-        if (sent)
-            return;
-        m_uploadErrors.append(
-            QStringLiteral("%1 (%2)").arg(name, QString::number(pnlError->code())));
-    }
-    SetBusy(false);
-    FinishClose();
+    connect(upload, &TBookUpload::bookFailed, this,
+            [this](const QString& name, TBookUpload::TStep step, int code, const QString& text) {
+                pnlError->ShowCode(code, text);
+                // A refused creation keeps the window open with its error.
+                if (step != TBookUpload::TStep::Create)
+                    m_uploadErrors.append(
+                        QStringLiteral("%1 (%2:%3)")
+                            .arg(name, QString::number(code), GetErrorText(code, text)));
+            });
+    connect(upload, &TBookUpload::finished, this, [this, upload](TBookUpload::TOutcome outcome) {
+        upload->deleteLater();
+        SetBusy(false);
+        if (outcome != TBookUpload::TOutcome::Stopped)
+            FinishClose();
+    });
+    // In the order of the list.
+    QStringList names;
+    for (const QString& name : std::as_const(local))
+        if (toUpload.contains(name) && !names.contains(name))
+            names.append(name);
+    upload->Start(names, {.avoidOnlineNames = false, .goOnAfterFailure = true});
 }
 
 void TfPhoneBook::FinishClose() {
