@@ -74,6 +74,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // The controls and their layout (phonebookwindowui.cpp).
+    void SetupUi();
     bool IsOnline(int index) const;
     QString CurrentId() const;
     QString BookName(int index) const;
