@@ -77,18 +77,13 @@ void TfrmPhoneList::SetupUi() {
     vstPhones->horizontalHeader()->setStretchLastSection(true);
     layout->addWidget(vstPhones, 1);
 
-    prbProgress = Named(new TBusyBar(this), "prbProgress");
-    prbProgress->hide();
-    layout->addWidget(prbProgress);
     pnlBulk = Named(new TBulkRunner(this), "pnlBulk");
-    layout->addWidget(pnlBulk);
-    pnlError = new TStatusLine(this);
+    const TGridFrame frame = AddGridFrame(this, layout, pnlBulk);
+    prbProgress = frame.bar;
+    pnlError = frame.status;
     connect(pnlError, &TStatusLine::helpRequested, this, &TfrmPhoneList::helpRequested);
-    layout->addWidget(pnlError);
-
-    pnlBottom = Named(new QWidget(this), "pnlBottom");
-    auto* bottom = new QHBoxLayout(pnlBottom);
-    bottom->setContentsMargins(0, 0, 0, 0);
+    pnlBottom = frame.bottom;
+    lblFooter = frame.footer;
     btnRemove = Named(new QPushButton(QStringLiteral("Remove"), pnlBottom), "btnRemove");
     btnRemove->setToolTip(QStringLiteral("Remove checked phones"));
     btnAddToExceptions = Named(new QPushButton(QStringLiteral("Add to exceptions"), pnlBottom),
@@ -96,13 +91,7 @@ void TfrmPhoneList::SetupUi() {
     btnAddToExceptions->setToolTip(QStringLiteral("Add checked to exceptions"));
     mnuSendSms = Named(new TLinkLabel(QStringLiteral("Send sms"), pnlBottom), "mnuSendSms");
     mnuSendSms->setToolTip(QStringLiteral("Send sms on checked phones"));
-    lblFooter = Named(new QLabel(pnlBottom), "lblFooter");
-    bottom->addWidget(btnRemove);
-    bottom->addWidget(btnAddToExceptions);
-    bottom->addWidget(mnuSendSms);
-    bottom->addStretch();
-    bottom->addWidget(lblFooter);
-    layout->addWidget(pnlBottom);
+    frame.AddButtons({btnRemove, btnAddToExceptions, mnuSendSms});
     m_busy =
         std::make_unique<TBusyState>(prbProgress, QList<QWidget*>{pnlTop, vstPhones, pnlBottom});
 
