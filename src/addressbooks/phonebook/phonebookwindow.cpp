@@ -12,12 +12,8 @@
 #include "core/veluralng.h"
 #include "fileformats/phonelistio.h"
 #include "service/actions/api3_addphonetoaddressbook.h"
-#include "service/actions/api3_createaddressbook.h"
-#include "service/actions/api3_deladdressbook.h"
 #include "service/actions/api3_delphonefromaddressbookgroup.h"
-#include "service/actions/api3_editaddressbook.h"
 #include "service/actions/api3_editphonefromaddressbook.h"
-#include "service/actions/api3_getaddressbook.h"
 #include "service/actions/api3_getphonefromaddressbook.h"
 #include "service/decoders.h"
 #include "widgets/busybar.h"
@@ -26,25 +22,18 @@
 #include "widgets/linklabel.h"
 #include "widgets/statusline.h"
 #include "widgets/translateform.h"
-#include "widgets/widgetmarks.h"
-#include "widgets/windowplace.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QHBoxLayout>
 #include <QHeaderView>
-#include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSet>
 #include <QShowEvent>
-#include <QStyle>
-#include <QVBoxLayout>
 
 #include <algorithm>
 #include <utility>
@@ -72,98 +61,12 @@ struct TLoadedBook {
     QString text; // the service's error text, or why the file could not be read
 };
 
-// A file of an uploaded book goes to the temporary folder, out of the books.
-void MoveBookAway(const QString& path) {
-    const QString target = QDir::temp().filePath(NewBookName() + QStringLiteral(".txt"));
-    // Its rows are on the service by now: when it cannot be moved, it goes.
-    if (!QFile::rename(path, target))
-        QFile::remove(path);
-}
-
 } // namespace
 
 TfPhoneBook::TfPhoneBook(const QStringList& inPhones, const QString& firstBook, QWidget* parent)
     : QDialog(parent), m_lsInPhones(inPhones), m_strFirstBook(firstBook) {
     setObjectName(QStringLiteral("fPhoneBook"));
-    setWindowTitle(QStringLiteral("Phone book"));
-    resize(760, 520);
-    KeepWindowPlace(this, QStringLiteral("PhoneBook"));
-    auto* layout = new QVBoxLayout(this);
-
-    auto* top = new QHBoxLayout;
-    cbList = Named(new QComboBox(this), "cbList");
-    cbList->setMinimumWidth(240);
-    MarkShowsData(cbList);
-    lbAddBook = Named(new TLinkLabel(QStringLiteral("New book"), this), "lbAddBook");
-    lbRenameBook = Named(new TLinkLabel(QStringLiteral("Rename book"), this), "lbRenameBook");
-    lbDelBook = Named(new TLinkLabel(QStringLiteral("Delete book"), this), "lbDelBook");
-    top->addWidget(cbList);
-    top->addSpacing(8);
-    top->addWidget(lbAddBook);
-    top->addSpacing(8);
-    top->addWidget(lbRenameBook);
-    top->addSpacing(8);
-    top->addWidget(lbDelBook);
-    top->addStretch();
-    imgTab = Named(new QLabel(this), "imgTab");
-    imgTab->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(16, 16));
-    imgTab->setToolTip(LangString(kMessages, QStringLiteral("imgTabHint"),
-                                  QStringLiteral("Phone is %1%\nName is %2%\nand others.")));
-    top->addWidget(imgTab);
-    layout->addLayout(top);
-
-    prbProgress = Named(new TBusyBar(this), "prbProgress");
-    prbProgress->hide();
-    layout->addWidget(prbProgress);
-
-    vstPhoneBook = Named(new TCheckGrid(this), "vstPhoneBook");
-    vstPhoneBook->setSelectionBehavior(QAbstractItemView::SelectRows);
-    vstPhoneBook->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    vstPhoneBook->setEditTriggers(QAbstractItemView::DoubleClicked |
-                                  QAbstractItemView::SelectedClicked |
-                                  QAbstractItemView::EditKeyPressed);
-    vstPhoneBook->horizontalHeader()->setStretchLastSection(true);
-    vstPhoneBook->horizontalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
-    layout->addWidget(vstPhoneBook, 1);
-
-    auto* links = new QHBoxLayout;
-    lbAddPhone = Named(new TLinkLabel(QStringLiteral("Add a phone number"), this), "lbAddPhone");
-    lbDel = Named(new TLinkLabel(QStringLiteral("Delete checked"), this), "lbDel");
-    lbSend = Named(new QLabel(QStringLiteral("0/0"), this), "lbSend");
-    links->addWidget(lbAddPhone);
-    links->addSpacing(12);
-    links->addWidget(lbDel);
-    links->addStretch();
-    links->addWidget(lbSend);
-    layout->addLayout(links);
-
-    pnlError = new TStatusLine(this, QStringLiteral("lbMore"));
-    layout->addWidget(pnlError);
-
-    auto* buttons = new QHBoxLayout;
-    btLoad = Named(new QPushButton(QStringLiteral("Import"), this), "btLoad");
-    btSave = Named(new QPushButton(QStringLiteral("Export"), this), "btSave");
-    btToSending = Named(new QPushButton(QStringLiteral("To sending"), this), "btToSending");
-    btToSending->setDefault(true);
-    buttons->addWidget(btLoad);
-    buttons->addWidget(btSave);
-    buttons->addStretch();
-    buttons->addWidget(btToSending);
-    layout->addLayout(buttons);
-
-    acAddPhone = Named(new QAction(QStringLiteral("Add"), this), "acAddPhone");
-    acAddPhone->setShortcut(Qt::Key_Insert);
-    acDel = Named(new QAction(QStringLiteral("Delete"), this), "acDel");
-    acDel->setShortcut(Qt::Key_Delete);
-    acEdit = Named(new QAction(QStringLiteral("Edit"), this), "acEdit");
-    acEdit->setShortcut(Qt::Key_F2);
-    for (QAction* action : {acAddPhone, acDel, acEdit}) {
-        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-        vstPhoneBook->addAction(action);
-    }
-    vstPhoneBook->setContextMenuPolicy(Qt::ActionsContextMenu);
-    acAddCol = Named(new QAction(QStringLiteral("Add"), this), "acAddCol");
-    acDelCol = Named(new QAction(QStringLiteral("Delete"), this), "acDelCol");
+    SetupUi();
 
     connect(cbList, &QComboBox::activated, this, [this] { LoadChosenBook(); });
     connect(lbAddBook, &TLinkLabel::clicked, this, [this] {
@@ -311,167 +214,6 @@ void TfPhoneBook::UpdateEditing() {
         return;
     for (QWidget* w : std::initializer_list<QWidget*>{lbAddPhone, lbDel, vstPhoneBook, btLoad})
         w->setEnabled(!m_unreadable);
-}
-
-// --- Book list ----------------------------------------------------------------
-
-void TfPhoneBook::FillBookList() {
-    if (m_strLogin.isEmpty() || m_strPassword.isEmpty())
-        return;
-    // A local book is found again by its name, an online one by its id; the
-    // first book given by its text, of the kind given with it.
-    const bool first = !m_strFirstBook.isEmpty();
-    const bool byText = first || !IsOnline(cbList->currentIndex());
-    const QString keepText = first ? m_strFirstBook : cbList->currentText();
-    const std::optional<bool> keepOnline =
-        first ? m_firstBookOnline : std::optional<bool>(IsOnline(cbList->currentIndex()));
-    const QString keepId = CurrentId();
-    cbList->clear();
-    SetBusy(true);
-    int code = 0;
-    auto answer = [this, byText, keepText, keepOnline, keepId](const QByteArray& result) {
-        SetBusy(false);
-        TPhoneBookList books;
-        const TAnswer decoded = ParseAddressBooks(result, books);
-        if (decoded.ok) {
-            for (qsizetype i = 0; i < books.Count(); ++i) {
-                if (!books.Names[i].isEmpty() && !books.IDs[i].isEmpty() && books.IDs[i] != u'0')
-                    SetBookItem(-1, books.Names[i], books.IDs[i]);
-            }
-        } else {
-            pnlError->ShowCode(decoded.code, decoded.text);
-        }
-        for (const QString& name : ListLocalBooks(m_strLogin))
-            SetBookItem(-1, name, QStringLiteral("0"));
-        const int found = byText ? FindBook(keepText, keepOnline) : cbList->findData(keepId);
-        cbList->setCurrentIndex(found);
-        if (!m_strFirstBook.isEmpty()) {
-            if (found >= 0) {
-                m_followedName = BookName(found);
-                m_followedId = cbList->itemData(found).toString();
-            }
-            m_strFirstBook.clear();
-            m_firstBookOnline.reset();
-            LoadChosenBook(true);
-        } else if (cbList->currentIndex() < 0 && cbList->count() > 0) {
-            cbList->setCurrentIndex(0);
-            LoadChosenBook(true);
-        }
-    };
-    if (!CallAPI3GetAddressBook(m_strLogin, m_strPassword, this, TBytesHandler{answer}, QString(),
-                                code)) {
-        answer({});
-        pnlError->ShowCode(code);
-    }
-}
-
-void TfPhoneBook::NewBookNamed(const QString& name) {
-    if (name.isEmpty() || m_busy)
-        return;
-    const QString path = BookFilePath(m_strLogin, name);
-    const QString exists = Lang(kMessages, "BookExists", "This name of the book already exists.");
-    if (path.isEmpty()) {
-        QMessageBox::warning(this, GetWinTitle(), CheckBookName(name));
-        return;
-    }
-    if (QFileInfo::exists(path) || !CreateBook(m_strLogin, name)) {
-        QMessageBox::warning(this, GetWinTitle(), exists);
-        return;
-    }
-    SetBookItem(-1, name, QStringLiteral("0"));
-    cbList->setCurrentIndex(cbList->count() - 1);
-    LoadChosenBook();
-}
-
-void TfPhoneBook::RenameBookTo(const QString& newName) {
-    const int index = cbList->currentIndex();
-    const QString oldName = BookName(index);
-    if (index < 0 || newName.isEmpty() || newName == oldName || m_busy)
-        return;
-    if (IsOnline(index)) {
-        SetBusy(true);
-        const QString id = CurrentId();
-        int code = 0;
-        auto answer = [this, id, newName](const QString& result) {
-            SetBusy(false);
-            const TAnswer decoded = ParseSuccessful(result);
-            if (!decoded.ok || decoded.text != QLatin1StringView("true")) {
-                pnlError->ShowCode(decoded.code != 0 ? decoded.code : kRefusedNoCode, decoded.text);
-                return;
-            }
-            const int item = cbList->findData(id);
-            if (item >= 0) {
-                SetBookItem(item, newName, id);
-                cbList->setCurrentIndex(item);
-                m_strPreviousBookName = cbList->currentText();
-            }
-            pnlError->ShowCode(0);
-        };
-        if (!CallAPI3EditAddressBook(m_strLogin, m_strPassword, this, answer, CurrentId(), newName,
-                                     QString(), code)) {
-            SetBusy(false);
-            pnlError->ShowCode(code);
-        }
-        return;
-    }
-    // The file is renamed once the grid is in it.
-    SaveShownLocalBook([this, index, oldName, newName] {
-        if (!RenameBook(m_strLogin, oldName, newName)) {
-            QMessageBox::warning(
-                this, GetWinTitle(),
-                BookFilePath(m_strLogin, newName).isEmpty()
-                    ? CheckBookName(newName)
-                    : Lang(kMessages, "BookExists", "This name of the book already exists."));
-            return;
-        }
-        SetBookItem(index, newName, QStringLiteral("0"));
-        m_strPreviousBookName = newName;
-    });
-}
-
-void TfPhoneBook::DeleteCurrentBook() {
-    const int index = cbList->currentIndex();
-    if (index < 0 || m_busy)
-        return;
-    const QString question =
-        FormatLangText(Lang(kSection, "msgDelBook", "Delete the book \"%s\" with all its numbers?"),
-                       {BookName(index)});
-    if (QMessageBox::question(this, GetWinTitle(), question, QMessageBox::Yes | QMessageBox::No,
-                              QMessageBox::No) != QMessageBox::Yes)
-        return;
-    if (!IsOnline(index)) {
-        if (!DeleteBook(m_strLogin, BookName(index))) {
-            QMessageBox::warning(
-                this, GetWinTitle(),
-                FormatLangText(Lang(kSection, "ErrWriteFile", "Cannot write the file %s."),
-                               {BookFilePath(m_strLogin, BookName(index))}));
-            return;
-        }
-        m_strPreviousBookName.clear();
-        cbList->removeItem(index);
-        cbList->setCurrentIndex(-1);
-        ClearGrid();
-        return;
-    }
-    SetBusy(true);
-    int code = 0;
-    auto answer = [this](const QString& result) {
-        SetBusy(false);
-        const TAnswer decoded = ParseSuccessful(result);
-        if (!decoded.ok || decoded.text != QLatin1StringView("true")) {
-            pnlError->ShowCode(decoded.code != 0 ? decoded.code : kRefusedNoCode, decoded.text);
-            return;
-        }
-        pnlError->ShowCode(0);
-        m_strPreviousBookName.clear();
-        cbList->setCurrentIndex(-1);
-        ClearGrid();
-        FillBookList();
-    };
-    if (!CallAPI3DelAddressBook(m_strLogin, m_strPassword, this, answer, CurrentId(), code)) {
-        SetBusy(false);
-        pnlError->ShowCode(code);
-    }
 }
 
 // --- The shown book -----------------------------------------------------------
@@ -632,23 +374,6 @@ void TfPhoneBook::ClearGrid() {
     // the pool keeps a thread for the paint's own parallel fills.
     auto rows = std::make_pair(std::move(old), std::move(ids));
     FreeOnPool(rows);
-}
-
-void TfPhoneBook::ApplyColumns() {
-    QList<TCheckGridColumn> columns;
-    for (size_t c = 0; c < m_cols.size(); ++c) {
-        const QString caption = c == 0   ? Lang(kSection, "colPhone", "Phone")
-                                : c == 1 ? Lang(kSection, "colName", "Name")
-                                         : VariableColumnCaption(int(c));
-        columns.append({caption, &m_cols[c], {}, TSortKind::TextNoCase, true});
-    }
-    auto* model = vstPhoneBook->gridModel();
-    model->setColumns(columns, 0);
-    auto* header = vstPhoneBook->horizontalHeader();
-    header->setMinimumSectionSize(40);
-    header->resizeSection(0, m_iWidthPhoneCol > 0 ? m_iWidthPhoneCol : 150);
-    for (int c = 1; c < int(m_cols.size()); ++c)
-        header->resizeSection(c, 160);
 }
 
 void TfPhoneBook::ShowGrid(TBookGrid grid) {
@@ -965,172 +690,4 @@ bool TfPhoneBook::UploadRows(const QString& bookId, QStringList phones,
         return false;
     }
     return true;
-}
-
-// --- Closing and the upload of local books ----------------------------------------
-
-bool TfPhoneBook::FollowedBook(QString& text, QString& id) const {
-    if (m_followedName.isEmpty())
-        return false;
-    for (int i = 0; i < cbList->count(); ++i)
-        if (BookName(i) == m_followedName && cbList->itemData(i).toString() == m_followedId) {
-            text = cbList->itemText(i);
-            id = m_followedId;
-            return true;
-        }
-    return false;
-}
-
-bool TfPhoneBook::GetPhoneBook(TPhoneBookResult& result) {
-    if (!m_snapshotTaken)
-        return false;
-    result = std::exchange(m_snapshot, {});
-    m_snapshotTaken = false;
-    return true;
-}
-
-void TfPhoneBook::done(int result) {
-    if (m_busy)
-        return;
-    if (m_closing) {
-        CloseStep();
-        return;
-    }
-    m_closing = true;
-    m_firstResult = result;
-    // The rows are joined, and a local book written, on a worker.
-    RowsOnWorker(ShownLocalBookPath(), [this](const QStringList& rows) {
-        auto* model = vstPhoneBook->gridModel();
-        m_snapshot.save = rows;
-        if (model->checkedCount() > 0 && model->checkedCount() < model->recordCount()) {
-            for (const int record : model->checkedRecords())
-                m_snapshot.send.append(m_snapshot.save[record]);
-        }
-        m_snapshot.bookName = cbList->currentText();
-        m_snapshot.bookOnline = IsOnline(cbList->currentIndex());
-        for (int i = 0; i < cbList->count(); ++i) {
-            m_snapshot.books.append(cbList->itemText(i));
-            m_snapshot.booksOnline.append(IsOnline(i));
-        }
-        m_snapshotTaken = m_firstResult == Accepted;
-        CloseStep();
-    });
-}
-
-void TfPhoneBook::CloseStep() {
-    m_strPreviousBookName.clear();
-    cbList->setCurrentIndex(-1);
-    ClearGrid();
-    QStringList local;
-    for (int i = 0; i < cbList->count(); ++i)
-        if (cbList->itemData(i).toString() == u'0')
-            local.append(cbList->itemText(i));
-    m_toUpload.clear();
-    if (!m_strLogin.isEmpty() && !m_strPassword.isEmpty())
-        m_toUpload = AskUploadLocalBooks(this, m_strLogin, local);
-    if (!m_toUpload.isEmpty()) {
-        m_created.clear();
-        m_uploadBooks.clear();
-        SetBusy(true);
-        CreateStep();
-        return;
-    }
-    FinishClose();
-}
-
-void TfPhoneBook::CreateStep() {
-    int item = -1;
-    for (int i = 0; i < cbList->count(); ++i) {
-        const QString text = cbList->itemText(i);
-        if (cbList->itemData(i).toString() == u'0' && m_toUpload.contains(text) &&
-            !m_created.contains(text)) {
-            item = i;
-            break;
-        }
-    }
-    if (item < 0) {
-        RowStep();
-        return;
-    }
-    const QString name = cbList->itemText(item);
-    m_created.append(name);
-    int code = 0;
-    auto answer = [this, name](const QString& result) {
-        const TAnswer decoded = ParseAddressBookID(result);
-        if (!decoded.ok || decoded.text.isEmpty()) {
-            pnlError->ShowCode(decoded.code != 0 ? decoded.code : kNewIdMissingCode, decoded.text);
-            SetBusy(false);
-            m_created.clear();
-            m_uploadBooks.clear();
-            return;
-        }
-        m_uploadBooks.append({name, decoded.text});
-        const int index = FindBook(name, false);
-        if (index >= 0)
-            SetBookItem(index, name, decoded.text);
-        m_snapshot.BookUploaded(name);
-        pnlError->ShowCode(0);
-        CreateStep();
-    };
-    if (!CallAPI3CreateAddressBook(m_strLogin, m_strPassword, this, answer, name, QString(),
-                                   code)) {
-        pnlError->ShowCode(code);
-        SetBusy(false);
-        m_created.clear();
-        m_uploadBooks.clear();
-    }
-}
-
-// A book's file leaves the book folder only once the service has confirmed
-// its rows; a failed upload keeps it, so nothing is lost.
-void TfPhoneBook::RowStep() {
-    while (!m_uploadBooks.isEmpty()) {
-        const auto [name, id] = m_uploadBooks.takeFirst();
-        const QString path = BookFilePath(m_strLogin, name);
-        bool ok = true;
-        QString error;
-        const QStringList rows = ReadBookLines(path, &ok, &error);
-        if (!ok) {
-            m_uploadErrors.append(
-                QStringLiteral("%1 (%2:%3)").arg(name, QString::number(kFileErrorCode), error));
-            continue;
-        }
-        if (rows.isEmpty()) {
-            MoveBookAway(path);
-            continue;
-        }
-        QStringList phones, variables;
-        SplitBookRows(rows, &phones, &variables);
-        const bool sent =
-            UploadRows(id, phones, variables, [this, name, path](const QString& result) {
-                const TAnswer decoded = ParsePhoneID(result);
-                if (decoded.ok) {
-                    pnlError->ShowCode(0);
-                    MoveBookAway(path);
-                } else {
-                    m_uploadErrors.append(QStringLiteral("%1 (%2:%3)")
-                                              .arg(name, QString::number(decoded.code),
-                                                   GetErrorText(decoded.code, decoded.text)));
-                    pnlError->ShowCode(decoded.code, decoded.text);
-                }
-                RowStep();
-            });
-        if (sent)
-            return;
-        m_uploadErrors.append(
-            QStringLiteral("%1 (%2)").arg(name, QString::number(pnlError->code())));
-    }
-    SetBusy(false);
-    FinishClose();
-}
-
-void TfPhoneBook::FinishClose() {
-    QDialog::done(m_firstResult);
-    if (m_uploadErrors.isEmpty())
-        return;
-    QMessageBox::information(
-        parentWidget(), GetWinTitle(),
-        Lang(kMessages, "NotAllSyncPhone", "The following phones are not synchronized:") + u'\n' +
-            m_uploadErrors.join(u'\n'));
-    m_uploadErrors.clear();
 }

@@ -74,6 +74,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // The controls and their layout (phonebookwindowui.cpp).
+    void SetupUi();
     bool IsOnline(int index) const;
     QString CurrentId() const;
     QString BookName(int index) const;
@@ -111,8 +113,6 @@ private:
                     std::function<void(const QString&)> answer);
     // Closing past the snapshot: the upload question, then the upload.
     void CloseStep();
-    void CreateStep();
-    void RowStep();
     void FinishClose();
 
     QStringList m_lsInPhones;
@@ -140,10 +140,7 @@ private:
     int m_firstResult = Rejected;
     bool m_snapshotTaken = false;
     TPhoneBookResult m_snapshot;
-    QStringList m_toUpload;                       // local books the user chose to upload
-    QStringList m_created;                        // names sent for creation
-    QList<QPair<QString, QString>> m_uploadBooks; // created books: name, id
-    QStringList m_uploadErrors;
+    QStringList m_uploadErrors; // books not uploaded, for the closing message
 
     QComboBox* cbList;
     TCheckGrid* vstPhoneBook;

@@ -116,26 +116,17 @@ TfrmAddressBook::TfrmAddressBook(QWidget* parent) : TEmbeddedView(parent) {
     vstPhoneBooks->horizontalHeader()->setStretchLastSection(true);
     layout->addWidget(vstPhoneBooks, 1);
 
-    prbProgress = Named(new TBusyBar(this), "prbProgress");
-    prbProgress->hide();
-    layout->addWidget(prbProgress);
-    pnlError = new TStatusLine(this);
+    const TGridFrame frame = AddGridFrame(this, layout);
+    prbProgress = frame.bar;
+    pnlError = frame.status;
     connect(pnlError, &TStatusLine::helpRequested, this, &TfrmAddressBook::helpRequested);
-    layout->addWidget(pnlError);
-
-    pnlBottom = Named(new QWidget(this), "pnlBottom");
-    auto* bottom = new QHBoxLayout(pnlBottom);
-    bottom->setContentsMargins(0, 0, 0, 0);
+    pnlBottom = frame.bottom;
+    lblFooter = frame.footer;
     btnRemove = Named(new QPushButton(QStringLiteral("Remove"), pnlBottom), "btnRemove");
     btnRemove->setToolTip(QStringLiteral("Remove checked Address Book"));
     mnuSendSms = Named(new TLinkLabel(QStringLiteral("Send sms"), pnlBottom), "mnuSendSms");
     mnuSendSms->setToolTip(QStringLiteral("Send sms on checked Address Books"));
-    lblFooter = Named(new QLabel(pnlBottom), "lblFooter");
-    bottom->addWidget(btnRemove);
-    bottom->addWidget(mnuSendSms);
-    bottom->addStretch();
-    bottom->addWidget(lblFooter);
-    layout->addWidget(pnlBottom);
+    frame.AddButtons({btnRemove, mnuSendSms});
     m_busy = std::make_unique<TBusyState>(
         prbProgress, QList<QWidget*>{pnlTop, vstPhoneBooks, pnlBottom, pnlError});
 

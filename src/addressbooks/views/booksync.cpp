@@ -5,18 +5,12 @@
 #include "core/phonetext.h"
 #include "core/settings.h"
 #include "core/veluralng.h"
-#include "service/actions/api3_addphonetoaddressbook.h"
-#include "service/actions/api3_createaddressbook.h"
-#include "service/actions/api3_getaddressbook.h"
-#include "service/decoders.h"
 #include "widgets/busybar.h"
 #include "widgets/statusline.h"
 #include "widgets/translateform.h"
 #include "widgets/widgetmarks.h"
 
 #include <QCloseEvent>
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -31,7 +25,8 @@ const QString kSection = QStringLiteral("BookSynchronization");
 
 TfrmBookSynchronization::TfrmBookSynchronization(QWidget* parent, const QString& login,
                                                  const QString& password, const QStringList& books)
-    : QDialog(parent), m_strLogin(login), m_strPassword(password), m_books(books) {
+    : QDialog(parent), m_strLogin(login), m_books(books),
+      m_upload(new TBookUpload(login, password, this)) {
     setObjectName(QStringLiteral("frmBookSynchronization"));
     setWindowTitle(QStringLiteral("Synchronization"));
     auto* layout = new QVBoxLayout(this);
@@ -61,6 +56,12 @@ TfrmBookSynchronization::TfrmBookSynchronization(QWidget* parent, const QString&
     // No close button while the upload runs; a failure shows btnClose.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     TranslateForm(this, kSection);
+    connect(m_upload, &TBookUpload::bookStarted, lblBook, &QLabel::setText);
+    connect(m_upload, &TBookUpload::bookFailed, this,
+            [this](const QString& name, TBookUpload::TStep, int code, const QString& text) {
+                Fail(name, code, text);
+            });
+    connect(m_upload, &TBookUpload::finished, this, &TfrmBookSynchronization::Finished);
 }
 
 bool TfrmBookSynchronization::Run(QWidget* parent, const QString& login, const QString& password) {
@@ -79,7 +80,7 @@ void TfrmBookSynchronization::showEvent(QShowEvent* event) {
 }
 
 void TfrmBookSynchronization::closeEvent(QCloseEvent* event) {
-    if (m_running) {
+    if (m_upload->running()) {
         event->ignore();
         return;
     }
@@ -89,130 +90,47 @@ void TfrmBookSynchronization::closeEvent(QCloseEvent* event) {
 
 void TfrmBookSynchronization::reject() {
     // Escape does nothing while a request runs: its answer decides the file's fate.
-    if (m_running)
+    if (m_upload->running())
         return;
     Settings().bNeedReloadBooks = true;
     QDialog::reject();
 }
 
 void TfrmBookSynchronization::Begin() {
+    QStringList names;
     for (const QString& name : ListLocalBooks(m_strLogin)) {
         if (!m_books.isEmpty() && !m_books.contains(name))
             continue;
         const QString path = BookFilePath(m_strLogin, name);
         if (!path.isEmpty() && QFileInfo::exists(path))
-            slPnoneBook.append(path);
+            names.append(name);
     }
-    if (slPnoneBook.isEmpty()) {
+    if (names.isEmpty()) {
         bResult = true;
         Settings().bNeedReloadBooks = true;
         accept();
         return;
     }
-    m_running = true;
-    int code = 0;
-    if (!CallAPI3GetAddressBook(
-            m_strLogin, m_strPassword, this,
-            TBytesHandler{[this](const QByteArray& answer) { respOnlineList(answer); }}, {}, code))
-        Fail(code, {});
+    m_upload->Start(names, {.avoidOnlineNames = true, .goOnAfterFailure = false});
 }
 
-void TfrmBookSynchronization::respOnlineList(const QByteArray& answer) {
-    const TAnswer result = ParseAddressBookList(answer, slOnlineBook, false);
-    if (result.code != 0 && result.code != 208) {
-        Fail(result.code, result.text);
+void TfrmBookSynchronization::Finished(TBookUpload::TOutcome outcome) {
+    Settings().bNeedReloadBooks = true;
+    if (outcome != TBookUpload::TOutcome::AllUploaded)
         return;
-    }
-    ProcessFirst();
+    Settings().bSynhronizedDone = true;
+    bResult = true;
+    accept();
 }
 
-void TfrmBookSynchronization::ProcessFirst() {
-    lblBook->setText(QFileInfo(slPnoneBook.first()).completeBaseName());
-    // Read first: a book that cannot be read gets no empty online twin.
-    bool ok = true;
-    QString error;
-    const QStringList lines = ReadBookLines(slPnoneBook.first(), &ok, &error);
-    if (!ok) {
-        Fail(kFileErrorCode, error);
-        return;
-    }
-    m_phones.clear();
-    m_names.clear();
-    m_phones.reserve(lines.size());
-    m_names.reserve(lines.size());
-    for (const QString& line : lines) {
-        const QStringList fields = SplitRowFields(line);
-        m_phones.append(fields.value(0));
-        m_names.append(fields.value(1));
-    }
-    QString name = QFileInfo(slPnoneBook.first()).completeBaseName();
-    for (const QString& line : slOnlineBook) {
-        const qsizetype colon = line.indexOf(u':');
-        if (colon >= 0 && line.mid(colon + 1) == name)
-            name += NewBookName();
-    }
-    m_strName = name;
-    int code = 0;
-    if (!CallAPI3CreateAddressBook(
-            m_strLogin, m_strPassword, this, [this](const QString& answer) { respCreate(answer); },
-            m_strName, {}, code))
-        Fail(code, {});
-}
-
-void TfrmBookSynchronization::respCreate(const QString& answer) {
-    const TAnswer result = ParseAddressBookID(answer);
-    if (result.code != 0 || result.text.isEmpty()) {
-        Fail(result.code != 0 ? result.code : kNewIdMissingCode, result.text);
-        return;
-    }
-    m_strID = result.text;
-    // The online book now exists under this name; a retry must not reuse it.
-    slOnlineBook.append(m_strID + u':' + m_strName);
-    if (m_phones.isEmpty()) {
-        FinishBook();
-        return;
-    }
-    int code = 0;
-    if (!CallAPI3AddPhoneToAddressBook(
-            m_strLogin, m_strPassword, this, [this](const QString& upload) { respUpload(upload); },
-            m_strID, m_phones, m_names, code))
-        Fail(code, {});
-}
-
-void TfrmBookSynchronization::respUpload(const QString& answer) {
-    // An answer without the phone id (-471) still took the phones.
-    const TAnswer result = ParsePhoneID(answer);
-    if (result.code != 0 && result.code != kNewIdMissingCode) {
-        Fail(result.code, result.text);
-        return;
-    }
-    FinishBook();
-}
-
-void TfrmBookSynchronization::FinishBook() {
-    // Only now are the phones on the service: the file may go.
-    QFile::remove(slPnoneBook.takeFirst());
-    if (slPnoneBook.isEmpty()) {
-        m_running = false;
-        Settings().bSynhronizedDone = true;
-        Settings().bNeedReloadBooks = true;
-        bResult = true;
-        accept();
-        return;
-    }
-    ProcessFirst();
-}
-
-void TfrmBookSynchronization::Fail(int code, const QString& serviceText) {
-    m_running = false;
+void TfrmBookSynchronization::Fail(const QString& name, int code, const QString& serviceText) {
     prbProgress->hide();
     lblBook->setText(LangString(kSection, QStringLiteral("msgFailed"),
                                 QStringLiteral("The address book \"%1\" was not uploaded. It "
                                                "stays on this computer."))
-                         .arg(QFileInfo(slPnoneBook.first()).completeBaseName()));
+                         .arg(name));
     lblBook->setWordWrap(true);
     pnlError->ShowCode(code, serviceText);
     btnClose->show();
     btnClose->setFocus();
-    Settings().bNeedReloadBooks = true;
 }

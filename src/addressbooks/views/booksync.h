@@ -1,5 +1,7 @@
 #pragma once
 
+#include "addressbooks/bookupload.h"
+
 #include <QDialog>
 #include <QStringList>
 
@@ -8,9 +10,8 @@ class QProgressBar;
 class QPushButton;
 class TStatusLine;
 
-// Uploads the local books of the account: reads a book, creates an online book
-// for it, sends its phones and names, and deletes the file only once the
-// service has confirmed them. A failing step stops the upload, says which book
+// Uploads the local books of the account through TBookUpload, each under a name
+// no online book has. A failing step stops the upload, says which book
 // failed and why, and lets the user close the dialog; the books not finished
 // keep their files, the finished ones stay uploaded. A book that cannot be read
 // stops the upload before anything is created for it.
@@ -35,25 +36,13 @@ protected:
 
 private:
     void Begin();
-    void respOnlineList(const QByteArray& answer);
-    void ProcessFirst();
-    void respCreate(const QString& answer);
-    void respUpload(const QString& answer);
-    void FinishBook();
-    void Fail(int code, const QString& serviceText);
+    void Finished(TBookUpload::TOutcome outcome);
+    void Fail(const QString& name, int code, const QString& serviceText);
 
     QString m_strLogin;
-    QString m_strPassword;
     QStringList m_books;
-    QStringList slPnoneBook;
-    QStringList slOnlineBook;
-    QString m_strName;
-    QString m_strID;
-    // Phones and names of the book being uploaded, read before its creation.
-    QStringList m_phones;
-    QStringList m_names;
+    TBookUpload* m_upload;
     bool m_started = false;
-    bool m_running = false;
 
     QLabel* lblBook;
     QProgressBar* prbProgress;

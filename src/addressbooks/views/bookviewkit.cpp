@@ -1,8 +1,14 @@
 #include "addressbooks/views/bookviewkit.h"
 
+#include "core/phonetext.h"
 #include "core/veluralng.h"
+#include "widgets/busybar.h"
 #include "widgets/linklabel.h"
+#include "widgets/named.h"
+#include "widgets/statusline.h"
 
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QSet>
 #include <QTimer>
 
@@ -110,4 +116,31 @@ void TUpdateCountdown::Tick() {
         m_label->setEnabled(true);
         m_label->setText(caption);
     }
+}
+
+TGridFrame AddGridFrame(QWidget* view, QBoxLayout* layout, QWidget* bulk) {
+    TGridFrame frame;
+    frame.bar = Named(new TBusyBar(view), "prbProgress");
+    frame.bar->hide();
+    layout->addWidget(frame.bar);
+    if (bulk != nullptr)
+        layout->addWidget(bulk);
+    frame.status = new TStatusLine(view);
+    layout->addWidget(frame.status);
+    frame.bottom = Named(new QWidget(view), "pnlBottom");
+    auto* row = new QHBoxLayout(frame.bottom);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addStretch();
+    frame.footer = Named(new QLabel(frame.bottom), "lblFooter");
+    row->addWidget(frame.footer);
+    layout->addWidget(frame.bottom);
+    return frame;
+}
+
+void TGridFrame::AddButtons(const QList<QWidget*>& buttons) const {
+    auto* row = static_cast<QHBoxLayout*>(bottom->layout());
+    // Before the stretch that keeps the footer at the right.
+    const int stretch = row->count() - 2;
+    for (int i = 0; i < buttons.size(); ++i)
+        row->insertWidget(stretch + i, buttons[i]);
 }

@@ -1,11 +1,17 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
+class QBoxLayout;
+class QLabel;
 class QTimer;
+class QWidget;
+class TBusyBar;
 class TLinkLabel;
+class TStatusLine;
 
 // Rules and small parts the address book, phone list and exceptions views share.
 
@@ -43,3 +49,16 @@ private:
     QTimer* tmUpdate;
     int m_elapsed = 0;
 };
+
+// The frame the three book views share below their grid: the busy bar
+// (hidden), the bulk bar where the view has one, the status line and the row
+// of buttons that ends with the footer.
+struct TGridFrame {
+    TBusyBar* bar = nullptr;       // prbProgress
+    TStatusLine* status = nullptr; // its "More..." link is lbWhy
+    QWidget* bottom = nullptr;     // pnlBottom: the view makes its buttons on it
+    QLabel* footer = nullptr;      // lblFooter
+    // The buttons made on bottom, in their order before the footer.
+    void AddButtons(const QList<QWidget*>& buttons) const;
+};
+TGridFrame AddGridFrame(QWidget* view, QBoxLayout* layout, QWidget* bulk = nullptr);

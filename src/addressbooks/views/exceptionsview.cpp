@@ -139,25 +139,16 @@ TfrmExceptions::TfrmExceptions(QWidget* parent) : TEmbeddedView(parent) {
     vstExceptions->horizontalHeader()->setStretchLastSection(true);
     layout->addWidget(vstExceptions, 1);
 
-    prbProgress = Named(new TBusyBar(this), "prbProgress");
-    prbProgress->hide();
-    layout->addWidget(prbProgress);
     pnlBulk = Named(new TBulkRunner(this), "pnlBulk");
-    layout->addWidget(pnlBulk);
-    pnlError = new TStatusLine(this);
+    const TGridFrame frame = AddGridFrame(this, layout, pnlBulk);
+    prbProgress = frame.bar;
+    pnlError = frame.status;
     connect(pnlError, &TStatusLine::helpRequested, this, &TfrmExceptions::helpRequested);
-    layout->addWidget(pnlError);
-
-    pnlBottom = Named(new QWidget(this), "pnlBottom");
-    auto* bottom = new QHBoxLayout(pnlBottom);
-    bottom->setContentsMargins(0, 0, 0, 0);
+    pnlBottom = frame.bottom;
+    lblFooter = frame.footer;
     btnRemove = Named(new QPushButton(QStringLiteral("Remove"), pnlBottom), "btnRemove");
     btnRemove->setToolTip(QStringLiteral("Remove checked from exceptions"));
-    lblFooter = Named(new QLabel(pnlBottom), "lblFooter");
-    bottom->addWidget(btnRemove);
-    bottom->addStretch();
-    bottom->addWidget(lblFooter);
-    layout->addWidget(pnlBottom);
+    frame.AddButtons({btnRemove});
     m_busy = std::make_unique<TBusyState>(prbProgress,
                                           QList<QWidget*>{pnlTop, vstExceptions, pnlBottom});
 

@@ -4,9 +4,8 @@
 
 #include "account/countrycodes.h"
 #include "addressbooks/bookdialogs/bookdialogs.h"
+#include "addressbooks/booksource.h"
 #include "addressbooks/bookstore.h"
-#include "addressbooks/clipboardphones.h"
-#include "addressbooks/importpreview/importpreview.h"
 #include "addressbooks/importpreview/listfiledialog.h"
 #include "addressbooks/views/bookviewkit.h"
 #include "core/errortexts.h"
@@ -16,10 +15,8 @@
 #include "core/veluralng.h"
 #include "fileformats/phonelistio.h"
 #include "service/actions/api3_addphonetoaddressbook.h"
-#include "service/actions/api3_addphonetoexceptions.h"
 #include "service/actions/api3_delphonefromaddressbookgroup.h"
 #include "service/actions/api3_editphonefromaddressbook.h"
-#include "service/actions/api3_getphonefromaddressbook.h"
 #include "service/decoders.h"
 #include "widgets/busybar.h"
 #include "widgets/checkgrid.h"
@@ -27,23 +24,16 @@
 #include "widgets/linklabel.h"
 #include "widgets/statusline.h"
 #include "widgets/translateform.h"
-#include "widgets/widgetmarks.h"
 
 #include <QAction>
 #include <QDir>
-#include <QFutureWatcher>
-#include <QHBoxLayout>
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
-#include <QVBoxLayout>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <utility>
@@ -56,131 +46,6 @@ const QString kZero = QStringLiteral("0");
 QString L(const char* section, const char* key, const char* def) {
     return LangString(QString::fromLatin1(section), QString::fromLatin1(key),
                       QString::fromUtf8(def));
-}
-
-struct TLoaded {
-    std::shared_ptr<TPhoneList> rows = std::make_shared<TPhoneList>();
-    std::shared_ptr<TBookColumns> extra = std::make_shared<TBookColumns>();
-    // An online book's variables per row, as the service keeps them.
-    std::shared_ptr<QStringList> variables = std::make_shared<QStringList>();
-    int exceptions = 0; // counted here: a pass over a million rows stalls the UI thread
-    int code = 0;
-    QString text;
-};
-
-int CountExceptions(const TPhoneList& rows) {
-    return int(std::count(rows.Status.cbegin(), rows.Status.cend(), QStringLiteral("1")));
-}
-
-// Appends the fields past the name of a local book's row to its further
-// columns as record `record`, adding columns (empty for the records before).
-void AppendFurther(TBookColumns& extra, qsizetype record, const QStringList& fields,
-                   qsizetype first) {
-    for (qsizetype f = first; f < fields.size(); ++f) {
-        if (size_t(f - first) == extra.size())
-            extra.emplace_back();
-        QStringList& column = extra[size_t(f - first)];
-        column.resize(record);
-        column.append(fields.at(f));
-    }
-}
-
-// A local book: phone, name and status are its first three fields; the third
-// and every further one are its further columns as well.
-TLoaded DecodeLocal(const QString& path) {
-    TLoaded out;
-    bool ok = true;
-    const QStringList lines = ReadBookLines(path, &ok, &out.text);
-    out.code = ok ? 0 : kFileErrorCode;
-    out.rows->Reserve(lines.size());
-    for (qsizetype r = 0; r < lines.size(); ++r) {
-        const QStringList fields = SplitRowFields(lines.at(r));
-        out.rows->Phones.append(fields.value(0));
-        out.rows->Names.append(fields.value(1));
-        out.rows->IDs.append(kZero);
-        const QString status = fields.value(2);
-        out.rows->Status.append(status.isEmpty() ? kZero : status);
-        AppendFurther(*out.extra, r, fields, 2);
-    }
-    for (QStringList& column : *out.extra)
-        column.resize(lines.size());
-    out.exceptions = CountExceptions(*out.rows);
-    return out;
-}
-
-// A local book's rows: phone, name and the further columns up to the row's
-// last value (a row keeps the width it had).
-QStringList BookLines(const TPhoneList& rows, const TBookColumns& extra) {
-    QStringList lines;
-    lines.reserve(rows.Count());
-    QStringList fields;
-    for (qsizetype i = 0; i < rows.Count(); ++i) {
-        fields = {rows.Phones.at(i), rows.Names.at(i)};
-        qsizetype width = 0;
-        for (size_t c = 0; c < extra.size(); ++c)
-            if (!extra[c].at(i).isEmpty())
-                width = qsizetype(c) + 1;
-        for (qsizetype c = 0; c < width; ++c)
-            fields.append(extra[size_t(c)].at(i));
-        lines.append(JoinRowFields(fields));
-    }
-    return lines;
-}
-
-// Values up to the last one set: what a row of values writes.
-QStringList WithoutTrailingEmpty(QStringList values) {
-    while (!values.isEmpty() && values.last().isEmpty())
-        values.removeLast();
-    return values;
-}
-
-// An online book: the decoder leaves each phone's variables text where the
-// name goes; its values are shown as a local book's fields, the first one as
-// the name. A text that its values write again byte for byte is dropped (a
-// null string) and made again when it goes back to the service; any other
-// is kept as the service has it.
-TLoaded DecodeOnline(QByteArray answer) {
-    TLoaded out;
-    const TAnswer result = ParsePhoneList(answer, *out.rows);
-    answer = QByteArray();
-    out.code = result.code;
-    out.text = result.text;
-    QStringList& names = out.rows->Names;
-    std::swap(*out.variables, names);
-    names.reserve(out.variables->size());
-    // A text repeated in the next row shares its values, as the decoder shares the text.
-    QStringList fields;
-    QString last;
-    bool rewritten = false;
-    for (qsizetype r = 0; r < out.variables->size(); ++r) {
-        QString& text = (*out.variables)[r];
-        if (r == 0 || text != last) {
-            fields = SplitRowFields(text);
-            rewritten = JoinRowFields(WithoutTrailingEmpty(fields)) == text;
-            last = text;
-        }
-        names.append(fields.value(0));
-        AppendFurther(*out.extra, r, fields, 1);
-        if (rewritten)
-            text = QString();
-    }
-    for (QStringList& column : *out.extra)
-        column.resize(out.variables->size());
-    out.exceptions = CountExceptions(*out.rows);
-    return out;
-}
-
-// Variables with value `index` (0 the name) set to text: every other value goes
-// back byte for byte as the service keeps it, each followed by ";".
-QString WithValue(const QString& variables, qsizetype index, const QString& text) {
-    QStringList fields = RawRowFields(variables);
-    if (fields.size() <= index)
-        fields.resize(index + 1);
-    fields[index] = JoinRowFields({text}).chopped(1);
-    QString out;
-    for (const QString& field : fields)
-        out += field + u';';
-    return out;
 }
 
 // Whether a local book was written on a worker.
@@ -203,58 +68,6 @@ struct TAdding {
     TWritten written;
 };
 
-// One mark per record of `count`, set for `records`.
-std::vector<quint8> Marked(qsizetype count, const std::vector<int>& records) {
-    std::vector<quint8> marks(size_t(count), 0);
-    for (const int record : records)
-        marks[size_t(record)] = 1;
-    return marks;
-}
-
-// Drops the entries marked in `removed` (none past its end) in one pass,
-// keeping the order. Only the entries between the marked ones and one end of
-// the list move: those after the first marked one are moved toward the
-// front, or, when fewer, those before the last marked one toward the back and
-// the front dropped, which a list does without moving the rest.
-void DropMarked(QStringList& list, const std::vector<quint8>& removed) {
-    const qsizetype count = std::min(list.size(), qsizetype(removed.size()));
-    const auto marks = removed.cbegin();
-    const qsizetype first = std::find(marks, marks + count, quint8(1)) - marks;
-    if (first == count)
-        return;
-    qsizetype last = count - 1;
-    while (!marks[last])
-        --last;
-    if (list.size() - first <= last + 1) {
-        qsizetype kept = first;
-        for (qsizetype i = first; i < list.size(); ++i) {
-            if (i < count && marks[i])
-                continue;
-            if (kept != i)
-                list[kept] = std::move(list[i]);
-            ++kept;
-        }
-        list.resize(kept);
-        return;
-    }
-    qsizetype free = last + 1;
-    for (qsizetype i = last; i >= 0; --i) {
-        if (marks[i])
-            continue;
-        if (--free != i)
-            list[free] = std::move(list[i]);
-    }
-    list.remove(0, free);
-}
-
-// Drops the marked rows from each list of rows and from a local book's further columns.
-void DropMarkedRows(TPhoneList& rows, TBookColumns& extra, const std::vector<quint8>& removed) {
-    for (const auto member : TPhoneList::Columns())
-        DropMarked(rows.*member, removed);
-    for (QStringList& column : extra)
-        DropMarked(column, removed);
-}
-
 // The rows left after a removal, made on a worker.
 struct TKept {
     std::vector<int> records; // the removed ones
@@ -264,181 +77,16 @@ struct TKept {
     TWritten written;
 };
 
-// Records numbered as when a run of removals began, among which some are
-// gone since: a record's index now is its first one less the gone ones
-// before it, counted in a Fenwick tree (log n per record, whatever the size).
-class TGoneBefore {
-public:
-    explicit TGoneBefore(qsizetype count) : m_tree(size_t(count) + 1, 0) {}
-
-    // The indices now of `records` (first numbering), which then count as gone.
-    std::vector<int> Take(const std::vector<int>& records) {
-        std::vector<int> now;
-        now.reserve(records.size());
-        for (const int record : records)
-            now.push_back(record - Before(record));
-        for (const int record : records)
-            for (size_t i = size_t(record) + 1; i < m_tree.size(); i += i & (~i + 1))
-                ++m_tree[i];
-        return now;
-    }
-
-private:
-    int Before(int record) const {
-        int gone = 0;
-        for (size_t i = size_t(record); i > 0; i -= i & (~i + 1))
-            gone += m_tree[i];
-        return gone;
-    }
-
-    std::vector<int> m_tree;
-};
-
 } // namespace
-
-// ---- TBulkRunner ----
-
-TBulkRunner::TBulkRunner(QWidget* parent) : QWidget(parent) {
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    prbBulk = Named(new QProgressBar(this), "prbBulk");
-    btnCancelBulk = Named(new QPushButton(QStringLiteral("Cancel"), this), "btnCancelBulk");
-    layout->addWidget(prbBulk, 1);
-    layout->addWidget(btnCancelBulk);
-    connect(btnCancelBulk, &QPushButton::clicked, this, [this] {
-        m_cancel = true;
-        btnCancelBulk->setEnabled(false);
-    });
-    hide();
-}
-
-void TBulkRunner::Begin(int steps, TStep step, std::function<void(bool)> finished) {
-    m_steps = steps;
-    m_index = 0;
-    m_step = std::move(step);
-    m_finished = std::move(finished);
-    m_cancel = false;
-    m_running = true;
-    prbBulk->setRange(0, steps);
-    prbBulk->setValue(0);
-    btnCancelBulk->setEnabled(true);
-    show();
-    Next();
-}
-
-void TBulkRunner::Done(bool goOn) {
-    prbBulk->setValue(++m_index);
-    if (!goOn)
-        m_index = m_steps;
-    // A fresh stack for the next request: answers may arrive synchronously.
-    QTimer::singleShot(0, this, &TBulkRunner::Next);
-}
-
-void TBulkRunner::Next() {
-    if (m_cancel || m_index >= m_steps) {
-        m_running = false;
-        hide();
-        const auto finished = std::move(m_finished);
-        if (finished)
-            finished(m_cancel);
-        return;
-    }
-    m_step(m_index);
-}
 
 // ---- TfrmPhoneList ----
 
 int TfrmPhoneList::s_iChunk = 5000;
 
 TfrmPhoneList::TfrmPhoneList(QWidget* parent) : TEmbeddedView(parent) {
-    setObjectName(QStringLiteral("frmPhoneList"));
-    auto* layout = new QVBoxLayout(this);
-    lblTitle = Named(new QLabel(QStringLiteral("Address Book"), this), "lblTitle");
-    QFont big = lblTitle->font();
-    big.setPointSizeF(big.pointSizeF() * 1.6);
-    big.setBold(true);
-    lblTitle->setFont(big);
-    // Ends with the book's name.
-    MarkShowsData(lblTitle);
-    layout->addWidget(lblTitle);
-
-    pnlTop = Named(new QWidget(this), "pnlTop");
-    auto* top = new QHBoxLayout(pnlTop);
-    top->setContentsMargins(0, 0, 0, 0);
-    lblByOnePhone = Named(new TLinkLabel(QStringLiteral("Add"), pnlTop), "lblByOnePhone");
-    lblByOnePhone->setToolTip(QStringLiteral("Add phones"));
-    lblReturnToList = Named(new TLinkLabel(QStringLiteral("Return"), pnlTop), "lblReturnToList");
-    lblExport = Named(new TLinkLabel(QStringLiteral("Export"), pnlTop), "lblExport");
-    lblExport->setToolTip(QStringLiteral("Export the phones to a file"));
-    lblUpdate = Named(new TLinkLabel(QStringLiteral("Update"), pnlTop), "lblUpdate");
-    lblUpdate->hide(); // the view reloads whenever it is shown
-    edtSearch = Named(new QLineEdit(pnlTop), "edtSearch");
-    edtSearch->setClearButtonEnabled(true);
-    top->addWidget(lblByOnePhone);
-    top->addSpacing(16);
-    top->addWidget(lblReturnToList);
-    top->addSpacing(16);
-    top->addWidget(lblExport);
-    top->addStretch();
-    top->addWidget(lblUpdate);
-    top->addWidget(edtSearch);
-    layout->addWidget(pnlTop);
-
-    vstPhones = Named(new TCheckGrid(this), "vstPhones");
-    m_rows = std::make_unique<TCheckGridRecord<TPhoneList>>(vstPhones->gridModel(), &lstPhones);
-    ApplyColumns();
-    vstPhones->gridModel()->setRowForeground([this](int record) -> QVariant {
-        if (lstPhones.Status.at(record) == QStringLiteral("1"))
-            return QColor(Qt::red);
-        return {};
-    });
-    vstPhones->setColumnWidth(0, 160);
-    vstPhones->horizontalHeader()->setStretchLastSection(true);
-    layout->addWidget(vstPhones, 1);
-
-    prbProgress = Named(new TBusyBar(this), "prbProgress");
-    prbProgress->hide();
-    layout->addWidget(prbProgress);
-    pnlBulk = Named(new TBulkRunner(this), "pnlBulk");
-    layout->addWidget(pnlBulk);
-    pnlError = new TStatusLine(this);
-    connect(pnlError, &TStatusLine::helpRequested, this, &TfrmPhoneList::helpRequested);
-    layout->addWidget(pnlError);
-
-    pnlBottom = Named(new QWidget(this), "pnlBottom");
-    auto* bottom = new QHBoxLayout(pnlBottom);
-    bottom->setContentsMargins(0, 0, 0, 0);
-    btnRemove = Named(new QPushButton(QStringLiteral("Remove"), pnlBottom), "btnRemove");
-    btnRemove->setToolTip(QStringLiteral("Remove checked phones"));
-    btnAddToExceptions = Named(new QPushButton(QStringLiteral("Add to exceptions"), pnlBottom),
-                               "btnAddToExceptions");
-    btnAddToExceptions->setToolTip(QStringLiteral("Add checked to exceptions"));
-    mnuSendSms = Named(new TLinkLabel(QStringLiteral("Send sms"), pnlBottom), "mnuSendSms");
-    mnuSendSms->setToolTip(QStringLiteral("Send sms on checked phones"));
-    lblFooter = Named(new QLabel(pnlBottom), "lblFooter");
-    bottom->addWidget(btnRemove);
-    bottom->addWidget(btnAddToExceptions);
-    bottom->addWidget(mnuSendSms);
-    bottom->addStretch();
-    bottom->addWidget(lblFooter);
-    layout->addWidget(pnlBottom);
-    m_busy =
-        std::make_unique<TBusyState>(prbProgress, QList<QWidget*>{pnlTop, vstPhones, pnlBottom});
-
-    pmEditPhone = Named(new QMenu(this), "pmEditPhone");
-    mnuAdd = Named(pmEditPhone->addAction(QStringLiteral("Add phone")), "mnuAdd");
-    mnuAdd->setShortcut(QKeySequence(Qt::Key_Insert));
-    mnuChange = Named(pmEditPhone->addAction(QStringLiteral("Change phone")), "mnuChange");
-    mnuChange->setShortcut(QKeySequence(Qt::Key_F2));
-    mnuRemove = Named(pmEditPhone->addAction(QStringLiteral("Remove phone")), "mnuRemove");
-    mnuRemove->setShortcut(QKeySequence(Qt::Key_Delete));
-    pmEditPhone->addSeparator();
-    mnuReturnToList = Named(pmEditPhone->addAction(QStringLiteral("Return to address book list")),
-                            "mnuReturnToList");
-    for (QAction* action : {mnuAdd, mnuChange, mnuRemove}) {
-        action->setShortcutContext(Qt::WidgetShortcut);
-        vstPhones->addAction(action);
-    }
+    SetupUi();
+    m_source = new TBookSource(this);
+    connect(m_source, &TBookSource::loaded, this, &TfrmPhoneList::ShowLoaded);
     vstPhones->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(vstPhones, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         const bool onRow = vstPhones->focusedRecord() >= 0;
@@ -519,6 +167,7 @@ void TfrmPhoneList::Start() {
 
 void TfrmPhoneList::ClearList(bool) {
     ++m_generation;
+    m_source->Drop();
     m_loading = false;
     m_loadDue.reset();
     m_rows->clear();
@@ -530,24 +179,6 @@ void TfrmPhoneList::FreeFurther() {
     for (QStringList& column : m_extra)
         FreeOnPool(column);
     FreeOnPool(m_variables);
-}
-
-void TfrmPhoneList::ApplyColumns() {
-    QList<TCheckGridColumn> columns{
-        m_rows->column(&TPhoneList::Phones, L("PhoneList", "column0", "Phone"), TSortKind::Text,
-                       true),
-        m_rows->column(&TPhoneList::Names, L("PhoneList", "column1", "Name"), TSortKind::Text,
-                       true)};
-    for (size_t c = 0; c < m_extra.size(); ++c)
-        columns.append({VariableColumnCaption(int(c) + 2), &m_extra[c], {}, TSortKind::Text, true});
-    vstPhones->gridModel()->setColumns(columns, 0);
-    m_shownColumns = m_extra.size();
-    auto* header = vstPhones->horizontalHeader();
-    header->resizeSection(0, 160);
-    for (int c = 1; c + 1 < int(columns.size()); ++c)
-        header->resizeSection(c, 160);
-    // New columns show every record: the search applies anew.
-    Search(edtSearch->text());
 }
 
 void TfrmPhoneList::TakeFurther(TBookColumns& extra) {
@@ -594,68 +225,27 @@ void TfrmPhoneList::Load(bool addedMessageDue) {
     }
     pnlError->Clear();
     m_iCountBeforeAdded = addedMessageDue ? int(lstPhones.Count()) : -1;
-    const int generation = ++m_generation;
+    ++m_generation;
     m_rows->clear();
     FreeFurther();
     m_exceptions = 0;
     m_loading = true;
     m_unreadable = false;
     SetBusy(true);
-    if (!Online()) {
-        // Read off the UI thread: a book may hold a million lines.
-        const QString path = BookFilePath(m_strLogin, m_strBookName);
-        auto* watcher = new QFutureWatcher<TLoaded>(this);
-        connect(watcher, &QFutureWatcher<TLoaded>::finished, this, [this, watcher, generation] {
-            const TLoaded loaded = watcher->result();
-            watcher->deleteLater();
-            ShowLoaded(loaded.rows, loaded.extra, loaded.variables, loaded.exceptions, loaded.code,
-                       loaded.text, generation);
-        });
-        watcher->setFuture(QtConcurrent::run(DecodeLocal, path));
-        return;
-    }
-    int code = 0;
-    if (!CallAPI3GetPhoneFromAddressBook(
-            m_strLogin, m_strPassword, this,
-            TBytesHandler{
-                [this, generation](const QByteArray& answer) { respLoad(answer, generation); }},
-            m_strBookID, {}, code)) {
-        ShowLoaded(std::make_shared<TPhoneList>(), std::make_shared<TBookColumns>(),
-                   std::make_shared<QStringList>(), 0, code, {}, generation);
-    }
+    m_source->Open(m_strLogin, m_strPassword, m_strBookID, m_strBookName);
+    m_source->Load();
 }
 
-void TfrmPhoneList::respLoad(const QByteArray& answer, int generation) {
-    if (generation != m_generation)
-        return;
-    auto* watcher = new QFutureWatcher<TLoaded>(this);
-    connect(watcher, &QFutureWatcher<TLoaded>::finished, this, [this, watcher, generation] {
-        const TLoaded loaded = watcher->result();
-        watcher->deleteLater();
-        ShowLoaded(loaded.rows, loaded.extra, loaded.variables, loaded.exceptions, loaded.code,
-                   loaded.text, generation);
-    });
-    // The task owns its copy and hands it on, so the answer is freed once read.
-    watcher->setFuture(
-        QtConcurrent::run([answer = answer]() mutable { return DecodeOnline(std::move(answer)); }));
-}
-
-void TfrmPhoneList::ShowLoaded(std::shared_ptr<TPhoneList> rows,
-                               std::shared_ptr<TBookColumns> extra,
-                               std::shared_ptr<QStringList> variables, int exceptions, int code,
-                               const QString& text, int generation) {
-    if (generation != m_generation)
-        return;
+void TfrmPhoneList::ShowLoaded(const TLoadedList& list) {
     m_loading = false;
     FreeFurther();
     // The columns first: the grid has no records while a load is under way.
-    TakeFurther(*extra);
-    std::swap(m_variables, *variables);
-    m_exceptions = exceptions;
-    m_rows->replace(*rows);
-    m_unreadable = !Online() && code != 0;
-    // 224: an online book without phones.
-    pnlError->ShowCode(code == 224 ? 0 : code, text);
+    TakeFurther(*list.extra);
+    std::swap(m_variables, *list.variables);
+    m_exceptions = list.exceptions;
+    m_rows->replace(*list.rows);
+    m_unreadable = list.unreadable;
+    pnlError->ShowCode(list.code, list.text);
     SetBusy(false);
     // A failed reload keeps its error: the count would not be the growth.
     if (m_iCountBeforeAdded >= 0 && pnlError->code() == 0)
@@ -987,21 +577,7 @@ bool TfrmPhoneList::AddToList(QStringList phones, QStringList names, bool variab
             out.repeats = DropKnownPhones(rows.Phones, phones, names);
             if (local && !phones.isEmpty()) {
                 // An import's values are the name and the further columns.
-                TPhoneList added;
-                added.Reserve(phones.size());
-                const qsizetype before = rows.Count();
-                for (qsizetype i = 0; i < phones.size(); ++i) {
-                    QString name = names.at(i);
-                    if (variables) {
-                        const QStringList fields = SplitRowFields(name);
-                        name = fields.value(0);
-                        AppendFurther(extra, before + i, fields, 1);
-                    }
-                    added.AddRow({phones.at(i), name, kZero, kZero});
-                }
-                rows.AppendRows(added);
-                for (QStringList& column : extra)
-                    column.resize(rows.Count());
+                AppendBookRows(rows, extra, phones, names, variables);
                 out.written = WriteBook(path, rows, extra);
                 out.rows = std::move(rows);
                 out.extra = std::move(extra);
@@ -1162,24 +738,6 @@ void TfrmPhoneList::RemoveFocused() {
     RemoveChecked(false);
 }
 
-void AddExceptionStep(TBulkRunner* bulk, QObject* context, const QString& login,
-                      const QString& password, const QString& phone, const QString& reason,
-                      const std::function<void(int code, const QString& text)>& failed) {
-    int code = 0;
-    const auto answered = [bulk, failed](const QString& answer) {
-        const TAnswer result = ParseAddException(answer);
-        if (!result.ok && failed)
-            failed(result.code != 0 ? result.code : kNewIdMissingCode, result.text);
-        bulk->Done(true);
-    };
-    if (!CallAPI3AddPhoneToExceptions(login, password, context, answered, {}, phone, reason,
-                                      code)) {
-        if (failed)
-            failed(code, {});
-        bulk->Done(true);
-    }
-}
-
 void TfrmPhoneList::AddCheckedToExceptions() {
     if (busy())
         return;
@@ -1222,32 +780,6 @@ void TfrmPhoneList::SendToChecked() {
         Q_EMIT sendToPhones(phones);
 }
 
-void TfrmPhoneList::Search(const QString& text) {
-    const QString digits = SearchDigits(text);
-    if (digits != text) {
-        const QSignalBlocker block(edtSearch);
-        edtSearch->setText(digits);
-        edtSearch->setCursorPosition(int(digits.size()));
-    }
-    vstPhones->gridModel()->setFilter(digits.trimmed(), {0});
-}
-
-QString TfrmPhoneList::FooterText() const {
-    const TCheckGridModel* model = vstPhones->gridModel();
-    const bool any = model->checkedCount() > 0;
-    btnRemove->setEnabled(any);
-    btnAddToExceptions->setEnabled(any);
-    mnuSendSms->setEnabled(any);
-    QString text = L("messages", "lblTotal", "Total") + u' ' + QString::number(lstPhones.Count());
-    if (m_exceptions > 0)
-        text += QStringLiteral(", ") + L("messages", "lblExceptions", "exceptions") + u' ' +
-                QString::number(m_exceptions);
-    if (any)
-        text += QStringLiteral(", ") + L("messages", "lblChecked", "checked") + u' ' +
-                QString::number(model->checkedCount());
-    return text;
-}
-
 void TfrmPhoneList::OpenAddPhones() {
     if (busy() || m_unreadable)
         return;
@@ -1258,166 +790,4 @@ void TfrmPhoneList::OpenAddPhones() {
                           [this](const TImportContacts& contacts) { return AddContacts(contacts); },
                           [this] { return ImportTarget(); }});
     dialog.exec();
-}
-
-// ---- TfrmPhoneEdit ----
-
-TfrmPhoneEdit::TfrmPhoneEdit(QWidget* parent, const QString& phone, const QString& name)
-    : QDialog(parent) {
-    setObjectName(QStringLiteral("frmPhoneEdit"));
-    setWindowTitle(QStringLiteral("Phone"));
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(Named(new QLabel(QStringLiteral("Phone"), this), "lblPhone"));
-    edtPhone = Named(new QLineEdit(phone, this), "edtPhone");
-    layout->addWidget(edtPhone);
-    layout->addWidget(Named(new QLabel(QStringLiteral("Name"), this), "lblName"));
-    edtName = Named(new QLineEdit(name, this), "edtName");
-    layout->addWidget(edtName);
-    auto* buttons = new QHBoxLayout;
-    btnOk = Named(new QPushButton(QStringLiteral("OK"), this), "btnOk");
-    btnCancel = Named(new QPushButton(QStringLiteral("Cancel"), this), "btnCancel");
-    buttons->addStretch();
-    buttons->addWidget(btnOk);
-    buttons->addWidget(btnCancel);
-    layout->addLayout(buttons);
-    btnOk->setAutoDefault(false);
-    btnCancel->setAutoDefault(false);
-    TranslateForm(this, QStringLiteral("PhoneEdit"));
-    connect(edtPhone, &QLineEdit::returnPressed, edtName, qOverload<>(&QWidget::setFocus));
-    connect(edtName, &QLineEdit::returnPressed, btnOk, &QPushButton::click);
-    connect(btnOk, &QPushButton::clicked, this, [this] {
-        if (edtPhone->text().trimmed().isEmpty())
-            return;
-        bResult = true;
-        accept();
-    });
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
-    edtPhone->setFocus();
-}
-
-void TfrmPhoneEdit::setVisible(bool visible) {
-    QDialog::setVisible(visible);
-    // Shown, the dialog hands the phone the focus as Tab would, all of it
-    // selected: the first digit typed would replace the number being mended.
-    if (visible) {
-        edtPhone->deselect();
-        edtPhone->end(false);
-    }
-}
-
-bool TfrmPhoneEdit::Execute(QWidget* parent, QString& phone, QString& name) {
-    TfrmPhoneEdit dialog(parent, phone, name);
-    dialog.exec();
-    if (!dialog.bResult)
-        return false;
-    phone = dialog.edtPhone->text();
-    name = dialog.edtName->text();
-    return true;
-}
-
-// ---- TfrmAddPhones ----
-
-TfrmAddPhones::TfrmAddPhones(QWidget* parent, int type, TAddPhonesTarget target)
-    : QDialog(parent), iType(type), m_target(std::move(target)) {
-    setObjectName(QStringLiteral("frmAddPhones"));
-    setWindowTitle(QStringLiteral("Add phones"));
-    auto* layout = new QVBoxLayout(this);
-    lblHeader = Named(new QLabel(QStringLiteral("Recipients phone numbers must be entered in "
-                                                "international format"),
-                                 this),
-                      "lblHeader");
-    lblHeader->setWordWrap(true);
-    layout->addWidget(lblHeader);
-    layout->addWidget(Named(new QLabel(QStringLiteral("Phone"), this), "lblPhone"));
-    edtPhone = Named(new QLineEdit(this), "edtPhone");
-    layout->addWidget(edtPhone);
-    lblName = Named(new QLabel(QStringLiteral("Name"), this), "lblName");
-    layout->addWidget(lblName);
-    edtName = Named(new QLineEdit(this), "edtName");
-    layout->addWidget(edtName);
-    auto* buttons = new QHBoxLayout;
-    btnAdd = Named(new QPushButton(QStringLiteral("Add"), this), "btnAdd");
-    btnLoadFromFile = Named(new QPushButton(QStringLiteral("From file"), this), "btnLoadFromFile");
-    btnLoadFromClipboard =
-        Named(new QPushButton(QStringLiteral("From clipboard"), this), "btnLoadFromClipboard");
-    btnCancel = Named(new QPushButton(QStringLiteral("Close"), this), "btnCancel");
-    for (QPushButton* button : {btnAdd, btnLoadFromFile, btnLoadFromClipboard, btnCancel}) {
-        button->setAutoDefault(false);
-        buttons->addWidget(button);
-    }
-    layout->addLayout(buttons);
-    btnAdd->setEnabled(false);
-    TranslateForm(this, QStringLiteral("AddPhones"));
-    if (iType == 1)
-        lblName->setText(LangString(QStringLiteral("AddPhones"), QStringLiteral("lblName2"),
-                                    QStringLiteral("Reason")));
-    const QString example = PhoneExample(ReadCountryCodes(), Settings().sCountryShort);
-    if (!example.isEmpty())
-        lblHeader->setText(lblHeader->text() + QStringLiteral(" (") +
-                           LangString(QStringLiteral("Registration"),
-                                      QStringLiteral("msgForExample"),
-                                      QStringLiteral("For example:")) +
-                           u' ' + example + u')');
-
-    connect(edtPhone, &QLineEdit::textChanged, this, &TfrmAddPhones::PhoneEdited);
-    connect(edtPhone, &QLineEdit::returnPressed, edtName, qOverload<>(&QWidget::setFocus));
-    connect(edtName, &QLineEdit::returnPressed, btnAdd, &QPushButton::click);
-    connect(btnAdd, &QPushButton::clicked, this, &TfrmAddPhones::Add);
-    connect(btnLoadFromFile, &QPushButton::clicked, this, [this] {
-        const TListFileChoice file = AskOpenListFile(this, windowTitle());
-        if (!file.path.isEmpty())
-            LoadFile(file.path, file.filterIndex);
-    });
-    connect(btnLoadFromClipboard, &QPushButton::clicked, this, &TfrmAddPhones::LoadClipboard);
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
-    edtPhone->setFocus();
-}
-
-void TfrmAddPhones::PhoneEdited(const QString& text) {
-    const QString kept = TypedPhoneText(text);
-    if (kept != text) {
-        const QSignalBlocker block(edtPhone);
-        edtPhone->setText(kept);
-        edtPhone->setCursorPosition(int(kept.size()));
-    }
-    const bool valid = IsValidPhone(kept);
-    btnAdd->setEnabled(valid);
-    edtPhone->setStyleSheet(valid ? QString() : QStringLiteral("color: red"));
-}
-
-bool TfrmAddPhones::Taken(bool taken) {
-    if (!taken)
-        QMessageBox::information(this, GetWinTitle(),
-                                 LangString(QStringLiteral("AddPhones"), QStringLiteral("Busy"),
-                                            QStringLiteral("The list is still busy with the last "
-                                                           "change. Please try again in a "
-                                                           "moment.")));
-    return taken;
-}
-
-void TfrmAddPhones::Add() {
-    if (!IsValidPhone(edtPhone->text()))
-        return;
-    // A phone the list did not take stays typed.
-    if (!Taken(m_target.add({edtPhone->text()}, {edtName->text()})))
-        return;
-    edtPhone->clear();
-    edtName->clear();
-    edtPhone->setFocus();
-}
-
-void TfrmAddPhones::LoadFile(const QString& path, int filterIndex) {
-    TImportContacts contacts;
-    if (!TfrmImportPreview::Run(this, path, ChooseImportKind(path, filterIndex), &contacts,
-                                m_target.importTarget()))
-        return;
-    // The list shows how the adding goes and what it came to.
-    if (Taken(m_target.addContacts(contacts)))
-        accept();
-}
-
-void TfrmAddPhones::LoadClipboard() {
-    const QStringList phones = ReadPhonesFromClipboard();
-    if (!phones.isEmpty())
-        Taken(m_target.add(phones, {}));
 }

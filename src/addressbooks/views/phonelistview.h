@@ -1,6 +1,8 @@
 #pragma once
 
 #include "addressbooks/importcontacts.h"
+#include "addressbooks/phonelistrows.h"
+#include "addressbooks/views/phonelistdialogs.h"
 #include "service/records.h"
 #include "widgets/embeddedview.h"
 
@@ -19,49 +21,13 @@ class QMenu;
 class QProgressBar;
 class QPushButton;
 class TBusyBar;
+class TBookSource;
 class TBusyState;
 class TCheckGrid;
 class TLinkLabel;
 class TStatusLine;
 struct TCheckGridEdit;
 template <class Record> class TCheckGridRecord;
-
-// A local book's columns past the name, one list per column, entry r of each
-// belonging to record r; a deque keeps each list where the grid reads it.
-using TBookColumns = std::deque<QStringList>;
-
-// Runs a list of requests one after another with a determinate bar and a
-// Cancel button: each step starts one request and calls done() from its answer.
-class TBulkRunner : public QWidget {
-    Q_OBJECT
-public:
-    explicit TBulkRunner(QWidget* parent);
-    using TStep = std::function<void(int index)>;
-    // `steps` requests; `units` per step only for the bar (phones in a chunk).
-    void Begin(int steps, TStep step, std::function<void(bool cancelled)> finished);
-    // The answer of step `index` arrived; false stops the chain (an error).
-    void Done(bool goOn);
-    bool running() const { return m_running; }
-
-private:
-    void Next();
-
-    QProgressBar* prbBulk;
-    QPushButton* btnCancelBulk;
-    TStep m_step;
-    std::function<void(bool)> m_finished;
-    int m_steps = 0;
-    int m_index = 0;
-    bool m_running = false;
-    bool m_cancel = false;
-};
-
-// One step of adding phones to the exceptions (the service has no list form for
-// them): the step's answer moves bulk on, whatever it says; `failed`, when set,
-// hears a refused or failed step.
-void AddExceptionStep(TBulkRunner* bulk, QObject* context, const QString& login,
-                      const QString& password, const QString& phone, const QString& reason,
-                      const std::function<void(int code, const QString& text)>& failed = {});
 
 // Phones of one book, online (every change is a service request) or local
 // (every change rewrites the book file at once). The columns past the name
@@ -113,13 +79,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The controls and their layout (phonelistviewui.cpp).
+    void SetupUi();
     bool Online() const { return m_strBookID != QStringLiteral("0"); }
     void SetBusy(bool busy);
     void Load(bool addedMessageDue);
-    void respLoad(const QByteArray& answer, int generation);
-    void ShowLoaded(std::shared_ptr<TPhoneList> rows, std::shared_ptr<TBookColumns> extra,
-                    std::shared_ptr<QStringList> variables, int exceptions, int code,
-                    const QString& text, int generation);
+    void ShowLoaded(const TLoadedList& list);
     // The grid's columns: phone, name and the further ones.
     void ApplyColumns();
     // Takes a worker's further columns (left with the ones given way to).
@@ -164,6 +129,7 @@ private:
     QString FooterText() const;
     void ShowAdded(qsizetype count);
 
+    TBookSource* m_source;
     std::unique_ptr<TCheckGridRecord<TPhoneList>> m_rows;
     TBookColumns m_extra;
     // An online book's variables text per record, as the service keeps it, or
@@ -206,63 +172,4 @@ private:
     QAction* mnuRemove;
     QAction* mnuReturnToList;
     std::unique_ptr<TBusyState> m_busy;
-};
-
-// Phone and name of one row.
-class TfrmPhoneEdit : public QDialog {
-    Q_OBJECT
-public:
-    TfrmPhoneEdit(QWidget* parent, const QString& phone, const QString& name);
-    static bool Execute(QWidget* parent, QString& phone, QString& name);
-    void setVisible(bool visible) override;
-
-    bool bResult = false;
-    QLineEdit* edtPhone;
-    QLineEdit* edtName;
-    QPushButton* btnOk;
-    QPushButton* btnCancel;
-};
-
-// What the add-phones dialog adds to: a phone list or the exceptions. The
-// adds return false when the list took nothing (it is busy).
-struct TAddPhonesTarget {
-    // Typed or pasted phones and their names (reasons), name k for phone k.
-    std::function<bool(QStringList phones, QStringList names)> add;
-    // A file's contacts as the import preview took them for importTarget().
-    std::function<bool(const TImportContacts& contacts)> addContacts;
-    // The phones the list holds (repeats to a file's contacts) and the form
-    // it takes contacts in.
-    std::function<TImportTarget()> importTarget;
-};
-
-// Adds phones typed one by one, from a file or from the clipboard to a phone
-// list (iType 0) or to the exceptions with a reason (iType 1). Stays open,
-// but for a file: the list then shows its progress and the result.
-class TfrmAddPhones : public QDialog {
-    Q_OBJECT
-public:
-    TfrmAddPhones(QWidget* parent, int iType, TAddPhonesTarget target);
-
-    int iType;
-    QLabel* lblHeader;
-    QLineEdit* edtPhone;
-    QLabel* lblName;
-    QLineEdit* edtName;
-    QPushButton* btnAdd;
-    QPushButton* btnLoadFromFile;
-    QPushButton* btnLoadFromClipboard;
-    QPushButton* btnCancel;
-
-    // "From file" past its open dialog: the import preview of the file, then
-    // its contacts to the list (tests call it directly).
-    void LoadFile(const QString& path, int filterIndex = 1);
-    void LoadClipboard();
-
-private:
-    void PhoneEdited(const QString& text);
-    void Add();
-    // False, told, when the list was busy.
-    bool Taken(bool taken);
-
-    TAddPhonesTarget m_target;
 };

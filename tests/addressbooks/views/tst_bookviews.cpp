@@ -1220,7 +1220,7 @@ private Q_SLOTS:
     }
 
     // A failed upload stops, says which book failed, lets the dialog close and
-    // keeps that book's file; books done before stay done.
+    // keeps that book's file (the failures of each step: tst_bookupload).
     void synchronizeFailure() {
         WriteBook("Good", {"380671240001;Ann;"});
         WriteBook("Bad", {"12;Bad;"});
@@ -1240,41 +1240,6 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(BookFilePath(kLogin, "Bad")));
         QVERIFY(!Settings().bSynhronizedDone);
         QVERIFY(Settings().bNeedReloadBooks);
-
-        // The service failing outright keeps every file.
-        ClearBookFolder();
-        WriteBook("Kept", {"380671240002;Ann;"});
-        TFault fault;
-        fault.kind = TFaultKind::Http500;
-        m_server.InjectFault("addPhoneToAddressBook", fault);
-        OnModal([](QWidget* modal) { modal->findChild<QPushButton*>("btnClose")->click(); },
-                [](QWidget* modal) {
-                    auto* close = modal->findChild<QPushButton*>("btnClose");
-                    return close != nullptr && !close->isHidden();
-                });
-        QVERIFY(!TfrmBookSynchronization::Run(nullptr, kLogin, kPassword));
-        QVERIFY(QFile::exists(BookFilePath(kLogin, "Kept")));
-
-        // A book that cannot be read stops with its file error before an online
-        // book is made for it, and keeps its file.
-        m_server.ClearFaults();
-        ClearBookFolder();
-        const QString path = BookFilePath(kLogin, "Huge");
-        QVERIFY(MakeUnreadableBook(path, kMaxTextFileBytes));
-        const QString before = FileFingerprint(path);
-        OnModal(
-            [&shown](QWidget* modal) {
-                shown = modal->findChild<QLabel*>("lbHintToPhoneBook")->text();
-                modal->findChild<QPushButton*>("btnClose")->click();
-            },
-            [](QWidget* modal) {
-                auto* close = modal->findChild<QPushButton*>("btnClose");
-                return close != nullptr && !close->isHidden();
-            });
-        QVERIFY(!TfrmBookSynchronization::Run(nullptr, kLogin, kPassword));
-        QVERIFY2(shown.startsWith("Error:-490 "), qPrintable(shown));
-        QCOMPARE(FileFingerprint(path), before);
-        QCOMPARE(OnlineBookId("Huge"), QString());
     }
 };
 
