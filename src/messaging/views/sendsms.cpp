@@ -6,6 +6,7 @@
 #include "addressbooks/importpreview/importpreview.h"
 #include "addressbooks/importpreview/listfiledialog.h"
 #include "addressbooks/phonelistio.h"
+#include "core/handback.h"
 #include "core/settings.h"
 #include "core/settingsstore.h"
 #include "core/textfile.h"
@@ -18,9 +19,7 @@
 #include "messaging/views/hintmemo.h"
 #include "messaging/views/previewpanel.h"
 #include "messaging/views/templates.h"
-#include "service/actions/api3_createcampaign.h"
 #include "service/actions/api3_getaddressbook.h"
-#include "service/actions/api3_sendsmsgroup.h"
 #include "service/decoders.h"
 #include "service/errortexts.h"
 #include "service/money.h"
@@ -51,8 +50,6 @@
 #include <QTabWidget>
 #include <QTextBlock>
 #include <QTextCursor>
-#include <QThread>
-#include <QThreadPool>
 #include <QTimeEdit>
 #include <QTimer>
 #include <QToolTip>
@@ -325,6 +322,9 @@ TfrmSendSMS::TfrmSendSMS(QWidget* parent) : TEmbeddedView(parent) {
     connect(edtControlNumber, &QLineEdit::textChanged, this, &TfrmSendSMS::ControlNumberChanged);
     connect(btnSend, &QPushButton::clicked, this, &TfrmSendSMS::btnSendClick);
     connect(lblSendRest, &TLinkLabel::clicked, this, &TfrmSendSMS::SendRest);
+    m_run = new TMailingRun(this);
+    connect(m_run, &TMailingRun::requestStarting, this, &TfrmSendSMS::ShowProgress);
+    connect(m_run, &TMailingRun::finished, this, &TfrmSendSMS::MailingFinished);
     connect(lbWhy, &TLinkLabel::clicked, this, [this] {
         const int code = AttachedErrorCode(lbWhy);
         if (m_showErrorHelp)
@@ -439,7 +439,7 @@ void TfrmSendSMS::Start() {
 
     chbTranslit->setVisible(TranslitFor(Settings().sAppLng) != TTranslit::None);
     // A failure report stays while its rest is offered.
-    if (!m_sending && m_rest.TransCount == 0) {
+    if (!m_sending && m_rest.sendList.TransCount == 0) {
         lbRes->hide();
         lbWhy->hide();
     }
@@ -712,38 +712,33 @@ void TfrmSendSMS::UpdatePreviewRecipients() {
     checked.reserve(model->recordCount());
     for (int record = 0; record < model->recordCount(); ++record)
         checked.append(model->isChecked(record));
-    const quint64 generation = ++m_previewRecipients;
     struct TBuilt {
         TListForSend list;
         QStringList rows;
     };
-    QPointer<TfrmSendSMS> self(this);
-    QThreadPool::globalInstance()->start([self, generation, books = lstAdressBooks, checked,
-                                          login = m_strLogin,
-                                          typed = mmManualInput->toPlainText()] {
-        auto built = std::make_shared<TBuilt>();
-        QString error;
-        // A book that cannot be read now is told at Send; the preview goes without it.
-        const auto readBook = [&login](const QString& name, QStringList* lines, QString*) {
-            *lines = ReadBookLines(BookFilePath(login, name));
-            return true;
-        };
-        BuildProSendList(books, checked, typed.split(u'\n'), readBook, built->list, &error,
-                         &built->rows);
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, generation, built] {
-                if (!self || generation != self->m_previewRecipients)
-                    return;
-                // A million numbers are let go on a pool thread.
-                FreeOnPool(self->m_previewPhones);
-                FreeOnPool(self->m_previewRows);
-                self->m_previewPhones = std::move(built->list.PhoneList);
-                self->m_previewRows = std::move(built->rows);
-                self->UpdatePreview();
-            },
-            Qt::QueuedConnection);
-    });
+    RunLatestOnPool(
+        this, m_previewRecipients,
+        [books = lstAdressBooks, checked, login = m_strLogin,
+         typed = mmManualInput->toPlainText()] {
+            TBuilt built;
+            QString error;
+            // A book that cannot be read now is told at Send; the preview goes without it.
+            const auto readBook = [&login](const QString& name, QStringList* lines, QString*) {
+                *lines = ReadBookLines(BookFilePath(login, name));
+                return true;
+            };
+            BuildProSendList(books, checked, typed.split(u'\n'), readBook, built.list, &error,
+                             &built.rows);
+            return built;
+        },
+        [this](TBuilt built) {
+            // A million numbers are let go on a pool thread.
+            FreeOnPool(m_previewPhones);
+            FreeOnPool(m_previewRows);
+            m_previewPhones = std::move(built.list.PhoneList);
+            m_previewRows = std::move(built.rows);
+            UpdatePreview();
+        });
 }
 
 void TfrmSendSMS::UpdatePreview() {
@@ -846,7 +841,8 @@ void TfrmSendSMS::btnSendClick() {
     lbRes->hide();
     lbWhy->hide();
 
-    TMailing mailing;
+    TCheckPriceInput composed;
+    TMailing& mailing = composed.mailing;
     mailing.from = from;
     if (rdbSendAtTime->isChecked()) {
         const QDateTime local(edtSendAtTime->date(), edtSendAtTime2->time());
@@ -858,7 +854,7 @@ void TfrmSendSMS::btnSendClick() {
             edtSendAtTime->setFocus();
             return;
         }
-        mailing.shownTime = QLocale::system().toString(local, QLocale::ShortFormat);
+        composed.shownTime = QLocale::system().toString(local, QLocale::ShortFormat);
         mailing.dateTime = ScheduleToUtc(local);
     }
     if (chbSendByParts->isChecked()) {
@@ -892,64 +888,64 @@ void TfrmSendSMS::btnSendClick() {
         QString badLine; // of the typed numbers, when none was taken
         TMailingPrint print;
     };
-    auto built = std::make_shared<TBuilt>();
-    QThread* worker = QThread::create([built, books = lstAdressBooks, checked, login = m_strLogin,
-                                       typed = mmManualInput->toPlainText(), from,
-                                       message = mailing.message] {
-        const auto readBook = [&login](const QString& name, QStringList* lines, QString* error) {
-            bool ok = false;
-            *lines = ReadBookLines(BookFilePath(login, name), &ok, error);
-            return ok;
-        };
-        QStringList rows;
-        const QStringList lines = typed.split(u'\n');
-        built->ok =
-            BuildProSendList(books, checked, lines, readBook, built->list, &built->error, &rows);
-        if (!built->ok && built->error.isEmpty())
-            built->badLine = FirstBadLineText(lines);
-        // The numbers of local books carry their columns as personal values.
-        FillListPersonal(built->list.PhoneList, built->list.PersonalList, message, rows);
-        built->print =
-            MailingPrint(login, from, message, built->list.PhoneList, built->list.BookList);
-    });
-    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
-    connect(worker, &QThread::finished, this, [this, built, mailing] {
-        SetSending(false);
-        if (!built->ok) {
-            QString text = built->error;
-            if (text.isEmpty()) {
-                text =
-                    LangString(QStringLiteral("messages"), QStringLiteral("msgInvalidRecipients"),
-                               QStringLiteral("Invalid recipient list"));
-                if (!built->badLine.isEmpty())
-                    text += QStringLiteral("\r\n") + built->badLine;
+    RunOnPool(
+        this,
+        [books = lstAdressBooks, checked, login = m_strLogin, typed = mmManualInput->toPlainText(),
+         from, message = mailing.message] {
+            TBuilt built;
+            const auto readBook = [&login](const QString& name, QStringList* lines,
+                                           QString* error) {
+                bool ok = false;
+                *lines = ReadBookLines(BookFilePath(login, name), &ok, error);
+                return ok;
+            };
+            QStringList rows;
+            const QStringList lines = typed.split(u'\n');
+            built.ok =
+                BuildProSendList(books, checked, lines, readBook, built.list, &built.error, &rows);
+            if (!built.ok && built.error.isEmpty())
+                built.badLine = FirstBadLineText(lines);
+            // The numbers of local books carry their columns as personal values.
+            FillListPersonal(built.list.PhoneList, built.list.PersonalList, message, rows);
+            built.print =
+                MailingPrint(login, from, message, built.list.PhoneList, built.list.BookList);
+            return built;
+        },
+        [this, composed](TBuilt built) mutable {
+            SetSending(false);
+            if (!built.ok) {
+                QString text = built.error;
+                if (text.isEmpty()) {
+                    text = LangString(QStringLiteral("messages"),
+                                      QStringLiteral("msgInvalidRecipients"),
+                                      QStringLiteral("Invalid recipient list"));
+                    if (!built.badLine.isEmpty())
+                        text += QStringLiteral("\r\n") + built.badLine;
+                }
+                QMessageBox::warning(this, GetWinTitle(), text);
+                return;
             }
-            QMessageBox::warning(this, GetWinTitle(), text);
-            return;
-        }
-        m_mailing = mailing;
-        lstSendList = std::move(built->list);
-        m_print = built->print;
-        if (AskBeforeSending())
-            OpenPriceCheck();
-    });
+            composed.sendList = std::move(built.list);
+            m_mailing = std::move(composed);
+            m_print = built.print;
+            if (AskBeforeSending())
+                OpenPriceCheck();
+        });
     SetSending(true);
     lblProgress->clear();
-    worker->start();
 }
 
 void TfrmSendSMS::SendRest() {
-    if (m_sending || m_priceDialog || m_rest.TransCount <= 0)
+    if (m_sending || m_priceDialog || m_rest.sendList.TransCount <= 0)
         return;
-    m_mailing = m_restMailing;
-    lstSendList = m_rest;
+    m_mailing = m_rest;
     // The rest completes the mailing it was left of.
     m_print = m_restPrint;
     OpenPriceCheck();
 }
 
 bool TfrmSendSMS::AskBeforeSending() {
-    if (m_rest.TransCount > 0 && m_print == m_restPrint) {
+    if (m_rest.sendList.TransCount > 0 && m_print == m_restPrint) {
         QMessageBox box(QMessageBox::Question, GetWinTitle(),
                         Text("RestOrAll", "Part of this mailing did not go out. Send only the "
                                           "rest, or the whole mailing again?"),
@@ -981,178 +977,93 @@ bool AskSendAgain(QWidget* parent, const TMailingSent& sent) {
 }
 
 void TfrmSendSMS::OpenPriceCheck() {
-    TCheckPriceInput input;
-    input.login = m_strLogin;
-    input.password = m_strPassword;
-    input.from = m_mailing.from;
-    input.message = m_mailing.message;
-    input.dateTime = m_mailing.shownTime;
-    input.batch = m_mailing.batch;
-    input.batchInterval = m_mailing.batchInterval;
-    input.smsLifetime = m_mailing.smsLifetime;
-    input.controlNumber = m_mailing.controlNumber;
-    input.sendList = lstSendList;
-    m_priceDialog = new TfrmCheckPrice(input, m_showErrorHelp, this);
+    m_run->SetAccount(m_strLogin, m_strPassword);
+    m_priceDialog = new TfrmCheckPrice(m_mailing, m_run, m_showErrorHelp, this);
     m_priceDialog->setAttribute(Qt::WA_DeleteOnClose);
     m_priceDialog->setWindowModality(Qt::ApplicationModal);
-    connect(m_priceDialog, &QDialog::finished, this, [this, dialog = m_priceDialog.data()] {
-        if (dialog->bResult)
-            PriceConfirmed(dialog->sendOption);
-    });
+    connect(m_priceDialog, &TfrmCheckPrice::confirmed, this, &TfrmSendSMS::PriceConfirmed);
     m_priceDialog->open();
 }
 
 void TfrmSendSMS::PriceConfirmed(const QString& option) {
-    FSendOption = option;
-    MoveSenderToTop(m_mailing.from);
+    MoveSenderToTop(m_mailing.mailing.from);
     Settings().bNeedReloadStatistics = true;
     // What goes out now is either the rest itself or a new mailing.
     m_rest = {};
     lbRes->hide();
     lbWhy->hide();
-    m_requests = lstSendList.TransCount;
-    m_sentParts.clear();
     SetSending(true);
-    SendNext();
+    m_run->SetAccount(m_strLogin, m_strPassword);
+    m_run->Send(m_mailing.mailing, m_mailing.sendList, option, m_print);
 }
 
-void TfrmSendSMS::SendNext() {
-    const int done = m_requests - lstSendList.TransCount;
+void TfrmSendSMS::ShowProgress(int number, int total) {
     lblProgress->setText(FormatLangText(Text("Progress", "Sending: request %d of %d"),
-                                        {QString::number(done + 1), QString::number(m_requests)}));
-    const TMailing& m = m_mailing;
-    int code = 0;
-    bool started = false;
-    if (!lstSendList.BookList.isEmpty()) {
-        started = CallAPI3CreateCampaign(
-            m_strLogin, m_strPassword, this,
-            [this](const QString& answer) { respCreateCampaign(answer); }, m.from,
-            lstSendList.BookList.first(), m.message, m.dateTime, m.batch, m.batchInterval,
-            m.smsLifetime, m.controlNumber, FSendOption, code);
-    } else if (!lstSendList.PhoneList.isEmpty()) {
-        started = CallAPI3SendSMSGroup(
-            m_strLogin, m_strPassword, this,
-            [this](const QString& answer) { respSendSmsGroup(answer); }, m.from,
-            lstSendList.PhoneList, m.message, lstSendList.PersonalList, m.dateTime, m.batch,
-            m.batchInterval, m.smsLifetime, m.controlNumber, FSendOption, code);
-    } else {
-        SetSending(false);
-        return;
-    }
-    if (!started)
-        SendFailed(code, {}, true); // nothing reached the service
+                                        {QString::number(number), QString::number(total)}));
 }
 
-void TfrmSendSMS::respCreateCampaign(const QString& answer) {
-    const TAnswer result = ParseCreateCampaign(answer);
-    if (!result.ok) {
-        SendFailed(result.code, result.text, ServiceRefused(answer));
-        return;
-    }
-    const QString price = result.text.section(u';', 1);
-    m_sentParts.append(PartName(lstSendList.BookList.first()) + QStringLiteral(": ") +
-                       FormatPrice(price));
-    lstSendList.BookList.removeFirst();
-    PartSent(price);
-}
-
-void TfrmSendSMS::respSendSmsGroup(const QString& answer) {
-    const TAnswer result = ParseSendSmsGroup(answer);
-    if (!result.ok) {
-        SendFailed(result.code, result.text, ServiceRefused(answer));
-        return;
-    }
-    const QString price = result.text.contains(u';') ? result.text.section(u';', 1) : QString();
-    m_sentParts.append(PartName({}) + QStringLiteral(": ") + FormatPrice(price));
-    lstSendList.PhoneList.clear();
-    lstSendList.PersonalList.clear();
-    PartSent(price);
-}
-
-void TfrmSendSMS::PartSent(const QString& price) {
-    m_callGetCampaignDeliveryStatsGroup_strPrice = price;
-    if (!AddPrice(lstSendList, price)) {
-        SendNext();
-        return;
-    }
+void TfrmSendSMS::MailingFinished(const TMailingOutcome& outcome) {
     SetSending(false);
-    const QDateTime now = QDateTime::currentDateTime();
-    m_memory->MailingWentOut(m_print, true, now);
-    lbSent->setText(WentOutLine(now));
-    lbSent->show();
-    if (lstSendList.TotalCost != 0) {
-        const QString total = FormatCost(lstSendList.TotalCost, lstSendList.Currency);
-        auto* box = new QMessageBox(
-            QMessageBox::Information, GetWinTitle(),
-            FormatLangText(LangString(QStringLiteral("messages"), QStringLiteral("MesHasBeenSent"),
-                                      QStringLiteral("Your message has been sent\r\nThe cost of "
-                                                     "sending totaled %s.")),
-                           {total})
-                .replace(QStringLiteral("\r\n"), QStringLiteral("\n")),
-            QMessageBox::Ok, this);
-        box->setObjectName(QStringLiteral("msgSent"));
-        box->setAttribute(Qt::WA_DeleteOnClose);
-        box->open();
-    }
-    m_callGetCampaignDeliveryStatsGroup_strPrice.clear();
-    Q_EMIT NeedAccountInfo();
-}
-
-void TfrmSendSMS::SendFailed(int code, const QString& serviceText, bool refused) {
-    SetSending(false);
-    QStringList lines{FormatListError(code, serviceText)};
-    // Exactly what went out and what did not: nothing is resent on its own.
-    if (!m_sentParts.isEmpty())
-        lines.append(FormatLangText(Text("PartsSent", "Sent: %s"),
-                                    {m_sentParts.join(QStringLiteral("; "))}));
-    // The failed part leads what is left. Without the service's refusal it may
-    // have gone out all the same: it is named, and never sent again from here.
-    TListForSend rest = lstSendList;
-    if (!refused) {
-        QString unknown;
-        if (!rest.BookList.isEmpty()) {
-            unknown = PartName(rest.BookList.takeFirst());
-        } else {
-            unknown = PartName({});
-            rest.PhoneList.clear();
-            rest.PersonalList.clear();
+    if (outcome.complete) {
+        lbSent->setText(WentOutLine(outcome.at));
+        lbSent->show();
+        if (outcome.totalCost != 0) {
+            const QString total = FormatCost(outcome.totalCost, outcome.currency);
+            auto* box = new QMessageBox(
+                QMessageBox::Information, GetWinTitle(),
+                FormatLangText(LangString(QStringLiteral("messages"),
+                                          QStringLiteral("MesHasBeenSent"),
+                                          QStringLiteral("Your message has been sent\r\nThe "
+                                                         "cost of sending totaled %s.")),
+                               {total})
+                    .replace(QStringLiteral("\r\n"), QStringLiteral("\n")),
+                QMessageBox::Ok, this);
+            box->setObjectName(QStringLiteral("msgSent"));
+            box->setAttribute(Qt::WA_DeleteOnClose);
+            box->open();
         }
+        Q_EMIT NeedAccountInfo();
+        return;
+    }
+    QStringList lines{FormatListError(outcome.code, outcome.serviceText)};
+    // Exactly what went out and what did not: nothing is resent on its own.
+    QStringList sent;
+    for (const TSentPart& part : outcome.sent)
+        sent.append(PartName(part.bookId) + QStringLiteral(": ") + FormatPrice(part.price));
+    if (!sent.isEmpty())
+        lines.append(
+            FormatLangText(Text("PartsSent", "Sent: %s"), {sent.join(QStringLiteral("; "))}));
+    if (outcome.perhaps)
         lines.append(FormatLangText(Text("PartUnknown", "Perhaps sent: %s. Look at the statistics "
                                                         "before you send it again."),
-                                    {unknown}));
-    }
-    QStringList restNames;
-    for (const QString& id : std::as_const(rest.BookList))
-        restNames.append(PartName(id));
-    if (!rest.PhoneList.isEmpty())
-        restNames.append(PartName({}));
-    rest.TransCount = int(rest.BookList.size()) + (rest.PhoneList.isEmpty() ? 0 : 1);
-    rest.TotalCost = 0;
-    rest.Currency.clear();
+                                    {PartName(*outcome.perhaps)}));
+    const bool partlyOut = !outcome.sent.isEmpty() || !outcome.refused;
     // Part of the mailing is out (or may be): the rest is offered on its own.
-    if ((!m_sentParts.isEmpty() || !refused) && rest.TransCount > 0) {
+    if (partlyOut && outcome.rest.TransCount > 0) {
+        QStringList restNames;
+        for (const QString& id : outcome.rest.BookList)
+            restNames.append(PartName(id));
+        if (!outcome.rest.PhoneList.isEmpty())
+            restNames.append(PartName({}));
         lines.append(FormatLangText(Text("PartsNotSent", "Not sent: %s"),
                                     {restNames.join(QStringLiteral("; "))}));
-        m_rest = rest;
-        m_restMailing = m_mailing;
+        m_rest = m_mailing;
+        m_rest.sendList = outcome.rest;
         m_restPrint = m_print;
     }
-    // Part of it is out, or may be: sending it all again asks first.
-    if (!m_sentParts.isEmpty() || !refused)
-        m_memory->MailingWentOut(m_print, !m_sentParts.isEmpty());
-    ShowResult(code, lines.join(u'\n'));
+    ShowResult(outcome.code, lines.join(u'\n'));
     UpdateRestOffer();
-    if (!m_sentParts.isEmpty() || !refused)
+    if (partlyOut)
         Q_EMIT NeedAccountInfo();
 }
 
 void TfrmSendSMS::UpdateRestOffer() {
-    lblSendRest->setVisible(!m_sending && m_rest.TransCount > 0);
+    lblSendRest->setVisible(!m_sending && m_rest.sendList.TransCount > 0);
 }
 
 QString TfrmSendSMS::PartName(const QString& bookId) const {
     if (bookId.isEmpty())
-        return LangCount(kSection, QStringLiteral("Numbers"), lstSendList.PhoneList.size(),
+        return LangCount(kSection, QStringLiteral("Numbers"), m_mailing.sendList.PhoneList.size(),
                          QStringLiteral("%d number"), QStringLiteral("%d numbers"));
     const qsizetype row = lstAdressBooks.StatusList.indexOf(bookId);
     return ManualInputBookLine(row < 0 ? bookId : lstAdressBooks.BookList.at(row));
