@@ -11,6 +11,7 @@
 #include "core/settings.h"
 #include "core/settingsstore.h"
 #include "core/veluralng.h"
+#include "messaging/mailingrun.h"
 #include "messaging/messagepreview.h"
 #include "messaging/phonerules.h"
 #include "messaging/sendrules.h"
@@ -19,12 +20,7 @@
 #include "messaging/views/previewpanel.h"
 #include "messaging/views/sendsms.h"
 #include "service/actions/api3_checkbalance.h"
-#include "service/actions/api3_checkcampaignpriceext.h"
-#include "service/actions/api3_checkcampaignpricegroupext.h"
-#include "service/actions/api3_createcampaign.h"
 #include "service/actions/api3_getaddressbook.h"
-#include "service/actions/api3_getcampaigndeliverystatsgroup.h"
-#include "service/actions/api3_sendsmsgroup.h"
 #include "service/apikeys.h"
 #include "service/decoders.h"
 #include "service/errortexts.h"
@@ -189,6 +185,21 @@ TwndMain::TwndMain(bool tray, QWidget* parent) : QMainWindow(parent), m_startInT
     QApplication::setQuitOnLastWindowClosed(false);
     BuildControls();
     BuildTray();
+    m_run = new TMailingRun(this);
+    connect(m_run, &TMailingRun::priced, this, &TwndMain::PriceAnswered);
+    connect(m_run, &TMailingRun::priceFailed, this, [this](int code, const QString& serviceText) {
+        StepFailed(TLiteSendStep::Price, code != 0 ? code : -304, serviceText);
+    });
+    connect(m_run, &TMailingRun::finished, this, &TwndMain::SendFinished);
+    connect(m_run, &TMailingRun::recordsFetched, this, &TwndMain::RecordsFetched);
+    connect(m_run, &TMailingRun::recordsFailed, this,
+            [this](const QStringList& ids, int code, const QString& serviceText) {
+                KeepRecordsDue(ids);
+                StepFailed(TLiteSendStep::Records, code, serviceText);
+            });
+    m_dueRecords = new TMailingRun(this);
+    connect(m_dueRecords, &TMailingRun::recordsFetched, this, &TwndMain::DueRecordsFetched);
+    connect(m_dueRecords, &TMailingRun::recordsFailed, this, [this] { m_fetchingDue = false; });
     bWaitChekingConfirm = true;
     LoadHistory();
     // Told once the window's event loop runs: nothing waits in the constructor.
@@ -1636,32 +1647,34 @@ void TwndMain::SendPending() {
     callSend();
 }
 
-void TwndMain::callPrice() {
-    const TSettings& s = Settings();
-    const auto handler = [this](const QString& result) { respPrice(result); };
-    int code = 0;
-    // The detailed price, as the Pro send view asks it: the count and the
-    // numbers the service leaves out (invalid, in the exceptions).
-    const QString language = PriceLanguage(s.sAppLng);
-    const bool started =
-        m_pending.bookId.isEmpty()
-            ? CallAPI3CheckCampaignPriceGroupExt(
-                  s.sName, s.sPassword, this, handler, m_pending.sender, m_pending.message,
-                  m_pending.phones, m_pending.personal, {}, language, code)
-            : CallAPI3CheckCampaignPriceExt(s.sName, s.sPassword, this, handler, m_pending.sender,
-                                            m_pending.message, m_pending.bookId, {}, language,
-                                            code);
-    if (!started)
-        StepFailed(TLiteSendStep::Price, code, {});
+TMailing TwndMain::PendingMailing() const {
+    TMailing mailing;
+    mailing.from = m_pending.sender;
+    mailing.message = m_pending.message;
+    mailing.full = false;
+    return mailing;
 }
 
-void TwndMain::respPrice(const QString& result) {
-    TOperatorsList price;
-    const TAnswer answer = ParseCampaignPriceExt(result, price);
-    if (!answer.ok) {
-        StepFailed(TLiteSendStep::Price, answer.code != 0 ? answer.code : -304, answer.text);
-        return;
+TListForSend TwndMain::PendingList() const {
+    TListForSend list;
+    if (m_pending.bookId.isEmpty()) {
+        list.PhoneList = m_pending.phones;
+        list.PersonalList = m_pending.personal;
+    } else {
+        list.BookList = {m_pending.bookId};
     }
+    return list;
+}
+
+void TwndMain::callPrice() {
+    const TSettings& s = Settings();
+    m_run->SetAccount(s.sName, s.sPassword);
+    // The detailed price, as the Pro send view asks it: the count and the
+    // numbers the service leaves out (invalid, in the exceptions).
+    m_run->Price(PendingMailing(), PendingList(), {}, PriceLanguage(s.sAppLng));
+}
+
+void TwndMain::PriceAnswered(const TOperatorsList& price) {
     // One number needs no count; what the service says of it is still told.
     m_pending.summary =
         m_toType == ttOne ? LiteServiceWarnings(price.Warnings)
@@ -1687,56 +1700,31 @@ void TwndMain::respPrice(const QString& result) {
 
 void TwndMain::callSend() {
     const TSettings& s = Settings();
-    const auto handler = [this](const QString& result) { respSend(result); };
-    int code = 0;
-    const bool started =
-        m_pending.bookId.isEmpty()
-            ? CallAPI3SendSMSGroup(s.sName, s.sPassword, this, handler, m_pending.sender,
-                                   m_pending.phones, m_pending.message, m_pending.personal, code)
-            : CallAPI3CreateCampaign(s.sName, s.sPassword, this, handler, m_pending.sender,
-                                     m_pending.bookId, m_pending.message, code);
+    m_run->SetAccount(s.sName, s.sPassword);
+    const TListForSend list = PendingList();
     // The numbers are with the request now; with personal values they stay
     // until the records come, so each entry keeps the text its number got.
     if (m_pending.personal.isEmpty())
         m_pending.phones.clear();
-    if (!started)
-        StepFailed(TLiteSendStep::Send, code, {});
+    m_run->Send(PendingMailing(), list, {}, m_pending.print);
 }
 
-void TwndMain::respSend(const QString& result) {
-    const TAnswer answer =
-        m_pending.bookId.isEmpty() ? ParseSendSmsGroup(result) : ParseCreateCampaign(result);
-    if (answer.code != 0) {
-        StepFailed(TLiteSendStep::Send, answer.code, answer.text, !ServiceRefused(result));
+void TwndMain::SendFinished(const TMailingOutcome& outcome) {
+    if (!outcome.complete) {
+        StepFailed(TLiteSendStep::Send, outcome.code, outcome.serviceText, !outcome.refused);
         return;
     }
-    m_memory->MailingWentOut(m_pending.print, true);
-    const TLiteSendAnswer sent = SplitLiteSendAnswer(answer.text);
-    m_pending.price = sent.price;
-    m_pending.campaigns = {sent.id};
+    m_pending.price = outcome.sent.value(0).price;
+    m_pending.campaigns = {outcome.sent.value(0).campaignId};
     callRecords();
 }
 
 void TwndMain::callRecords() {
-    const QStringList ids = std::exchange(m_pending.campaigns, {});
-    int code = 0;
-    if (!CallAPI3GetCampaignDeliveryStatsGroup(
-            Settings().sName, Settings().sPassword, this,
-            TBytesHandler{[this, ids](const QByteArray& result) { respRecords(result, ids); }}, ids,
-            code)) {
-        KeepRecordsDue(ids);
-        StepFailed(TLiteSendStep::Records, code, {});
-    }
+    m_run->SetAccount(Settings().sName, Settings().sPassword);
+    m_run->FetchRecords(std::exchange(m_pending.campaigns, {}));
 }
 
-void TwndMain::respRecords(const QByteArray& result, const QStringList& ids) {
-    TLstStatistics2 list;
-    const TAnswer answer = ParseDeliveryStats(result, list);
-    if (answer.code != 0) {
-        KeepRecordsDue(ids);
-        StepFailed(TLiteSendStep::Records, answer.code, answer.text);
-        return;
-    }
+void TwndMain::RecordsFetched(const QStringList&, const TLstStatistics2& list) {
     AddRecords(list, {{}, m_pending.message, m_pending.phones, m_pending.personal});
     const QString text = WithSummary(LiteCostText(m_pending.price), m_pending.summary);
     m_pending = {};
@@ -1757,20 +1745,22 @@ void TwndMain::callDueRecords() {
     if (m_fetchingDue || m_busy || m_recordsDue.isEmpty() || !HasAccount())
         return;
     // One campaign at a time: each keeps its own message.
-    const TRecordsDue due = m_recordsDue.first();
-    int code = 0;
-    m_fetchingDue = CallAPI3GetCampaignDeliveryStatsGroup(
-        Settings().sName, Settings().sPassword, this,
-        TBytesHandler{[this, due](const QByteArray& result) {
-            m_fetchingDue = false;
-            TLstStatistics2 list;
-            if (ParseDeliveryStats(result, list).code != 0 || !m_recordsDue.removeOne(due))
-                return;
-            AddRecords(list, due);
-            SaveRecordsDue();
-            callDueRecords();
-        }},
-        {due.id}, code);
+    m_fetchingDue = true;
+    m_dueRecords->SetAccount(Settings().sName, Settings().sPassword);
+    m_dueRecords->FetchRecords({m_recordsDue.first().id});
+}
+
+void TwndMain::DueRecordsFetched(const QStringList& ids, const TLstStatistics2& list) {
+    m_fetchingDue = false;
+    const auto due = std::find_if(m_recordsDue.cbegin(), m_recordsDue.cend(),
+                                  [&ids](const TRecordsDue& entry) { return ids == QStringList{entry.id}; });
+    if (due == m_recordsDue.cend())
+        return;
+    const TRecordsDue sent = *due;
+    m_recordsDue.removeOne(sent);
+    AddRecords(list, sent);
+    SaveRecordsDue();
+    callDueRecords();
 }
 
 void TwndMain::AddRecords(const TLstStatistics2& list, const TRecordsDue& sent) {
@@ -1808,9 +1798,6 @@ void TwndMain::AddRecords(const TLstStatistics2& list, const TRecordsDue& sent) 
 void TwndMain::StepFailed(TLiteSendStep step, int code, const QString& serviceText,
                           bool mayHaveGone) {
     const TPending pending = std::exchange(m_pending, {});
-    // Its answer was lost: it may have gone out.
-    if (step == TLiteSendStep::Send && mayHaveGone)
-        m_memory->MailingWentOut(pending.print, false);
     FinishSend();
     ShowCode(code, serviceText);
     const QString text = LiteSendFailureText(step, code, serviceText, pending.price, mayHaveGone);

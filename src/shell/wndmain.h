@@ -2,6 +2,7 @@
 
 #include "addressbooks/phonebook/phonebookrules.h"
 #include "messaging/literules.h"
+#include "messaging/mailingrun.h"
 #include "messaging/sendmemory.h"
 #include "statistics/reportwindow.h"
 #include "statistics/sentlist.h"
@@ -14,7 +15,6 @@
 
 class QComboBox;
 class QPushButton;
-struct TLstStatistics2;
 class QLabel;
 class TMainTray;
 class QTimer;
@@ -133,14 +133,18 @@ private:
     void SendToNumbers(const QStringList& lines, const QStringList& bookRows);
     // The pending send goes on unless it went out before and the user says no.
     void SendPending();
+    // The pending send as the mailing run takes it: the short requests.
+    TMailing PendingMailing() const;
+    TListForSend PendingList() const;
     void callPrice();
-    void respPrice(const QString& result);
+    void PriceAnswered(const TOperatorsList& price);
     void callSend();
-    void respSend(const QString& result);
+    void SendFinished(const TMailingOutcome& outcome);
     void callRecords();
-    void respRecords(const QByteArray& result, const QStringList& ids);
+    void RecordsFetched(const QStringList& ids, const TLstStatistics2& list);
     void KeepRecordsDue(const QStringList& ids);
     void callDueRecords();
+    void DueRecordsFetched(const QStringList& ids, const TLstStatistics2& list);
     // Each entry with the text its number got.
     void AddRecords(const TLstStatistics2& list, const TRecordsDue& sent);
     void StepFailed(TLiteSendStep step, int code, const QString& serviceText,
@@ -163,6 +167,9 @@ private:
         TMailingPrint print;
     };
 
+    TMailingRun* m_run = nullptr;
+    // Fetches the records left due, beside a send.
+    TMailingRun* m_dueRecords = nullptr;
     TSendMemoryHold m_memory;
     QString m_senderKept; // the name last taken from or given to the memory
     TListSMSID m_lsSMSID;
