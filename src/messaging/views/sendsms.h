@@ -4,27 +4,13 @@
 #include "core/handback.h"
 #include "messaging/sendmemory.h"
 #include "messaging/views/checkprice.h"
+#include "messaging/views/sendsmsui.h"
 #include "widgets/embeddedview.h"
 
 #include <QPointer>
 #include <QStringList>
 
-class QCheckBox;
-class QComboBox;
-class QDateEdit;
-class QLabel;
-class QLineEdit;
-class QPushButton;
-class QRadioButton;
-class QSpinBox;
-class QTabWidget;
-class QTimeEdit;
 class QTimer;
-class TBusyBar;
-class TCheckGrid;
-class TLinkLabel;
-class TMemo;
-class TPreviewPanel;
 
 // Asked before the same mailing goes out again, in the Pro send view and the
 // Lite window alike: true only on Yes, No being the default.
@@ -34,7 +20,7 @@ bool AskSendAgain(QWidget* parent, const TMailingSent& sent);
 // online books, schedule, lifetime, batches, control number), priced in the
 // price check dialog and sent one request after the other: one campaign per
 // online book, then one group message for all loose numbers.
-class TfrmSendSMS : public TEmbeddedView {
+class TfrmSendSMS : public TEmbeddedView, private TSendSmsUi {
     Q_OBJECT
 public:
     explicit TfrmSendSMS(QWidget* parent = nullptr);
@@ -149,44 +135,6 @@ private:
     TLatestOnly m_previewRecipients;
     QString m_previewMessage;
 
-    QLabel* lblTitle;
-    QLabel* lblFrom;
-    QComboBox* edtSmsFrom;
-    QLabel* imgHelp1;
-    QLabel* lblSmsText;
-    QLabel* imgHelp2;
-    TMemo* mmMessage;
-    QLabel* lblChooseTemplate;
-    QComboBox* edtChooseTemplate;
-    TLinkLabel* lblAddTemplate;
-    TLinkLabel* chbTranslit;
-    QCheckBox* chbAddLink;
-    TPreviewPanel* pnlPreview;
     QTimer* ttPreview;
     QTimer* ttPreviewRecipients;
-    QLabel* lblRecipients;
-    QLabel* imgHelp3;
-    TLinkLabel* lbFromFile;
-    TLinkLabel* lblClear;
-    QTabWidget* pcRecipients;
-    TMemo* mmManualInput;
-    TCheckGrid* vstAddressBooks;
-    QTabWidget* pcOptions;
-    QRadioButton* rdbImmediately;
-    QRadioButton* rdbSendAtTime;
-    QDateEdit* edtSendAtTime;
-    QTimeEdit* edtSendAtTime2;
-    QComboBox* edtSmsLifetime;
-    QCheckBox* chbSendByParts;
-    QSpinBox* edtSmsPerTransaction;
-    QSpinBox* edtInterval;
-    QCheckBox* chbControlNumber;
-    QLineEdit* edtControlNumber;
-    QPushButton* btnSend;
-    TBusyBar* prbProgress;
-    QLabel* lblProgress;
-    QLabel* lbSent;
-    QLabel* lbRes;
-    TLinkLabel* lbWhy;
-    TLinkLabel* lblSendRest;
 };
