@@ -100,8 +100,8 @@ void TMailingRun::LoadSendTypes(const QString& language) {
 
 // --- Send --------------------------------------------------------------------------
 
-void TMailingRun::Send(const TMailing& mailing, const TListForSend& list,
-                       const QString& sendOption, const std::optional<TMailingPrint>& print) {
+void TMailingRun::Send(const TMailing& mailing, const TListForSend& list, const QString& sendOption,
+                       const std::optional<TMailingPrint>& print) {
     m_mailing = mailing;
     m_list = list;
     m_list.TransCount = PartCount(list);
@@ -134,23 +134,23 @@ void TMailingRun::SendNext(TLatestOnly::TToken token) {
             SendAnswer(token, answer, true);
         };
         const QString& book = m_list.BookList.first();
-        started = m.full ? CallAPI3CreateCampaign(m_login, m_password, this, answered, m.from, book,
-                                                  m.message, m.dateTime, m.batch, m.batchInterval,
-                                                  m.smsLifetime, m.controlNumber, m_sendOption,
-                                                  code)
-                         : CallAPI3CreateCampaign(m_login, m_password, this, answered, m.from, book,
-                                                  m.message, code);
+        started = m.full
+                      ? CallAPI3CreateCampaign(m_login, m_password, this, answered, m.from, book,
+                                               m.message, m.dateTime, m.batch, m.batchInterval,
+                                               m.smsLifetime, m.controlNumber, m_sendOption, code)
+                      : CallAPI3CreateCampaign(m_login, m_password, this, answered, m.from, book,
+                                               m.message, code);
     } else {
         const auto answered = [this, token](const QString& answer) {
             SendAnswer(token, answer, false);
         };
-        started = m.full ? CallAPI3SendSMSGroup(m_login, m_password, this, answered, m.from,
-                                                m_list.PhoneList, m.message, m_list.PersonalList,
-                                                m.dateTime, m.batch, m.batchInterval, m.smsLifetime,
-                                                m.controlNumber, m_sendOption, code)
-                         : CallAPI3SendSMSGroup(m_login, m_password, this, answered, m.from,
-                                                m_list.PhoneList, m.message, m_list.PersonalList,
-                                                code);
+        started =
+            m.full ? CallAPI3SendSMSGroup(m_login, m_password, this, answered, m.from,
+                                          m_list.PhoneList, m.message, m_list.PersonalList,
+                                          m.dateTime, m.batch, m.batchInterval, m.smsLifetime,
+                                          m.controlNumber, m_sendOption, code)
+                   : CallAPI3SendSMSGroup(m_login, m_password, this, answered, m.from,
+                                          m_list.PhoneList, m.message, m_list.PersonalList, code);
     }
     if (!started)
         SendFailed(code, {}, true); // nothing reached the service

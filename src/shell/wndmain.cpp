@@ -8,6 +8,7 @@
 #include "addressbooks/bookstore.h"
 #include "addressbooks/phonebook/phonebookwindow.h"
 #include "core/endpoints.h"
+#include "core/handback.h"
 #include "core/settings.h"
 #include "core/settingsstore.h"
 #include "core/veluralng.h"
@@ -58,8 +59,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTextBlock>
-#include <QThread>
-#include <QThreadPool>
 #include <QTimer>
 #include <QToolTip>
 #include <QUrl>
@@ -231,110 +230,9 @@ TwndMain::~TwndMain() {
 // --- Controls ----------------------------------------------------------------
 
 void TwndMain::BuildControls() {
-    auto* central = new QWidget(this);
-    auto* outer = new QVBoxLayout(central);
-    outer->setSizeConstraint(QLayout::SetFixedSize);
-    pnlControls = Named(new QWidget(central), "pnlControls");
-    pnlControls->setFixedWidth(380);
-    auto* layout = new QGridLayout(pnlControls);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setVerticalSpacing(4);
-
-    lbFrom = Named(new QLabel(QStringLiteral("From:"), pnlControls), "lbFrom");
-    edFrom = Named(new QComboBox(pnlControls), "edFrom");
-    edFrom->setEditable(true);
-    edFrom->setInsertPolicy(QComboBox::NoInsert);
-    DropTypedCharacters(edFrom->lineEdit(), IsSenderCharacter);
-    imgIFrom = Named(new THelpIcon(pnlControls), "imgIFrom");
-    layout->addWidget(lbFrom, 0, 0);
-    layout->addWidget(edFrom, 0, 1);
-    layout->addWidget(imgIFrom, 0, 2);
-
-    lbTo = Named(new QLabel(QStringLiteral("To:"), pnlControls), "lbTo");
-    auto* modes = new QHBoxLayout;
-    modes->setSpacing(9);
-    lbOne = Named(new TLinkLabel(QStringLiteral("to one"), pnlControls), "lbOne");
-    lbGroup = Named(new TLinkLabel(QStringLiteral("to group"), pnlControls), "lbGroup");
-    lbBook = Named(new TLinkLabel(QStringLiteral("by the book"), pnlControls), "lbBook");
-    for (TLinkLabel* link : {lbOne, lbGroup, lbBook})
-        modes->addWidget(link, 0, Qt::AlignBottom);
-    modes->addStretch();
-    layout->addWidget(lbTo, 1, 0);
-    layout->addLayout(modes, 1, 1);
-
-    auto* recipients = new QVBoxLayout;
-    recipients->setContentsMargins(0, 0, 0, 0);
-    edTo = Named(new QComboBox(pnlControls), "edTo");
-    edTo->setEditable(true);
-    edTo->setInsertPolicy(QComboBox::NoInsert);
-    edToGroup = Named(new TMemo(pnlControls), "edToGroup");
-    edToGroup->setFixedHeight(110);
-    cbListBooks = Named(new QComboBox(pnlControls), "cbListBooks");
-    for (QWidget* w : std::initializer_list<QWidget*>{edTo, edToGroup, cbListBooks})
-        recipients->addWidget(w);
-    imgITo = Named(new THelpIcon(pnlControls), "imgITo");
-    layout->addLayout(recipients, 2, 1);
-    layout->addWidget(imgITo, 2, 2, Qt::AlignTop);
-
-    lbMsg = Named(new QLabel(QStringLiteral("Message:"), pnlControls), "lbMsg");
-    lbCnt = Named(new QLabel(QStringLiteral("0/0"), pnlControls), "lbCnt");
-    auto* messageHead = new QHBoxLayout;
-    messageHead->addWidget(lbMsg);
-    messageHead->addStretch();
-    messageHead->addWidget(lbCnt);
-    layout->setRowMinimumHeight(3, 8);
-    layout->addLayout(messageHead, 4, 0, 1, 2);
-    edMsg = Named(new TMemo(pnlControls), "edMsg");
-    edMsg->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    edMsg->setFixedHeight(120);
+    SetupUi(this);
     edMsg->keyAllowed = [this](QChar typed) { return LiteKeyAllowed(edMsg->toPlainText(), typed); };
-    imgIMsg = Named(new THelpIcon(pnlControls), "imgIMsg");
-    layout->addWidget(edMsg, 5, 0, 1, 2);
-    layout->addWidget(imgIMsg, 5, 2, Qt::AlignTop);
-    pnlPreview = new TPreviewPanel(pnlControls);
-    pnlPreview->SetTextLines(2);
-    layout->addWidget(pnlPreview, 6, 0, 1, 2);
-
-    btSend = Named(new QPushButton(QStringLiteral("Send"), pnlControls), "btSend");
-    btSend->setMinimumWidth(110);
-    btSend->setDefault(true);
-    // The busy bar keeps its place while hidden: nothing moves when a send starts.
-    prbProgress = Named(new TBusyBar(pnlControls), "prbProgress");
-    QSizePolicy keep = prbProgress->sizePolicy();
-    keep.setRetainSizeWhenHidden(true);
-    prbProgress->setSizePolicy(keep);
-    prbProgress->hide();
-    auto* sendRow = new QHBoxLayout;
-    sendRow->addWidget(prbProgress, 1);
-    sendRow->addWidget(btSend);
-    layout->addLayout(sendRow, 7, 0, 1, 2);
-
-    lbRes = Named(new QLabel(pnlControls), "lbRes");
-    lbRes->setCursor(Qt::PointingHandCursor);
     lbRes->installEventFilter(this);
-    lbWhy = Named(new TLinkLabel(QStringLiteral("Why?"), pnlControls), "lbWhy");
-    lbWhy->hide();
-    lbReport = Named(new TLinkLabel(QStringLiteral("Report"), pnlControls), "lbReport");
-    auto* status = new QHBoxLayout;
-    status->addWidget(lbRes, 1);
-    status->addWidget(lbWhy, 0, Qt::AlignTop);
-    status->addWidget(lbReport, 0, Qt::AlignTop);
-    layout->addLayout(status, 8, 0, 1, 3);
-
-    lbSettings = Named(new TLinkLabel(QStringLiteral("Settings"), pnlControls), "lbSettings");
-    lbPhoneBook = Named(new TLinkLabel(QStringLiteral("Phone book"), pnlControls), "lbPhoneBook");
-    lbExtraClose = Named(new TLinkLabel(QStringLiteral("Close [x]"), pnlControls), "lbExtraClose");
-    auto* links = new QHBoxLayout;
-    links->setSpacing(12);
-    links->addWidget(lbSettings);
-    links->addWidget(lbPhoneBook);
-    links->addStretch();
-    links->addWidget(lbExtraClose);
-    layout->addLayout(links, 9, 0, 1, 3);
-    layout->setColumnStretch(1, 1);
-
-    outer->addWidget(pnlControls);
-    setCentralWidget(central);
 
     connect(lbOne, &TLinkLabel::clicked, this, [this] { ChangeTo(ttOne); });
     connect(lbGroup, &TLinkLabel::clicked, this, [this] { ChangeTo(ttGroup); });
@@ -780,7 +678,7 @@ void TwndMain::Flash(QWidget* field) {
 void TwndMain::GroupChanged() {
     if (!m_bUpdateMemoTo || edToGroup->isPasting())
         return;
-    ++m_groupGeneration;
+    m_groupCheck.Drop();
     ttCheckGroup->start();
 }
 
@@ -793,61 +691,63 @@ void TwndMain::StartGroupCheck() {
     if (m_groupCheckRunning)
         return;
     m_groupCheckRunning = true;
-    const quint64 generation = m_groupGeneration;
-    auto result = std::make_shared<TGroupCheck>();
-    result->text = edToGroup->toPlainText();
-    QThread* worker = QThread::create([result] {
-        QStringList lines = result->text.split(u'\n');
-        result->check = CheckPhoneList(lines, false);
-        result->lines = lines;
-        const QString cleaned = lines.join(u'\n');
-        result->changed = cleaned != result->text;
-        if (result->changed)
-            result->edit = TextDifference(result->text, cleaned);
-    });
-    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
-    connect(worker, &QThread::finished, this, [this, result, generation] {
-        m_groupCheckRunning = false;
-        if (generation != m_groupGeneration) {
-            if (!ttCheckGroup->isActive())
-                StartGroupCheck();
-            return;
-        }
-        const TPhoneListCheck& check = result->check;
-        SetTextColor(edToGroup, !result->text.trimmed().isEmpty() && !check.ok);
-        if (check.duplicatesRemoved) {
-            TPhoneListCheck shown = check;
-            shown.duplicatesText = FirstLines(check.duplicatesText, kListedLines + 1);
-            QMessageBox::information(this, GetWinTitle(), DuplicatesRemovedMessage(shown));
-        }
-        if (result->changed) {
-            // Only the changed part is replaced: a long list stays laid out.
-            const TTextEdit& edit = result->edit;
-            const QTextCursor old = edToGroup->textCursor();
-            QTextCursor cursor(edToGroup->document());
-            cursor.setPosition(int(edit.from));
-            cursor.setPosition(int(edit.from + edit.removed), QTextCursor::KeepAnchor);
-            m_bUpdateMemoTo = false;
-            cursor.insertText(edit.inserted);
-            m_bUpdateMemoTo = true;
-            cursor.setPosition(int(edit.Map(old.anchor())));
-            cursor.setPosition(int(edit.Map(old.position())), QTextCursor::KeepAnchor);
-            edToGroup->setTextCursor(cursor);
-        }
-        if (m_toType == ttGroup) {
-            m_previewLines = std::move(result->lines);
-            m_previewRows = m_listPhoneBook;
-            UpdatePreview();
-        }
-        const QString errors = FirstLines(check.errorText, kListedLines);
-        edToGroup->setToolTip(errors);
-        if (!errors.isEmpty() && edToGroup->isVisible())
-            QToolTip::showText(edToGroup->mapToGlobal(edToGroup->rect().center()), errors,
-                               edToGroup);
-        else if (QToolTip::isVisible() && errors.isEmpty())
-            QToolTip::hideText();
-    });
-    worker->start();
+    const TLatestOnly::TToken token = m_groupCheck.Next();
+    RunOnPool(
+        this,
+        [text = edToGroup->toPlainText()] {
+            auto result = std::make_shared<TGroupCheck>();
+            result->text = text;
+            QStringList lines = text.split(u'\n');
+            result->check = CheckPhoneList(lines, false);
+            result->lines = lines;
+            const QString cleaned = lines.join(u'\n');
+            result->changed = cleaned != text;
+            if (result->changed)
+                result->edit = TextDifference(text, cleaned);
+            return result;
+        },
+        [this, token](std::shared_ptr<TGroupCheck> result) {
+            m_groupCheckRunning = false;
+            // Typed on meanwhile: checked again from the text as it is now.
+            if (!m_groupCheck.IsLatest(token)) {
+                if (!ttCheckGroup->isActive())
+                    StartGroupCheck();
+                return;
+            }
+            const TPhoneListCheck& check = result->check;
+            SetTextColor(edToGroup, !result->text.trimmed().isEmpty() && !check.ok);
+            if (check.duplicatesRemoved) {
+                TPhoneListCheck shown = check;
+                shown.duplicatesText = FirstLines(check.duplicatesText, kListedLines + 1);
+                QMessageBox::information(this, GetWinTitle(), DuplicatesRemovedMessage(shown));
+            }
+            if (result->changed) {
+                // Only the changed part is replaced: a long list stays laid out.
+                const TTextEdit& edit = result->edit;
+                const QTextCursor old = edToGroup->textCursor();
+                QTextCursor cursor(edToGroup->document());
+                cursor.setPosition(int(edit.from));
+                cursor.setPosition(int(edit.from + edit.removed), QTextCursor::KeepAnchor);
+                m_bUpdateMemoTo = false;
+                cursor.insertText(edit.inserted);
+                m_bUpdateMemoTo = true;
+                cursor.setPosition(int(edit.Map(old.anchor())));
+                cursor.setPosition(int(edit.Map(old.position())), QTextCursor::KeepAnchor);
+                edToGroup->setTextCursor(cursor);
+            }
+            if (m_toType == ttGroup) {
+                m_previewLines = std::move(result->lines);
+                m_previewRows = m_listPhoneBook;
+                UpdatePreview();
+            }
+            const QString errors = FirstLines(check.errorText, kListedLines);
+            edToGroup->setToolTip(errors);
+            if (!errors.isEmpty() && edToGroup->isVisible())
+                QToolTip::showText(edToGroup->mapToGlobal(edToGroup->rect().center()), errors,
+                                   edToGroup);
+            else if (QToolTip::isVisible() && errors.isEmpty())
+                QToolTip::hideText();
+        });
 }
 
 void TwndMain::MessageChanged() {
@@ -869,7 +769,7 @@ void TwndMain::MessageChanged() {
 }
 
 void TwndMain::UpdatePreviewRecipients() {
-    const quint64 generation = ++m_previewRecipients;
+    m_previewRecipients.Drop();
     m_previewRows = m_listPhoneBook;
     if (m_toType == ttOne) {
         m_previewLines = QStringList{edTo->currentText()};
@@ -884,23 +784,16 @@ void TwndMain::UpdatePreviewRecipients() {
         // An online book's values are the service's to fill in.
         if (!cbListBooks->currentData(kOnlineRole).toBool() && cbListBooks->currentIndex() >= 0 &&
             !path.isEmpty()) {
-            QPointer<TwndMain> self(this);
-            QThreadPool::globalInstance()->start([self, generation, path] {
-                auto rows = std::make_shared<QStringList>(ReadBookLines(path));
-                QMetaObject::invokeMethod(
-                    QCoreApplication::instance(),
-                    [self, generation, rows] {
-                        if (!self || generation != self->m_previewRecipients)
-                            return;
-                        // A long book's lists are let go on a pool thread.
-                        FreeOnPool(self->m_previewLines);
-                        FreeOnPool(self->m_previewRows);
-                        self->m_previewLines = BookRowPhones(*rows);
-                        self->m_previewRows = std::move(*rows);
-                        self->UpdatePreview();
-                    },
-                    Qt::QueuedConnection);
-            });
+            RunLatestOnPool(
+                this, m_previewRecipients, [path] { return ReadBookLines(path); },
+                [this](QStringList rows) {
+                    // A long book's lists are let go on a pool thread.
+                    FreeOnPool(m_previewLines);
+                    FreeOnPool(m_previewRows);
+                    m_previewLines = BookRowPhones(rows);
+                    m_previewRows = std::move(rows);
+                    UpdatePreview();
+                });
         }
     }
     UpdatePreview();
@@ -1186,12 +1079,12 @@ void TwndMain::callGetAddressBookAPI3() {
         return;
     }
     int code = 0;
-    const quint64 generation = ++m_booksGeneration;
+    const TLatestOnly::TToken token = m_books.Next();
     if (!CallAPI3GetAddressBook(login, Settings().sPassword, this,
-                                TBytesHandler{[this, generation](const QByteArray& result) {
+                                TBytesHandler{[this, token](const QByteArray& result) {
                                     // An older answer may come last; it must not bring back older
                                     // books.
-                                    if (generation == m_booksGeneration)
+                                    if (m_books.IsLatest(token))
                                         respAddressBook(result);
                                 }},
                                 QString(), code)) {
@@ -1450,7 +1343,7 @@ void TwndMain::OpenPhoneBook() {
     m_bookId.clear();
     m_bookName = result.bookName;
     m_bookOnline = result.bookOnline;
-    ++m_booksGeneration;
+    m_books.Drop();
     FillBookList(&result);
     if (send.isEmpty()) {
         ChangeTo(ttBook);
@@ -1589,22 +1482,24 @@ void TwndMain::btSendClick() {
         bool ok = false;
         QStringList rows;
     };
-    auto read = std::make_shared<TRead>();
-    QThread* worker =
-        QThread::create([read, path] { read->rows = ReadBookLines(path, &read->ok); });
-    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
-    connect(worker, &QThread::finished, this, [this, read] {
-        if (!read->ok) {
-            QMessageBox::information(
-                this, GetWinTitle(),
-                Lang("messages", "NotOpenLocalList", "Failed to load the local list."));
-            FinishSend();
-            return;
-        }
-        m_listPhoneBook = read->rows;
-        SendToNumbers(BookRowPhones(read->rows), read->rows);
-    });
-    worker->start();
+    RunOnPool(
+        this,
+        [path] {
+            TRead read;
+            read.rows = ReadBookLines(path, &read.ok);
+            return read;
+        },
+        [this](TRead read) {
+            if (!read.ok) {
+                QMessageBox::information(
+                    this, GetWinTitle(),
+                    Lang("messages", "NotOpenLocalList", "Failed to load the local list."));
+                FinishSend();
+                return;
+            }
+            m_listPhoneBook = read.rows;
+            SendToNumbers(BookRowPhones(read.rows), read.rows);
+        });
 }
 
 void TwndMain::SendToNumbers(const QStringList& lines, const QStringList& bookRows) {
@@ -1752,8 +1647,9 @@ void TwndMain::callDueRecords() {
 
 void TwndMain::DueRecordsFetched(const QStringList& ids, const TLstStatistics2& list) {
     m_fetchingDue = false;
-    const auto due = std::find_if(m_recordsDue.cbegin(), m_recordsDue.cend(),
-                                  [&ids](const TRecordsDue& entry) { return ids == QStringList{entry.id}; });
+    const auto due =
+        std::find_if(m_recordsDue.cbegin(), m_recordsDue.cend(),
+                     [&ids](const TRecordsDue& entry) { return ids == QStringList{entry.id}; });
     if (due == m_recordsDue.cend())
         return;
     const TRecordsDue sent = *due;

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "addressbooks/phonebook/phonebookrules.h"
+#include "core/handback.h"
 #include "messaging/literules.h"
 #include "messaging/mailingrun.h"
 #include "messaging/sendmemory.h"
+#include "shell/wndmainui.h"
 #include "statistics/reportwindow.h"
 #include "statistics/sentlist.h"
 
@@ -13,22 +15,14 @@
 #include <memory>
 #include <vector>
 
-class QComboBox;
-class QPushButton;
-class QLabel;
 class TMainTray;
 class QTimer;
-class TBusyBar;
-class THelpIcon;
-class TLinkLabel;
-class TMemo;
-class TPreviewPanel;
 
 // The Lite interface: one message to one number, a group of numbers or a
 // phone book, the balance in the status line, and links to the settings, the
 // phone book window and the report of what was sent. Lives in the tray when
 // closed (where the desktop has one).
-class TwndMain : public QMainWindow {
+class TwndMain : public QMainWindow, private TWndMainUi {
     Q_OBJECT
 public:
     // tray: started with "--tray", the window stays hidden in the tray.
@@ -191,7 +185,7 @@ private:
     QStringList m_listPhoneBook;
     QStringList m_onlineBooks; // "id:name" lines of the last answer
     // Only the newest request for the online books fills the list.
-    quint64 m_booksGeneration = 0;
+    TLatestOnly m_books;
     // The book chosen for "by the book": by id once known (an online book keeps
     // it through a rename), else by its shown name and kind.
     QString m_bookId;
@@ -218,40 +212,16 @@ private:
     // their messages: fetched again on the check timer and before the report.
     QList<TRecordsDue> m_recordsDue;
     bool m_fetchingDue = false;
-    quint64 m_groupGeneration = 0;
+    // A check that finds the group typed on meanwhile checks it again.
+    TLatestOnly m_groupCheck;
     bool m_groupCheckRunning = false;
     // The recipient lines and book rows the preview is of, and the message of
     // the preview shown.
     QStringList m_previewLines;
     QStringList m_previewRows;
-    quint64 m_previewRecipients = 0;
+    TLatestOnly m_previewRecipients;
     QString m_previewMessage;
 
-    QWidget* pnlControls = nullptr;
-    QLabel* lbFrom = nullptr;
-    QComboBox* edFrom = nullptr;
-    THelpIcon* imgIFrom = nullptr;
-    QLabel* lbTo = nullptr;
-    TLinkLabel* lbOne = nullptr;
-    TLinkLabel* lbGroup = nullptr;
-    TLinkLabel* lbBook = nullptr;
-    QComboBox* edTo = nullptr;
-    TMemo* edToGroup = nullptr;
-    QComboBox* cbListBooks = nullptr;
-    THelpIcon* imgITo = nullptr;
-    QLabel* lbMsg = nullptr;
-    QLabel* lbCnt = nullptr;
-    TMemo* edMsg = nullptr;
-    THelpIcon* imgIMsg = nullptr;
-    TPreviewPanel* pnlPreview = nullptr;
-    QPushButton* btSend = nullptr;
-    TBusyBar* prbProgress = nullptr;
-    QLabel* lbRes = nullptr;
-    TLinkLabel* lbWhy = nullptr;
-    TLinkLabel* lbReport = nullptr;
-    TLinkLabel* lbSettings = nullptr;
-    TLinkLabel* lbPhoneBook = nullptr;
-    TLinkLabel* lbExtraClose = nullptr;
     TMainTray* m_tray = nullptr;
     QTimer* tmCheck = nullptr;
     QTimer* ttClose = nullptr;

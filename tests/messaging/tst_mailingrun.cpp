@@ -78,8 +78,7 @@ private Q_SLOTS:
         int code = 0;
         QVERIFY(CallAPI3GetAddressBook(kLogin, kPassword, &context,
                                        TBytesHandler{[&](const QByteArray& answer) {
-                                           listed =
-                                               ParseAddressBookList(answer, lines, false).ok;
+                                           listed = ParseAddressBookList(answer, lines, false).ok;
                                        }},
                                        {}, code));
         QTRY_VERIFY(listed);
@@ -116,9 +115,9 @@ private Q_SLOTS:
         QTest::newRow("second book refused")
             << all << "createCampaign" << 1 << refused << QStringList{"Friends"} << "-"
             << QStringList{"Customers", kNumbers};
-        QTest::newRow("second book lost") << all << "createCampaign" << 1 << cut
-                                          << QStringList{"Friends"} << "Customers"
-                                          << QStringList{kNumbers};
+        QTest::newRow("second book lost")
+            << all << "createCampaign" << 1 << cut << QStringList{"Friends"} << "Customers"
+            << QStringList{kNumbers};
         QTest::newRow("second book, server error")
             << all << "createCampaign" << 1 << int(TFaultKind::Http500) << QStringList{"Friends"}
             << "Customers" << QStringList{kNumbers};

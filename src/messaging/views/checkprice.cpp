@@ -205,12 +205,11 @@ void TfrmCheckPrice::showEvent(QShowEvent* event) {
         2 * (mmMessage->frameWidth() + int(mmMessage->document()->documentMargin())) + 2;
     const int textWidth =
         mmMessage->width() - margins - mmMessage->verticalScrollBar()->sizeHint().width();
-    const int lines = std::max(
-        1, mmMessage->fontMetrics()
-                   .boundingRect(QRect(0, 0, textWidth, 1 << 20), Qt::TextWordWrap,
-                                 m_in.mailing.message)
-                   .height() /
-               mmMessage->fontMetrics().lineSpacing());
+    const int lines = std::max(1, mmMessage->fontMetrics()
+                                          .boundingRect(QRect(0, 0, textWidth, 1 << 20),
+                                                        Qt::TextWordWrap, m_in.mailing.message)
+                                          .height() /
+                                      mmMessage->fontMetrics().lineSpacing());
     mmMessage->setFixedHeight(std::min(lines, 4) * mmMessage->fontMetrics().lineSpacing() +
                               margins);
     mmMessage->setVerticalScrollBarPolicy(lines > 3 ? Qt::ScrollBarAlwaysOn

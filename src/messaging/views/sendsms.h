@@ -1,7 +1,7 @@
 #pragma once
 
-#include "messaging/phonerules.h"
 #include "core/handback.h"
+#include "messaging/phonerules.h"
 #include "messaging/sendmemory.h"
 #include "messaging/views/checkprice.h"
 #include "messaging/views/sendsmsui.h"
