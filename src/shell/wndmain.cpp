@@ -139,33 +139,6 @@ QList<std::pair<QString, QString>> OnlineBookItems(const QStringList& lines) {
     return items;
 }
 
-// A file that did not load is set aside before anything is written there;
-// false while it is still in the way.
-bool SetAsideIfPending(const QString& login, bool& asidePending) {
-    if (asidePending) {
-        const QString path = SentListFilePath(login);
-        const QFileInfo there(path);
-        asidePending =
-            (there.exists() || there.isSymLink()) && SetSentListFileAside(path).isEmpty();
-    }
-    return !asidePending;
-}
-
-TSentListFile WriteSentList(const QString& login, const TListSMSID& list) {
-    TSentListFile result = TSentListFile::Ok;
-    list.List_SaveTo(SentListFilePath(login), &result);
-    return result;
-}
-
-TSentListFile WriteSentList(const QString& login, const TListSMSID& list, bool& asidePending) {
-    return SetAsideIfPending(login, asidePending) ? WriteSentList(login, list)
-                                                  : TSentListFile::Unwritable;
-}
-
-QString UnsavedText(TSentListFile result, const QString& login) {
-    return LiteSentListUnsavedText(result == TSentListFile::TooLarge, SentListFilePath(login));
-}
-
 // The result of one check of the group memo, made off the UI thread.
 struct TGroupCheck {
     QString text;
@@ -184,6 +157,7 @@ TwndMain::TwndMain(bool tray, QWidget* parent) : QMainWindow(parent), m_startInT
     QApplication::setQuitOnLastWindowClosed(false);
     BuildControls();
     BuildTray();
+    m_sent.problemChanged = [this] { UpdateNotice(); };
     m_run = new TMailingRun(this);
     connect(m_run, &TMailingRun::priced, this, &TwndMain::PriceAnswered);
     connect(m_run, &TMailingRun::priceFailed, this, [this](int code, const QString& serviceText) {
@@ -202,7 +176,7 @@ TwndMain::TwndMain(bool tray, QWidget* parent) : QMainWindow(parent), m_startInT
     bWaitChekingConfirm = true;
     LoadHistory();
     // Told once the window's event loop runs: nothing waits in the constructor.
-    if (const QString unread = LoadSentList(); !unread.isEmpty())
+    if (const QString unread = m_sent.Load(Settings().sName); !unread.isEmpty())
         QTimer::singleShot(0, this,
                            [this, unread] { QMessageBox::warning(this, GetWinTitle(), unread); });
     UpdateLanguage();
@@ -261,7 +235,7 @@ void TwndMain::BuildControls() {
     tmCheck->setObjectName(QStringLiteral("tmCheck"));
     connect(tmCheck, &QTimer::timeout, this, [this] {
         tmCheck->stop();
-        if (SentListsUnsaved())
+        if (m_sent.Unsaved())
             SaveSentList();
         if (!HasAccount()) {
             UpdateLinks();
@@ -386,132 +360,55 @@ void TwndMain::SaveOnExit() {
     store->WriteInteger(kMainSection, QStringLiteral("WidthPhoneCol"), m_widthPhoneCol);
     store->Flush();
     SaveSentList(false);
-    m_lsSMSID.List_Clear();
+    m_sent.Clear();
     m_listPhoneBook.clear();
 }
 
-QString TwndMain::LoadSentList() {
-    // What the previous account's file does not hold yet waits for the next save.
-    if (m_listUnsaved && !m_strListLogin.isEmpty()) {
-        auto parked = std::make_unique<TListSMSID>();
-        parked->List_Swap(m_lsSMSID);
-        m_parkedLists.push_back({m_strListLogin, std::move(parked), m_listAsidePending});
-    }
-    m_lsSMSID.List_Clear();
-    m_strListLogin = Settings().sName;
-    m_listUnsaved = false;
-    m_listAsidePending = false;
-    m_listUnread = false;
-    m_recordsDue = m_strListLogin.isEmpty() ? QList<TRecordsDue>{}
-                                            : LoadRecordsDue(RecordsDueFilePath(m_strListLogin));
-    if (m_strListLogin.isEmpty())
-        return {};
-    // A list of this account not saved earlier in the run is newer than its file.
-    const auto parked =
-        std::find_if(m_parkedLists.begin(), m_parkedLists.end(),
-                     [this](const TParkedList& list) { return list.login == m_strListLogin; });
-    if (parked != m_parkedLists.end()) {
-        m_lsSMSID.List_Swap(*parked->list);
-        m_listAsidePending = parked->asidePending;
-        m_listUnsaved = true;
-        m_parkedLists.erase(parked);
-        return {};
-    }
-    const QString path = SentListFilePath(m_strListLogin);
-    TSentListFile result = TSentListFile::Ok;
-    m_lsSMSID.List_LoadFrom(path, &result);
-    if (result == TSentListFile::Ok || result == TSentListFile::Missing)
-        return {};
-    m_listUnread = true;
-    const QString aside = SetSentListFileAside(path);
-    m_listAsidePending = aside.isEmpty();
-    if (m_lsSMSID.List_GetCount() > 0) {
-        // What could be read is under the usual name again at once.
-        m_listUnsaved = true;
-        SaveSentList(false);
-    }
-    return LiteSentListUnreadText(result == TSentListFile::Damaged, path, aside);
-}
-
-void TwndMain::SaveRecordsDue() {
-    if (!m_strListLogin.isEmpty())
-        ::SaveRecordsDue(RecordsDueFilePath(m_strListLogin), m_recordsDue);
-}
-
 bool TwndMain::SaveSentList(bool tell) {
-    std::optional<TSentListFile> written;
-    if (!m_strListLogin.isEmpty() && (m_listUnsaved || m_lsSMSID.List_GetCount() > 0))
-        written = WriteSentList(m_strListLogin, m_lsSMSID, m_listAsidePending);
-    return SentListSaved(written, tell);
+    return SentListTold(m_sent.Save(), tell);
 }
 
-bool TwndMain::SentListSaved(std::optional<TSentListFile> written, bool tell) {
-    QString problem;
-    if (written) {
-        m_listUnsaved = *written != TSentListFile::Ok;
-        if (m_listUnsaved)
-            problem = UnsavedText(*written, m_strListLogin);
-    }
-    for (auto parked = m_parkedLists.begin(); parked != m_parkedLists.end();) {
-        const TSentListFile result =
-            WriteSentList(parked->login, *parked->list, parked->asidePending);
-        if (result == TSentListFile::Ok) {
-            parked = m_parkedLists.erase(parked);
-            continue;
-        }
-        if (problem.isEmpty())
-            problem = UnsavedText(result, parked->login);
-        ++parked;
-    }
-    m_listSaveProblem = problem;
-    if (problem.isEmpty())
+bool TwndMain::SentListTold(bool saved, bool tell) {
+    if (saved) {
         m_listSaveTold.clear();
-    UpdateNotice();
-    // Told once: the saves to come fail alike.
-    if (tell && !problem.isEmpty() && problem != m_listSaveTold) {
-        m_listSaveTold = problem;
-        QMessageBox::warning(this, GetWinTitle(), problem);
+        return true;
     }
-    return problem.isEmpty();
+    // Told once: the saves to come fail alike.
+    if (tell && m_sent.Problem() != m_listSaveTold) {
+        m_listSaveTold = m_sent.Problem();
+        QMessageBox::warning(this, GetWinTitle(), m_sent.Problem());
+    }
+    return false;
 }
 
 void TwndMain::SentListChanged() {
-    m_listUnsaved = true;
+    m_sent.Changed();
     // A list written anew ends the notice that the old file was not read.
-    if (SaveSentList() && std::exchange(m_listUnread, false))
+    if (SaveSentList() && m_sent.TakeUnread())
         UpdateNotice();
 }
 
 TwndReport::TListWrite TwndMain::SentListWrite() {
-    m_listUnsaved = true;
-    const QString login = m_strListLogin;
-    // The set-aside happens here, so no other save meets it half done.
-    const bool clear = !login.isEmpty() && SetAsideIfPending(login, m_listAsidePending);
+    const QString login = m_sent.Login();
     QPointer<TwndMain> self(this);
     // The report waits for its worker before it goes, and the list stays
     // with this window while the report is open.
-    return [self, login, clear, list = &m_lsSMSID]() -> std::function<void()> {
-        std::optional<TSentListFile> written;
-        if (!login.isEmpty())
-            written = clear ? WriteSentList(login, *list) : TSentListFile::Unwritable;
+    return [self, login, write = m_sent.Writer()]() -> std::function<void()> {
+        const std::optional<TSentListFile> written = write();
         return [self, login, written] {
-            if (self && self->m_strListLogin == login && self->SentListSaved(written, true) &&
-                std::exchange(self->m_listUnread, false))
+            if (self && self->m_sent.Login() == login &&
+                self->SentListTold(self->m_sent.Saved(written), true) && self->m_sent.TakeUnread())
                 self->UpdateNotice();
         };
     };
 }
 
-bool TwndMain::SentListsUnsaved() const {
-    return m_listUnsaved || !m_parkedLists.empty();
-}
-
 bool TwndMain::SentListSafeToClose() {
-    if (!SentListsUnsaved() || SaveSentList(false))
+    if (!m_sent.Unsaved() || SaveSentList(false))
         return true;
     return QMessageBox::warning(
                this, GetWinTitle(),
-               m_listSaveProblem + QStringLiteral("\r\n\r\n") + LiteSentListCloseQuestion(),
+               m_sent.Problem() + QStringLiteral("\r\n\r\n") + LiteSentListCloseQuestion(),
                QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
 }
 
@@ -936,8 +833,8 @@ void TwndMain::ShowStatusText(const QString& text, TResStyle style) {
 
 void TwndMain::ShowIdleStatus() {
     QString notice;
-    if (!m_listSaveProblem.isEmpty() || m_listUnread)
-        notice = LiteSentListNotice(!m_listSaveProblem.isEmpty());
+    if (!m_sent.Problem().isEmpty() || m_sent.Unread())
+        notice = LiteSentListNotice(!m_sent.Problem().isEmpty());
     else if (m_bookMissing && m_toType == ttBook)
         notice = FormatLangText(Lang("messages", "LiteBookGone",
                                      "The address book \"%s\" is no longer there. Choose the "
@@ -1013,7 +910,7 @@ void TwndMain::UpdateBlink(bool low) {
 }
 
 void TwndMain::UpdateLinks() {
-    const bool any = m_lsSMSID.List_GetCount() > 0;
+    const bool any = m_sent.List().List_GetCount() > 0;
     lbReport->setVisible(!Settings().sName.isEmpty() && lbWhy->isHidden());
     lbReport->setEnabled(any && !m_busy);
 }
@@ -1226,7 +1123,7 @@ void TwndMain::OpenSettings() {
             }
             // Each account keeps its own list of sent messages.
             SaveSentList();
-            if (const QString unread = LoadSentList(); !unread.isEmpty())
+            if (const QString unread = m_sent.Load(Settings().sName); !unread.isEmpty())
                 QMessageBox::warning(this, GetWinTitle(), unread);
             m_listPhoneBook.clear();
             m_onlineBooks.clear();
@@ -1367,14 +1264,14 @@ void TwndMain::OpenPhoneBook() {
 }
 
 void TwndMain::OpenReport() {
-    if (m_lsSMSID.List_GetCount() == 0 || m_busy)
+    if (m_sent.List().List_GetCount() == 0 || m_busy)
         return;
     // Records a failed fetch still owes are asked for again.
     callDueRecords();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     tmCheck->stop();
     const TSettings& s = Settings();
-    TwndReport window(&m_lsSMSID, this);
+    TwndReport window(&m_sent.List(), this);
     window.strLogin = s.sName;
     window.strPassword = s.sPassword;
     window.strLanguage = s.sAppLng;
@@ -1632,60 +1529,35 @@ void TwndMain::RecordsFetched(const QStringList&, const TLstStatistics2& list) {
 
 void TwndMain::KeepRecordsDue(const QStringList& ids) {
     for (const QString& id : ids)
-        m_recordsDue.append({id, m_pending.message, m_pending.phones, m_pending.personal});
-    SaveRecordsDue();
+        m_sent.RecordsDue().append({id, m_pending.message, m_pending.phones, m_pending.personal});
+    m_sent.SaveRecordsDue();
 }
 
 void TwndMain::callDueRecords() {
-    if (m_fetchingDue || m_busy || m_recordsDue.isEmpty() || !HasAccount())
+    if (m_fetchingDue || m_busy || m_sent.RecordsDue().isEmpty() || !HasAccount())
         return;
     // One campaign at a time: each keeps its own message.
     m_fetchingDue = true;
     m_dueRecords->SetAccount(Settings().sName, Settings().sPassword);
-    m_dueRecords->FetchRecords({m_recordsDue.first().id});
+    m_dueRecords->FetchRecords({m_sent.RecordsDue().first().id});
 }
 
 void TwndMain::DueRecordsFetched(const QStringList& ids, const TLstStatistics2& list) {
     m_fetchingDue = false;
     const auto due =
-        std::find_if(m_recordsDue.cbegin(), m_recordsDue.cend(),
+        std::find_if(m_sent.RecordsDue().cbegin(), m_sent.RecordsDue().cend(),
                      [&ids](const TRecordsDue& entry) { return ids == QStringList{entry.id}; });
-    if (due == m_recordsDue.cend())
+    if (due == m_sent.RecordsDue().cend())
         return;
     const TRecordsDue sent = *due;
-    m_recordsDue.removeOne(sent);
+    m_sent.RecordsDue().removeOne(sent);
     AddRecords(list, sent);
-    SaveRecordsDue();
+    m_sent.SaveRecordsDue();
     callDueRecords();
 }
 
 void TwndMain::AddRecords(const TLstStatistics2& list, const TRecordsDue& sent) {
-    // The service lists a number by its digits alone.
-    const auto digits = [](const QString& phone) {
-        QString kept;
-        for (const QChar c : phone)
-            if (c.isDigit())
-                kept.append(c);
-        return kept;
-    };
-    const TPersonalizer personalizer(sent.text);
-    QHash<QString, qsizetype> valuesOf;
-    if (personalizer.Personal())
-        for (qsizetype i = 0; i < sent.personal.size(); ++i)
-            valuesOf.insert(digits(sent.phones.value(i)), i);
-    for (qsizetype i = 0; i < list.ID.size(); ++i) {
-        const qsizetype values = valuesOf.value(digits(list.Phone.value(i)), -1);
-        const QString text =
-            values < 0 ? sent.text
-                       : personalizer.Text(sent.phones.at(values), sent.personal.at(values));
-        const int item = m_lsSMSID.List_Add(list.ID.at(i));
-        m_lsSMSID.List_SetPhone(item, list.Phone.value(i));
-        m_lsSMSID.List_SetStatus(item, list.Status.value(i));
-        m_lsSMSID.List_SetSentDate(item, list.SentDate.value(i));
-        m_lsSMSID.List_SetDoneDate(item, list.DoneDate.value(i));
-        m_lsSMSID.List_SetPrice(item, QStringLiteral("0"));
-        m_lsSMSID.List_SetText(item, text);
-    }
+    m_sent.AddRecords(list, sent);
     // Written at once: a crash later must not lose the record of what was sent.
     SentListChanged();
     UpdateLinks();

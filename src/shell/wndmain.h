@@ -5,6 +5,7 @@
 #include "messaging/literules.h"
 #include "messaging/mailingrun.h"
 #include "messaging/sendmemory.h"
+#include "shell/litesentlists.h"
 #include "shell/wndmainui.h"
 #include "statistics/reportwindow.h"
 #include "statistics/sentlist.h"
@@ -101,24 +102,18 @@ private:
     void UpdateNotice();
     bool EnsureAccount();
     bool EnsureConfirmed();
-    // The list of the account now chosen; what to tell when its file did not
-    // load (set aside, so no save writes over it).
-    QString LoadSentList();
     // Saves the list, and those of accounts left earlier whose saves failed;
     // true when none is left unsaved. A failure is told once (with `tell`),
     // and shown in the status line while it lasts.
     bool SaveSentList(bool tell = true);
-    // Takes the outcome of a write of the list (none: nothing was written),
-    // saves the lists left earlier again and tells what failed, as SaveSentList.
-    bool SentListSaved(std::optional<TSentListFile> written, bool tell);
+    // Tells a failed save as SaveSentList does; `saved` passed on.
+    bool SentListTold(bool saved, bool tell);
     void SentListChanged();
     // The report's writing of the list, for its worker thread: the file is
     // written there, the outcome taken here as SentListChanged takes its own.
     TwndReport::TListWrite SentListWrite();
-    bool SentListsUnsaved() const;
     // Before the window goes: saved, or the user chose to close without it.
     bool SentListSafeToClose();
-    void SaveRecordsDue();
     // False when the user chose to stay because the list is not saved.
     bool SwitchToPro();
 
@@ -166,22 +161,8 @@ private:
     TMailingRun* m_dueRecords = nullptr;
     TSendMemoryHold m_memory;
     QString m_senderKept; // the name last taken from or given to the memory
-    TListSMSID m_lsSMSID;
-    QString m_strListLogin; // whose "ID.txt" the list is
-    // The list holds what its file does not: saved again at every save point.
-    bool m_listUnsaved = false;
-    // Its file did not load and is still in the way: set aside before a save.
-    bool m_listAsidePending = false;
-    bool m_listUnread = false;
-    QString m_listSaveProblem; // shown while it lasts
-    QString m_listSaveTold;    // told in a box already
-    // Lists of accounts left in this run whose saves failed, retried with ours.
-    struct TParkedList {
-        QString login;
-        std::unique_ptr<TListSMSID> list;
-        bool asidePending = false;
-    };
-    std::vector<TParkedList> m_parkedLists;
+    TLiteSentLists m_sent;
+    QString m_listSaveTold; // told in a box already
     QStringList m_listPhoneBook;
     QStringList m_onlineBooks; // "id:name" lines of the last answer
     // Only the newest request for the online books fills the list.
@@ -208,9 +189,6 @@ private:
     bool m_settingsOpen = false;
     bool m_blinkBold = false;
     TPending m_pending;
-    // Sent campaigns whose delivery records are still to be fetched, with
-    // their messages: fetched again on the check timer and before the report.
-    QList<TRecordsDue> m_recordsDue;
     bool m_fetchingDue = false;
     // A check that finds the group typed on meanwhile checks it again.
     TLatestOnly m_groupCheck;
