@@ -1,5 +1,6 @@
 #include "messaging/mailingrun.h"
 
+#include "core/veluralng.h"
 #include "messaging/literules.h"
 #include "messaging/sendrules.h"
 #include "service/actions/api3_checkcampaignpriceext.h"
@@ -9,6 +10,8 @@
 #include "service/actions/api3_getsendtypes.h"
 #include "service/actions/api3_sendsmsgroup.h"
 #include "service/decoders.h"
+#include "service/errortexts.h"
+#include "service/money.h"
 
 namespace {
 
@@ -16,7 +19,38 @@ int PartCount(const TListForSend& list) {
     return int(list.BookList.size()) + (list.PhoneList.isEmpty() ? 0 : 1);
 }
 
+QString Text(const char* key, const char* def) {
+    return LangString(QStringLiteral("SendSMS"), QString::fromLatin1(key),
+                      QString::fromLatin1(def));
+}
+
 } // namespace
+
+QStringList MailingFailureLines(const TMailingOutcome& outcome,
+                                const std::function<QString(const QString&)>& partName) {
+    QStringList lines{FormatListError(outcome.code, outcome.serviceText)};
+    // Exactly what went out and what did not: nothing is resent on its own.
+    QStringList sent;
+    for (const TSentPart& part : outcome.sent)
+        sent.append(partName(part.bookId) + QStringLiteral(": ") + FormatPrice(part.price));
+    if (!sent.isEmpty())
+        lines.append(
+            FormatLangText(Text("PartsSent", "Sent: %s"), {sent.join(QStringLiteral("; "))}));
+    if (outcome.perhaps)
+        lines.append(FormatLangText(Text("PartUnknown", "Perhaps sent: %s. Look at the statistics "
+                                                        "before you send it again."),
+                                    {partName(*outcome.perhaps)}));
+    if ((!outcome.sent.isEmpty() || !outcome.refused) && outcome.rest.TransCount > 0) {
+        QStringList rest;
+        for (const QString& id : outcome.rest.BookList)
+            rest.append(partName(id));
+        if (!outcome.rest.PhoneList.isEmpty())
+            rest.append(partName({}));
+        lines.append(FormatLangText(Text("PartsNotSent", "Not sent: %s"),
+                                    {rest.join(QStringLiteral("; "))}));
+    }
+    return lines;
+}
 
 TMailingRun::TMailingRun(QObject* parent) : QObject(parent) {}
 

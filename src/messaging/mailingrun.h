@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 // The values every request of a mailing carries.
@@ -56,6 +57,12 @@ struct TMailingOutcome {
     // When it went out (complete), as the send memory keeps it.
     QDateTime at;
 };
+
+// What the user reads after a send failed: the error, what went out with its
+// cost, what perhaps went out and what surely did not (when any part is out
+// or may be). partName names a part by its book id (empty: the loose numbers).
+QStringList MailingFailureLines(const TMailingOutcome& outcome,
+                                const std::function<QString(const QString&)>& partName);
 
 // One mailing from price to send, without widgets: the Pro send view, its
 // price dialog and the Lite window only start it and connect to its signals,

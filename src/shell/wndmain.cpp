@@ -19,6 +19,7 @@
 #include "messaging/textrules.h"
 #include "messaging/views/hintmemo.h"
 #include "messaging/views/previewpanel.h"
+#include "messaging/views/sendquestions.h"
 #include "messaging/views/sendsms.h"
 #include "service/actions/api3_checkbalance.h"
 #include "service/actions/api3_getaddressbook.h"

@@ -18,6 +18,7 @@
 #include "messaging/textrules.h"
 #include "messaging/views/hintmemo.h"
 #include "messaging/views/previewpanel.h"
+#include "messaging/views/sendquestions.h"
 #include "messaging/views/templates.h"
 #include "service/actions/api3_getaddressbook.h"
 #include "service/decoders.h"
@@ -37,15 +38,12 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
-#include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
-#include <QSet>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTextBlock>
@@ -53,7 +51,6 @@
 #include <QTimeEdit>
 #include <QTimer>
 #include <QToolTip>
-#include <QVBoxLayout>
 
 #include <memory>
 
@@ -772,34 +769,19 @@ void TfrmSendSMS::SendRest() {
 
 bool TfrmSendSMS::AskBeforeSending() {
     if (m_rest.sendList.TransCount > 0 && m_print == m_restPrint) {
-        QMessageBox box(QMessageBox::Question, GetWinTitle(),
-                        Text("RestOrAll", "Part of this mailing did not go out. Send only the "
-                                          "rest, or the whole mailing again?"),
-                        QMessageBox::Cancel, this);
-        box.setObjectName(QStringLiteral("boxRestOrAll"));
-        QAbstractButton* rest =
-            box.addButton(Text("lblSendRest", "Send the rest"), QMessageBox::AcceptRole);
-        QAbstractButton* all =
-            box.addButton(Text("SendAll", "Send everything"), QMessageBox::DestructiveRole);
-        box.setDefaultButton(QMessageBox::Cancel);
-        box.setEscapeButton(QMessageBox::Cancel);
-        box.exec();
-        if (box.clickedButton() == rest)
+        switch (AskRestOrEverything(this)) {
+        case TRestOrEverything::Rest:
             SendRest();
-        return box.clickedButton() == all;
+            return false;
+        case TRestOrEverything::Everything:
+            return true;
+        case TRestOrEverything::Cancel:
+            return false;
+        }
     }
     if (const std::optional<TMailingSent> sent = m_memory->SentBefore(m_print))
         return AskSendAgain(this, *sent);
     return true;
-}
-
-bool AskSendAgain(QWidget* parent, const TMailingSent& sent) {
-    QMessageBox box(QMessageBox::Question, GetWinTitle(), RepeatQuestion(sent),
-                    QMessageBox::Yes | QMessageBox::No, parent);
-    box.setObjectName(QStringLiteral("boxRepeat"));
-    box.setDefaultButton(QMessageBox::No);
-    box.setEscapeButton(QMessageBox::No);
-    return box.exec() == QMessageBox::Yes;
 }
 
 void TfrmSendSMS::OpenPriceCheck() {
@@ -851,28 +833,11 @@ void TfrmSendSMS::MailingFinished(const TMailingOutcome& outcome) {
         Q_EMIT NeedAccountInfo();
         return;
     }
-    QStringList lines{FormatListError(outcome.code, outcome.serviceText)};
-    // Exactly what went out and what did not: nothing is resent on its own.
-    QStringList sent;
-    for (const TSentPart& part : outcome.sent)
-        sent.append(PartName(part.bookId) + QStringLiteral(": ") + FormatPrice(part.price));
-    if (!sent.isEmpty())
-        lines.append(
-            FormatLangText(Text("PartsSent", "Sent: %s"), {sent.join(QStringLiteral("; "))}));
-    if (outcome.perhaps)
-        lines.append(FormatLangText(Text("PartUnknown", "Perhaps sent: %s. Look at the statistics "
-                                                        "before you send it again."),
-                                    {PartName(*outcome.perhaps)}));
-    const bool partlyOut = !outcome.sent.isEmpty() || !outcome.refused;
+    const auto partName = [this](const QString& bookId) { return PartName(bookId); };
+    const QStringList lines = MailingFailureLines(outcome, partName);
     // Part of the mailing is out (or may be): the rest is offered on its own.
+    const bool partlyOut = !outcome.sent.isEmpty() || !outcome.refused;
     if (partlyOut && outcome.rest.TransCount > 0) {
-        QStringList restNames;
-        for (const QString& id : outcome.rest.BookList)
-            restNames.append(PartName(id));
-        if (!outcome.rest.PhoneList.isEmpty())
-            restNames.append(PartName({}));
-        lines.append(FormatLangText(Text("PartsNotSent", "Not sent: %s"),
-                                    {restNames.join(QStringLiteral("; "))}));
         m_rest = m_mailing;
         m_rest.sendList = outcome.rest;
         m_restPrint = m_print;

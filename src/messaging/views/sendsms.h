@@ -12,10 +12,6 @@
 
 class QTimer;
 
-// Asked before the same mailing goes out again, in the Pro send view and the
-// Lite window alike: true only on Yes, No being the default.
-bool AskSendAgain(QWidget* parent, const TMailingSent& sent);
-
 // The Pro send view: a mailing composed (sender, text, numbers, local and
 // online books, schedule, lifetime, batches, control number), priced in the
 // price check dialog and sent one request after the other: one campaign per
