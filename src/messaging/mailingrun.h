@@ -94,9 +94,6 @@ public:
     // The delivery records of sent campaigns: recordsFetched or recordsFailed.
     void FetchRecords(const QStringList& campaignIds);
 
-    // Drops every answer still on its way.
-    void Stop() { m_latest.Drop(); }
-
 Q_SIGNALS:
     void priced(const TOperatorsList& operators);
     void priceFailed(int code, const QString& serviceText);
