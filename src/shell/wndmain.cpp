@@ -1,41 +1,26 @@
 #include "shell/wndmain.h"
-#include "shell/wndmainkit.h"
 
 #include "account/members.h"
-#include "account/registrationdialog.h"
 #include "account/updatecheck.h"
 #include "addressbooks/bookstore.h"
-#include "addressbooks/phonebook/phonebookwindow.h"
 #include "core/settings.h"
 #include "core/settingsstore.h"
 #include "core/veluralng.h"
-#include "messaging/mailingrun.h"
-#include "messaging/phonerules.h"
-#include "messaging/textrules.h"
 #include "messaging/views/hintmemo.h"
 #include "messaging/views/previewpanel.h"
-#include "messaging/views/sendquestions.h"
-#include "messaging/views/sendsms.h"
 #include "service/errortexts.h"
 #include "service/loginlink.h"
-#include "service/sendtypes.h"
 #include "shell/about.h"
 #include "shell/errorhelp.h"
 #include "shell/maintray.h"
-#include "shell/mainwindowfactory.h"
-#include "shell/settingsdialog.h"
-#include "statistics/reportwindow.h"
-#include "widgets/application.h"
-#include "widgets/checkgridrecord.h"
+#include "shell/wndmainkit.h"
 #include "widgets/linklabel.h"
 #include "widgets/translateform.h"
-#include "widgets/typedfilter.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
@@ -44,10 +29,6 @@
 #include <QTextBlock>
 #include <QTimer>
 #include <QUrl>
-#include <algorithm>
-#include <memory>
-#include <optional>
-#include <tuple>
 
 using namespace wndmain;
 

@@ -1,7 +1,4 @@
-#include "messaging/views/hintmemo.h"
 #include "shell/wndmain.h"
-#include "shell/wndmainkit.h"
-#include "widgets/linklabel.h"
 
 #include "account/registrationdialog.h"
 #include "addressbooks/bookstore.h"
@@ -9,6 +6,7 @@
 #include "core/endpoints.h"
 #include "core/settings.h"
 #include "core/veluralng.h"
+#include "messaging/views/hintmemo.h"
 #include "service/actions/api3_checkbalance.h"
 #include "service/actions/api3_getaddressbook.h"
 #include "service/apikeys.h"
@@ -18,7 +16,9 @@
 #include "shell/errorhelp.h"
 #include "shell/mainwindowfactory.h"
 #include "shell/settingsdialog.h"
+#include "shell/wndmainkit.h"
 #include "widgets/application.h"
+#include "widgets/linklabel.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,11 +1,11 @@
 #include "shell/wndmain.h"
-#include "shell/wndmainkit.h"
 
 #include "addressbooks/bookstore.h"
 #include "core/settings.h"
 #include "core/veluralng.h"
 #include "messaging/views/hintmemo.h"
 #include "messaging/views/previewpanel.h"
+#include "shell/wndmainkit.h"
 #include "widgets/linklabel.h"
 #include "widgets/workingcolor.h"
 
@@ -13,6 +13,8 @@
 #include <QComboBox>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QTextCursor>
 #include <QTimer>
 #include <QToolTip>
 

@@ -1,20 +1,23 @@
-#include "messaging/views/hintmemo.h"
 #include "shell/wndmain.h"
-#include "shell/wndmainkit.h"
-#include "widgets/busybar.h"
-#include "widgets/linklabel.h"
 
 #include "addressbooks/bookstore.h"
 #include "core/settings.h"
 #include "core/veluralng.h"
 #include "messaging/sendrules.h"
 #include "messaging/textrules.h"
+#include "messaging/views/hintmemo.h"
 #include "messaging/views/sendquestions.h"
 #include "service/money.h"
+#include "shell/wndmainkit.h"
+#include "widgets/busybar.h"
+#include "widgets/linklabel.h"
 
 #include <QComboBox>
 #include <QFileInfo>
 #include <QMessageBox>
+
+#include <algorithm>
+#include <utility>
 
 using namespace wndmain;
 
