@@ -48,6 +48,7 @@
 #include <QTabWidget>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QThread>
 #include <QTimeEdit>
 #include <QTimer>
 #include <QToolTip>
@@ -703,7 +704,8 @@ void TfrmSendSMS::btnSendClick() {
         checked.append(model->isChecked(record));
 
     // Local books are read and a million typed numbers checked off the UI
-    // thread; the view waits busy meanwhile.
+    // thread; the view waits busy meanwhile. A thread of its own: on the shared
+    // pool it would wait behind the preview of the same million numbers.
     struct TBuilt {
         bool ok = false;
         TListForSend list;
@@ -711,51 +713,50 @@ void TfrmSendSMS::btnSendClick() {
         QString badLine; // of the typed numbers, when none was taken
         TMailingPrint print;
     };
-    RunOnPool(
-        this,
-        [books = lstAdressBooks, checked, login = m_strLogin, typed = mmManualInput->toPlainText(),
-         from, message = mailing.message] {
-            TBuilt built;
-            const auto readBook = [&login](const QString& name, QStringList* lines,
-                                           QString* error) {
-                bool ok = false;
-                *lines = ReadBookLines(BookFilePath(login, name), &ok, error);
-                return ok;
-            };
-            QStringList rows;
-            const QStringList lines = typed.split(u'\n');
-            built.ok =
-                BuildProSendList(books, checked, lines, readBook, built.list, &built.error, &rows);
-            if (!built.ok && built.error.isEmpty())
-                built.badLine = FirstBadLineText(lines);
-            // The numbers of local books carry their columns as personal values.
-            FillListPersonal(built.list.PhoneList, built.list.PersonalList, message, rows);
-            built.print =
-                MailingPrint(login, from, message, built.list.PhoneList, built.list.BookList);
-            return built;
-        },
-        [this, composed](TBuilt built) mutable {
-            SetSending(false);
-            if (!built.ok) {
-                QString text = built.error;
-                if (text.isEmpty()) {
-                    text = LangString(QStringLiteral("messages"),
-                                      QStringLiteral("msgInvalidRecipients"),
-                                      QStringLiteral("Invalid recipient list"));
-                    if (!built.badLine.isEmpty())
-                        text += QStringLiteral("\r\n") + built.badLine;
-                }
-                QMessageBox::warning(this, GetWinTitle(), text);
-                return;
+    auto built = std::make_shared<TBuilt>();
+    QThread* worker = QThread::create([built, books = lstAdressBooks, checked, login = m_strLogin,
+                                       typed = mmManualInput->toPlainText(), from,
+                                       message = mailing.message] {
+        const auto readBook = [&login](const QString& name, QStringList* lines, QString* error) {
+            bool ok = false;
+            *lines = ReadBookLines(BookFilePath(login, name), &ok, error);
+            return ok;
+        };
+        QStringList rows;
+        const QStringList lines = typed.split(u'\n');
+        built->ok =
+            BuildProSendList(books, checked, lines, readBook, built->list, &built->error, &rows);
+        if (!built->ok && built->error.isEmpty())
+            built->badLine = FirstBadLineText(lines);
+        // The numbers of local books carry their columns as personal values.
+        FillListPersonal(built->list.PhoneList, built->list.PersonalList, message, rows);
+        built->print =
+            MailingPrint(login, from, message, built->list.PhoneList, built->list.BookList);
+    });
+    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    connect(worker, &QThread::finished, this, [this, built, composed]() mutable {
+        SetSending(false);
+        if (!built->ok) {
+            QString text = built->error;
+            if (text.isEmpty()) {
+                text =
+                    LangString(QStringLiteral("messages"), QStringLiteral("msgInvalidRecipients"),
+                               QStringLiteral("Invalid recipient list"));
+                if (!built->badLine.isEmpty())
+                    text += QStringLiteral("\r\n") + built->badLine;
             }
-            composed.sendList = std::move(built.list);
-            m_mailing = std::move(composed);
-            m_print = built.print;
-            if (AskBeforeSending())
-                OpenPriceCheck();
-        });
+            QMessageBox::warning(this, GetWinTitle(), text);
+            return;
+        }
+        composed.sendList = std::move(built->list);
+        m_mailing = std::move(composed);
+        m_print = built->print;
+        if (AskBeforeSending())
+            OpenPriceCheck();
+    });
     SetSending(true);
     lblProgress->clear();
+    worker->start();
 }
 
 void TfrmSendSMS::SendRest() {
