@@ -1,187 +1,37 @@
 #include "shell/wndmain.h"
 
-#include "widgets/named.h"
-
 #include "account/members.h"
-#include "account/registrationdialog.h"
 #include "account/updatecheck.h"
 #include "addressbooks/bookstore.h"
-#include "addressbooks/phonebook/phonebookwindow.h"
-#include "core/endpoints.h"
 #include "core/errortexts.h"
 #include "core/phonetext.h"
 #include "core/settings.h"
 #include "core/settingsstore.h"
 #include "core/veluralng.h"
-#include "messaging/messagepreview.h"
-#include "messaging/phonerules.h"
-#include "messaging/sendrules.h"
-#include "messaging/textrules.h"
 #include "messaging/views/hintmemo.h"
 #include "messaging/views/previewpanel.h"
-#include "messaging/views/sendsms.h"
-#include "service/actions/api3_checkbalance.h"
-#include "service/actions/api3_checkcampaignpriceext.h"
-#include "service/actions/api3_checkcampaignpricegroupext.h"
-#include "service/actions/api3_createcampaign.h"
-#include "service/actions/api3_getaddressbook.h"
-#include "service/actions/api3_getcampaigndeliverystatsgroup.h"
-#include "service/actions/api3_sendsmsgroup.h"
-#include "service/apikeys.h"
-#include "service/decoders.h"
 #include "service/loginlink.h"
-#include "service/money.h"
-#include "service/records.h"
-#include "service/sendtypes.h"
 #include "shell/about.h"
 #include "shell/errorhelp.h"
 #include "shell/maintray.h"
-#include "shell/mainwindowfactory.h"
-#include "shell/settingsdialog.h"
-#include "statistics/reportwindow.h"
-#include "widgets/application.h"
-#include "widgets/busybar.h"
-#include "widgets/checkgridrecord.h"
+#include "shell/wndmainkit.h"
 #include "widgets/linklabel.h"
 #include "widgets/translateform.h"
-#include "widgets/typedfilter.h"
-#include "widgets/workingcolor.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QFileInfo>
-#include <QGridLayout>
-#include <QHBoxLayout>
-#include <QHash>
 #include <QKeyEvent>
-#include <QLabel>
-#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QTextBlock>
-#include <QThread>
-#include <QThreadPool>
 #include <QTimer>
-#include <QToolTip>
 #include <QUrl>
-#include <QVBoxLayout>
 
-#include <algorithm>
-#include <memory>
-#include <optional>
-#include <tuple>
-
-namespace {
-
-const QString kSection = QStringLiteral("main");
-const QString kRecipientSection = QStringLiteral("To");
-// Marks an online book in the book drop-down: its id may not be known yet.
-constexpr int kOnlineRole = Qt::UserRole + 1;
-// Entries of a message box's list of numbers; a box must fit on the screen.
-constexpr int kListedLines = 10;
-
-QString Lang(const char* section, const char* key, const char* def) {
-    return LangString(QString::fromLatin1(section), QString::fromLatin1(key),
-                      QString::fromUtf8(def));
-}
-
-bool HasAccount() {
-    return !Settings().sName.isEmpty() && !Settings().sPassword.isEmpty();
-}
-
-QString WinTitle() {
-    return Lang("main", "WinTitle", "Velura SMS");
-}
-
-void SetTextColor(QWidget* field, bool wrong) {
-    const QColor color =
-        wrong ? QColor(Qt::red) : QApplication::palette(field).color(QPalette::Text);
-    // A new palette repaints the whole field: not for every keystroke.
-    if (field->palette().color(QPalette::Text) == color)
-        return;
-    QPalette p = field->palette();
-    SetWorkingColor(p, QPalette::Text, color);
-    field->setPalette(p);
-}
-
-void SetEditKeepingCursor(QLineEdit* edit, const QString& text) {
-    if (edit->text() == text)
-        return;
-    const int at = edit->cursorPosition();
-    edit->setText(text);
-    edit->setCursorPosition(std::min(at, int(text.size())));
-}
-
-// Puts text at the top of a history drop-down, once: the newest comes first.
-void PutFirst(QComboBox* box, const QString& text) {
-    const QSignalBlocker block(box);
-    const int at = box->findText(text);
-    if (at != 0) {
-        if (at > 0)
-            box->removeItem(at);
-        box->insertItem(0, text);
-    }
-    box->setCurrentIndex(0);
-}
-
-// A message with what a group send left out under it.
-QString WithSummary(const QString& text, const QString& summary) {
-    return summary.isEmpty() ? text : text + QStringLiteral("\r\n\r\n") + summary;
-}
-
-// Online books of an answer's "id:name" lines: shown text and id.
-QList<std::pair<QString, QString>> OnlineBookItems(const QStringList& lines) {
-    QList<std::pair<QString, QString>> items;
-    for (const QString& line : lines) {
-        const QString id = line.section(u':', 0, 0).trimmed();
-        const QString name = line.section(u':', 1);
-        if (!name.isEmpty() && !id.isEmpty() && id != u"0")
-            items.append({OnlineBookText(name), id});
-    }
-    return items;
-}
-
-// A file that did not load is set aside before anything is written there;
-// false while it is still in the way.
-bool SetAsideIfPending(const QString& login, bool& asidePending) {
-    if (asidePending) {
-        const QString path = SentListFilePath(login);
-        const QFileInfo there(path);
-        asidePending =
-            (there.exists() || there.isSymLink()) && SetSentListFileAside(path).isEmpty();
-    }
-    return !asidePending;
-}
-
-TSentListFile WriteSentList(const QString& login, const TListSMSID& list) {
-    TSentListFile result = TSentListFile::Ok;
-    list.List_SaveTo(SentListFilePath(login), &result);
-    return result;
-}
-
-TSentListFile WriteSentList(const QString& login, const TListSMSID& list, bool& asidePending) {
-    return SetAsideIfPending(login, asidePending) ? WriteSentList(login, list)
-                                                  : TSentListFile::Unwritable;
-}
-
-QString UnsavedText(TSentListFile result, const QString& login) {
-    return LiteSentListUnsavedText(result == TSentListFile::TooLarge, SentListFilePath(login));
-}
-
-// The result of one check of the group memo, made off the UI thread.
-struct TGroupCheck {
-    QString text;
-    QStringList lines; // cleaned
-    TPhoneListCheck check;
-    bool changed = false;
-    TTextEdit edit;
-};
-
-} // namespace
+using namespace wndmain;
 
 TwndMain::TwndMain(bool tray, QWidget* parent) : QMainWindow(parent), m_startInTray(tray) {
     setObjectName(QStringLiteral("wndMain"));
@@ -190,10 +40,26 @@ TwndMain::TwndMain(bool tray, QWidget* parent) : QMainWindow(parent), m_startInT
     QApplication::setQuitOnLastWindowClosed(false);
     BuildControls();
     BuildTray();
+    m_sent.problemChanged = [this] { UpdateNotice(); };
+    m_run = new TMailingRun(this);
+    connect(m_run, &TMailingRun::priced, this, &TwndMain::PriceAnswered);
+    connect(m_run, &TMailingRun::priceFailed, this, [this](int code, const QString& serviceText) {
+        StepFailed(TLiteSendStep::Price, code != 0 ? code : -304, serviceText);
+    });
+    connect(m_run, &TMailingRun::finished, this, &TwndMain::SendFinished);
+    connect(m_run, &TMailingRun::recordsFetched, this, &TwndMain::RecordsFetched);
+    connect(m_run, &TMailingRun::recordsFailed, this,
+            [this](const QStringList& ids, int code, const QString& serviceText) {
+                KeepRecordsDue(ids);
+                StepFailed(TLiteSendStep::Records, code, serviceText);
+            });
+    m_dueRecords = new TMailingRun(this);
+    connect(m_dueRecords, &TMailingRun::recordsFetched, this, &TwndMain::DueRecordsFetched);
+    connect(m_dueRecords, &TMailingRun::recordsFailed, this, [this] { m_fetchingDue = false; });
     bWaitChekingConfirm = true;
     LoadHistory();
     // Told once the window's event loop runs: nothing waits in the constructor.
-    if (const QString unread = LoadSentList(); !unread.isEmpty())
+    if (const QString unread = m_sent.Load(Settings().sName); !unread.isEmpty())
         QTimer::singleShot(0, this,
                            [this, unread] { QMessageBox::warning(this, GetWinTitle(), unread); });
     UpdateLanguage();
@@ -221,110 +87,9 @@ TwndMain::~TwndMain() {
 // --- Controls ----------------------------------------------------------------
 
 void TwndMain::BuildControls() {
-    auto* central = new QWidget(this);
-    auto* outer = new QVBoxLayout(central);
-    outer->setSizeConstraint(QLayout::SetFixedSize);
-    pnlControls = Named(new QWidget(central), "pnlControls");
-    pnlControls->setFixedWidth(380);
-    auto* layout = new QGridLayout(pnlControls);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setVerticalSpacing(4);
-
-    lbFrom = Named(new QLabel(QStringLiteral("From:"), pnlControls), "lbFrom");
-    edFrom = Named(new QComboBox(pnlControls), "edFrom");
-    edFrom->setEditable(true);
-    edFrom->setInsertPolicy(QComboBox::NoInsert);
-    DropTypedCharacters(edFrom->lineEdit(), IsSenderCharacter);
-    imgIFrom = Named(new THelpIcon(pnlControls), "imgIFrom");
-    layout->addWidget(lbFrom, 0, 0);
-    layout->addWidget(edFrom, 0, 1);
-    layout->addWidget(imgIFrom, 0, 2);
-
-    lbTo = Named(new QLabel(QStringLiteral("To:"), pnlControls), "lbTo");
-    auto* modes = new QHBoxLayout;
-    modes->setSpacing(9);
-    lbOne = Named(new TLinkLabel(QStringLiteral("to one"), pnlControls), "lbOne");
-    lbGroup = Named(new TLinkLabel(QStringLiteral("to group"), pnlControls), "lbGroup");
-    lbBook = Named(new TLinkLabel(QStringLiteral("by the book"), pnlControls), "lbBook");
-    for (TLinkLabel* link : {lbOne, lbGroup, lbBook})
-        modes->addWidget(link, 0, Qt::AlignBottom);
-    modes->addStretch();
-    layout->addWidget(lbTo, 1, 0);
-    layout->addLayout(modes, 1, 1);
-
-    auto* recipients = new QVBoxLayout;
-    recipients->setContentsMargins(0, 0, 0, 0);
-    edTo = Named(new QComboBox(pnlControls), "edTo");
-    edTo->setEditable(true);
-    edTo->setInsertPolicy(QComboBox::NoInsert);
-    edToGroup = Named(new TMemo(pnlControls), "edToGroup");
-    edToGroup->setFixedHeight(110);
-    cbListBooks = Named(new QComboBox(pnlControls), "cbListBooks");
-    for (QWidget* w : std::initializer_list<QWidget*>{edTo, edToGroup, cbListBooks})
-        recipients->addWidget(w);
-    imgITo = Named(new THelpIcon(pnlControls), "imgITo");
-    layout->addLayout(recipients, 2, 1);
-    layout->addWidget(imgITo, 2, 2, Qt::AlignTop);
-
-    lbMsg = Named(new QLabel(QStringLiteral("Message:"), pnlControls), "lbMsg");
-    lbCnt = Named(new QLabel(QStringLiteral("0/0"), pnlControls), "lbCnt");
-    auto* messageHead = new QHBoxLayout;
-    messageHead->addWidget(lbMsg);
-    messageHead->addStretch();
-    messageHead->addWidget(lbCnt);
-    layout->setRowMinimumHeight(3, 8);
-    layout->addLayout(messageHead, 4, 0, 1, 2);
-    edMsg = Named(new TMemo(pnlControls), "edMsg");
-    edMsg->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    edMsg->setFixedHeight(120);
+    SetupUi(this);
     edMsg->keyAllowed = [this](QChar typed) { return LiteKeyAllowed(edMsg->toPlainText(), typed); };
-    imgIMsg = Named(new THelpIcon(pnlControls), "imgIMsg");
-    layout->addWidget(edMsg, 5, 0, 1, 2);
-    layout->addWidget(imgIMsg, 5, 2, Qt::AlignTop);
-    pnlPreview = new TPreviewPanel(pnlControls);
-    pnlPreview->SetTextLines(2);
-    layout->addWidget(pnlPreview, 6, 0, 1, 2);
-
-    btSend = Named(new QPushButton(QStringLiteral("Send"), pnlControls), "btSend");
-    btSend->setMinimumWidth(110);
-    btSend->setDefault(true);
-    // The busy bar keeps its place while hidden: nothing moves when a send starts.
-    prbProgress = Named(new TBusyBar(pnlControls), "prbProgress");
-    QSizePolicy keep = prbProgress->sizePolicy();
-    keep.setRetainSizeWhenHidden(true);
-    prbProgress->setSizePolicy(keep);
-    prbProgress->hide();
-    auto* sendRow = new QHBoxLayout;
-    sendRow->addWidget(prbProgress, 1);
-    sendRow->addWidget(btSend);
-    layout->addLayout(sendRow, 7, 0, 1, 2);
-
-    lbRes = Named(new QLabel(pnlControls), "lbRes");
-    lbRes->setCursor(Qt::PointingHandCursor);
     lbRes->installEventFilter(this);
-    lbWhy = Named(new TLinkLabel(QStringLiteral("Why?"), pnlControls), "lbWhy");
-    lbWhy->hide();
-    lbReport = Named(new TLinkLabel(QStringLiteral("Report"), pnlControls), "lbReport");
-    auto* status = new QHBoxLayout;
-    status->addWidget(lbRes, 1);
-    status->addWidget(lbWhy, 0, Qt::AlignTop);
-    status->addWidget(lbReport, 0, Qt::AlignTop);
-    layout->addLayout(status, 8, 0, 1, 3);
-
-    lbSettings = Named(new TLinkLabel(QStringLiteral("Settings"), pnlControls), "lbSettings");
-    lbPhoneBook = Named(new TLinkLabel(QStringLiteral("Phone book"), pnlControls), "lbPhoneBook");
-    lbExtraClose = Named(new TLinkLabel(QStringLiteral("Close [x]"), pnlControls), "lbExtraClose");
-    auto* links = new QHBoxLayout;
-    links->setSpacing(12);
-    links->addWidget(lbSettings);
-    links->addWidget(lbPhoneBook);
-    links->addStretch();
-    links->addWidget(lbExtraClose);
-    layout->addLayout(links, 9, 0, 1, 3);
-    layout->setColumnStretch(1, 1);
-
-    outer->addWidget(pnlControls);
-    setCentralWidget(central);
 
     connect(lbOne, &TLinkLabel::clicked, this, [this] { ChangeTo(ttOne); });
     connect(lbGroup, &TLinkLabel::clicked, this, [this] { ChangeTo(ttGroup); });
@@ -353,7 +118,7 @@ void TwndMain::BuildControls() {
     tmCheck->setObjectName(QStringLiteral("tmCheck"));
     connect(tmCheck, &QTimer::timeout, this, [this] {
         tmCheck->stop();
-        if (SentListsUnsaved())
+        if (m_sent.Unsaved())
             SaveSentList();
         if (!HasAccount()) {
             UpdateLinks();
@@ -478,132 +243,55 @@ void TwndMain::SaveOnExit() {
     store->WriteInteger(kMainSection, QStringLiteral("WidthPhoneCol"), m_widthPhoneCol);
     store->Flush();
     SaveSentList(false);
-    m_lsSMSID.List_Clear();
+    m_sent.Clear();
     m_listPhoneBook.clear();
 }
 
-QString TwndMain::LoadSentList() {
-    // What the previous account's file does not hold yet waits for the next save.
-    if (m_listUnsaved && !m_strListLogin.isEmpty()) {
-        auto parked = std::make_unique<TListSMSID>();
-        parked->List_Swap(m_lsSMSID);
-        m_parkedLists.push_back({m_strListLogin, std::move(parked), m_listAsidePending});
-    }
-    m_lsSMSID.List_Clear();
-    m_strListLogin = Settings().sName;
-    m_listUnsaved = false;
-    m_listAsidePending = false;
-    m_listUnread = false;
-    m_recordsDue = m_strListLogin.isEmpty() ? QList<TRecordsDue>{}
-                                            : LoadRecordsDue(RecordsDueFilePath(m_strListLogin));
-    if (m_strListLogin.isEmpty())
-        return {};
-    // A list of this account not saved earlier in the run is newer than its file.
-    const auto parked =
-        std::find_if(m_parkedLists.begin(), m_parkedLists.end(),
-                     [this](const TParkedList& list) { return list.login == m_strListLogin; });
-    if (parked != m_parkedLists.end()) {
-        m_lsSMSID.List_Swap(*parked->list);
-        m_listAsidePending = parked->asidePending;
-        m_listUnsaved = true;
-        m_parkedLists.erase(parked);
-        return {};
-    }
-    const QString path = SentListFilePath(m_strListLogin);
-    TSentListFile result = TSentListFile::Ok;
-    m_lsSMSID.List_LoadFrom(path, &result);
-    if (result == TSentListFile::Ok || result == TSentListFile::Missing)
-        return {};
-    m_listUnread = true;
-    const QString aside = SetSentListFileAside(path);
-    m_listAsidePending = aside.isEmpty();
-    if (m_lsSMSID.List_GetCount() > 0) {
-        // What could be read is under the usual name again at once.
-        m_listUnsaved = true;
-        SaveSentList(false);
-    }
-    return LiteSentListUnreadText(result == TSentListFile::Damaged, path, aside);
-}
-
-void TwndMain::SaveRecordsDue() {
-    if (!m_strListLogin.isEmpty())
-        ::SaveRecordsDue(RecordsDueFilePath(m_strListLogin), m_recordsDue);
-}
-
 bool TwndMain::SaveSentList(bool tell) {
-    std::optional<TSentListFile> written;
-    if (!m_strListLogin.isEmpty() && (m_listUnsaved || m_lsSMSID.List_GetCount() > 0))
-        written = WriteSentList(m_strListLogin, m_lsSMSID, m_listAsidePending);
-    return SentListSaved(written, tell);
+    return SentListTold(m_sent.Save(), tell);
 }
 
-bool TwndMain::SentListSaved(std::optional<TSentListFile> written, bool tell) {
-    QString problem;
-    if (written) {
-        m_listUnsaved = *written != TSentListFile::Ok;
-        if (m_listUnsaved)
-            problem = UnsavedText(*written, m_strListLogin);
-    }
-    for (auto parked = m_parkedLists.begin(); parked != m_parkedLists.end();) {
-        const TSentListFile result =
-            WriteSentList(parked->login, *parked->list, parked->asidePending);
-        if (result == TSentListFile::Ok) {
-            parked = m_parkedLists.erase(parked);
-            continue;
-        }
-        if (problem.isEmpty())
-            problem = UnsavedText(result, parked->login);
-        ++parked;
-    }
-    m_listSaveProblem = problem;
-    if (problem.isEmpty())
+bool TwndMain::SentListTold(bool saved, bool tell) {
+    if (saved) {
         m_listSaveTold.clear();
-    UpdateNotice();
-    // Told once: the saves to come fail alike.
-    if (tell && !problem.isEmpty() && problem != m_listSaveTold) {
-        m_listSaveTold = problem;
-        QMessageBox::warning(this, GetWinTitle(), problem);
+        return true;
     }
-    return problem.isEmpty();
+    // Told once: the saves to come fail alike.
+    if (tell && m_sent.Problem() != m_listSaveTold) {
+        m_listSaveTold = m_sent.Problem();
+        QMessageBox::warning(this, GetWinTitle(), m_sent.Problem());
+    }
+    return false;
 }
 
 void TwndMain::SentListChanged() {
-    m_listUnsaved = true;
+    m_sent.Changed();
     // A list written anew ends the notice that the old file was not read.
-    if (SaveSentList() && std::exchange(m_listUnread, false))
+    if (SaveSentList() && m_sent.TakeUnread())
         UpdateNotice();
 }
 
 TwndReport::TListWrite TwndMain::SentListWrite() {
-    m_listUnsaved = true;
-    const QString login = m_strListLogin;
-    // The set-aside happens here, so no other save meets it half done.
-    const bool clear = !login.isEmpty() && SetAsideIfPending(login, m_listAsidePending);
+    const QString login = m_sent.Login();
     QPointer<TwndMain> self(this);
     // The report waits for its worker before it goes, and the list stays
     // with this window while the report is open.
-    return [self, login, clear, list = &m_lsSMSID]() -> std::function<void()> {
-        std::optional<TSentListFile> written;
-        if (!login.isEmpty())
-            written = clear ? WriteSentList(login, *list) : TSentListFile::Unwritable;
+    return [self, login, write = m_sent.Writer()]() -> std::function<void()> {
+        const std::optional<TSentListFile> written = write();
         return [self, login, written] {
-            if (self && self->m_strListLogin == login && self->SentListSaved(written, true) &&
-                std::exchange(self->m_listUnread, false))
+            if (self && self->m_sent.Login() == login &&
+                self->SentListTold(self->m_sent.Saved(written), true) && self->m_sent.TakeUnread())
                 self->UpdateNotice();
         };
     };
 }
 
-bool TwndMain::SentListsUnsaved() const {
-    return m_listUnsaved || !m_parkedLists.empty();
-}
-
 bool TwndMain::SentListSafeToClose() {
-    if (!SentListsUnsaved() || SaveSentList(false))
+    if (!m_sent.Unsaved() || SaveSentList(false))
         return true;
     return QMessageBox::warning(
                this, GetWinTitle(),
-               m_listSaveProblem + QStringLiteral("\r\n\r\n") + LiteSentListCloseQuestion(),
+               m_sent.Problem() + QStringLiteral("\r\n\r\n") + LiteSentListCloseQuestion(),
                QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
 }
 
@@ -663,252 +351,6 @@ void TwndMain::UpdateLanguage() {
 void TwndMain::ShowAbout() {
     TfAbout about(this);
     about.exec();
-}
-
-// --- Recipient modes and field checks -------------------------------------------
-
-void TwndMain::ChangeTo(TToType type) {
-    m_toType = type;
-    if (type == ttGroup && edToGroup->toPlainText().isEmpty()) {
-        const QSignalBlocker block(edToGroup);
-        edToGroup->setPlainText(edTo->currentText());
-    } else if (type == ttOne) {
-        if (edTo->count() == 0)
-            edTo->setEditText({});
-        else if (edTo->currentText().isEmpty())
-            edTo->setCurrentIndex(0);
-    } else if (type == ttBook && cbListBooks->currentIndex() < 0 && cbListBooks->count() > 0 &&
-               !m_bookMissing) {
-        // The first book only when none was chosen: a chosen one that is gone
-        // is never replaced by another.
-        cbListBooks->setCurrentIndex(0);
-    }
-    edTo->setVisible(type == ttOne);
-    edToGroup->setVisible(type == ttGroup);
-    cbListBooks->setVisible(type == ttBook);
-    UpdateModeLinks();
-    if (m_bookMissing)
-        UpdateNotice();
-    QWidget* chosen = type == ttOne     ? static_cast<QWidget*>(edTo)
-                      : type == ttGroup ? static_cast<QWidget*>(edToGroup)
-                                        : static_cast<QWidget*>(cbListBooks);
-    // "To:" names whichever recipient field is shown, for screen readers.
-    lbTo->setBuddy(chosen);
-    if (isVisible())
-        chosen->setFocus();
-    adjustSize();
-    // A taller window still ends above the bottom of the screen.
-    if (const QScreen* screen = this->screen()) {
-        const QRect area = screen->availableGeometry();
-        if (frameGeometry().bottom() > area.bottom())
-            move(x(), std::max(area.top(), area.bottom() - 50 - frameGeometry().height()));
-    }
-    CheckAllFields();
-    UpdatePreviewRecipients();
-}
-
-void TwndMain::UpdateModeLinks() {
-    const std::pair<TLinkLabel*, TToType> links[] = {
-        {lbOne, ttOne}, {lbGroup, ttGroup}, {lbBook, ttBook}};
-    for (const auto& [link, type] : links) {
-        QFont f = link->font();
-        f.setBold(type == m_toType);
-        f.setPixelSize(type == m_toType ? 19 : 14);
-        link->setFont(f);
-    }
-}
-
-void TwndMain::CheckAllFields() {
-    SenderChanged();
-    if (m_toType == ttOne)
-        NumberChanged();
-    else if (m_toType == ttGroup && CheckSender(edFrom->currentText()))
-        GroupChanged();
-    MessageChanged();
-}
-
-void TwndMain::SenderChanged() {
-    const QString text = edFrom->currentText();
-    const QString filtered = FilterSender(text);
-    if (filtered != text) {
-        const QSignalBlocker block(edFrom);
-        SetEditKeepingCursor(edFrom->lineEdit(), filtered);
-    }
-    SetTextColor(edFrom, !filtered.isEmpty() && !CheckSender(filtered));
-}
-
-void TwndMain::NumberChanged() {
-    if (!m_bUpdateMemoTo)
-        return;
-    QStringList list{edTo->currentText()};
-    const TPhoneListCheck check = CheckPhoneList(list, true);
-    SetTextColor(edTo, !list.isEmpty() && !check.ok);
-    Flash(edTo);
-    const QSignalBlocker block(edTo);
-    SetEditKeepingCursor(edTo->lineEdit(), list.value(0));
-    UpdatePreviewRecipients();
-}
-
-void TwndMain::Flash(QWidget* field) {
-    // The field blinks in the button colour; a timer brings its colour back,
-    // so typing never waits for it.
-    if (field->property("veluraFlashing").toBool())
-        return;
-    const QPalette normal = field->palette();
-    QPalette flashed = normal;
-    SetWorkingColor(flashed, QPalette::Base, normal.color(QPalette::Button));
-    field->setProperty("veluraFlashing", true);
-    field->setPalette(flashed);
-    QTimer::singleShot(100, field, [field] {
-        QPalette p = field->palette();
-        SetWorkingColor(p, QPalette::Base, QApplication::palette(field).color(QPalette::Base));
-        field->setPalette(p);
-        field->setProperty("veluraFlashing", false);
-    });
-}
-
-void TwndMain::GroupChanged() {
-    if (!m_bUpdateMemoTo || edToGroup->isPasting())
-        return;
-    ++m_groupGeneration;
-    ttCheckGroup->start();
-}
-
-bool TwndMain::IsCheckingGroup() const {
-    return ttCheckGroup->isActive() || m_groupCheckRunning || edToGroup->isPasting();
-}
-
-void TwndMain::StartGroupCheck() {
-    // One check at a time; the one running starts the next when it ends.
-    if (m_groupCheckRunning)
-        return;
-    m_groupCheckRunning = true;
-    const quint64 generation = m_groupGeneration;
-    auto result = std::make_shared<TGroupCheck>();
-    result->text = edToGroup->toPlainText();
-    QThread* worker = QThread::create([result] {
-        QStringList lines = result->text.split(u'\n');
-        result->check = CheckPhoneList(lines, false);
-        result->lines = lines;
-        const QString cleaned = lines.join(u'\n');
-        result->changed = cleaned != result->text;
-        if (result->changed)
-            result->edit = TextDifference(result->text, cleaned);
-    });
-    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
-    connect(worker, &QThread::finished, this, [this, result, generation] {
-        m_groupCheckRunning = false;
-        if (generation != m_groupGeneration) {
-            if (!ttCheckGroup->isActive())
-                StartGroupCheck();
-            return;
-        }
-        const TPhoneListCheck& check = result->check;
-        SetTextColor(edToGroup, !result->text.trimmed().isEmpty() && !check.ok);
-        if (check.duplicatesRemoved) {
-            TPhoneListCheck shown = check;
-            shown.duplicatesText = FirstLines(check.duplicatesText, kListedLines + 1);
-            QMessageBox::information(this, GetWinTitle(), DuplicatesRemovedMessage(shown));
-        }
-        if (result->changed) {
-            // Only the changed part is replaced: a long list stays laid out.
-            const TTextEdit& edit = result->edit;
-            const QTextCursor old = edToGroup->textCursor();
-            QTextCursor cursor(edToGroup->document());
-            cursor.setPosition(int(edit.from));
-            cursor.setPosition(int(edit.from + edit.removed), QTextCursor::KeepAnchor);
-            m_bUpdateMemoTo = false;
-            cursor.insertText(edit.inserted);
-            m_bUpdateMemoTo = true;
-            cursor.setPosition(int(edit.Map(old.anchor())));
-            cursor.setPosition(int(edit.Map(old.position())), QTextCursor::KeepAnchor);
-            edToGroup->setTextCursor(cursor);
-        }
-        if (m_toType == ttGroup) {
-            m_previewLines = std::move(result->lines);
-            m_previewRows = m_listPhoneBook;
-            UpdatePreview();
-        }
-        const QString errors = FirstLines(check.errorText, kListedLines);
-        edToGroup->setToolTip(errors);
-        if (!errors.isEmpty() && edToGroup->isVisible())
-            QToolTip::showText(edToGroup->mapToGlobal(edToGroup->rect().center()), errors,
-                               edToGroup);
-        else if (QToolTip::isVisible() && errors.isEmpty())
-            QToolTip::hideText();
-    });
-    worker->start();
-}
-
-void TwndMain::MessageChanged() {
-    const QString text = edMsg->toPlainText();
-    TSmsCount count = CalcSmsParts(text);
-    // With personal values the longest text a recipient gets decides, once
-    // the preview of this very text is in.
-    const TMessagePreview& preview = pnlPreview->Preview();
-    if (m_previewMessage == text && preview.longestAt >= 0 && LongerCount(preview.longest, count))
-        count = preview.longest;
-    lbCnt->setText(count.Display());
-    SetTextColor(edMsg, count.overflow);
-    edMsg->setToolTip(count.overflow ? TooLongHint() : QString());
-    if (count.overflow && edMsg->isVisible())
-        QToolTip::showText(edMsg->mapToGlobal(edMsg->rect().center()), TooLongHint(), edMsg);
-    else if (!count.overflow && QToolTip::isVisible() && QToolTip::text() == TooLongHint())
-        QToolTip::hideText();
-    btSend->setEnabled(!count.overflow);
-}
-
-void TwndMain::UpdatePreviewRecipients() {
-    const quint64 generation = ++m_previewRecipients;
-    m_previewRows = m_listPhoneBook;
-    if (m_toType == ttOne) {
-        m_previewLines = QStringList{edTo->currentText()};
-    } else if (m_toType == ttGroup) {
-        // A group check on its way brings its cleaned lines itself.
-        if (IsCheckingGroup())
-            return;
-        m_previewLines = edToGroup->toPlainText().split(u'\n');
-    } else {
-        m_previewLines.clear();
-        const QString path = BookFilePath(Settings().sName, cbListBooks->currentText());
-        // An online book's values are the service's to fill in.
-        if (!cbListBooks->currentData(kOnlineRole).toBool() && cbListBooks->currentIndex() >= 0 &&
-            !path.isEmpty()) {
-            QPointer<TwndMain> self(this);
-            QThreadPool::globalInstance()->start([self, generation, path] {
-                auto rows = std::make_shared<QStringList>(ReadBookLines(path));
-                QMetaObject::invokeMethod(
-                    QCoreApplication::instance(),
-                    [self, generation, rows] {
-                        if (!self || generation != self->m_previewRecipients)
-                            return;
-                        // A long book's lists are let go on a pool thread.
-                        FreeOnPool(self->m_previewLines);
-                        FreeOnPool(self->m_previewRows);
-                        self->m_previewLines = BookRowPhones(*rows);
-                        self->m_previewRows = std::move(*rows);
-                        self->UpdatePreview();
-                    },
-                    Qt::QueuedConnection);
-            });
-        }
-    }
-    UpdatePreview();
-}
-
-void TwndMain::UpdatePreview() {
-    const QString message = edMsg->toPlainText();
-    if (message.trimmed().isEmpty() || m_previewLines.isEmpty()) {
-        m_previewMessage.clear();
-        pnlPreview->ShowNothing();
-        MessageChanged();
-        return;
-    }
-    m_previewMessage = message;
-    pnlPreview->Compute([message, lines = m_previewLines, rows = m_previewRows] {
-        const TLiteRecipients recipients = PrepareLiteRecipients(lines, message, rows);
-        return BuildMessagePreview(message, recipients.phones, recipients.personal);
-    });
 }
 
 // --- Keyboard -----------------------------------------------------------------------
@@ -1033,8 +475,8 @@ void TwndMain::ShowStatusText(const QString& text, TResStyle style) {
 
 void TwndMain::ShowIdleStatus() {
     QString notice;
-    if (!m_listSaveProblem.isEmpty() || m_listUnread)
-        notice = LiteSentListNotice(!m_listSaveProblem.isEmpty());
+    if (!m_sent.Problem().isEmpty() || m_sent.Unread())
+        notice = LiteSentListNotice(!m_sent.Problem().isEmpty());
     else if (m_bookMissing && m_toType == ttBook)
         notice = FormatLangText(Lang("messages", "LiteBookGone",
                                      "The address book \"%s\" is no longer there. Choose the "
@@ -1110,722 +552,7 @@ void TwndMain::UpdateBlink(bool low) {
 }
 
 void TwndMain::UpdateLinks() {
-    const bool any = m_lsSMSID.List_GetCount() > 0;
+    const bool any = m_sent.List().List_GetCount() > 0;
     lbReport->setVisible(!Settings().sName.isEmpty() && lbWhy->isHidden());
     lbReport->setEnabled(any && !m_busy);
-}
-
-// --- Balance and online books ---------------------------------------------------
-
-void TwndMain::callThreadCheckBalanceAndReaction(bool title, bool status) {
-    m_ThreadCheckBalanceAndReactionBTitle = title;
-    m_ThreadCheckBalanceAndReactionBStatus = status;
-    if (!HasAccount()) {
-        Settings().fBallance = -1;
-        m_strCredits.clear();
-        ShowStatusText({}, rsOK);
-        lbWhy->hide();
-        UpdateBlink(false);
-        setWindowTitle(WinTitle());
-        UpdateLinks();
-        return;
-    }
-    int code = 0;
-    if (!CallAPI3CheckBalance(
-            Settings().sName, Settings().sPassword, this,
-            [this](const QString& result) { respBalance(result); }, QString(), code)) {
-        m_strCredits.clear();
-        setWindowTitle(WinTitle());
-        if (status)
-            ShowCode(code);
-    }
-}
-
-void TwndMain::respBalance(const QString& result) {
-    TSettings& s = Settings();
-    QString amount;
-    QString currency;
-    const TAnswer answer = ParseBalance(result, amount, currency);
-    const TLiteBalance balance = CutLiteBalance(amount);
-    if (answer.code != 0 || !balance.ok) {
-        m_strCredits.clear();
-        setWindowTitle(WinTitle());
-        UpdateBlink(false);
-        if (m_ThreadCheckBalanceAndReactionBStatus)
-            ShowCode(answer.code < 0 || answer.code == kNothingToReport ? answer.code : -304,
-                     answer.text);
-        return;
-    }
-    s.fBallance = balance.value;
-    const QString sign = LangString(QStringLiteral("Currency"), currency, currency);
-    m_strCredits = FormatBalance(balance.value, currency);
-    if (m_ThreadCheckBalanceAndReactionBTitle)
-        setWindowTitle(WinTitle() + QStringLiteral(" [") + m_strCredits + u']');
-    if (m_ThreadCheckBalanceAndReactionBStatus && !m_busy)
-        ShowCode(0);
-    UpdateBlink(s.bNotificationBalance && s.iNotificationBalance > balance.value);
-    if (!currency.isEmpty() && sign.compare(CurrencySign, Qt::CaseInsensitive) != 0)
-        CurrencySign = sign;
-}
-
-void TwndMain::callGetAddressBookAPI3() {
-    const QString login = Settings().sName;
-    if (!HasAccount()) {
-        m_onlineBooks.clear();
-        FillBookList();
-        return;
-    }
-    int code = 0;
-    const quint64 generation = ++m_booksGeneration;
-    if (!CallAPI3GetAddressBook(login, Settings().sPassword, this,
-                                TBytesHandler{[this, generation](const QByteArray& result) {
-                                    // An older answer may come last; it must not bring back older
-                                    // books.
-                                    if (generation == m_booksGeneration)
-                                        respAddressBook(result);
-                                }},
-                                QString(), code)) {
-        FillBookList();
-        if (!m_busy)
-            ShowCode(code);
-    }
-}
-
-void TwndMain::respAddressBook(const QByteArray& result) {
-    QStringList books;
-    const TAnswer answer = ParseAddressBookList(result, books, false);
-    if (answer.code != 0) {
-        if (!m_busy && ErrorDisplayFor(answer.code) == TErrorDisplay::Error) {
-            ShowStatusText(FormatListError(answer.code, answer.text), rsError);
-            AttachErrorCode(lbWhy, answer.code);
-            AttachErrorCode(lbRes, answer.code);
-            lbWhy->show();
-            UpdateLinks();
-        }
-    } else {
-        m_onlineBooks = books;
-    }
-    FillBookList();
-}
-
-void TwndMain::FillBookList(const TPhoneBookResult* shown) {
-    const QList<std::pair<QString, QString>> online = OnlineBookItems(m_onlineBooks);
-    const QStringList local =
-        Settings().sName.isEmpty() ? QStringList() : ListLocalBooks(Settings().sName);
-    const std::tuple<QString, QVariant, bool> before{
-        cbListBooks->currentText(), cbListBooks->currentData(),
-        cbListBooks->currentData(kOnlineRole).toBool()};
-    const QSignalBlocker block(cbListBooks);
-    cbListBooks->clear();
-    const auto addOnline = [this](const QString& text, const QString& id) {
-        cbListBooks->addItem(text, id);
-        cbListBooks->setItemData(cbListBooks->count() - 1, true, kOnlineRole);
-    };
-    if (!shown) {
-        for (const auto& [text, id] : online)
-            addOnline(text, id);
-        for (const QString& name : local)
-            cbListBooks->addItem(name);
-    } else {
-        // The window's books are newer than the last answer: a book uploaded or
-        // renamed there has no id here until the next answer brings it.
-        const auto idOf = [&online](const QString& text) {
-            for (const auto& [name, id] : online)
-                if (name == text)
-                    return id;
-            return QString();
-        };
-        for (qsizetype i = 0; i < shown->books.size(); ++i)
-            if (shown->booksOnline.at(i))
-                addOnline(shown->books.at(i), idOf(shown->books.at(i)));
-        // A local book that was uploaded has left the book folder.
-        for (qsizetype i = 0; i < shown->books.size(); ++i)
-            if (!shown->booksOnline.at(i) && local.contains(shown->books.at(i)))
-                cbListBooks->addItem(shown->books.at(i));
-    }
-    int index = -1;
-    if (!m_bookId.isEmpty()) {
-        index = cbListBooks->findData(m_bookId);
-    } else {
-        // A local book may show the text of an online one: the kind tells them apart.
-        for (int i = 0; i < cbListBooks->count() && index < 0; ++i)
-            if (cbListBooks->itemText(i) == m_bookName &&
-                cbListBooks->itemData(i, kOnlineRole).toBool() == m_bookOnline)
-                index = i;
-    }
-    cbListBooks->setCurrentIndex(index);
-    // The preview shows the book chosen now, or none.
-    const std::tuple<QString, QVariant, bool> now{cbListBooks->currentText(),
-                                                  cbListBooks->currentData(),
-                                                  cbListBooks->currentData(kOnlineRole).toBool()};
-    if (now != before && m_toType == ttBook)
-        UpdatePreviewRecipients();
-    if (index >= 0) {
-        m_bookId = cbListBooks->itemData(index).toString();
-        m_bookName = cbListBooks->itemText(index);
-        m_bookOnline = cbListBooks->itemData(index, kOnlineRole).toBool();
-    }
-    const bool missing = index < 0 && !m_bookName.isEmpty();
-    if (missing != m_bookMissing) {
-        m_bookMissing = missing;
-        UpdateNotice();
-    }
-}
-
-void TwndMain::BookChosen(int index) {
-    if (index < 0)
-        return;
-    m_bookId = cbListBooks->itemData(index).toString();
-    m_bookName = cbListBooks->itemText(index);
-    m_bookOnline = cbListBooks->itemData(index, kOnlineRole).toBool();
-    if (m_bookMissing) {
-        m_bookMissing = false;
-        UpdateNotice();
-    }
-    if (m_toType == ttBook)
-        UpdatePreviewRecipients();
-}
-
-// --- Settings, phone book, report -------------------------------------------------
-
-bool TwndMain::EnsureAccount() {
-    if (!HasAccount())
-        OpenSettings();
-    return HasAccount() && !m_switching;
-}
-
-bool TwndMain::EnsureConfirmed() {
-    if (Settings().bConfirmed || bWaitChekingConfirm)
-        return true;
-    if (!ShowConfirmPhone(Settings().sName, Settings().sAppLng, this))
-        return false;
-    Settings().bConfirmed = true;
-    return true;
-}
-
-void TwndMain::OpenSettings() {
-    if (m_settingsOpen || m_switching)
-        return;
-    TSettings& s = Settings();
-    tmCheck->stop();
-    const QString oldLogin = s.sName;
-    const QString oldDomain = ServiceDomain();
-    const QString oldLanguage = s.sAppLng;
-    m_settingsOpen = true;
-    TwndSettings dialog(this, iLastErrrorCode);
-    const bool confirmed = dialog.exec() == QDialog::Accepted;
-    m_settingsOpen = false;
-    if (confirmed) {
-        if (s.sName != oldLogin) {
-            if (HasAccount()) {
-                bWaitChekingConfirm = true;
-                s.bConfirmed = false;
-            }
-            // Each account keeps its own list of sent messages.
-            SaveSentList();
-            if (const QString unread = LoadSentList(); !unread.isEmpty())
-                QMessageBox::warning(this, GetWinTitle(), unread);
-            m_listPhoneBook.clear();
-            m_onlineBooks.clear();
-            m_bookId.clear();
-            m_bookName.clear();
-            m_bookMissing = false;
-            FillBookList();
-            ChangeTo(ttOne);
-        }
-        // Keys belong to one account on one service.
-        if (s.sName != oldLogin || ServiceDomain() != oldDomain) {
-            if (HasAccount()) {
-                QString publicKey;
-                QString privateKey;
-                int status = 0;
-                // Not forced: the cache knows whose keys it holds and from which
-                // address, so keys the settings dialog just fetched are reused.
-                GetPublicPrivateKey(s.sName, s.sPassword, publicKey, false, status, privateKey);
-            }
-        }
-        if (s.sAppLng.compare(oldLanguage, Qt::CaseInsensitive) != 0) {
-            // English first, so texts the new language lacks show in English.
-            const QString language = s.sAppLng;
-            s.sAppLng = QStringLiteral("English");
-            UpdateLanguage();
-            s.sAppLng = language;
-            UpdateLanguage();
-        }
-        if (!s.sName.isEmpty())
-            EnsureBookFolder(s.sName);
-        UpdateLinks();
-        if (s.iPro != 1 && HasAccount()) {
-            if (SwitchToPro())
-                return;
-            // Lite stays, and is what starts next time.
-            s.iPro = 1;
-            s.SaveSettings();
-        }
-    }
-    callThreadCheckBalanceAndReaction(true, true);
-    callGetAddressBookAPI3();
-    tmCheck->start(std::max(1, s.iPause) * 60000);
-}
-
-bool TwndMain::SwitchToPro() {
-    if (!SentListSafeToClose())
-        return false;
-    m_switching = true;
-    tmCheck->stop();
-    SetMainWindow(CreateMainWindow(0, false));
-    // A real close a moment later, not to the tray; the program goes on in
-    // the Pro window.
-    ttClose->start();
-    return true;
-}
-
-void TwndMain::OpenPhoneBook() {
-    if (!EnsureAccount())
-        return;
-    if (m_resStyle == rsError && iLastErrrorCode == -1) {
-        OpenSettings();
-        return;
-    }
-    if (!EnsureConfirmed())
-        return;
-    QStringList current;
-    if (m_toType == ttOne && !edTo->currentText().isEmpty())
-        current << edTo->currentText();
-    else if (m_toType == ttGroup)
-        current = edToGroup->toPlainText().split(u'\n', Qt::SkipEmptyParts);
-    tmCheck->stop();
-    TfPhoneBook window(current, cbListBooks->currentText(), this);
-    if (cbListBooks->currentIndex() >= 0)
-        window.m_firstBookOnline = cbListBooks->currentData(kOnlineRole).toBool();
-    window.m_strLogin = Settings().sName;
-    window.m_strPassword = Settings().sPassword;
-    window.m_iWidthPhoneCol = std::max(m_widthPhoneCol, 0);
-    connect(&window, &TfPhoneBook::errorHelpRequested, this,
-            [&window](int code) { ShowErrorHelpForCode(&window, code); });
-    window.exec();
-    if (window.m_iWidthPhoneCol > 0)
-        m_widthPhoneCol = window.m_iWidthPhoneCol;
-    tmCheck->start(std::max(1, Settings().iPause) * 60000);
-    TPhoneBookResult result;
-    if (!window.GetPhoneBook(result)) {
-        // Closed without a choice: the book chosen here, which the window was
-        // opened on, is followed through a rename or an upload there.
-        QString text;
-        QString id;
-        const int chosen = cbListBooks->currentIndex();
-        if (chosen >= 0 && window.FollowedBook(text, id)) {
-            const bool online = id != u'0';
-            {
-                const QSignalBlocker block(cbListBooks);
-                cbListBooks->setItemText(chosen, text);
-                cbListBooks->setItemData(chosen, online ? QVariant(id) : QVariant());
-                cbListBooks->setItemData(chosen, online, kOnlineRole);
-            }
-            m_bookId = online ? id : QString();
-            m_bookName = text;
-            m_bookOnline = online;
-            if (m_toType == ttBook)
-                UpdatePreviewRecipients();
-        } else {
-            FillBookList();
-        }
-        callGetAddressBookAPI3();
-        return;
-    }
-    m_listPhoneBook = result.save;
-    const QStringList& send = result.send;
-    // The window's choice by its shown name; an answer asked for before it
-    // closed would bring back the books as they were.
-    m_bookId.clear();
-    m_bookName = result.bookName;
-    m_bookOnline = result.bookOnline;
-    ++m_booksGeneration;
-    FillBookList(&result);
-    if (send.isEmpty()) {
-        ChangeTo(ttBook);
-    } else if (send.size() == 1) {
-        const QString number = RowPhone(send.first());
-        if (edTo->findText(number) < 0)
-            edTo->insertItem(0, number);
-        edTo->setCurrentIndex(edTo->findText(number));
-        ChangeTo(ttOne);
-    } else {
-        m_bUpdateMemoTo = false;
-        edToGroup->setPlainText(BookRowPhones(send).join(u'\n'));
-        m_bUpdateMemoTo = true;
-        ChangeTo(ttGroup);
-        GroupChanged();
-    }
-    if (m_bookMissing && m_toType == ttBook)
-        ShowIdleStatus();
-    edMsg->setFocus();
-    callGetAddressBookAPI3();
-}
-
-void TwndMain::OpenReport() {
-    if (m_lsSMSID.List_GetCount() == 0 || m_busy)
-        return;
-    // Records a failed fetch still owes are asked for again.
-    callDueRecords();
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    tmCheck->stop();
-    const TSettings& s = Settings();
-    TwndReport window(&m_lsSMSID, this);
-    window.strLogin = s.sName;
-    window.strPassword = s.sPassword;
-    window.strLanguage = s.sAppLng;
-    window.nPause = s.iPause;
-    window.m_strUserTimeZone = s.sTimeZone;
-    window.saveList = [this] { return SentListWrite(); };
-    connect(&window, &TwndReport::errorHelpRequested, this,
-            [&window](int code) { ShowErrorHelpForCode(&window, code); });
-    QApplication::restoreOverrideCursor();
-    window.Open();
-    tmCheck->start(std::max(1, s.iPause) * 60000);
-    UpdateLinks();
-}
-
-// --- Send ---------------------------------------------------------------------------
-
-void TwndMain::SetBusy(bool busy) {
-    m_busy = busy;
-    // Every control, links included; only the busy bar moves.
-    for (QWidget* control : pnlControls->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-        if (control != prbProgress)
-            control->setEnabled(!busy);
-    prbProgress->setVisible(busy);
-    if (!busy) {
-        UpdateLinks();
-        MessageChanged();
-        edMsg->setFocus();
-    }
-}
-
-void TwndMain::btSendClick() {
-    // A second Ctrl+Enter or click while a send runs sends nothing more.
-    if (m_busy)
-        return;
-    if (!EnsureAccount())
-        return;
-    if (m_resStyle == rsError && iLastErrrorCode == -1) {
-        OpenSettings();
-        return;
-    }
-    if (!EnsureConfirmed())
-        return;
-    const bool recipientEmpty = m_toType == ttOne     ? edTo->currentText().trimmed().isEmpty()
-                                : m_toType == ttGroup ? edToGroup->toPlainText().trimmed().isEmpty()
-                                                      : cbListBooks->currentIndex() < 0;
-    const TLiteFieldProblem problem =
-        CheckLiteFields(edFrom->currentText(), recipientEmpty, edMsg->toPlainText());
-    if (problem != TLiteFieldProblem::None) {
-        QMessageBox::warning(this, GetWinTitle(), LiteFieldProblemText(problem));
-        if (problem == TLiteFieldProblem::NoFrom)
-            edFrom->setFocus();
-        else if (problem == TLiteFieldProblem::NoMessage)
-            edMsg->setFocus();
-        return;
-    }
-    if (m_toType == ttBook && cbListBooks->currentData(kOnlineRole).toBool() &&
-        cbListBooks->currentData().toString().isEmpty()) {
-        // Uploaded or renamed in the phone book window: its id is on its way.
-        QMessageBox::information(this, GetWinTitle(),
-                                 Lang("messages", "LiteBookNotReady",
-                                      "The list of address books is being updated. Please send "
-                                      "again in a moment."));
-        callGetAddressBookAPI3();
-        return;
-    }
-
-    SetBusy(true);
-    ShowStatusText(Lang("messages", "lbResMessSending", "Sending..."), rsSending);
-    lbWhy->hide();
-    repaint();
-    const QString sender = edFrom->currentText().trimmed();
-    m_senderKept = FilterSender(sender);
-    m_memory->UseSender(sender);
-    const QString number = edTo->currentText().trimmed();
-    if (!number.isEmpty())
-        PutFirst(edTo, number);
-    m_pending = {};
-    m_pending.sender = sender;
-    m_pending.message = edMsg->toPlainText();
-
-    if (m_toType == ttOne) {
-        SendToNumbers({number}, m_listPhoneBook);
-        return;
-    }
-    if (m_toType == ttGroup) {
-        SendToNumbers(edToGroup->toPlainText().split(u'\n'), m_listPhoneBook);
-        return;
-    }
-    const QString bookId = cbListBooks->currentData().toString();
-    if (!bookId.isEmpty()) {
-        m_pending.bookId = bookId;
-        SendPending();
-        return;
-    }
-    // A local book is read off the UI thread: it may be long.
-    const QString path = BookFilePath(Settings().sName, cbListBooks->currentText());
-    if (path.isEmpty() || !QFileInfo::exists(path)) {
-        QMessageBox::information(
-            this, GetWinTitle(),
-            Lang("messages", "NotOpenLocalList", "Failed to load the local list."));
-        FinishSend();
-        return;
-    }
-    struct TRead {
-        bool ok = false;
-        QStringList rows;
-    };
-    auto read = std::make_shared<TRead>();
-    QThread* worker =
-        QThread::create([read, path] { read->rows = ReadBookLines(path, &read->ok); });
-    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
-    connect(worker, &QThread::finished, this, [this, read] {
-        if (!read->ok) {
-            QMessageBox::information(
-                this, GetWinTitle(),
-                Lang("messages", "NotOpenLocalList", "Failed to load the local list."));
-            FinishSend();
-            return;
-        }
-        m_listPhoneBook = read->rows;
-        SendToNumbers(BookRowPhones(read->rows), read->rows);
-    });
-    worker->start();
-}
-
-void TwndMain::SendToNumbers(const QStringList& lines, const QStringList& bookRows) {
-    TLiteRecipients recipients = PrepareLiteRecipients(lines, m_pending.message, bookRows);
-    if (recipients.phones.isEmpty()) {
-        QString text = LiteNoNumbersText();
-        // One number is in view already; a list names its first wrong line.
-        if (const QString detail = m_toType == ttOne ? QString() : FirstBadLineText(lines);
-            !detail.isEmpty())
-            text += QStringLiteral("\r\n") + detail;
-        QMessageBox::warning(this, GetWinTitle(), text);
-        FinishSend();
-        return;
-    }
-    m_pending.left = std::move(recipients.left);
-    m_pending.phones = std::move(recipients.phones);
-    m_pending.personal = std::move(recipients.personal);
-    SendPending();
-}
-
-void TwndMain::SendPending() {
-    m_pending.print =
-        MailingPrint(Settings().sName, m_pending.sender, m_pending.message, m_pending.phones,
-                     m_pending.bookId.isEmpty() ? QStringList() : QStringList{m_pending.bookId});
-    if (const std::optional<TMailingSent> sent = m_memory->SentBefore(m_pending.print);
-        sent && !AskSendAgain(this, *sent)) {
-        m_pending = {};
-        FinishSend();
-        return;
-    }
-    if (Settings().bAckBeforeSending) {
-        callPrice();
-        return;
-    }
-    // Unpriced, a list still tells what was left out here; the service's own
-    // count and warnings come only with the price question.
-    if (m_toType != ttOne && m_pending.bookId.isEmpty())
-        m_pending.summary =
-            LiteGroupSummary(m_pending.phones.size(), &m_pending.left, {}, kListedLines);
-    callSend();
-}
-
-void TwndMain::callPrice() {
-    const TSettings& s = Settings();
-    const auto handler = [this](const QString& result) { respPrice(result); };
-    int code = 0;
-    // The detailed price, as the Pro send view asks it: the count and the
-    // numbers the service leaves out (invalid, in the exceptions).
-    const QString language = PriceLanguage(s.sAppLng);
-    const bool started =
-        m_pending.bookId.isEmpty()
-            ? CallAPI3CheckCampaignPriceGroupExt(
-                  s.sName, s.sPassword, this, handler, m_pending.sender, m_pending.message,
-                  m_pending.phones, m_pending.personal, {}, language, code)
-            : CallAPI3CheckCampaignPriceExt(s.sName, s.sPassword, this, handler, m_pending.sender,
-                                            m_pending.message, m_pending.bookId, {}, language,
-                                            code);
-    if (!started)
-        StepFailed(TLiteSendStep::Price, code, {});
-}
-
-void TwndMain::respPrice(const QString& result) {
-    TOperatorsList price;
-    const TAnswer answer = ParseCampaignPriceExt(result, price);
-    if (!answer.ok) {
-        StepFailed(TLiteSendStep::Price, answer.code != 0 ? answer.code : -304, answer.text);
-        return;
-    }
-    // One number needs no count; what the service says of it is still told.
-    m_pending.summary =
-        m_toType == ttOne ? LiteServiceWarnings(price.Warnings)
-                          : LiteGroupSummary(LitePricedCount(price, m_pending.phones.size()),
-                                             m_pending.bookId.isEmpty() ? &m_pending.left : nullptr,
-                                             price.Warnings, kListedLines);
-    QMessageBox box(
-        QMessageBox::Information, WinTitle(),
-        WithSummary(FormatLangText(Lang("messages", "strPrice2",
-                                        "Confirm SMS dispatch (worth a total of %s)!"),
-                                   QStringList{FormatCost(price.Price, price.Currency)}),
-                    m_pending.summary),
-        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, this);
-    box.setObjectName(QStringLiteral("boxPrice"));
-    if (box.exec() != QMessageBox::Yes) {
-        m_pending = {};
-        FinishSend();
-        callThreadCheckBalanceAndReaction(true, true);
-        return;
-    }
-    callSend();
-}
-
-void TwndMain::callSend() {
-    const TSettings& s = Settings();
-    const auto handler = [this](const QString& result) { respSend(result); };
-    int code = 0;
-    const bool started =
-        m_pending.bookId.isEmpty()
-            ? CallAPI3SendSMSGroup(s.sName, s.sPassword, this, handler, m_pending.sender,
-                                   m_pending.phones, m_pending.message, m_pending.personal, code)
-            : CallAPI3CreateCampaign(s.sName, s.sPassword, this, handler, m_pending.sender,
-                                     m_pending.bookId, m_pending.message, code);
-    // The numbers are with the request now; with personal values they stay
-    // until the records come, so each entry keeps the text its number got.
-    if (m_pending.personal.isEmpty())
-        m_pending.phones.clear();
-    if (!started)
-        StepFailed(TLiteSendStep::Send, code, {});
-}
-
-void TwndMain::respSend(const QString& result) {
-    const TAnswer answer =
-        m_pending.bookId.isEmpty() ? ParseSendSmsGroup(result) : ParseCreateCampaign(result);
-    if (answer.code != 0) {
-        StepFailed(TLiteSendStep::Send, answer.code, answer.text, !ServiceRefused(result));
-        return;
-    }
-    m_memory->MailingWentOut(m_pending.print, true);
-    const TLiteSendAnswer sent = SplitLiteSendAnswer(answer.text);
-    m_pending.price = sent.price;
-    m_pending.campaigns = {sent.id};
-    callRecords();
-}
-
-void TwndMain::callRecords() {
-    const QStringList ids = std::exchange(m_pending.campaigns, {});
-    int code = 0;
-    if (!CallAPI3GetCampaignDeliveryStatsGroup(
-            Settings().sName, Settings().sPassword, this,
-            TBytesHandler{[this, ids](const QByteArray& result) { respRecords(result, ids); }}, ids,
-            code)) {
-        KeepRecordsDue(ids);
-        StepFailed(TLiteSendStep::Records, code, {});
-    }
-}
-
-void TwndMain::respRecords(const QByteArray& result, const QStringList& ids) {
-    TLstStatistics2 list;
-    const TAnswer answer = ParseDeliveryStats(result, list);
-    if (answer.code != 0) {
-        KeepRecordsDue(ids);
-        StepFailed(TLiteSendStep::Records, answer.code, answer.text);
-        return;
-    }
-    AddRecords(list, {{}, m_pending.message, m_pending.phones, m_pending.personal});
-    const QString text = WithSummary(LiteCostText(m_pending.price), m_pending.summary);
-    m_pending = {};
-    FinishSend();
-    callThreadCheckBalanceAndReaction(true, true);
-    QMessageBox::information(this, GetWinTitle(), text);
-    if (Settings().bAutoOpenReport)
-        OpenReport();
-}
-
-void TwndMain::KeepRecordsDue(const QStringList& ids) {
-    for (const QString& id : ids)
-        m_recordsDue.append({id, m_pending.message, m_pending.phones, m_pending.personal});
-    SaveRecordsDue();
-}
-
-void TwndMain::callDueRecords() {
-    if (m_fetchingDue || m_busy || m_recordsDue.isEmpty() || !HasAccount())
-        return;
-    // One campaign at a time: each keeps its own message.
-    const TRecordsDue due = m_recordsDue.first();
-    int code = 0;
-    m_fetchingDue = CallAPI3GetCampaignDeliveryStatsGroup(
-        Settings().sName, Settings().sPassword, this,
-        TBytesHandler{[this, due](const QByteArray& result) {
-            m_fetchingDue = false;
-            TLstStatistics2 list;
-            if (ParseDeliveryStats(result, list).code != 0 || !m_recordsDue.removeOne(due))
-                return;
-            AddRecords(list, due);
-            SaveRecordsDue();
-            callDueRecords();
-        }},
-        {due.id}, code);
-}
-
-void TwndMain::AddRecords(const TLstStatistics2& list, const TRecordsDue& sent) {
-    // The service lists a number by its digits alone.
-    const auto digits = [](const QString& phone) {
-        QString kept;
-        for (const QChar c : phone)
-            if (c.isDigit())
-                kept.append(c);
-        return kept;
-    };
-    const TPersonalizer personalizer(sent.text);
-    QHash<QString, qsizetype> valuesOf;
-    if (personalizer.Personal())
-        for (qsizetype i = 0; i < sent.personal.size(); ++i)
-            valuesOf.insert(digits(sent.phones.value(i)), i);
-    for (qsizetype i = 0; i < list.ID.size(); ++i) {
-        const qsizetype values = valuesOf.value(digits(list.Phone.value(i)), -1);
-        const QString text =
-            values < 0 ? sent.text
-                       : personalizer.Text(sent.phones.at(values), sent.personal.at(values));
-        const int item = m_lsSMSID.List_Add(list.ID.at(i));
-        m_lsSMSID.List_SetPhone(item, list.Phone.value(i));
-        m_lsSMSID.List_SetStatus(item, list.Status.value(i));
-        m_lsSMSID.List_SetSentDate(item, list.SentDate.value(i));
-        m_lsSMSID.List_SetDoneDate(item, list.DoneDate.value(i));
-        m_lsSMSID.List_SetPrice(item, QStringLiteral("0"));
-        m_lsSMSID.List_SetText(item, text);
-    }
-    // Written at once: a crash later must not lose the record of what was sent.
-    SentListChanged();
-    UpdateLinks();
-}
-
-void TwndMain::StepFailed(TLiteSendStep step, int code, const QString& serviceText,
-                          bool mayHaveGone) {
-    const TPending pending = std::exchange(m_pending, {});
-    // Its answer was lost: it may have gone out.
-    if (step == TLiteSendStep::Send && mayHaveGone)
-        m_memory->MailingWentOut(pending.print, false);
-    FinishSend();
-    ShowCode(code, serviceText);
-    const QString text = LiteSendFailureText(step, code, serviceText, pending.price, mayHaveGone);
-    if (step == TLiteSendStep::Records) {
-        // It went out: the balance has changed.
-        callThreadCheckBalanceAndReaction(true, false);
-        QMessageBox::information(this, GetWinTitle(), WithSummary(text, pending.summary));
-    } else {
-        QMessageBox::warning(this, GetWinTitle(), text);
-    }
-}
-
-void TwndMain::FinishSend() {
-    SetBusy(false);
-    if (m_resStyle == rsSending)
-        ShowCode(0);
 }

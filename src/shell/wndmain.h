@@ -1,8 +1,12 @@
 #pragma once
 
 #include "addressbooks/phonebook/phonebookrules.h"
+#include "core/handback.h"
 #include "messaging/literules.h"
+#include "messaging/mailingrun.h"
 #include "messaging/sendmemory.h"
+#include "shell/litesentlists.h"
+#include "shell/wndmainui.h"
 #include "statistics/reportwindow.h"
 #include "statistics/sentlist.h"
 
@@ -12,23 +16,14 @@
 #include <memory>
 #include <vector>
 
-class QComboBox;
-class QPushButton;
-struct TLstStatistics2;
-class QLabel;
 class TMainTray;
 class QTimer;
-class TBusyBar;
-class THelpIcon;
-class TLinkLabel;
-class TMemo;
-class TPreviewPanel;
 
 // The Lite interface: one message to one number, a group of numbers or a
 // phone book, the balance in the status line, and links to the settings, the
 // phone book window and the report of what was sent. Lives in the tray when
 // closed (where the desktop has one).
-class TwndMain : public QMainWindow {
+class TwndMain : public QMainWindow, private TWndMainUi {
     Q_OBJECT
 public:
     // tray: started with "--tray", the window stays hidden in the tray.
@@ -107,24 +102,18 @@ private:
     void UpdateNotice();
     bool EnsureAccount();
     bool EnsureConfirmed();
-    // The list of the account now chosen; what to tell when its file did not
-    // load (set aside, so no save writes over it).
-    QString LoadSentList();
     // Saves the list, and those of accounts left earlier whose saves failed;
     // true when none is left unsaved. A failure is told once (with `tell`),
     // and shown in the status line while it lasts.
     bool SaveSentList(bool tell = true);
-    // Takes the outcome of a write of the list (none: nothing was written),
-    // saves the lists left earlier again and tells what failed, as SaveSentList.
-    bool SentListSaved(std::optional<TSentListFile> written, bool tell);
+    // Tells a failed save as SaveSentList does; `saved` passed on.
+    bool SentListTold(bool saved, bool tell);
     void SentListChanged();
     // The report's writing of the list, for its worker thread: the file is
     // written there, the outcome taken here as SentListChanged takes its own.
     TwndReport::TListWrite SentListWrite();
-    bool SentListsUnsaved() const;
     // Before the window goes: saved, or the user chose to close without it.
     bool SentListSafeToClose();
-    void SaveRecordsDue();
     // False when the user chose to stay because the list is not saved.
     bool SwitchToPro();
 
@@ -133,14 +122,18 @@ private:
     void SendToNumbers(const QStringList& lines, const QStringList& bookRows);
     // The pending send goes on unless it went out before and the user says no.
     void SendPending();
+    // The pending send as the mailing run takes it: the short requests.
+    TMailing PendingMailing() const;
+    TListForSend PendingList() const;
     void callPrice();
-    void respPrice(const QString& result);
+    void PriceAnswered(const TOperatorsList& price);
     void callSend();
-    void respSend(const QString& result);
+    void SendFinished(const TMailingOutcome& outcome);
     void callRecords();
-    void respRecords(const QByteArray& result, const QStringList& ids);
+    void RecordsFetched(const QStringList& ids, const TLstStatistics2& list);
     void KeepRecordsDue(const QStringList& ids);
     void callDueRecords();
+    void DueRecordsFetched(const QStringList& ids, const TLstStatistics2& list);
     // Each entry with the text its number got.
     void AddRecords(const TLstStatistics2& list, const TRecordsDue& sent);
     void StepFailed(TLiteSendStep step, int code, const QString& serviceText,
@@ -163,28 +156,17 @@ private:
         TMailingPrint print;
     };
 
+    TMailingRun* m_run = nullptr;
+    // Fetches the records left due, beside a send.
+    TMailingRun* m_dueRecords = nullptr;
     TSendMemoryHold m_memory;
     QString m_senderKept; // the name last taken from or given to the memory
-    TListSMSID m_lsSMSID;
-    QString m_strListLogin; // whose "ID.txt" the list is
-    // The list holds what its file does not: saved again at every save point.
-    bool m_listUnsaved = false;
-    // Its file did not load and is still in the way: set aside before a save.
-    bool m_listAsidePending = false;
-    bool m_listUnread = false;
-    QString m_listSaveProblem; // shown while it lasts
-    QString m_listSaveTold;    // told in a box already
-    // Lists of accounts left in this run whose saves failed, retried with ours.
-    struct TParkedList {
-        QString login;
-        std::unique_ptr<TListSMSID> list;
-        bool asidePending = false;
-    };
-    std::vector<TParkedList> m_parkedLists;
+    TLiteSentLists m_sent;
+    QString m_listSaveTold; // told in a box already
     QStringList m_listPhoneBook;
     QStringList m_onlineBooks; // "id:name" lines of the last answer
     // Only the newest request for the online books fills the list.
-    quint64 m_booksGeneration = 0;
+    TLatestOnly m_books;
     // The book chosen for "by the book": by id once known (an online book keeps
     // it through a rename), else by its shown name and kind.
     QString m_bookId;
@@ -207,44 +189,17 @@ private:
     bool m_settingsOpen = false;
     bool m_blinkBold = false;
     TPending m_pending;
-    // Sent campaigns whose delivery records are still to be fetched, with
-    // their messages: fetched again on the check timer and before the report.
-    QList<TRecordsDue> m_recordsDue;
     bool m_fetchingDue = false;
-    quint64 m_groupGeneration = 0;
+    // A check that finds the group typed on meanwhile checks it again.
+    TLatestOnly m_groupCheck;
     bool m_groupCheckRunning = false;
     // The recipient lines and book rows the preview is of, and the message of
     // the preview shown.
     QStringList m_previewLines;
     QStringList m_previewRows;
-    quint64 m_previewRecipients = 0;
+    TLatestOnly m_previewRecipients;
     QString m_previewMessage;
 
-    QWidget* pnlControls = nullptr;
-    QLabel* lbFrom = nullptr;
-    QComboBox* edFrom = nullptr;
-    THelpIcon* imgIFrom = nullptr;
-    QLabel* lbTo = nullptr;
-    TLinkLabel* lbOne = nullptr;
-    TLinkLabel* lbGroup = nullptr;
-    TLinkLabel* lbBook = nullptr;
-    QComboBox* edTo = nullptr;
-    TMemo* edToGroup = nullptr;
-    QComboBox* cbListBooks = nullptr;
-    THelpIcon* imgITo = nullptr;
-    QLabel* lbMsg = nullptr;
-    QLabel* lbCnt = nullptr;
-    TMemo* edMsg = nullptr;
-    THelpIcon* imgIMsg = nullptr;
-    TPreviewPanel* pnlPreview = nullptr;
-    QPushButton* btSend = nullptr;
-    TBusyBar* prbProgress = nullptr;
-    QLabel* lbRes = nullptr;
-    TLinkLabel* lbWhy = nullptr;
-    TLinkLabel* lbReport = nullptr;
-    TLinkLabel* lbSettings = nullptr;
-    TLinkLabel* lbPhoneBook = nullptr;
-    TLinkLabel* lbExtraClose = nullptr;
     TMainTray* m_tray = nullptr;
     QTimer* tmCheck = nullptr;
     QTimer* ttClose = nullptr;

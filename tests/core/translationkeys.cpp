@@ -55,6 +55,8 @@ const TKeyShape kShapes[] = {
     {"src/messaging/literules.cpp", R"re(\bMessage\("(?<key>[^"]+)")re", "messages"},
     {"src/messaging/views/previewpanel.cpp", R"re(\bText\("(?<key>[^"]+)")re", "messages"},
     {"src/shell/wndmain.cpp", R"re(\bLang\("(?<section>\w+)", "(?<key>[^"]+)")re", nullptr},
+    {"src/shell/wndmainsend.cpp", R"re(\bLang\("(?<section>\w+)", "(?<key>[^"]+)")re", nullptr},
+    {"src/shell/wndmainkit.cpp", R"re(\bLang\("(?<section>\w+)", "(?<key>[^"]+)")re", nullptr},
     {"src/service/decoders.cpp", R"re(\{"[A-Z_0-9]+", "(?<key>[^"]+)")re", "Statistics"},
     {"src/core/errortexts.cpp", R"re(\{(?<key>-?\d+), (?:"[^"]*"|kNoCode|kBadCode)(?:, true)?\})re",
      "ErrorCodes"},
@@ -98,6 +100,8 @@ const char* const kOpenKeys[] = {
     "src/addressbooks/bookdialogs/bookdialogs.cpp",
     "src/core/errortexts.cpp",
     "src/shell/wndmain.cpp",
+    "src/shell/wndmainbooks.cpp",
+    "src/shell/wndmainkit.cpp",
 };
 
 // A LangString call whose key is a literal.

@@ -3,13 +3,10 @@
 #include "widgets/named.h"
 
 #include "core/errortexts.h"
+#include "core/phonetext.h"
 #include "core/settings.h"
 #include "core/veluralng.h"
 #include "messaging/sendrules.h"
-#include "service/actions/api3_checkcampaignpriceext.h"
-#include "service/actions/api3_checkcampaignpricegroupext.h"
-#include "service/actions/api3_getsendtypes.h"
-#include "service/decoders.h"
 #include "service/money.h"
 #include "widgets/busybar.h"
 #include "widgets/checkgrid.h"
@@ -62,8 +59,9 @@ QString LifetimeText(const QString& value) {
 
 } // namespace
 
-TfrmCheckPrice::TfrmCheckPrice(const TCheckPriceInput& input, TErrorHelp help, QWidget* parent)
-    : QDialog(parent), m_in(input), m_help(std::move(help)) {
+TfrmCheckPrice::TfrmCheckPrice(const TCheckPriceInput& input, TMailingRun* run, TErrorHelp help,
+                               QWidget* parent)
+    : QDialog(parent), m_in(input), m_run(run), m_help(std::move(help)) {
     setObjectName(QStringLiteral("frmCheckPrice"));
     setWindowTitle(QStringLiteral("Checking price"));
     auto* layout = new QVBoxLayout(this);
@@ -176,11 +174,18 @@ TfrmCheckPrice::TfrmCheckPrice(const TCheckPriceInput& input, TErrorHelp help, Q
     buttons->addWidget(btnCancel);
     layout->addWidget(pnlButtons);
     connect(btnSend, &QPushButton::clicked, this, [this] {
-        sendOption = SendTypeList ? SendTypeList->GetSelectedSendType() : QString();
-        bResult = true;
+        const QString option = SendTypeList ? SendTypeList->GetSelectedSendType() : QString();
         accept();
+        Q_EMIT confirmed(option);
     });
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(run, &TMailingRun::priced, this, [this](const TOperatorsList& operators) {
+        lstOperators = operators;
+        FinishPass();
+    });
+    connect(run, &TMailingRun::sendTypesLoaded, this, &TfrmCheckPrice::FinishPass);
+    connect(run, &TMailingRun::priceFailed, this,
+            [this](int code, const QString& serviceText) { ShowError(code, serviceText); });
 
     TranslateForm(this, kSection);
     FLang = PriceLanguage(Settings().sAppLng);
@@ -193,88 +198,46 @@ void TfrmCheckPrice::showEvent(QShowEvent* event) {
     if (Rerun)
         return;
     Rerun = true;
-    lblFrom->setText(m_in.from);
-    mmMessage->setPlainText(m_in.message);
+    lblFrom->setText(m_in.mailing.from);
+    mmMessage->setPlainText(m_in.mailing.message);
     // One to three lines fit; more lines show four and scroll. Lines as shown:
     // a long line wraps.
     const int margins =
         2 * (mmMessage->frameWidth() + int(mmMessage->document()->documentMargin())) + 2;
     const int textWidth =
         mmMessage->width() - margins - mmMessage->verticalScrollBar()->sizeHint().width();
-    const int lines = std::max(
-        1, mmMessage->fontMetrics()
-                   .boundingRect(QRect(0, 0, textWidth, 1 << 20), Qt::TextWordWrap, m_in.message)
-                   .height() /
-               mmMessage->fontMetrics().lineSpacing());
+    const int lines = std::max(1, mmMessage->fontMetrics()
+                                          .boundingRect(QRect(0, 0, textWidth, 1 << 20),
+                                                        Qt::TextWordWrap, m_in.mailing.message)
+                                          .height() /
+                                      mmMessage->fontMetrics().lineSpacing());
     mmMessage->setFixedHeight(std::min(lines, 4) * mmMessage->fontMetrics().lineSpacing() +
                               margins);
     mmMessage->setVerticalScrollBarPolicy(lines > 3 ? Qt::ScrollBarAlwaysOn
                                                     : Qt::ScrollBarAsNeeded);
-    lblDate->setText(m_in.dateTime.isEmpty()
+    lblDate->setText(m_in.shownTime.isEmpty()
                          ? LangString(QStringLiteral("SendSMS"), QStringLiteral("rdbImmediately"),
                                       QStringLiteral("Immediately"))
-                         : m_in.dateTime);
-    lblLifetime->setText(LifetimeText(m_in.smsLifetime));
+                         : m_in.shownTime);
+    lblLifetime->setText(LifetimeText(m_in.mailing.smsLifetime));
     StartPass();
 }
 
 void TfrmCheckPrice::StartPass() {
-    m_lstSendList = m_in.sendList;
+    if (!m_run)
+        return;
     SetBusy(true);
-    PriceNext();
-}
-
-void TfrmCheckPrice::PriceNext() {
-    const QString option = SendTypeList ? SendTypeList->GetSelectedSendType() : QString();
-    int code = 0;
-    bool started = false;
-    if (!m_lstSendList.BookList.isEmpty()) {
-        started = CallAPI3CheckCampaignPriceExt(
-            m_in.login, m_in.password, this,
-            [this](const QString& answer) { respPrice(answer, true); }, m_in.from, m_in.message,
-            m_lstSendList.BookList.first(), option, FLang, code);
-    } else if (!m_lstSendList.PhoneList.isEmpty()) {
-        started = CallAPI3CheckCampaignPriceGroupExt(
-            m_in.login, m_in.password, this,
-            [this](const QString& answer) { respPrice(answer, false); }, m_in.from, m_in.message,
-            m_lstSendList.PhoneList, m_lstSendList.PersonalList, option, FLang, code);
-    } else {
-        FinishPass();
-        return;
-    }
-    if (!started)
-        ShowError(code, {});
-}
-
-void TfrmCheckPrice::respPrice(const QString& answer, bool book) {
-    const TAnswer result = ParseCampaignPriceExt(answer, lstOperators);
-    if (!result.ok) {
-        ShowError(result.code, result.text);
-        return;
-    }
-    --m_lstSendList.TransCount;
-    if (book) {
-        m_lstSendList.BookList.removeFirst();
-        if (!m_lstSendList.BookList.isEmpty() || !m_lstSendList.PhoneList.isEmpty()) {
-            PriceNext();
-            return;
-        }
-    } else {
-        m_lstSendList.PhoneList.clear();
-    }
-    FinishPass();
+    m_run->Price(m_in.mailing, m_in.sendList,
+                 SendTypeList ? SendTypeList->GetSelectedSendType() : QString(), FLang,
+                 lstOperators);
 }
 
 void TfrmCheckPrice::FinishPass() {
     const bool refresh = SendTypeList && lstOperators.IsExistGateway && IsSendTypeListStale() &&
                          FNeedUpdateSendTypesAfterCteated;
     FNeedUpdateSendTypesAfterCteated = false;
-    if (refresh) {
-        int code = 0;
-        if (!CallAPI3GetSendTypes(
-                m_in.login, m_in.password, this,
-                [this](const QString& answer) { respSendTypes(answer); }, FLang, code))
-            ShowError(code, {});
+    if (refresh && m_run) {
+        m_run->LoadSendTypes(FLang);
         return;
     }
     if (lstOperators.IsExistGateway && !FbNotNeedRecreateSendTypeList)
@@ -282,18 +245,6 @@ void TfrmCheckPrice::FinishPass() {
     FillPanels();
     SetBusy(false);
     Relayout();
-}
-
-void TfrmCheckPrice::respSendTypes(const QString& answer) {
-    const QString chosen = SendTypeList->GetSelectedSendType();
-    const TAnswer result = ParseSendTypes(answer, *SendTypeList);
-    if (!result.ok) {
-        ShowError(result.code, result.text);
-        return;
-    }
-    SendTypeList->SetSelectedTypes(chosen);
-    MarkSendTypeListLoaded();
-    FinishPass();
 }
 
 void TfrmCheckPrice::BuildRouteLabels() {

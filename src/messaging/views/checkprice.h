@@ -1,10 +1,11 @@
 #pragma once
 
-#include "messaging/phonerules.h"
+#include "messaging/mailingrun.h"
 #include "service/sendtypes.h"
 
 #include <QDialog>
 #include <QList>
+#include <QPointer>
 
 #include <functional>
 
@@ -20,15 +21,8 @@ class TLinkLabel;
 
 // What the send view hands to the price check.
 struct TCheckPriceInput {
-    QString login;
-    QString password;
-    QString from;
-    QString message;
-    QString dateTime; // as shown to the user; empty: now
-    QString batch;
-    QString batchInterval;
-    QString smsLifetime;
-    QString controlNumber;
+    TMailing mailing;
+    QString shownTime; // the start time as shown to the user; empty: now
     TListForSend sendList;
 };
 
@@ -37,29 +31,28 @@ using TErrorHelp = std::function<void(QWidget* owner, int code)>;
 
 // "Checking price": prices the mailing (each online book, then the typed
 // numbers), shows the breakdown, lets the user choose routes and confirms.
-// Modal to the user, but nothing waits: answers arrive as events, Cancel works
-// at any time, and an answer for a closed dialog is dropped with it.
+// Modal to the user, but nothing waits: the mailing's run prices it and its
+// answers arrive as signals, Cancel works at any time, and an answer for a
+// closed dialog is dropped (the next pass of the run takes no older answer).
 class TfrmCheckPrice : public QDialog {
     Q_OBJECT
 public:
-    TfrmCheckPrice(const TCheckPriceInput& input, TErrorHelp help, QWidget* parent = nullptr);
+    TfrmCheckPrice(const TCheckPriceInput& input, TMailingRun* run, TErrorHelp help,
+                   QWidget* parent = nullptr);
     ~TfrmCheckPrice() override;
 
-    // Set when the user pressed Send.
-    QString sendOption;
-    bool bResult = false;
-
     bool IsBusy() const { return m_busy; }
+
+Q_SIGNALS:
+    // The user pressed Send, with the routes chosen.
+    void confirmed(const QString& sendOption);
 
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
     void StartPass();
-    void PriceNext();
-    void respPrice(const QString& answer, bool book);
     void FinishPass();
-    void respSendTypes(const QString& answer);
     void BuildRouteLabels();
     void FillPanels();
     void ShowError(int code, const QString& serviceText);
@@ -70,8 +63,8 @@ private:
     void Relayout();
 
     TCheckPriceInput m_in;
+    QPointer<TMailingRun> m_run;
     TErrorHelp m_help;
-    TListForSend m_lstSendList;
     TOperatorsList lstOperators;
     QString FLang;
     bool Rerun = false;

@@ -6,6 +6,7 @@
 #include "addressbooks/importpreview/importpreview.h"
 #include "addressbooks/importpreview/listfiledialog.h"
 #include "core/errortexts.h"
+#include "core/handback.h"
 #include "core/phonetext.h"
 #include "core/settings.h"
 #include "core/settingsstore.h"
@@ -19,10 +20,9 @@
 #include "messaging/textrules.h"
 #include "messaging/views/hintmemo.h"
 #include "messaging/views/previewpanel.h"
+#include "messaging/views/sendquestions.h"
 #include "messaging/views/templates.h"
-#include "service/actions/api3_createcampaign.h"
 #include "service/actions/api3_getaddressbook.h"
-#include "service/actions/api3_sendsmsgroup.h"
 #include "service/decoders.h"
 #include "service/money.h"
 #include "service/records.h"
@@ -39,35 +39,26 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
-#include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
-#include <QSet>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QThread>
-#include <QThreadPool>
 #include <QTimeEdit>
 #include <QTimer>
 #include <QToolTip>
-#include <QVBoxLayout>
 
 #include <memory>
 
 namespace {
 
 const QString kSection = QStringLiteral("SendSMS");
-
-QLabel* HelpIcon(QWidget* parent, const char* name) {
-    return Named(new THelpIcon(parent), name);
-}
 
 QString Text(const char* key, const char* def) {
     return LangString(kSection, QString::fromLatin1(key), QString::fromLatin1(def));
@@ -84,183 +75,13 @@ QTextBlock FindLine(const QTextDocument* document, const QString& line) {
 
 TfrmSendSMS::TfrmSendSMS(QWidget* parent) : TEmbeddedView(parent) {
     setObjectName(QStringLiteral("frmSendSMS"));
-    auto* layout = new QVBoxLayout(this);
-
-    lblTitle = Named(new QLabel(QStringLiteral("Send SMS"), this), "lblTitle");
-    QFont big = lblTitle->font();
-    big.setPointSizeF(big.pointSizeF() * 1.6);
-    big.setBold(true);
-    lblTitle->setFont(big);
-    layout->addWidget(lblTitle);
-
-    auto* columns = new QHBoxLayout;
-    layout->addLayout(columns, 1);
-
-    // Left: sender and message.
-    auto* left = new QGridLayout;
-    columns->addLayout(left, 1);
-    lblFrom = Named(new QLabel(QStringLiteral("Sender:"), this), "lblFrom");
-    edtSmsFrom = Named(new QComboBox(this), "edtSmsFrom");
-    edtSmsFrom->setEditable(true);
-    edtSmsFrom->setInsertPolicy(QComboBox::NoInsert);
-    DropTypedCharacters(edtSmsFrom->lineEdit(), IsSenderCharacter);
-    imgHelp1 = HelpIcon(this, "imgHelp1");
-    left->addWidget(lblFrom, 0, 0);
-    left->addWidget(edtSmsFrom, 0, 1);
-    left->addWidget(imgHelp1, 0, 2);
-    lblSmsText = Named(new QLabel(QStringLiteral("SMS text (0/0):"), this), "lblSmsText");
-    imgHelp2 = HelpIcon(this, "imgHelp2");
-    left->addWidget(lblSmsText, 1, 0, 1, 2);
-    left->addWidget(imgHelp2, 1, 2);
-    mmMessage = Named(new TMemo(this), "mmMessage");
-    mmMessage->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    SetupUi(this);
     mmMessage->keyAllowed = [this](QChar typed) {
         return ProKeyAllowed(mmMessage->toPlainText(), typed);
     };
-    left->addWidget(mmMessage, 2, 0, 1, 3);
-    auto* templates = new QHBoxLayout;
-    lblChooseTemplate = Named(new QLabel(QStringLiteral("Template:"), this), "lblChooseTemplate");
-    edtChooseTemplate = Named(new QComboBox(this), "edtChooseTemplate");
-    edtChooseTemplate->setMinimumContentsLength(16);
-    MarkShowsData(edtChooseTemplate);
-    lblAddTemplate = Named(new TLinkLabel(QStringLiteral("Save"), this), "lblAddTemplate");
-    chbTranslit = Named(new TLinkLabel(QStringLiteral("Transliterate"), this), "chbTranslit");
-    templates->addWidget(lblChooseTemplate);
-    templates->addWidget(edtChooseTemplate, 1);
-    templates->addWidget(lblAddTemplate);
-    templates->addSpacing(12);
-    templates->addWidget(chbTranslit);
-    pnlPreview = new TPreviewPanel(this);
-    left->addWidget(pnlPreview, 3, 0, 1, 3);
-    left->addLayout(templates, 4, 0, 1, 3);
-    chbAddLink = Named(new QCheckBox(QStringLiteral("Add unsubscribe link"), this), "chbAddLink");
-    left->addWidget(chbAddLink, 5, 0, 1, 3);
-    left->setColumnStretch(1, 1);
-    left->setRowStretch(2, 1);
-
-    // Right: recipients.
-    auto* right = new QGridLayout;
-    columns->addLayout(right, 1);
-    lblRecipients = Named(new QLabel(QStringLiteral("Recipients:"), this), "lblRecipients");
-    imgHelp3 = HelpIcon(this, "imgHelp3");
-    lbFromFile = Named(new TLinkLabel(QStringLiteral("From file"), this), "lbFromFile");
-    lblClear = Named(new TLinkLabel(QStringLiteral("Clear"), this), "lblClear");
-    auto* memoLinks = new QHBoxLayout;
-    memoLinks->addWidget(lbFromFile);
-    memoLinks->addSpacing(12);
-    memoLinks->addWidget(lblClear);
-    right->addWidget(lblRecipients, 0, 0);
-    right->addWidget(imgHelp3, 0, 1);
-    right->addLayout(memoLinks, 0, 2, Qt::AlignRight);
-    pcRecipients = Named(new QTabWidget(this), "pcRecipients");
-    // Both tabs always show their whole titles.
-    pcRecipients->setUsesScrollButtons(false);
-    mmManualInput = Named(new TMemo(pcRecipients), "mmManualInput");
-    mmManualInput->keyAllowed = ManualInputKeyAllowed;
-    mmManualInput->setGroupPastedNumbers(true);
-    mmManualInput->setObjectName(QStringLiteral("mmManualInput"));
-    auto* manualPage = Named(new QWidget(pcRecipients), "tsManualInput");
-    // Room for numbers; the tabs' titles may ask for more.
-    manualPage->setMinimumWidth(250);
-    (new QVBoxLayout(manualPage))->addWidget(mmManualInput);
-    pcRecipients->addTab(manualPage, QStringLiteral("Phone numbers"));
-    auto* booksPage = Named(new QWidget(pcRecipients), "tsAddressBooks");
-    vstAddressBooks = Named(new TCheckGrid(booksPage), "vstAddressBooks");
     vstAddressBooks->gridModel()->setColumns(
         {{QStringLiteral("Phone"), &lstAdressBooks.BookList, {}, TSortKind::TextNoCase}}, 0);
-    vstAddressBooks->horizontalHeader()->setStretchLastSection(true);
-    (new QVBoxLayout(booksPage))->addWidget(vstAddressBooks);
-    pcRecipients->addTab(booksPage, QStringLiteral("Address books"));
-    lblRecipients->setBuddy(pcRecipients);
-    right->addWidget(pcRecipients, 1, 0, 1, 3);
-    right->setColumnStretch(2, 1);
-    right->setRowStretch(1, 1);
-
-    // Options.
-    pcOptions = Named(new QTabWidget(this), "pcOptions");
-    pcOptions->setUsesScrollButtons(false);
-    pcOptions->setAccessibleName(QStringLiteral("Sending options"));
-    auto* schedulePage = Named(new QWidget(pcOptions), "tsMainOptions");
-    auto* schedule = new QGridLayout(schedulePage);
-    rdbImmediately =
-        Named(new QRadioButton(QStringLiteral("Immediately"), schedulePage), "rdbImmediately");
-    rdbSendAtTime = Named(new QRadioButton(QStringLiteral("Start sms sending at"), schedulePage),
-                          "rdbSendAtTime");
-    edtSendAtTime = Named(new QDateEdit(schedulePage), "edtSendAtTime");
-    edtSendAtTime->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    edtSendAtTime->setCalendarPopup(true);
-    edtSendAtTime->setAccessibleName(QStringLiteral("Sending date"));
-    edtSendAtTime2 = Named(new QTimeEdit(schedulePage), "edtSendAtTime2");
-    edtSendAtTime2->setDisplayFormat(QStringLiteral("HH:mm:ss"));
-    edtSendAtTime2->setAccessibleName(QStringLiteral("Sending time"));
-    edtSendAtTime2->setToolTip(
-        QStringLiteral("Windows time zone doesn't coincide with the account time zone settings"));
     edtSendAtTime2->installEventFilter(this);
-    auto* lblLifetime =
-        Named(new QLabel(QStringLiteral("Lifetime SMS:"), schedulePage), "lblSmsLifetime");
-    edtSmsLifetime = Named(new QComboBox(schedulePage), "edtSmsLifetime");
-    schedule->addWidget(rdbImmediately, 0, 0, 1, 3);
-    schedule->addWidget(rdbSendAtTime, 1, 0);
-    schedule->addWidget(edtSendAtTime, 1, 1);
-    schedule->addWidget(edtSendAtTime2, 1, 2);
-    schedule->addWidget(lblLifetime, 2, 0);
-    schedule->addWidget(edtSmsLifetime, 2, 1, 1, 2);
-    schedule->setColumnStretch(3, 1);
-    pcOptions->addTab(schedulePage, QStringLiteral("Main Options"));
-    auto* advancedPage = Named(new QWidget(pcOptions), "tsAdvancedOptions");
-    auto* advanced = new QGridLayout(advancedPage);
-    chbSendByParts =
-        Named(new QCheckBox(QStringLiteral("Send by parts:"), advancedPage), "chbSendByParts");
-    edtSmsPerTransaction = Named(new QSpinBox(advancedPage), "edtSmsPerTransaction");
-    edtInterval = Named(new QSpinBox(advancedPage), "edtInterval");
-    for (QSpinBox* box : {edtSmsPerTransaction, edtInterval})
-        box->setRange(1, 100000);
-    chbControlNumber = Named(new QCheckBox(QStringLiteral("Add control number:"), advancedPage),
-                             "chbControlNumber");
-    edtControlNumber = Named(new QLineEdit(advancedPage), "edtControlNumber");
-    // Named by their labels even while their page has not been shown.
-    auto* lblSmsPerTransaction = Named(
-        new QLabel(QStringLiteral("Sms per transaction"), advancedPage), "lblSmsPerTransaction");
-    lblSmsPerTransaction->setBuddy(edtSmsPerTransaction);
-    auto* lblInterval =
-        Named(new QLabel(QStringLiteral("Interval, minutes"), advancedPage), "lblInterval");
-    lblInterval->setBuddy(edtInterval);
-    advanced->addWidget(chbSendByParts, 0, 0, 1, 2);
-    advanced->addWidget(lblSmsPerTransaction, 1, 0);
-    advanced->addWidget(edtSmsPerTransaction, 1, 1);
-    advanced->addWidget(lblInterval, 2, 0);
-    advanced->addWidget(edtInterval, 2, 1);
-    advanced->addWidget(chbControlNumber, 3, 0);
-    advanced->addWidget(edtControlNumber, 3, 1);
-    advanced->setColumnStretch(2, 1);
-    pcOptions->addTab(advancedPage, QStringLiteral("Advanced Options"));
-    layout->addWidget(pcOptions);
-
-    auto* bottom = new QHBoxLayout;
-    btnSend = Named(new QPushButton(QStringLiteral("Send"), this), "btnSend");
-    btnSend->setMinimumWidth(120);
-    prbProgress = Named(new TBusyBar(this), "prbProgress");
-    prbProgress->hide();
-    lblProgress = Named(new QLabel(this), "lblProgress");
-    lbSent = Named(new QLabel(this), "lbSent");
-    lbSent->hide();
-    lbRes = Named(new QLabel(this), "lbRes");
-    lbRes->hide();
-    lbWhy = Named(new TLinkLabel(QStringLiteral("Why?"), this), "lbWhy");
-    lbWhy->hide();
-    lblSendRest = Named(new TLinkLabel(QStringLiteral("Send the rest"), this), "lblSendRest");
-    lblSendRest->setToolTip(QStringLiteral(
-        "Send the books and numbers that did not go out, after checking their price"));
-    lblSendRest->hide();
-    bottom->addWidget(btnSend);
-    bottom->addWidget(prbProgress);
-    bottom->addWidget(lblProgress);
-    bottom->addWidget(lbSent);
-    bottom->addWidget(lbRes, 1);
-    bottom->addWidget(lbWhy);
-    bottom->addWidget(lblSendRest);
-    bottom->addStretch();
-    layout->addLayout(bottom);
 
     connect(edtSmsFrom, &QComboBox::editTextChanged, this, [this](const QString& text) {
         const QString filtered = FilterSender(text);
@@ -326,6 +147,9 @@ TfrmSendSMS::TfrmSendSMS(QWidget* parent) : TEmbeddedView(parent) {
     connect(edtControlNumber, &QLineEdit::textChanged, this, &TfrmSendSMS::ControlNumberChanged);
     connect(btnSend, &QPushButton::clicked, this, &TfrmSendSMS::btnSendClick);
     connect(lblSendRest, &TLinkLabel::clicked, this, &TfrmSendSMS::SendRest);
+    m_run = new TMailingRun(this);
+    connect(m_run, &TMailingRun::requestStarting, this, &TfrmSendSMS::ShowProgress);
+    connect(m_run, &TMailingRun::finished, this, &TfrmSendSMS::MailingFinished);
     connect(lbWhy, &TLinkLabel::clicked, this, [this] {
         const int code = AttachedErrorCode(lbWhy);
         if (m_showErrorHelp)
@@ -440,7 +264,7 @@ void TfrmSendSMS::Start() {
 
     chbTranslit->setVisible(TranslitFor(Settings().sAppLng) != TTranslit::None);
     // A failure report stays while its rest is offered.
-    if (!m_sending && m_rest.TransCount == 0) {
+    if (!m_sending && m_rest.sendList.TransCount == 0) {
         lbRes->hide();
         lbWhy->hide();
     }
@@ -713,38 +537,33 @@ void TfrmSendSMS::UpdatePreviewRecipients() {
     checked.reserve(model->recordCount());
     for (int record = 0; record < model->recordCount(); ++record)
         checked.append(model->isChecked(record));
-    const quint64 generation = ++m_previewRecipients;
     struct TBuilt {
         TListForSend list;
         QStringList rows;
     };
-    QPointer<TfrmSendSMS> self(this);
-    QThreadPool::globalInstance()->start([self, generation, books = lstAdressBooks, checked,
-                                          login = m_strLogin,
-                                          typed = mmManualInput->toPlainText()] {
-        auto built = std::make_shared<TBuilt>();
-        QString error;
-        // A book that cannot be read now is told at Send; the preview goes without it.
-        const auto readBook = [&login](const QString& name, QStringList* lines, QString*) {
-            *lines = ReadBookLines(BookFilePath(login, name));
-            return true;
-        };
-        BuildProSendList(books, checked, typed.split(u'\n'), readBook, built->list, &error,
-                         &built->rows);
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, generation, built] {
-                if (!self || generation != self->m_previewRecipients)
-                    return;
-                // A million numbers are let go on a pool thread.
-                FreeOnPool(self->m_previewPhones);
-                FreeOnPool(self->m_previewRows);
-                self->m_previewPhones = std::move(built->list.PhoneList);
-                self->m_previewRows = std::move(built->rows);
-                self->UpdatePreview();
-            },
-            Qt::QueuedConnection);
-    });
+    RunLatestOnPool(
+        this, m_previewRecipients,
+        [books = lstAdressBooks, checked, login = m_strLogin,
+         typed = mmManualInput->toPlainText()] {
+            TBuilt built;
+            QString error;
+            // A book that cannot be read now is told at Send; the preview goes without it.
+            const auto readBook = [&login](const QString& name, QStringList* lines, QString*) {
+                *lines = ReadBookLines(BookFilePath(login, name));
+                return true;
+            };
+            BuildProSendList(books, checked, typed.split(u'\n'), readBook, built.list, &error,
+                             &built.rows);
+            return built;
+        },
+        [this](TBuilt built) {
+            // A million numbers are let go on a pool thread.
+            FreeOnPool(m_previewPhones);
+            FreeOnPool(m_previewRows);
+            m_previewPhones = std::move(built.list.PhoneList);
+            m_previewRows = std::move(built.rows);
+            UpdatePreview();
+        });
 }
 
 void TfrmSendSMS::UpdatePreview() {
@@ -847,7 +666,8 @@ void TfrmSendSMS::btnSendClick() {
     lbRes->hide();
     lbWhy->hide();
 
-    TMailing mailing;
+    TCheckPriceInput composed;
+    TMailing& mailing = composed.mailing;
     mailing.from = from;
     if (rdbSendAtTime->isChecked()) {
         const QDateTime local(edtSendAtTime->date(), edtSendAtTime2->time());
@@ -859,7 +679,7 @@ void TfrmSendSMS::btnSendClick() {
             edtSendAtTime->setFocus();
             return;
         }
-        mailing.shownTime = QLocale::system().toString(local, QLocale::ShortFormat);
+        composed.shownTime = QLocale::system().toString(local, QLocale::ShortFormat);
         mailing.dateTime = ScheduleToUtc(local);
     }
     if (chbSendByParts->isChecked()) {
@@ -885,7 +705,8 @@ void TfrmSendSMS::btnSendClick() {
         checked.append(model->isChecked(record));
 
     // Local books are read and a million typed numbers checked off the UI
-    // thread; the view waits busy meanwhile.
+    // thread; the view waits busy meanwhile. A thread of its own: on the shared
+    // pool it would wait behind the preview of the same million numbers.
     struct TBuilt {
         bool ok = false;
         TListForSend list;
@@ -914,7 +735,7 @@ void TfrmSendSMS::btnSendClick() {
             MailingPrint(login, from, message, built->list.PhoneList, built->list.BookList);
     });
     connect(worker, &QThread::finished, worker, &QObject::deleteLater);
-    connect(worker, &QThread::finished, this, [this, built, mailing] {
+    connect(worker, &QThread::finished, this, [this, built, composed]() mutable {
         SetSending(false);
         if (!built->ok) {
             QString text = built->error;
@@ -928,8 +749,8 @@ void TfrmSendSMS::btnSendClick() {
             QMessageBox::warning(this, GetWinTitle(), text);
             return;
         }
-        m_mailing = mailing;
-        lstSendList = std::move(built->list);
+        composed.sendList = std::move(built->list);
+        m_mailing = std::move(composed);
         m_print = built->print;
         if (AskBeforeSending())
             OpenPriceCheck();
@@ -940,220 +761,102 @@ void TfrmSendSMS::btnSendClick() {
 }
 
 void TfrmSendSMS::SendRest() {
-    if (m_sending || m_priceDialog || m_rest.TransCount <= 0)
+    if (m_sending || m_priceDialog || m_rest.sendList.TransCount <= 0)
         return;
-    m_mailing = m_restMailing;
-    lstSendList = m_rest;
+    m_mailing = m_rest;
     // The rest completes the mailing it was left of.
     m_print = m_restPrint;
     OpenPriceCheck();
 }
 
 bool TfrmSendSMS::AskBeforeSending() {
-    if (m_rest.TransCount > 0 && m_print == m_restPrint) {
-        QMessageBox box(QMessageBox::Question, GetWinTitle(),
-                        Text("RestOrAll", "Part of this mailing did not go out. Send only the "
-                                          "rest, or the whole mailing again?"),
-                        QMessageBox::Cancel, this);
-        box.setObjectName(QStringLiteral("boxRestOrAll"));
-        QAbstractButton* rest =
-            box.addButton(Text("lblSendRest", "Send the rest"), QMessageBox::AcceptRole);
-        QAbstractButton* all =
-            box.addButton(Text("SendAll", "Send everything"), QMessageBox::DestructiveRole);
-        box.setDefaultButton(QMessageBox::Cancel);
-        box.setEscapeButton(QMessageBox::Cancel);
-        box.exec();
-        if (box.clickedButton() == rest)
+    if (m_rest.sendList.TransCount > 0 && m_print == m_restPrint) {
+        switch (AskRestOrEverything(this)) {
+        case TRestOrEverything::Rest:
             SendRest();
-        return box.clickedButton() == all;
+            return false;
+        case TRestOrEverything::Everything:
+            return true;
+        case TRestOrEverything::Cancel:
+            return false;
+        }
     }
     if (const std::optional<TMailingSent> sent = m_memory->SentBefore(m_print))
         return AskSendAgain(this, *sent);
     return true;
 }
 
-bool AskSendAgain(QWidget* parent, const TMailingSent& sent) {
-    QMessageBox box(QMessageBox::Question, GetWinTitle(), RepeatQuestion(sent),
-                    QMessageBox::Yes | QMessageBox::No, parent);
-    box.setObjectName(QStringLiteral("boxRepeat"));
-    box.setDefaultButton(QMessageBox::No);
-    box.setEscapeButton(QMessageBox::No);
-    return box.exec() == QMessageBox::Yes;
-}
-
 void TfrmSendSMS::OpenPriceCheck() {
-    TCheckPriceInput input;
-    input.login = m_strLogin;
-    input.password = m_strPassword;
-    input.from = m_mailing.from;
-    input.message = m_mailing.message;
-    input.dateTime = m_mailing.shownTime;
-    input.batch = m_mailing.batch;
-    input.batchInterval = m_mailing.batchInterval;
-    input.smsLifetime = m_mailing.smsLifetime;
-    input.controlNumber = m_mailing.controlNumber;
-    input.sendList = lstSendList;
-    m_priceDialog = new TfrmCheckPrice(input, m_showErrorHelp, this);
+    m_run->SetAccount(m_strLogin, m_strPassword);
+    m_priceDialog = new TfrmCheckPrice(m_mailing, m_run, m_showErrorHelp, this);
     m_priceDialog->setAttribute(Qt::WA_DeleteOnClose);
     m_priceDialog->setWindowModality(Qt::ApplicationModal);
-    connect(m_priceDialog, &QDialog::finished, this, [this, dialog = m_priceDialog.data()] {
-        if (dialog->bResult)
-            PriceConfirmed(dialog->sendOption);
-    });
+    connect(m_priceDialog, &TfrmCheckPrice::confirmed, this, &TfrmSendSMS::PriceConfirmed);
     m_priceDialog->open();
 }
 
 void TfrmSendSMS::PriceConfirmed(const QString& option) {
-    FSendOption = option;
-    MoveSenderToTop(m_mailing.from);
+    MoveSenderToTop(m_mailing.mailing.from);
     Settings().bNeedReloadStatistics = true;
     // What goes out now is either the rest itself or a new mailing.
     m_rest = {};
     lbRes->hide();
     lbWhy->hide();
-    m_requests = lstSendList.TransCount;
-    m_sentParts.clear();
     SetSending(true);
-    SendNext();
+    m_run->SetAccount(m_strLogin, m_strPassword);
+    m_run->Send(m_mailing.mailing, m_mailing.sendList, option, m_print);
 }
 
-void TfrmSendSMS::SendNext() {
-    const int done = m_requests - lstSendList.TransCount;
+void TfrmSendSMS::ShowProgress(int number, int total) {
     lblProgress->setText(FormatLangText(Text("Progress", "Sending: request %d of %d"),
-                                        {QString::number(done + 1), QString::number(m_requests)}));
-    const TMailing& m = m_mailing;
-    int code = 0;
-    bool started = false;
-    if (!lstSendList.BookList.isEmpty()) {
-        started = CallAPI3CreateCampaign(
-            m_strLogin, m_strPassword, this,
-            [this](const QString& answer) { respCreateCampaign(answer); }, m.from,
-            lstSendList.BookList.first(), m.message, m.dateTime, m.batch, m.batchInterval,
-            m.smsLifetime, m.controlNumber, FSendOption, code);
-    } else if (!lstSendList.PhoneList.isEmpty()) {
-        started = CallAPI3SendSMSGroup(
-            m_strLogin, m_strPassword, this,
-            [this](const QString& answer) { respSendSmsGroup(answer); }, m.from,
-            lstSendList.PhoneList, m.message, lstSendList.PersonalList, m.dateTime, m.batch,
-            m.batchInterval, m.smsLifetime, m.controlNumber, FSendOption, code);
-    } else {
-        SetSending(false);
-        return;
-    }
-    if (!started)
-        SendFailed(code, {}, true); // nothing reached the service
+                                        {QString::number(number), QString::number(total)}));
 }
 
-void TfrmSendSMS::respCreateCampaign(const QString& answer) {
-    const TAnswer result = ParseCreateCampaign(answer);
-    if (!result.ok) {
-        SendFailed(result.code, result.text, ServiceRefused(answer));
-        return;
-    }
-    const QString price = result.text.section(u';', 1);
-    m_sentParts.append(PartName(lstSendList.BookList.first()) + QStringLiteral(": ") +
-                       FormatPrice(price));
-    lstSendList.BookList.removeFirst();
-    PartSent(price);
-}
-
-void TfrmSendSMS::respSendSmsGroup(const QString& answer) {
-    const TAnswer result = ParseSendSmsGroup(answer);
-    if (!result.ok) {
-        SendFailed(result.code, result.text, ServiceRefused(answer));
-        return;
-    }
-    const QString price = result.text.contains(u';') ? result.text.section(u';', 1) : QString();
-    m_sentParts.append(PartName({}) + QStringLiteral(": ") + FormatPrice(price));
-    lstSendList.PhoneList.clear();
-    lstSendList.PersonalList.clear();
-    PartSent(price);
-}
-
-void TfrmSendSMS::PartSent(const QString& price) {
-    m_callGetCampaignDeliveryStatsGroup_strPrice = price;
-    if (!AddPrice(lstSendList, price)) {
-        SendNext();
-        return;
-    }
+void TfrmSendSMS::MailingFinished(const TMailingOutcome& outcome) {
     SetSending(false);
-    const QDateTime now = QDateTime::currentDateTime();
-    m_memory->MailingWentOut(m_print, true, now);
-    lbSent->setText(WentOutLine(now));
-    lbSent->show();
-    if (lstSendList.TotalCost != 0) {
-        const QString total = FormatCost(lstSendList.TotalCost, lstSendList.Currency);
-        auto* box = new QMessageBox(
-            QMessageBox::Information, GetWinTitle(),
-            FormatLangText(LangString(QStringLiteral("messages"), QStringLiteral("MesHasBeenSent"),
-                                      QStringLiteral("Your message has been sent\r\nThe cost of "
-                                                     "sending totaled %s.")),
-                           {total})
-                .replace(QStringLiteral("\r\n"), QStringLiteral("\n")),
-            QMessageBox::Ok, this);
-        box->setObjectName(QStringLiteral("msgSent"));
-        box->setAttribute(Qt::WA_DeleteOnClose);
-        box->open();
-    }
-    m_callGetCampaignDeliveryStatsGroup_strPrice.clear();
-    Q_EMIT NeedAccountInfo();
-}
-
-void TfrmSendSMS::SendFailed(int code, const QString& serviceText, bool refused) {
-    SetSending(false);
-    QStringList lines{FormatListError(code, serviceText)};
-    // Exactly what went out and what did not: nothing is resent on its own.
-    if (!m_sentParts.isEmpty())
-        lines.append(FormatLangText(Text("PartsSent", "Sent: %s"),
-                                    {m_sentParts.join(QStringLiteral("; "))}));
-    // The failed part leads what is left. Without the service's refusal it may
-    // have gone out all the same: it is named, and never sent again from here.
-    TListForSend rest = lstSendList;
-    if (!refused) {
-        QString unknown;
-        if (!rest.BookList.isEmpty()) {
-            unknown = PartName(rest.BookList.takeFirst());
-        } else {
-            unknown = PartName({});
-            rest.PhoneList.clear();
-            rest.PersonalList.clear();
+    if (outcome.complete) {
+        lbSent->setText(WentOutLine(outcome.at));
+        lbSent->show();
+        if (outcome.totalCost != 0) {
+            const QString total = FormatCost(outcome.totalCost, outcome.currency);
+            auto* box = new QMessageBox(
+                QMessageBox::Information, GetWinTitle(),
+                FormatLangText(LangString(QStringLiteral("messages"),
+                                          QStringLiteral("MesHasBeenSent"),
+                                          QStringLiteral("Your message has been sent\r\nThe "
+                                                         "cost of sending totaled %s.")),
+                               {total})
+                    .replace(QStringLiteral("\r\n"), QStringLiteral("\n")),
+                QMessageBox::Ok, this);
+            box->setObjectName(QStringLiteral("msgSent"));
+            box->setAttribute(Qt::WA_DeleteOnClose);
+            box->open();
         }
-        lines.append(FormatLangText(Text("PartUnknown", "Perhaps sent: %s. Look at the statistics "
-                                                        "before you send it again."),
-                                    {unknown}));
+        Q_EMIT NeedAccountInfo();
+        return;
     }
-    QStringList restNames;
-    for (const QString& id : std::as_const(rest.BookList))
-        restNames.append(PartName(id));
-    if (!rest.PhoneList.isEmpty())
-        restNames.append(PartName({}));
-    rest.TransCount = int(rest.BookList.size()) + (rest.PhoneList.isEmpty() ? 0 : 1);
-    rest.TotalCost = 0;
-    rest.Currency.clear();
+    const auto partName = [this](const QString& bookId) { return PartName(bookId); };
+    const QStringList lines = MailingFailureLines(outcome, partName);
     // Part of the mailing is out (or may be): the rest is offered on its own.
-    if ((!m_sentParts.isEmpty() || !refused) && rest.TransCount > 0) {
-        lines.append(FormatLangText(Text("PartsNotSent", "Not sent: %s"),
-                                    {restNames.join(QStringLiteral("; "))}));
-        m_rest = rest;
-        m_restMailing = m_mailing;
+    const bool partlyOut = !outcome.sent.isEmpty() || !outcome.refused;
+    if (partlyOut && outcome.rest.TransCount > 0) {
+        m_rest = m_mailing;
+        m_rest.sendList = outcome.rest;
         m_restPrint = m_print;
     }
-    // Part of it is out, or may be: sending it all again asks first.
-    if (!m_sentParts.isEmpty() || !refused)
-        m_memory->MailingWentOut(m_print, !m_sentParts.isEmpty());
-    ShowResult(code, lines.join(u'\n'));
+    ShowResult(outcome.code, lines.join(u'\n'));
     UpdateRestOffer();
-    if (!m_sentParts.isEmpty() || !refused)
+    if (partlyOut)
         Q_EMIT NeedAccountInfo();
 }
 
 void TfrmSendSMS::UpdateRestOffer() {
-    lblSendRest->setVisible(!m_sending && m_rest.TransCount > 0);
+    lblSendRest->setVisible(!m_sending && m_rest.sendList.TransCount > 0);
 }
 
 QString TfrmSendSMS::PartName(const QString& bookId) const {
     if (bookId.isEmpty())
-        return LangCount(kSection, QStringLiteral("Numbers"), lstSendList.PhoneList.size(),
+        return LangCount(kSection, QStringLiteral("Numbers"), m_mailing.sendList.PhoneList.size(),
                          QStringLiteral("%d number"), QStringLiteral("%d numbers"));
     const qsizetype row = lstAdressBooks.StatusList.indexOf(bookId);
     return ManualInputBookLine(row < 0 ? bookId : lstAdressBooks.BookList.at(row));

@@ -1,39 +1,22 @@
 #pragma once
 
+#include "core/handback.h"
 #include "messaging/phonerules.h"
 #include "messaging/sendmemory.h"
 #include "messaging/views/checkprice.h"
+#include "messaging/views/sendsmsui.h"
 #include "widgets/embeddedview.h"
 
 #include <QPointer>
 #include <QStringList>
 
-class QCheckBox;
-class QComboBox;
-class QDateEdit;
-class QLabel;
-class QLineEdit;
-class QPushButton;
-class QRadioButton;
-class QSpinBox;
-class QTabWidget;
-class QTimeEdit;
 class QTimer;
-class TBusyBar;
-class TCheckGrid;
-class TLinkLabel;
-class TMemo;
-class TPreviewPanel;
-
-// Asked before the same mailing goes out again, in the Pro send view and the
-// Lite window alike: true only on Yes, No being the default.
-bool AskSendAgain(QWidget* parent, const TMailingSent& sent);
 
 // The Pro send view: a mailing composed (sender, text, numbers, local and
 // online books, schedule, lifetime, batches, control number), priced in the
 // price check dialog and sent one request after the other: one campaign per
 // online book, then one group message for all loose numbers.
-class TfrmSendSMS : public TEmbeddedView {
+class TfrmSendSMS : public TEmbeddedView, private TSendSmsUi {
     Q_OBJECT
 public:
     explicit TfrmSendSMS(QWidget* parent = nullptr);
@@ -116,13 +99,10 @@ private:
     void SendRest();
     void UpdateRestOffer();
     void PriceConfirmed(const QString& option);
-    void SendNext();
-    void respCreateCampaign(const QString& answer);
-    void respSendSmsGroup(const QString& answer);
-    void PartSent(const QString& price);
-    // refused: the service answered with an error, so the failed request
-    // surely sent nothing; otherwise its outcome is unknown.
-    void SendFailed(int code, const QString& serviceText, bool refused);
+    void ShowProgress(int number, int total);
+    // The cost of a mailing that went out, or what went out, perhaps went out
+    // and is left of one that failed mid-way.
+    void MailingFinished(const TMailingOutcome& outcome);
     void SetSending(bool sending);
     void ShowResult(int code, const QString& text);
     QString PartName(const QString& bookId) const;
@@ -132,74 +112,25 @@ private:
     QString m_strText;
 
     TAddressBookList lstAdressBooks;
-    TListForSend lstSendList;
-    QString FSendOption;
     bool bOverflow = false;
-    // The values the requests of a mailing carry.
-    struct TMailing {
-        QString from, message, dateTime, batch, batchInterval, smsLifetime, controlNumber;
-        QString shownTime; // the start time as the price dialog shows it
-    };
-    TMailing m_mailing;    // of the mailing being priced or sent
-    TMailingPrint m_print; // of the whole mailing being priced or sent
+    TMailingRun* m_run;
+    TCheckPriceInput m_mailing; // the mailing being priced or sent
+    TMailingPrint m_print;      // of the whole mailing being priced or sent
     TSendMemoryHold m_memory;
     QString m_senderKept; // the name last taken from or given to the memory
-    QString m_callGetCampaignDeliveryStatsGroup_strPrice;
     bool m_sending = false;
-    int m_requests = 0; // of the mailing going out
-    // What went out so far, for the report of a failure mid-way.
-    QStringList m_sentParts;
     // After a failure mid-way: the books and numbers that surely did not go
     // out, offered by "Send the rest" with the values of their mailing.
-    TListForSend m_rest;
-    TMailing m_restMailing;
+    TCheckPriceInput m_rest;
     TMailingPrint m_restPrint;
     QPointer<TfrmCheckPrice> m_priceDialog;
     // The numbers the send would list now, the lines of the checked local
     // books, and the message the shown preview is of.
     QStringList m_previewPhones;
     QStringList m_previewRows;
-    quint64 m_previewRecipients = 0;
+    TLatestOnly m_previewRecipients;
     QString m_previewMessage;
 
-    QLabel* lblTitle;
-    QLabel* lblFrom;
-    QComboBox* edtSmsFrom;
-    QLabel* imgHelp1;
-    QLabel* lblSmsText;
-    QLabel* imgHelp2;
-    TMemo* mmMessage;
-    QLabel* lblChooseTemplate;
-    QComboBox* edtChooseTemplate;
-    TLinkLabel* lblAddTemplate;
-    TLinkLabel* chbTranslit;
-    QCheckBox* chbAddLink;
-    TPreviewPanel* pnlPreview;
     QTimer* ttPreview;
     QTimer* ttPreviewRecipients;
-    QLabel* lblRecipients;
-    QLabel* imgHelp3;
-    TLinkLabel* lbFromFile;
-    TLinkLabel* lblClear;
-    QTabWidget* pcRecipients;
-    TMemo* mmManualInput;
-    TCheckGrid* vstAddressBooks;
-    QTabWidget* pcOptions;
-    QRadioButton* rdbImmediately;
-    QRadioButton* rdbSendAtTime;
-    QDateEdit* edtSendAtTime;
-    QTimeEdit* edtSendAtTime2;
-    QComboBox* edtSmsLifetime;
-    QCheckBox* chbSendByParts;
-    QSpinBox* edtSmsPerTransaction;
-    QSpinBox* edtInterval;
-    QCheckBox* chbControlNumber;
-    QLineEdit* edtControlNumber;
-    QPushButton* btnSend;
-    TBusyBar* prbProgress;
-    QLabel* lblProgress;
-    QLabel* lbSent;
-    QLabel* lbRes;
-    TLinkLabel* lbWhy;
-    TLinkLabel* lblSendRest;
 };
