@@ -153,9 +153,9 @@ private Q_SLOTS:
         // Taken as bytes: the body as it came, a failure as its number's text.
         auto bytes = std::make_shared<std::optional<QByteArray>>();
         int code = -1;
-        QVERIFY(StartRequest(new TAPI3CheckBalance("pub", "priv"), &owner,
-                             TBytesHandler{[bytes](const QByteArray& answer) { *bytes = answer; }},
-                             code));
+        QVERIFY(StartForm(CheckBalanceAction({}).form, {"pub", "priv"}, &owner,
+                          TBytesHandler{[bytes](const QByteArray& answer) { *bytes = answer; }},
+                          code));
         QTRY_VERIFY_WITH_TIMEOUT(bytes->has_value(), 10'000);
         QCOMPARE(**bytes, result == QString::fromUtf8(body) ? body : result.toUtf8());
     }

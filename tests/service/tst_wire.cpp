@@ -1,6 +1,7 @@
 #include "core/endpoints.h"
 #include "fakeserver.h"
 #include "service/actions/api3_actions.h"
+#include "service/session.h"
 #include "testhome.h"
 
 #include <QTest>
@@ -12,6 +13,7 @@
 
 using TStart = std::function<bool(QObject*, TRequestHandler, int&)>;
 Q_DECLARE_METATYPE(TStart)
+Q_DECLARE_METATYPE(TActionForm)
 
 namespace {
 
@@ -25,6 +27,19 @@ TTextList Phones() {
 }
 TTextList Personal() {
     return QStringList{"Ann"};
+}
+TMailing ShortMailing() {
+    TMailing mailing;
+    mailing.phones = Phones();
+    mailing.text = kText;
+    return mailing;
+}
+TBookMailing ShortBookMailing() {
+    TBookMailing mailing;
+    mailing.sender = "Shop";
+    mailing.listId = "17";
+    mailing.text = kText;
+    return mailing;
 }
 
 // The body without its last line, the program's name and version.
@@ -42,6 +57,26 @@ class TstWire : public QObject {
     Q_OBJECT
 
     TFakeServer* m_server = nullptr;
+
+    // The session takes the keys the members site gives.
+    QByteArray SentBySession(const TActionForm& form) {
+        m_server->answerFor = [](const TFakeServer::TRequest& request) {
+            if (request.path.startsWith("/members/"))
+                return TFakeServer::TAnswer{200,
+                                            "<RESPONSE><PUBLICKEY>" + kPub.toUtf8() +
+                                                "</PUBLICKEY><PRIVATEKEY>" + kPriv.toUtf8() +
+                                                "</PRIVATEKEY></RESPONSE>",
+                                            "text/xml"};
+            return TFakeServer::TAnswer{};
+        };
+        QObject owner;
+        bool done = false;
+        TServiceSession(QStringLiteral("demo"), QStringLiteral("secret"))
+            .Send(&owner, form, [&done](const TResult<QByteArray>&) { done = true; });
+        if (!QTest::qWaitFor([&] { return done; }, 5000))
+            qFatal("no answer");
+        return WithoutUserApp(m_server->requests.constLast().body);
+    }
 
     QByteArray Sent(const TStart& start) {
         QObject owner;
@@ -67,29 +102,36 @@ private Q_SLOTS:
         SetServiceDomainForRun({});
     }
 
+    // Each row's request goes out twice: through the start operation the windows
+    // not yet on the session use, and through the session.
     void body_data() {
         QTest::addColumn<TStart>("start");
+        QTest::addColumn<TActionForm>("form");
         QTest::addColumn<QByteArray>("expected");
-        const auto row = [](const char* name, TStart start, const char* expected) {
-            QTest::newRow(name) << start << QByteArray(expected);
+        const auto row = [](const char* name, TStart start, const TActionForm& form,
+                            const char* expected) {
+            QTest::newRow(name) << start << form << QByteArray(expected);
         };
         row(
             "getUserBalance",
             [](QObject* o, TRequestHandler h, int& c) {
                 return StartAPI3CheckBalance(kPub, kPriv, o, h, "EUR", c);
             },
+            CheckBalanceAction("EUR").form,
             "key=PubKey1&sum=5f7592179376778a835e46c373d51266&currency=EUR");
         row(
             "setNewCurrency",
             [](QObject* o, TRequestHandler h, int& c) {
                 return StartAPI3SetCurrency(kPub, kPriv, o, h, "UAH", c);
             },
+            SetCurrencyAction("UAH").form,
             "key=PubKey1&sum=d19e086ac9329da0056c9b6ff7f996b2&currency=UAH");
         row(
             "checkCampaignPrice",
             [](QObject* o, TRequestHandler h, int& c) {
                 return StartAPI3CheckCampaignPrice(kPub, kPriv, o, h, "Sh\top", kText, "17", c);
             },
+            CheckCampaignPriceAction("Sh\top", kText, "17").form,
             "key=PubKey1&sum=0bf637cfb8c2e74bbd6ab1dc37ea5d7f&sender=Sh%20op&text=Hello%2C%0D%"
             "0Aworld%20%26%20100%25%20%C3%BF%20%F0%9F%98%80&list_id=17");
         row(
@@ -98,6 +140,7 @@ private Q_SLOTS:
                 return StartAPI3CheckCampaignPriceGroup(kPub, kPriv, o, h, "Shop", kText, Phones(),
                                                         Personal(), c);
             },
+            CheckCampaignPriceGroupAction("Shop", kText, Phones(), Personal()).form,
             "key=PubKey1&sum=3670ce2da8e15cf3980566caae5717d4&sender=Shop&text=Hello%2C%0D%0Aworld%"
             "20%26%20100%25%20%C3%BF%20%F0%9F%98%80&phones=%5B%5B%22380501112233%22%2C%22Ann%22%5D%"
             "2C%5B%22380502223344%22%5D%5D");
@@ -107,6 +150,7 @@ private Q_SLOTS:
                 return StartAPI3CheckCampaignPriceExt(kPub, kPriv, o, h, "Shop", kText, "17",
                                                       kOption, "en", c);
             },
+            CheckCampaignPriceExtAction("Shop", kText, "17", kOption, "en").form,
             "sendOption=%7B%22UA%22%3A%221%22%7D&key=PubKey1&sum=cc08efc2042ea816885108c803c1c213&"
             "sender=Shop&text=Hello%2C%0D%0Aworld%20%26%20100%25%20%C3%BF%20%F0%9F%98%80&list_id="
             "17&lng=en");
@@ -116,6 +160,8 @@ private Q_SLOTS:
                 return StartAPI3CheckCampaignPriceGroupExt(kPub, kPriv, o, h, "Shop", kText,
                                                            Phones(), Personal(), kOption, "en", c);
             },
+            CheckCampaignPriceGroupExtAction("Shop", kText, Phones(), Personal(), kOption, "en")
+                .form,
             "sendOption=%7B%22UA%22%3A%221%22%7D&key=PubKey1&sum=260ba46fd86e6343a8973f306daab5e6&"
             "sender=Shop&text=Hello%2C%0D%0Aworld%20%26%20100%25%20%C3%BF%20%F0%9F%98%80&phones=%"
             "5B%5B%22380501112233%22%2C%22Ann%22%5D%2C%5B%22380502223344%22%5D%5D&lng=en");
@@ -126,6 +172,9 @@ private Q_SLOTS:
                                              "2030-01-02 03:04:05", "100", "10", "6",
                                              "380509998877", kOption, c);
             },
+            SendSmsGroupAction({"Shop", Phones(), kText, Personal(), "2030-01-02 03:04:05", "100",
+                                "10", "6", "380509998877", kOption})
+                .form,
             "key=PubKey1&sum=f884e0f898a1046a19a1629c63c485e8&sender=Shop&text=Hello%2C%0D%0Aworld%"
             "20%26%20100%25%20%C3%BF%20%F0%9F%98%80&phones=%5B%5B%22380501112233%22%2C%22Ann%22%5D%"
             "2C%5B%22380502223344%22%5D%5D&datetime=2030%2D01%2D02%2003%3A04%3A05&sms_lifetime=6&"
@@ -136,6 +185,7 @@ private Q_SLOTS:
             [](QObject* o, TRequestHandler h, int& c) {
                 return StartAPI3SendSMSGroup(kPub, kPriv, o, h, "", Phones(), kText, {}, c);
             },
+            SendSmsGroupAction(ShortMailing()).form,
             "key=PubKey1&sum=e164c65e1a3fc83304d52b900396a042&sender=&text=Hello%2C%0D%0Aworld%20%"
             "26%20100%25%20%C3%BF%20%F0%9F%98%80&phones=%5B%5B%22380501112233%22%5D%2C%5B%"
             "22380502223344%22%5D%5D&datetime=&sms_lifetime=0&batch=&batchinterval=&controlnumber=&"
@@ -147,6 +197,9 @@ private Q_SLOTS:
                                                "2030-01-02 03:04:05", "100", "10", "24",
                                                "380509998877", kOption, c);
             },
+            CreateCampaignAction({"Shop", "17", kText, "2030-01-02 03:04:05", "100", "10", "24",
+                                  "380509998877", kOption})
+                .form,
             "key=PubKey1&sum=dec5a5b9c71b96779a611cfd054b3fe8&sender=Shop&text=Hello%2C%0D%0Aworld%"
             "20%26%20100%25%20%C3%BF%20%F0%9F%98%80&list_id=17&datetime=2030%2D01%2D02%2003%3A04%"
             "3A05&batch=100&batchinterval=10&sms_lifetime=24&controlnumber=380509998877&sendOption="
@@ -156,6 +209,7 @@ private Q_SLOTS:
             [](QObject* o, TRequestHandler h, int& c) {
                 return StartAPI3CreateCampaign(kPub, kPriv, o, h, "Shop", "17", kText, c);
             },
+            CreateCampaignAction(ShortBookMailing()).form,
             "key=PubKey1&sum=0250e7229b326d4c70d4a55d5f6ea6c3&sender=Shop&text=Hello%2C%0D%0Aworld%"
             "20%26%20100%25%20%C3%BF%20%F0%9F%98%80&list_id=17&datetime=&batch=0&batchinterval=0&"
             "sms_lifetime=0&controlnumber=&sendOption=%7B%7D");
@@ -164,6 +218,7 @@ private Q_SLOTS:
             [](QObject* o, TRequestHandler h, int& c) {
                 return StartAPI3CreateAddressBook(kPub, kPriv, o, h, "Friends", "Close ones", c);
             },
+            CreateAddressBookAction("Friends", "Close ones").form,
             "key=PubKey1&sum=abbc9304c68450a9660dfd4269f82b71&name=Friends&description=Close%"
             "20ones");
         row(
@@ -171,24 +226,27 @@ private Q_SLOTS:
             [](QObject* o, TRequestHandler h, int& c) {
                 return StartAPI3DelAddressBook(kPub, kPriv, o, h, "17", c);
             },
+            DelAddressBookAction("17").form,
             "key=PubKey1&sum=f40c29600fc73c6de1ca302955e7a197&idAddressBook=17");
         row(
             "getAddressbook",
             [](QObject* o, TRequestHandler h, int& c) {
                 return StartAPI3GetAddressBook(kPub, kPriv, o, h, "17", c);
             },
+            GetAddressBookAction("17").form,
             "key=PubKey1&sum=9d6db30a63fcf0c493ae5b2573a5724f&idAddressBook=17");
         row(
             "getAddressbook, all books",
             [](QObject* o, TRequestHandler h, int& c) {
                 return StartAPI3GetAddressBook(kPub, kPriv, o, h, "", c);
             },
-            "key=PubKey1&sum=0bfb9645e836eea6cfceb37b08e4ab3c");
+            GetAddressBookAction("").form, "key=PubKey1&sum=0bfb9645e836eea6cfceb37b08e4ab3c");
         row(
             "editAddressbook",
             [](QObject* o, TRequestHandler h, int& c) {
                 return StartAPI3EditAddressBook(kPub, kPriv, o, h, "17", "", "Descr", c);
             },
+            EditAddressBookAction("17", "", "Descr").form,
             "key=PubKey1&sum=702a13df256d16d1c23d097b82858d16&idAddressBook=17&newDescr=Descr");
         row(
             "addPhoneToAddressBook, one phone",
@@ -196,6 +254,7 @@ private Q_SLOTS:
                 return StartAPI3AddPhoneToAddressBook(kPub, kPriv, o, h, "17", "+380501112233",
                                                       "Ann;25", c);
             },
+            AddPhoneToAddressBookAction("17", "+380501112233", "Ann;25").form,
             "idAddressBook=17&key=PubKey1&phone=%2B380501112233&sum="
             "6581aebbd730229360086f555ba68f1c&variables=Ann%3B25");
         row(
@@ -205,6 +264,7 @@ private Q_SLOTS:
                                                       QStringList{"+1", "2", "3"},
                                                       QStringList{"a", "", "c"}, c);
             },
+            AddPhoneToAddressBookAction("17", "+1\r\n2\r\n3\r\n", "a\r\n\r\nc\r\n").form,
             "idAddressBook=17&key=PubKey1&sum=7bcc2cd6f5db7d3eaebb5c4e5afd16e3&data=%5B%5B%221%22%"
             "2C%22a%22%5D%2C%5B%222%22%5D%2C%5B%223%22%2C%22c%22%5D%5D");
         row(
@@ -212,12 +272,14 @@ private Q_SLOTS:
             [](QObject* o, TRequestHandler h, int& c) {
                 return StartAPI3GetPhoneFromAddressBook(kPub, kPriv, o, h, "17", "5", c);
             },
+            GetPhoneFromAddressBookAction("17", "5").form,
             "key=PubKey1&sum=3cf8c5940e9926aca9b0a7358f55c2a8&idAddressBook=17&idPhone=5");
         row(
             "delPhoneFromAddressBook",
             [](QObject* o, TRequestHandler h, int& c) {
                 return StartAPI3DelPhoneFromAddressBook(kPub, kPriv, o, h, "17", "5", c);
             },
+            DelPhoneFromAddressBookAction("17", "5").form,
             "key=PubKey1&sum=7a015c6494ef995595cdf0345e86a399&idAddressBook=17&idPhone=5");
         row(
             "delPhoneFromAddressBookGroup",
@@ -225,6 +287,7 @@ private Q_SLOTS:
                 return StartAPI3DelPhoneFromAddressBookGroup(kPub, kPriv, o, h, "17",
                                                              QStringList{"5", "7"}, c);
             },
+            DelPhoneFromAddressBookGroupAction("17", QStringList{"5", "7"}).form,
             "key=PubKey1&sum=d752e2ccd2bdd8a58095a90660d6b64f&idAddressBook=17&idPhones=5%2C7");
         row(
             "editPhone",
@@ -232,6 +295,7 @@ private Q_SLOTS:
                 return StartAPI3EditPhoneFromAddressBook(kPub, kPriv, o, h, "5", "+380501112233",
                                                          "Ann", c);
             },
+            EditPhoneAction("5", "+380501112233", "Ann").form,
             "key=PubKey1&sum=18719db88253554157134bfbd9fc2ade&idPhone=5&phone=%2B380501112233&"
             "variables=Ann");
         row(
@@ -239,6 +303,7 @@ private Q_SLOTS:
             [](QObject* o, TRequestHandler h, int& c) {
                 return StartAPI3GetCampaignDeliveryStats(kPub, kPriv, o, h, "42", c);
             },
+            GetCampaignDeliveryStatsAction("42").form,
             "key=PubKey1&sum=6bcd45961924ea2d4e10a390b8295f76&id=42");
         row(
             "getCampaignDeliveryStatsGroup",
@@ -246,24 +311,28 @@ private Q_SLOTS:
                 return StartAPI3GetCampaignDeliveryStatsGroup(kPub, kPriv, o, h,
                                                               QStringList{"42", "43"}, c);
             },
+            GetCampaignDeliveryStatsGroupAction(QStringList{"42", "43"}).form,
             "key=PubKey1&sum=7a927bb5c8922d8309f548565d4b64a3&id=42%2C43");
         row(
             "gettaskinfo",
             [](QObject* o, TRequestHandler h, int& c) {
                 return StartAPI3GetTaskInfo(kPub, kPriv, o, h, QStringList{"1", "2", "3"}, c);
             },
+            GetTaskInfoAction(QStringList{"1", "2", "3"}).form,
             "key=PubKey1&sum=fc0b188fbf5c4260c3e77dafd4c800a2&taskIds=1%2C2%2C3");
         row(
             "getCampaignList",
             [](QObject* o, TRequestHandler h, int& c) {
                 return StartAPI3GetCampaignList(kPub, kPriv, o, h, -1, 20, c);
             },
+            GetCampaignListAction(-1, 20).form,
             "key=PubKey1&sum=212ba8d1429b880094be21af1d9ec51f&offset=20&orderby=desc");
         row(
             "getException",
             [](QObject* o, TRequestHandler h, int& c) {
                 return StartAPI3GetException(kPub, kPriv, o, h, "9", "380501112233", "17", c);
             },
+            GetExceptionAction("9", "380501112233", "17").form,
             "key=PubKey1&sum=85e0900f45384ffe5578dadf727e7735&idAddresBook=17&idException=9&phone="
             "380501112233");
         row(
@@ -271,6 +340,7 @@ private Q_SLOTS:
             [](QObject* o, TRequestHandler h, int& c) {
                 return StartAPI3AddPhoneToExceptions(kPub, kPriv, o, h, "", "380501112233", "", c);
             },
+            AddPhoneToExceptionsAction("", "380501112233", "").form,
             "key=PubKey1&sum=3913a34a02b52d6950cb02f9871360cf&phone=380501112233");
         row(
             "delPhoneFromExceptions",
@@ -278,6 +348,7 @@ private Q_SLOTS:
                 return StartAPI3DelPhoneFromExceptions(kPub, kPriv, o, h, "5", "380501112233", "9",
                                                        c);
             },
+            DelPhoneFromExceptionsAction("5", "380501112233", "9").form,
             "key=PubKey1&sum=2241b2264dc30a352f34afe7fef91aca&idException=9&idPhone=5&phone="
             "380501112233");
         row(
@@ -285,43 +356,48 @@ private Q_SLOTS:
             [](QObject* o, TRequestHandler h, int& c) {
                 return StartAPI3GetTimeZoneList(kPub, kPriv, o, h, c);
             },
-            "key=PubKey1&sum=8f0aacf3ce3018d1e4b0367b244a8727");
+            GetTimeZoneListAction().form, "key=PubKey1&sum=8f0aacf3ce3018d1e4b0367b244a8727");
         row(
             "gettimezone",
             [](QObject* o, TRequestHandler h, int& c) {
                 return StartAPI3GetTimeZone(kPub, kPriv, o, h, c);
             },
-            "key=PubKey1&sum=1ece962ca78d14e8dc30e187f8077b37");
+            GetTimeZoneAction().form, "key=PubKey1&sum=1ece962ca78d14e8dc30e187f8077b37");
         row(
             "settimezone",
             [](QObject* o, TRequestHandler h, int& c) {
                 return StartAPI3SetTimeZone(kPub, kPriv, o, h, "Europe/Kyiv", c);
             },
+            SetTimeZoneAction("Europe/Kyiv").form,
             "key=PubKey1&sum=6f32f381d490ba032261f968dc568a46&tz=Europe%2FKyiv");
         row(
             "getpricebycountrycode",
             [](QObject* o, TRequestHandler h, int& c) {
                 return StartAPI3GetPriceByCountryCode(kPub, kPriv, o, h, "DE", 3, c);
             },
+            GetPriceByCountryCodeAction("DE", 3).form,
             "key=PubKey1&sum=970a020a0f8d9f53b3c3f0771f6b93d2&countrycode=DE&count=3");
         row(
             "deleteCampaign",
             [](QObject* o, TRequestHandler h, int& c) {
                 return StartAPI3DeleteCampaign(kPub, kPriv, o, h, "42", c);
             },
+            DeleteCampaignAction("42").form,
             "key=PubKey1&sum=518e96022954dd996a4d4019c1d271ea&id=42");
         row(
             "getSendTypes",
             [](QObject* o, TRequestHandler h, int& c) {
                 return StartAPI3GetSendTypes(kPub, kPriv, o, h, "en", c);
             },
+            GetSendTypesAction("en").form,
             "key=PubKey1&sum=6f83b319b64c4dbf1487b9869813ded3&lng=en");
     }
     void body() {
         QFETCH(TStart, start);
+        QFETCH(TActionForm, form);
         QFETCH(QByteArray, expected);
-        const QByteArray sent = Sent(start);
-        QCOMPARE(sent, expected);
+        QCOMPARE(Sent(start), expected);
+        QCOMPARE(SentBySession(form), expected);
     }
 };
 

@@ -1,18 +1,15 @@
 #include "service/actions/api3_checkcampaignpricegroup.h"
 
-#include "service/apikeys.h"
-#include "service/formencoding.h"
-
-TAPI3CheckCampaignPriceGroup::TAPI3CheckCampaignPriceGroup(const QString& strPublicKey,
-                                                           const QString& strPrivateKey)
-    : TAPI3Key(strPublicKey, strPrivateKey) {}
-
-TFormLines TAPI3CheckCampaignPriceGroup::GetParams() const {
-    return Lines({KeyParam(),
-                  SumParam(),
-                  {QStringLiteral("sender"), m_strSender},
-                  {QStringLiteral("text"), m_strText},
-                  PhonesParam(m_strPhones, m_strPersonal)});
+TServiceAction<TAmount> CheckCampaignPriceGroupAction(const QString& sender, const QString& text,
+                                                      const TTextList& phones,
+                                                      const TTextList& personal) {
+    return {{QStringLiteral("checkCampaignPriceGroup"),
+             {KeyParam(),
+              SumParam(),
+              {QStringLiteral("sender"), sender},
+              {QStringLiteral("text"), text},
+              PhonesParam(phones, personal)}},
+            TextDecoder<TAmount>(ParseCampaignPrice)};
 }
 
 bool StartAPI3CheckCampaignPriceGroup(const QString& publicKey, const QString& privateKey,
@@ -20,12 +17,8 @@ bool StartAPI3CheckCampaignPriceGroup(const QString& publicKey, const QString& p
                                       const QString& sender, const QString& text,
                                       const QStringList& phones, const QStringList& personal,
                                       int& code) {
-    auto* request = new TAPI3CheckCampaignPriceGroup(publicKey, privateKey);
-    request->m_strSender = sender;
-    request->m_strText = text;
-    request->m_strPhones = phones;
-    request->m_strPersonal = personal;
-    return StartRequest(request, context, std::move(handler), code);
+    return StartForm(CheckCampaignPriceGroupAction(sender, text, phones, personal).form,
+                     {publicKey, privateKey}, context, std::move(handler), code);
 }
 
 bool CallAPI3CheckCampaignPriceGroup(const QString& login, const QString& password,
@@ -33,8 +26,6 @@ bool CallAPI3CheckCampaignPriceGroup(const QString& login, const QString& passwo
                                      const QString& sender, const QString& text,
                                      const QStringList& phones, const QStringList& personal,
                                      int& code) {
-    QString publicKey, privateKey;
-    return KeysForCall(login, password, publicKey, privateKey, code) &&
-           StartAPI3CheckCampaignPriceGroup(publicKey, privateKey, context, std::move(handler),
-                                            sender, text, phones, personal, code);
+    return CallForm(CheckCampaignPriceGroupAction(sender, text, phones, personal).form, login,
+                    password, context, std::move(handler), code);
 }

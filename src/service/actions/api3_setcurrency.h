@@ -1,21 +1,11 @@
 #pragma once
 
-#include "service/api3_key.h"
+#include "service/action.h"
 
-// Sets the account's currency.
-class TAPI3SetCurrency : public TAPI3Key {
-    Q_OBJECT
-    Q_PROPERTY(QString SMS_Currency MEMBER m_strCurrency)
-public:
-    TAPI3SetCurrency(const QString& strPublicKey, const QString& strPrivateKey);
+// Sets the account's currency; true when the service made the change.
+TServiceAction<bool> SetCurrencyAction(const QString& currency);
 
-    QString m_strCurrency;
-
-protected:
-    QString GetActionName() const override { return QStringLiteral("setNewCurrency"); }
-    TFormLines GetParams() const override;
-};
-
+// For the windows that have not moved to the session yet.
 bool StartAPI3SetCurrency(const QString& publicKey, const QString& privateKey, QObject* context,
                           TRequestHandler handler, const QString& currency, int& code);
 bool CallAPI3SetCurrency(const QString& login, const QString& password, QObject* context,
