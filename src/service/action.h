@@ -20,6 +20,8 @@ template <class T> struct TResult {
     // The service said no, or nothing was sent; otherwise the answer was lost
     // or could not be read, and the request may have done its work.
     bool refused = false;
+    // Nothing was sent for want of keys; code is the key status.
+    bool keysFailed = false;
 };
 
 // An action as the session sends it: what differs from one action to the next.
@@ -33,13 +35,14 @@ template <class T> struct TServiceAction {
 // The result of a decoded answer.
 template <class T> TResult<T> ResultOf(const TAnswer& answer, T value) {
     if (answer.ok)
-        return {true, std::move(value), 0, {}, false};
-    return {false, T{}, answer.code, answer.text, answer.refused};
+        return {true, std::move(value), 0, {}, false, false};
+    return {false, T{}, answer.code, answer.text, answer.refused, false};
 }
 
-// A failure before anything reached the service.
+// A failure before anything reached the service: inputs that make no request
+// (kStartRefused), or no keys.
 template <class T> TResult<T> NotSent(int code) {
-    return {false, T{}, code, {}, true};
+    return {false, T{}, code, {}, true, code != kStartRefused};
 }
 
 // A decoder of an answer that holds at most kSmallAnswerBytes, read as text.

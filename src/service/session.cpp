@@ -22,7 +22,7 @@ void TServiceSession::Send(QObject* context, const TActionForm& form,
     Post(
         context, form,
         [done](const QByteArray& answer) {
-            done({true, answer, 0, {}, false});
+            done({true, answer, 0, {}, false, false});
         },
         [done](int code) { done(NotSent<QByteArray>(code)); });
 }

@@ -13,6 +13,7 @@
 #include "service/errortexts.h"
 #include "service/loginlink.h"
 #include "service/money.h"
+#include "service/session.h"
 #include "statistics/reportrules.h"
 #include "statistics/sentlist.h"
 #include "widgets/busybar.h"
@@ -361,24 +362,23 @@ void TwndReport::StartNextBatch() {
         return;
     }
     const QStringList batch = m_batches.takeFirst();
-    int code = 0;
-    if (!CallAPI3GetTaskInfo(
-            strLogin, strPassword, this,
-            TBytesHandler{[this](const QByteArray& answer) { respThreadReLoadListAPI3(answer); }},
-            batch, code)) {
-        m_batches.clear();
-        ShowError(-2, QString());
-        AttachErrorCode(lbErr, code);
-        FinishRefresh();
-    }
+    TServiceSession(strLogin, strPassword)
+        .Call<TLstTaskInfo>(this, GetTaskInfoAction(batch),
+                            [this](const TResult<TLstTaskInfo>& result) { BatchAnswered(result); });
 }
 
-void TwndReport::respThreadReLoadListAPI3(const QByteArray& strSrc) {
-    TLstTaskInfo info;
-    const TAnswer answer = ParseTaskInfo(strSrc, info);
-    if (!answer.ok) {
-        ShowError(answer.code != 0 ? answer.code : kUndecodedAnswer, answer.text);
+void TwndReport::BatchAnswered(const TResult<TLstTaskInfo>& result) {
+    if (result.keysFailed) {
+        m_batches.clear();
+        ShowError(-2, QString());
+        AttachErrorCode(lbErr, result.code);
+        FinishRefresh();
+        return;
+    }
+    if (!result.ok) {
+        ShowError(result.code != 0 ? result.code : kUndecodedAnswer, result.serviceText);
     } else {
+        TLstTaskInfo info = result.value;
         TimeCorrect(info.SentDate);
         TimeCorrect(info.DoneDate);
         for (qsizetype i = 0; i < info.Count(); ++i) {

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "addressbooks/spreadsheetwriter.h"
+#include "service/action.h"
 #include "service/parallellists.h"
+#include "service/records.h"
 #include "widgets/checkgridrecord.h"
 
 #include <QDialog>
@@ -121,7 +123,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void respThreadReLoadListAPI3(const QByteArray& strSrc);
+    void BatchAnswered(const TResult<TLstTaskInfo>& result);
     void StartNextBatch();
     void FinishRefresh();
     void ShowError(int code, const QString& serviceText);
