@@ -88,7 +88,9 @@ TReportRows ReportRows(const TListSMSID& list, const std::atomic<bool>& stop) {
                                                     status);
                               }),
                          sent, done, ReportSpeed(sent, done),
-                         once(prices, f[TListSMSID::Price], FormatPrice), f[TListSMSID::Text]});
+                         once(prices, f[TListSMSID::Price],
+                              [](const QString& price) { return FormatPrice(price); }),
+                         f[TListSMSID::Text]});
         }
         if (qsizetype(part.size()) < kEntriesPerPart || stop)
             break;
