@@ -404,8 +404,7 @@ void TwndReport::BatchAnswered(const TResult<TLstTaskInfo>& result) {
 void TwndReport::FinishRefresh() {
     SaveList();
     PrepareTable();
-    FillTable();
-    m_refreshGeneration = m_fillGeneration;
+    FillTable(true);
 }
 
 TwndReport::TListWrite TwndReport::TakeListWrite() {
@@ -476,21 +475,20 @@ void TwndReport::PrepareTable() {
     m_grid.replace(blank);
 }
 
-void TwndReport::FillTable() {
-    const quint64 generation = ++m_fillGeneration;
+void TwndReport::FillTable(bool endsRefresh) {
+    const TLatestOnly::TToken token = m_fillLatest.Next();
     m_filling = true;
     UpdateBusy();
     const TListSMSID* list = m_lsSMSID;
     OnWorker<TReportRows>([list, &closing = m_closing] { return ReportRows(*list, closing); },
-                          [this, generation](TReportRows rows) {
-                              if (generation != m_fillGeneration)
+                          [this, token, endsRefresh](TReportRows rows) {
+                              if (!m_fillLatest.IsLatest(token))
                                   return;
                               ShowHeader();
                               m_grid.replace(rows);
                               m_filling = false;
                               // Rows asked for before the refresh ended do not end it.
-                              const bool refresh =
-                                  m_refreshing && generation == m_refreshGeneration;
+                              const bool refresh = m_refreshing && endsRefresh;
                               if (refresh)
                                   m_refreshing = false;
                               UpdateBusy();
@@ -518,7 +516,7 @@ void TwndReport::ClearList() {
                               QMessageBox::No) != QMessageBox::Yes)
         return;
     // Rows on their way show the list as it was.
-    ++m_fillGeneration;
+    m_fillLatest.Drop();
     m_filling = false;
     UpdateBusy();
     PrepareTable();

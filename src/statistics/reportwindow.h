@@ -1,6 +1,7 @@
 #pragma once
 
 #include "addressbooks/spreadsheetwriter.h"
+#include "core/handback.h"
 #include "service/action.h"
 #include "service/parallellists.h"
 #include "service/records.h"
@@ -96,7 +97,8 @@ public:
     void callThreadReLoadList();
     void PrepareTable();
     // Makes the rows from the list on a worker; the table shows them when done.
-    void FillTable();
+    // endsRefresh: the rows of a refresh, whose arrival ends it.
+    void FillTable(bool endsRefresh = false);
     void TimeCorrect(QStringList& lsDate) const;
     void TimerStart();
     void TimerStop();
@@ -150,8 +152,7 @@ private:
     bool m_listChanged = false;
     bool m_widthsSet = false;
     // Rows made before a later fill was asked for are not shown.
-    quint64 m_fillGeneration = 0;
-    quint64 m_refreshGeneration = 0; // the fill that ends the refresh
+    TLatestOnly m_fillLatest;
     bool m_filling = false;
     // The window's worker: list work runs in order, and the window waits for
     // it when it closes, as it reads the list.

@@ -115,21 +115,22 @@ private Q_SLOTS:
         row(
             "getUserBalance",
             [](QObject* o, TRequestHandler h, int& c) {
-                return StartAPI3CheckBalance(kPub, kPriv, o, h, "EUR", c);
+                return StartForm(CheckBalanceAction("EUR").form, {kPub, kPriv}, o, h, c);
             },
             CheckBalanceAction("EUR").form,
             "key=PubKey1&sum=5f7592179376778a835e46c373d51266&currency=EUR");
         row(
             "setNewCurrency",
             [](QObject* o, TRequestHandler h, int& c) {
-                return StartAPI3SetCurrency(kPub, kPriv, o, h, "UAH", c);
+                return StartForm(SetCurrencyAction("UAH").form, {kPub, kPriv}, o, h, c);
             },
             SetCurrencyAction("UAH").form,
             "key=PubKey1&sum=d19e086ac9329da0056c9b6ff7f996b2&currency=UAH");
         row(
             "checkCampaignPrice",
             [](QObject* o, TRequestHandler h, int& c) {
-                return StartAPI3CheckCampaignPrice(kPub, kPriv, o, h, "Sh\top", kText, "17", c);
+                return StartForm(CheckCampaignPriceAction("Sh\top", kText, "17").form,
+                                 {kPub, kPriv}, o, h, c);
             },
             CheckCampaignPriceAction("Sh\top", kText, "17").form,
             "key=PubKey1&sum=0bf637cfb8c2e74bbd6ab1dc37ea5d7f&sender=Sh%20op&text=Hello%2C%0D%"
@@ -137,8 +138,9 @@ private Q_SLOTS:
         row(
             "checkCampaignPriceGroup",
             [](QObject* o, TRequestHandler h, int& c) {
-                return StartAPI3CheckCampaignPriceGroup(kPub, kPriv, o, h, "Shop", kText, Phones(),
-                                                        Personal(), c);
+                return StartForm(
+                    CheckCampaignPriceGroupAction("Shop", kText, Phones(), Personal()).form,
+                    {kPub, kPriv}, o, h, c);
             },
             CheckCampaignPriceGroupAction("Shop", kText, Phones(), Personal()).form,
             "key=PubKey1&sum=3670ce2da8e15cf3980566caae5717d4&sender=Shop&text=Hello%2C%0D%0Aworld%"
@@ -147,8 +149,9 @@ private Q_SLOTS:
         row(
             "checkCampaignPriceExt",
             [](QObject* o, TRequestHandler h, int& c) {
-                return StartAPI3CheckCampaignPriceExt(kPub, kPriv, o, h, "Shop", kText, "17",
-                                                      kOption, "en", c);
+                return StartForm(
+                    CheckCampaignPriceExtAction("Shop", kText, "17", kOption, "en").form,
+                    {kPub, kPriv}, o, h, c);
             },
             CheckCampaignPriceExtAction("Shop", kText, "17", kOption, "en").form,
             "sendOption=%7B%22UA%22%3A%221%22%7D&key=PubKey1&sum=cc08efc2042ea816885108c803c1c213&"
@@ -157,8 +160,10 @@ private Q_SLOTS:
         row(
             "checkCampaignPriceGroupExt",
             [](QObject* o, TRequestHandler h, int& c) {
-                return StartAPI3CheckCampaignPriceGroupExt(kPub, kPriv, o, h, "Shop", kText,
-                                                           Phones(), Personal(), kOption, "en", c);
+                return StartForm(CheckCampaignPriceGroupExtAction("Shop", kText, Phones(),
+                                                                  Personal(), kOption, "en")
+                                     .form,
+                                 {kPub, kPriv}, o, h, c);
             },
             CheckCampaignPriceGroupExtAction("Shop", kText, Phones(), Personal(), kOption, "en")
                 .form,
@@ -168,9 +173,11 @@ private Q_SLOTS:
         row(
             "sendSmsGroup",
             [](QObject* o, TRequestHandler h, int& c) {
-                return StartAPI3SendSMSGroup(kPub, kPriv, o, h, "Shop", Phones(), kText, Personal(),
-                                             "2030-01-02 03:04:05", "100", "10", "6",
-                                             "380509998877", kOption, c);
+                return StartForm(
+                    SendSmsGroupAction({"Shop", Phones(), kText, Personal(), "2030-01-02 03:04:05",
+                                        "100", "10", "6", "380509998877", kOption})
+                        .form,
+                    {kPub, kPriv}, o, h, c);
             },
             SendSmsGroupAction({"Shop", Phones(), kText, Personal(), "2030-01-02 03:04:05", "100",
                                 "10", "6", "380509998877", kOption})
@@ -183,7 +190,11 @@ private Q_SLOTS:
         row(
             "sendSmsGroup, short form",
             [](QObject* o, TRequestHandler h, int& c) {
-                return StartAPI3SendSMSGroup(kPub, kPriv, o, h, "", Phones(), kText, {}, c);
+                return StartForm(
+                    SendSmsGroupAction(
+                        {.sender = "", .phones = Phones(), .text = kText, .personal = {}})
+                        .form,
+                    {kPub, kPriv}, o, h, c);
             },
             SendSmsGroupAction(ShortMailing()).form,
             "key=PubKey1&sum=e164c65e1a3fc83304d52b900396a042&sender=&text=Hello%2C%0D%0Aworld%20%"
@@ -193,9 +204,10 @@ private Q_SLOTS:
         row(
             "createCampaign",
             [](QObject* o, TRequestHandler h, int& c) {
-                return StartAPI3CreateCampaign(kPub, kPriv, o, h, "Shop", "17", kText,
-                                               "2030-01-02 03:04:05", "100", "10", "24",
-                                               "380509998877", kOption, c);
+                return StartForm(CreateCampaignAction({"Shop", "17", kText, "2030-01-02 03:04:05",
+                                                       "100", "10", "24", "380509998877", kOption})
+                                     .form,
+                                 {kPub, kPriv}, o, h, c);
             },
             CreateCampaignAction({"Shop", "17", kText, "2030-01-02 03:04:05", "100", "10", "24",
                                   "380509998877", kOption})
@@ -207,7 +219,9 @@ private Q_SLOTS:
         row(
             "createCampaign, short form",
             [](QObject* o, TRequestHandler h, int& c) {
-                return StartAPI3CreateCampaign(kPub, kPriv, o, h, "Shop", "17", kText, c);
+                return StartForm(
+                    CreateCampaignAction({.sender = "Shop", .listId = "17", .text = kText}).form,
+                    {kPub, kPriv}, o, h, c);
             },
             CreateCampaignAction(ShortBookMailing()).form,
             "key=PubKey1&sum=0250e7229b326d4c70d4a55d5f6ea6c3&sender=Shop&text=Hello%2C%0D%0Aworld%"
@@ -216,7 +230,8 @@ private Q_SLOTS:
         row(
             "addAddressbook",
             [](QObject* o, TRequestHandler h, int& c) {
-                return StartAPI3CreateAddressBook(kPub, kPriv, o, h, "Friends", "Close ones", c);
+                return StartForm(CreateAddressBookAction("Friends", "Close ones").form,
+                                 {kPub, kPriv}, o, h, c);
             },
             CreateAddressBookAction("Friends", "Close ones").form,
             "key=PubKey1&sum=abbc9304c68450a9660dfd4269f82b71&name=Friends&description=Close%"
@@ -224,35 +239,36 @@ private Q_SLOTS:
         row(
             "delAddressbook",
             [](QObject* o, TRequestHandler h, int& c) {
-                return StartAPI3DelAddressBook(kPub, kPriv, o, h, "17", c);
+                return StartForm(DelAddressBookAction("17").form, {kPub, kPriv}, o, h, c);
             },
             DelAddressBookAction("17").form,
             "key=PubKey1&sum=f40c29600fc73c6de1ca302955e7a197&idAddressBook=17");
         row(
             "getAddressbook",
             [](QObject* o, TRequestHandler h, int& c) {
-                return StartAPI3GetAddressBook(kPub, kPriv, o, h, "17", c);
+                return StartForm(GetAddressBookAction("17").form, {kPub, kPriv}, o, h, c);
             },
             GetAddressBookAction("17").form,
             "key=PubKey1&sum=9d6db30a63fcf0c493ae5b2573a5724f&idAddressBook=17");
         row(
             "getAddressbook, all books",
             [](QObject* o, TRequestHandler h, int& c) {
-                return StartAPI3GetAddressBook(kPub, kPriv, o, h, "", c);
+                return StartForm(GetAddressBookAction("").form, {kPub, kPriv}, o, h, c);
             },
             GetAddressBookAction("").form, "key=PubKey1&sum=0bfb9645e836eea6cfceb37b08e4ab3c");
         row(
             "editAddressbook",
             [](QObject* o, TRequestHandler h, int& c) {
-                return StartAPI3EditAddressBook(kPub, kPriv, o, h, "17", "", "Descr", c);
+                return StartForm(EditAddressBookAction("17", "", "Descr").form, {kPub, kPriv}, o, h,
+                                 c);
             },
             EditAddressBookAction("17", "", "Descr").form,
             "key=PubKey1&sum=702a13df256d16d1c23d097b82858d16&idAddressBook=17&newDescr=Descr");
         row(
             "addPhoneToAddressBook, one phone",
             [](QObject* o, TRequestHandler h, int& c) {
-                return StartAPI3AddPhoneToAddressBook(kPub, kPriv, o, h, "17", "+380501112233",
-                                                      "Ann;25", c);
+                return StartForm(AddPhoneToAddressBookAction("17", "+380501112233", "Ann;25").form,
+                                 {kPub, kPriv}, o, h, c);
             },
             AddPhoneToAddressBookAction("17", "+380501112233", "Ann;25").form,
             "idAddressBook=17&key=PubKey1&phone=%2B380501112233&sum="
@@ -260,9 +276,10 @@ private Q_SLOTS:
         row(
             "addPhoneToAddressBook, several phones",
             [](QObject* o, TRequestHandler h, int& c) {
-                return StartAPI3AddPhoneToAddressBook(kPub, kPriv, o, h, "17",
-                                                      QStringList{"+1", "2", "3"},
-                                                      QStringList{"a", "", "c"}, c);
+                return StartForm(AddPhoneToAddressBookAction("17", QStringList{"+1", "2", "3"},
+                                                             QStringList{"a", "", "c"})
+                                     .form,
+                                 {kPub, kPriv}, o, h, c);
             },
             AddPhoneToAddressBookAction("17", "+1\r\n2\r\n3\r\n", "a\r\n\r\nc\r\n").form,
             "idAddressBook=17&key=PubKey1&sum=7bcc2cd6f5db7d3eaebb5c4e5afd16e3&data=%5B%5B%221%22%"
@@ -270,30 +287,33 @@ private Q_SLOTS:
         row(
             "getPhoneFromAddressBook",
             [](QObject* o, TRequestHandler h, int& c) {
-                return StartAPI3GetPhoneFromAddressBook(kPub, kPriv, o, h, "17", "5", c);
+                return StartForm(GetPhoneFromAddressBookAction("17", "5").form, {kPub, kPriv}, o, h,
+                                 c);
             },
             GetPhoneFromAddressBookAction("17", "5").form,
             "key=PubKey1&sum=3cf8c5940e9926aca9b0a7358f55c2a8&idAddressBook=17&idPhone=5");
         row(
             "delPhoneFromAddressBook",
             [](QObject* o, TRequestHandler h, int& c) {
-                return StartAPI3DelPhoneFromAddressBook(kPub, kPriv, o, h, "17", "5", c);
+                return StartForm(DelPhoneFromAddressBookAction("17", "5").form, {kPub, kPriv}, o, h,
+                                 c);
             },
             DelPhoneFromAddressBookAction("17", "5").form,
             "key=PubKey1&sum=7a015c6494ef995595cdf0345e86a399&idAddressBook=17&idPhone=5");
         row(
             "delPhoneFromAddressBookGroup",
             [](QObject* o, TRequestHandler h, int& c) {
-                return StartAPI3DelPhoneFromAddressBookGroup(kPub, kPriv, o, h, "17",
-                                                             QStringList{"5", "7"}, c);
+                return StartForm(
+                    DelPhoneFromAddressBookGroupAction("17", QStringList{"5", "7"}).form,
+                    {kPub, kPriv}, o, h, c);
             },
             DelPhoneFromAddressBookGroupAction("17", QStringList{"5", "7"}).form,
             "key=PubKey1&sum=d752e2ccd2bdd8a58095a90660d6b64f&idAddressBook=17&idPhones=5%2C7");
         row(
             "editPhone",
             [](QObject* o, TRequestHandler h, int& c) {
-                return StartAPI3EditPhoneFromAddressBook(kPub, kPriv, o, h, "5", "+380501112233",
-                                                         "Ann", c);
+                return StartForm(EditPhoneAction("5", "+380501112233", "Ann").form, {kPub, kPriv},
+                                 o, h, c);
             },
             EditPhoneAction("5", "+380501112233", "Ann").form,
             "key=PubKey1&sum=18719db88253554157134bfbd9fc2ade&idPhone=5&phone=%2B380501112233&"
@@ -301,36 +321,38 @@ private Q_SLOTS:
         row(
             "getCampaignDeliveryStats",
             [](QObject* o, TRequestHandler h, int& c) {
-                return StartAPI3GetCampaignDeliveryStats(kPub, kPriv, o, h, "42", c);
+                return StartForm(GetCampaignDeliveryStatsAction("42").form, {kPub, kPriv}, o, h, c);
             },
             GetCampaignDeliveryStatsAction("42").form,
             "key=PubKey1&sum=6bcd45961924ea2d4e10a390b8295f76&id=42");
         row(
             "getCampaignDeliveryStatsGroup",
             [](QObject* o, TRequestHandler h, int& c) {
-                return StartAPI3GetCampaignDeliveryStatsGroup(kPub, kPriv, o, h,
-                                                              QStringList{"42", "43"}, c);
+                return StartForm(GetCampaignDeliveryStatsGroupAction(QStringList{"42", "43"}).form,
+                                 {kPub, kPriv}, o, h, c);
             },
             GetCampaignDeliveryStatsGroupAction(QStringList{"42", "43"}).form,
             "key=PubKey1&sum=7a927bb5c8922d8309f548565d4b64a3&id=42%2C43");
         row(
             "gettaskinfo",
             [](QObject* o, TRequestHandler h, int& c) {
-                return StartAPI3GetTaskInfo(kPub, kPriv, o, h, QStringList{"1", "2", "3"}, c);
+                return StartForm(GetTaskInfoAction(QStringList{"1", "2", "3"}).form, {kPub, kPriv},
+                                 o, h, c);
             },
             GetTaskInfoAction(QStringList{"1", "2", "3"}).form,
             "key=PubKey1&sum=fc0b188fbf5c4260c3e77dafd4c800a2&taskIds=1%2C2%2C3");
         row(
             "getCampaignList",
             [](QObject* o, TRequestHandler h, int& c) {
-                return StartAPI3GetCampaignList(kPub, kPriv, o, h, -1, 20, c);
+                return StartForm(GetCampaignListAction(-1, 20).form, {kPub, kPriv}, o, h, c);
             },
             GetCampaignListAction(-1, 20).form,
             "key=PubKey1&sum=212ba8d1429b880094be21af1d9ec51f&offset=20&orderby=desc");
         row(
             "getException",
             [](QObject* o, TRequestHandler h, int& c) {
-                return StartAPI3GetException(kPub, kPriv, o, h, "9", "380501112233", "17", c);
+                return StartForm(GetExceptionAction("9", "380501112233", "17").form, {kPub, kPriv},
+                                 o, h, c);
             },
             GetExceptionAction("9", "380501112233", "17").form,
             "key=PubKey1&sum=85e0900f45384ffe5578dadf727e7735&idAddresBook=17&idException=9&phone="
@@ -338,15 +360,16 @@ private Q_SLOTS:
         row(
             "addPhoneToExceptions",
             [](QObject* o, TRequestHandler h, int& c) {
-                return StartAPI3AddPhoneToExceptions(kPub, kPriv, o, h, "", "380501112233", "", c);
+                return StartForm(AddPhoneToExceptionsAction("", "380501112233", "").form,
+                                 {kPub, kPriv}, o, h, c);
             },
             AddPhoneToExceptionsAction("", "380501112233", "").form,
             "key=PubKey1&sum=3913a34a02b52d6950cb02f9871360cf&phone=380501112233");
         row(
             "delPhoneFromExceptions",
             [](QObject* o, TRequestHandler h, int& c) {
-                return StartAPI3DelPhoneFromExceptions(kPub, kPriv, o, h, "5", "380501112233", "9",
-                                                       c);
+                return StartForm(DelPhoneFromExceptionsAction("5", "380501112233", "9").form,
+                                 {kPub, kPriv}, o, h, c);
             },
             DelPhoneFromExceptionsAction("5", "380501112233", "9").form,
             "key=PubKey1&sum=2241b2264dc30a352f34afe7fef91aca&idException=9&idPhone=5&phone="
@@ -354,40 +377,40 @@ private Q_SLOTS:
         row(
             "gettimezonelist",
             [](QObject* o, TRequestHandler h, int& c) {
-                return StartAPI3GetTimeZoneList(kPub, kPriv, o, h, c);
+                return StartForm(GetTimeZoneListAction().form, {kPub, kPriv}, o, h, c);
             },
             GetTimeZoneListAction().form, "key=PubKey1&sum=8f0aacf3ce3018d1e4b0367b244a8727");
         row(
             "gettimezone",
             [](QObject* o, TRequestHandler h, int& c) {
-                return StartAPI3GetTimeZone(kPub, kPriv, o, h, c);
+                return StartForm(GetTimeZoneAction().form, {kPub, kPriv}, o, h, c);
             },
             GetTimeZoneAction().form, "key=PubKey1&sum=1ece962ca78d14e8dc30e187f8077b37");
         row(
             "settimezone",
             [](QObject* o, TRequestHandler h, int& c) {
-                return StartAPI3SetTimeZone(kPub, kPriv, o, h, "Europe/Kyiv", c);
+                return StartForm(SetTimeZoneAction("Europe/Kyiv").form, {kPub, kPriv}, o, h, c);
             },
             SetTimeZoneAction("Europe/Kyiv").form,
             "key=PubKey1&sum=6f32f381d490ba032261f968dc568a46&tz=Europe%2FKyiv");
         row(
             "getpricebycountrycode",
             [](QObject* o, TRequestHandler h, int& c) {
-                return StartAPI3GetPriceByCountryCode(kPub, kPriv, o, h, "DE", 3, c);
+                return StartForm(GetPriceByCountryCodeAction("DE", 3).form, {kPub, kPriv}, o, h, c);
             },
             GetPriceByCountryCodeAction("DE", 3).form,
             "key=PubKey1&sum=970a020a0f8d9f53b3c3f0771f6b93d2&countrycode=DE&count=3");
         row(
             "deleteCampaign",
             [](QObject* o, TRequestHandler h, int& c) {
-                return StartAPI3DeleteCampaign(kPub, kPriv, o, h, "42", c);
+                return StartForm(DeleteCampaignAction("42").form, {kPub, kPriv}, o, h, c);
             },
             DeleteCampaignAction("42").form,
             "key=PubKey1&sum=518e96022954dd996a4d4019c1d271ea&id=42");
         row(
             "getSendTypes",
             [](QObject* o, TRequestHandler h, int& c) {
-                return StartAPI3GetSendTypes(kPub, kPriv, o, h, "en", c);
+                return StartForm(GetSendTypesAction("en").form, {kPub, kPriv}, o, h, c);
             },
             GetSendTypesAction("en").form,
             "key=PubKey1&sum=6f83b319b64c4dbf1487b9869813ded3&lng=en");

@@ -57,12 +57,10 @@ TServiceAction<QString> AddPhoneToAddressBookAction(const QString& idAddressBook
             }};
 }
 
-bool StartAPI3AddPhoneToAddressBook(const QString& publicKey, const QString& privateKey,
-                                    QObject* context, TRequestHandler handler,
-                                    const QString& idAddressBook, const QString& phone,
-                                    const QString& variables, int& code) {
-    return StartForm(AddPhoneToAddressBookAction(idAddressBook, phone, variables).form,
-                     {publicKey, privateKey}, context, std::move(handler), code);
+TServiceAction<QString> AddPhoneToAddressBookAction(const QString& idAddressBook,
+                                                    const QStringList& phones,
+                                                    const QStringList& variables) {
+    return AddPhoneToAddressBookAction(idAddressBook, LinesText(phones), LinesText(variables));
 }
 
 bool CallAPI3AddPhoneToAddressBook(const QString& login, const QString& password, QObject* context,
@@ -72,20 +70,10 @@ bool CallAPI3AddPhoneToAddressBook(const QString& login, const QString& password
                     password, context, std::move(handler), code);
 }
 
-bool StartAPI3AddPhoneToAddressBook(const QString& publicKey, const QString& privateKey,
-                                    QObject* context, TRequestHandler handler,
-                                    const QString& idAddressBook, const QStringList& phones,
-                                    const QStringList& variables, int& code) {
-    return StartForm(
-        AddPhoneToAddressBookAction(idAddressBook, LinesText(phones), LinesText(variables)).form,
-        {publicKey, privateKey}, context, std::move(handler), code);
-}
-
 bool CallAPI3AddPhoneToAddressBook(const QString& login, const QString& password, QObject* context,
                                    TRequestHandler handler, const QString& idAddressBook,
                                    const QStringList& phones, const QStringList& variables,
                                    int& code) {
-    return CallForm(
-        AddPhoneToAddressBookAction(idAddressBook, LinesText(phones), LinesText(variables)).form,
-        login, password, context, std::move(handler), code);
+    return CallForm(AddPhoneToAddressBookAction(idAddressBook, phones, variables).form, login,
+                    password, context, std::move(handler), code);
 }

@@ -8,18 +8,15 @@
 TServiceAction<QString> AddPhoneToAddressBookAction(const QString& idAddressBook,
                                                     const QString& phone, const QString& variables);
 
+// The same with one list item per line.
+TServiceAction<QString> AddPhoneToAddressBookAction(const QString& idAddressBook,
+                                                    const QStringList& phones,
+                                                    const QStringList& variables);
+
 // For the windows that have not moved to the session yet.
-bool StartAPI3AddPhoneToAddressBook(const QString& publicKey, const QString& privateKey,
-                                    QObject* context, TRequestHandler handler,
-                                    const QString& idAddressBook, const QString& phone,
-                                    const QString& variables, int& code);
 bool CallAPI3AddPhoneToAddressBook(const QString& login, const QString& password, QObject* context,
                                    TRequestHandler handler, const QString& idAddressBook,
                                    const QString& phone, const QString& variables, int& code);
-bool StartAPI3AddPhoneToAddressBook(const QString& publicKey, const QString& privateKey,
-                                    QObject* context, TRequestHandler handler,
-                                    const QString& idAddressBook, const QStringList& phones,
-                                    const QStringList& variables, int& code);
 bool CallAPI3AddPhoneToAddressBook(const QString& login, const QString& password, QObject* context,
                                    TRequestHandler handler, const QString& idAddressBook,
                                    const QStringList& phones, const QStringList& variables,

@@ -17,14 +17,6 @@ TServiceAction<QString> AddPhoneToExceptionsAction(const QString& idPhone, const
             }};
 }
 
-bool StartAPI3AddPhoneToExceptions(const QString& publicKey, const QString& privateKey,
-                                   QObject* context, TRequestHandler handler,
-                                   const QString& idPhone, const QString& phone,
-                                   const QString& reason, int& code) {
-    return StartForm(AddPhoneToExceptionsAction(idPhone, phone, reason).form,
-                     {publicKey, privateKey}, context, std::move(handler), code);
-}
-
 bool CallAPI3AddPhoneToExceptions(const QString& login, const QString& password, QObject* context,
                                   TRequestHandler handler, const QString& idPhone,
                                   const QString& phone, const QString& reason, int& code) {

@@ -8,10 +8,6 @@ TServiceAction<QString> AddPhoneToExceptionsAction(const QString& idPhone, const
                                                    const QString& reason);
 
 // For the windows that have not moved to the session yet.
-bool StartAPI3AddPhoneToExceptions(const QString& publicKey, const QString& privateKey,
-                                   QObject* context, TRequestHandler handler,
-                                   const QString& idPhone, const QString& phone,
-                                   const QString& reason, int& code);
 bool CallAPI3AddPhoneToExceptions(const QString& login, const QString& password, QObject* context,
                                   TRequestHandler handler, const QString& idPhone,
                                   const QString& phone, const QString& reason, int& code);

@@ -8,12 +8,6 @@ TServiceAction<TAmount> CheckBalanceAction(const QString& currency) {
             }};
 }
 
-bool StartAPI3CheckBalance(const QString& publicKey, const QString& privateKey, QObject* context,
-                           TRequestHandler handler, const QString& currency, int& code) {
-    return StartForm(CheckBalanceAction(currency).form, {publicKey, privateKey}, context,
-                     std::move(handler), code);
-}
-
 bool CallAPI3CheckBalance(const QString& login, const QString& password, QObject* context,
                           TRequestHandler handler, const QString& currency, int& code) {
     return CallForm(CheckBalanceAction(currency).form, login, password, context, std::move(handler),

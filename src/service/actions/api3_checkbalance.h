@@ -6,7 +6,5 @@
 TServiceAction<TAmount> CheckBalanceAction(const QString& currency);
 
 // For the windows that have not moved to the session yet.
-bool StartAPI3CheckBalance(const QString& publicKey, const QString& privateKey, QObject* context,
-                           TRequestHandler handler, const QString& currency, int& code);
 bool CallAPI3CheckBalance(const QString& login, const QString& password, QObject* context,
                           TRequestHandler handler, const QString& currency, int& code);

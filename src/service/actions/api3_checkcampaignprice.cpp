@@ -10,17 +10,3 @@ TServiceAction<TAmount> CheckCampaignPriceAction(const QString& sender, const QS
               {QStringLiteral("list_id"), listId}}},
             TextDecoder<TAmount>(ParseCampaignPrice)};
 }
-
-bool StartAPI3CheckCampaignPrice(const QString& publicKey, const QString& privateKey,
-                                 QObject* context, TRequestHandler handler, const QString& sender,
-                                 const QString& text, const QString& listId, int& code) {
-    return StartForm(CheckCampaignPriceAction(sender, text, listId).form, {publicKey, privateKey},
-                     context, std::move(handler), code);
-}
-
-bool CallAPI3CheckCampaignPrice(const QString& login, const QString& password, QObject* context,
-                                TRequestHandler handler, const QString& sender, const QString& text,
-                                const QString& listId, int& code) {
-    return CallForm(CheckCampaignPriceAction(sender, text, listId).form, login, password, context,
-                    std::move(handler), code);
-}

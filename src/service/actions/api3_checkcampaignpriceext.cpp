@@ -14,15 +14,6 @@ CheckCampaignPriceExtAction(const QString& sender, const QString& text, const QS
             TextDecoder<TOperatorsList>(ParseCampaignPriceExt)};
 }
 
-bool StartAPI3CheckCampaignPriceExt(const QString& publicKey, const QString& privateKey,
-                                    QObject* context, TRequestHandler handler,
-                                    const QString& sender, const QString& text,
-                                    const QString& listId, const QString& sendOption,
-                                    const QString& lang, int& code) {
-    return StartForm(CheckCampaignPriceExtAction(sender, text, listId, sendOption, lang).form,
-                     {publicKey, privateKey}, context, std::move(handler), code);
-}
-
 bool CallAPI3CheckCampaignPriceExt(const QString& login, const QString& password, QObject* context,
                                    TRequestHandler handler, const QString& sender,
                                    const QString& text, const QString& listId,

@@ -10,11 +10,6 @@ CheckCampaignPriceExtAction(const QString& sender, const QString& text, const QS
                             const QString& sendOption, const QString& lang);
 
 // For the windows that have not moved to the session yet.
-bool StartAPI3CheckCampaignPriceExt(const QString& publicKey, const QString& privateKey,
-                                    QObject* context, TRequestHandler handler,
-                                    const QString& sender, const QString& text,
-                                    const QString& listId, const QString& sendOption,
-                                    const QString& lang, int& code);
 bool CallAPI3CheckCampaignPriceExt(const QString& login, const QString& password, QObject* context,
                                    TRequestHandler handler, const QString& sender,
                                    const QString& text, const QString& listId,

@@ -15,17 +15,6 @@ CheckCampaignPriceGroupExtAction(const QString& sender, const QString& text,
             TextDecoder<TOperatorsList>(ParseCampaignPriceExt)};
 }
 
-bool StartAPI3CheckCampaignPriceGroupExt(const QString& publicKey, const QString& privateKey,
-                                         QObject* context, TRequestHandler handler,
-                                         const QString& sender, const QString& text,
-                                         const QStringList& phones, const QStringList& personal,
-                                         const QString& sendOption, const QString& lang,
-                                         int& code) {
-    return StartForm(
-        CheckCampaignPriceGroupExtAction(sender, text, phones, personal, sendOption, lang).form,
-        {publicKey, privateKey}, context, std::move(handler), code);
-}
-
 bool CallAPI3CheckCampaignPriceGroupExt(const QString& login, const QString& password,
                                         QObject* context, TRequestHandler handler,
                                         const QString& sender, const QString& text,

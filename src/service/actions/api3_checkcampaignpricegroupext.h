@@ -10,11 +10,6 @@ CheckCampaignPriceGroupExtAction(const QString& sender, const QString& text,
                                  const QString& sendOption, const QString& lang);
 
 // For the windows that have not moved to the session yet.
-bool StartAPI3CheckCampaignPriceGroupExt(const QString& publicKey, const QString& privateKey,
-                                         QObject* context, TRequestHandler handler,
-                                         const QString& sender, const QString& text,
-                                         const QStringList& phones, const QStringList& personal,
-                                         const QString& sendOption, const QString& lang, int& code);
 bool CallAPI3CheckCampaignPriceGroupExt(const QString& login, const QString& password,
                                         QObject* context, TRequestHandler handler,
                                         const QString& sender, const QString& text,

@@ -19,13 +19,6 @@ TServiceAction<QString> CreateAddressBookAction(const QString& name, const QStri
             }};
 }
 
-bool StartAPI3CreateAddressBook(const QString& publicKey, const QString& privateKey,
-                                QObject* context, TRequestHandler handler, const QString& name,
-                                const QString& description, int& code) {
-    return StartForm(CreateAddressBookAction(name, description).form, {publicKey, privateKey},
-                     context, std::move(handler), code);
-}
-
 bool CallAPI3CreateAddressBook(const QString& login, const QString& password, QObject* context,
                                TRequestHandler handler, const QString& name,
                                const QString& description, int& code) {

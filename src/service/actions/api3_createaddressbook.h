@@ -7,9 +7,6 @@
 TServiceAction<QString> CreateAddressBookAction(const QString& name, const QString& description);
 
 // For the windows that have not moved to the session yet.
-bool StartAPI3CreateAddressBook(const QString& publicKey, const QString& privateKey,
-                                QObject* context, TRequestHandler handler, const QString& name,
-                                const QString& description, int& code);
 bool CallAPI3CreateAddressBook(const QString& login, const QString& password, QObject* context,
                                TRequestHandler handler, const QString& name,
                                const QString& description, int& code);

@@ -10,12 +10,6 @@ TServiceAction<bool> DelAddressBookAction(const QString& idAddressBook) {
             }};
 }
 
-bool StartAPI3DelAddressBook(const QString& publicKey, const QString& privateKey, QObject* context,
-                             TRequestHandler handler, const QString& idAddressBook, int& code) {
-    return StartForm(DelAddressBookAction(idAddressBook).form, {publicKey, privateKey}, context,
-                     std::move(handler), code);
-}
-
 bool CallAPI3DelAddressBook(const QString& login, const QString& password, QObject* context,
                             TRequestHandler handler, const QString& idAddressBook, int& code) {
     return CallForm(DelAddressBookAction(idAddressBook).form, login, password, context,

@@ -6,7 +6,5 @@
 TServiceAction<bool> DelAddressBookAction(const QString& idAddressBook);
 
 // For the windows that have not moved to the session yet.
-bool StartAPI3DelAddressBook(const QString& publicKey, const QString& privateKey, QObject* context,
-                             TRequestHandler handler, const QString& idAddressBook, int& code);
 bool CallAPI3DelAddressBook(const QString& login, const QString& password, QObject* context,
                             TRequestHandler handler, const QString& idAddressBook, int& code);

@@ -16,15 +16,3 @@ TServiceAction<bool> DeleteCampaignAction(const QString& campaignId) {
                 return decoded;
             }};
 }
-
-bool StartAPI3DeleteCampaign(const QString& publicKey, const QString& privateKey, QObject* context,
-                             TRequestHandler handler, const QString& campaignId, int& code) {
-    return StartForm(DeleteCampaignAction(campaignId).form, {publicKey, privateKey}, context,
-                     std::move(handler), code);
-}
-
-bool CallAPI3DeleteCampaign(const QString& login, const QString& password, QObject* context,
-                            TRequestHandler handler, const QString& campaignId, int& code) {
-    return CallForm(DeleteCampaignAction(campaignId).form, login, password, context,
-                    std::move(handler), code);
-}

@@ -13,19 +13,3 @@ TServiceAction<bool> DelPhoneFromAddressBookAction(const QString& idAddressBook,
                 return decoded;
             }};
 }
-
-bool StartAPI3DelPhoneFromAddressBook(const QString& publicKey, const QString& privateKey,
-                                      QObject* context, TRequestHandler handler,
-                                      const QString& idAddressBook, const QString& idPhone,
-                                      int& code) {
-    return StartForm(DelPhoneFromAddressBookAction(idAddressBook, idPhone).form,
-                     {publicKey, privateKey}, context, std::move(handler), code);
-}
-
-bool CallAPI3DelPhoneFromAddressBook(const QString& login, const QString& password,
-                                     QObject* context, TRequestHandler handler,
-                                     const QString& idAddressBook, const QString& idPhone,
-                                     int& code) {
-    return CallForm(DelPhoneFromAddressBookAction(idAddressBook, idPhone).form, login, password,
-                    context, std::move(handler), code);
-}

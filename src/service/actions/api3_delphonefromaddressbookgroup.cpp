@@ -14,14 +14,6 @@ TServiceAction<bool> DelPhoneFromAddressBookGroupAction(const QString& idAddress
             }};
 }
 
-bool StartAPI3DelPhoneFromAddressBookGroup(const QString& publicKey, const QString& privateKey,
-                                           QObject* context, TRequestHandler handler,
-                                           const QString& idAddressBook,
-                                           const QStringList& idPhones, int& code) {
-    return StartForm(DelPhoneFromAddressBookGroupAction(idAddressBook, idPhones).form,
-                     {publicKey, privateKey}, context, std::move(handler), code);
-}
-
 bool CallAPI3DelPhoneFromAddressBookGroup(const QString& login, const QString& password,
                                           QObject* context, TRequestHandler handler,
                                           const QString& idAddressBook, const QStringList& idPhones,

@@ -8,10 +8,6 @@ TServiceAction<bool> DelPhoneFromAddressBookGroupAction(const QString& idAddress
                                                         const QStringList& idPhones);
 
 // For the windows that have not moved to the session yet.
-bool StartAPI3DelPhoneFromAddressBookGroup(const QString& publicKey, const QString& privateKey,
-                                           QObject* context, TRequestHandler handler,
-                                           const QString& idAddressBook,
-                                           const QStringList& idPhones, int& code);
 bool CallAPI3DelPhoneFromAddressBookGroup(const QString& login, const QString& password,
                                           QObject* context, TRequestHandler handler,
                                           const QString& idAddressBook, const QStringList& idPhones,

@@ -17,14 +17,6 @@ TServiceAction<bool> DelPhoneFromExceptionsAction(const QString& idPhone, const 
             }};
 }
 
-bool StartAPI3DelPhoneFromExceptions(const QString& publicKey, const QString& privateKey,
-                                     QObject* context, TRequestHandler handler,
-                                     const QString& idPhone, const QString& phone,
-                                     const QString& idException, int& code) {
-    return StartForm(DelPhoneFromExceptionsAction(idPhone, phone, idException).form,
-                     {publicKey, privateKey}, context, std::move(handler), code);
-}
-
 bool CallAPI3DelPhoneFromExceptions(const QString& login, const QString& password, QObject* context,
                                     TRequestHandler handler, const QString& idPhone,
                                     const QString& phone, const QString& idException, int& code) {

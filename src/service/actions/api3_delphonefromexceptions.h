@@ -8,10 +8,6 @@ TServiceAction<bool> DelPhoneFromExceptionsAction(const QString& idPhone, const 
                                                   const QString& idException);
 
 // For the windows that have not moved to the session yet.
-bool StartAPI3DelPhoneFromExceptions(const QString& publicKey, const QString& privateKey,
-                                     QObject* context, TRequestHandler handler,
-                                     const QString& idPhone, const QString& phone,
-                                     const QString& idException, int& code);
 bool CallAPI3DelPhoneFromExceptions(const QString& login, const QString& password, QObject* context,
                                     TRequestHandler handler, const QString& idPhone,
                                     const QString& phone, const QString& idException, int& code);

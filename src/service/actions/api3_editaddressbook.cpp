@@ -15,13 +15,6 @@ TServiceAction<bool> EditAddressBookAction(const QString& idAddressBook, const Q
             }};
 }
 
-bool StartAPI3EditAddressBook(const QString& publicKey, const QString& privateKey, QObject* context,
-                              TRequestHandler handler, const QString& idAddressBook,
-                              const QString& newName, const QString& newDescr, int& code) {
-    return StartForm(EditAddressBookAction(idAddressBook, newName, newDescr).form,
-                     {publicKey, privateKey}, context, std::move(handler), code);
-}
-
 bool CallAPI3EditAddressBook(const QString& login, const QString& password, QObject* context,
                              TRequestHandler handler, const QString& idAddressBook,
                              const QString& newName, const QString& newDescr, int& code) {

@@ -8,9 +8,6 @@ TServiceAction<bool> EditAddressBookAction(const QString& idAddressBook, const Q
                                            const QString& newDescr);
 
 // For the windows that have not moved to the session yet.
-bool StartAPI3EditAddressBook(const QString& publicKey, const QString& privateKey, QObject* context,
-                              TRequestHandler handler, const QString& idAddressBook,
-                              const QString& newName, const QString& newDescr, int& code);
 bool CallAPI3EditAddressBook(const QString& login, const QString& password, QObject* context,
                              TRequestHandler handler, const QString& idAddressBook,
                              const QString& newName, const QString& newDescr, int& code);

@@ -15,14 +15,6 @@ TServiceAction<bool> EditPhoneAction(const QString& idPhone, const QString& phon
             }};
 }
 
-bool StartAPI3EditPhoneFromAddressBook(const QString& publicKey, const QString& privateKey,
-                                       QObject* context, TRequestHandler handler,
-                                       const QString& idPhone, const QString& phone,
-                                       const QString& variables, int& code) {
-    return StartForm(EditPhoneAction(idPhone, phone, variables).form, {publicKey, privateKey},
-                     context, std::move(handler), code);
-}
-
 bool CallAPI3EditPhoneFromAddressBook(const QString& login, const QString& password,
                                       QObject* context, TRequestHandler handler,
                                       const QString& idPhone, const QString& phone,

@@ -8,10 +8,6 @@ TServiceAction<bool> EditPhoneAction(const QString& idPhone, const QString& phon
                                      const QString& variables);
 
 // For the windows that have not moved to the session yet.
-bool StartAPI3EditPhoneFromAddressBook(const QString& publicKey, const QString& privateKey,
-                                       QObject* context, TRequestHandler handler,
-                                       const QString& idPhone, const QString& phone,
-                                       const QString& variables, int& code);
 bool CallAPI3EditPhoneFromAddressBook(const QString& login, const QString& password,
                                       QObject* context, TRequestHandler handler,
                                       const QString& idPhone, const QString& phone,

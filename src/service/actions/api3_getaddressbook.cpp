@@ -9,12 +9,6 @@ TServiceAction<TPhoneBookList> GetAddressBookAction(const QString& idAddressBook
             ParseAddressBooks};
 }
 
-bool StartAPI3GetAddressBook(const QString& publicKey, const QString& privateKey, QObject* context,
-                             TRequestHandler handler, const QString& idAddressBook, int& code) {
-    return StartForm(GetAddressBookAction(idAddressBook).form, {publicKey, privateKey}, context,
-                     std::move(handler), code);
-}
-
 bool CallAPI3GetAddressBook(const QString& login, const QString& password, QObject* context,
                             TRequestHandler handler, const QString& idAddressBook, int& code) {
     return CallForm(GetAddressBookAction(idAddressBook).form, login, password, context,

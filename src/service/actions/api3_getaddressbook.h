@@ -6,8 +6,6 @@
 TServiceAction<TPhoneBookList> GetAddressBookAction(const QString& idAddressBook);
 
 // For the windows that have not moved to the session yet.
-bool StartAPI3GetAddressBook(const QString& publicKey, const QString& privateKey, QObject* context,
-                             TRequestHandler handler, const QString& idAddressBook, int& code);
 bool CallAPI3GetAddressBook(const QString& login, const QString& password, QObject* context,
                             TRequestHandler handler, const QString& idAddressBook, int& code);
 bool CallAPI3GetAddressBook(const QString& login, const QString& password, QObject* context,

@@ -7,13 +7,6 @@ TServiceAction<TLstStatistics2> GetCampaignDeliveryStatsGroupAction(const QStrin
             ParseDeliveryStats};
 }
 
-bool StartAPI3GetCampaignDeliveryStatsGroup(const QString& publicKey, const QString& privateKey,
-                                            QObject* context, TRequestHandler handler,
-                                            const QStringList& ids, int& code) {
-    return StartForm(GetCampaignDeliveryStatsGroupAction(ids).form, {publicKey, privateKey},
-                     context, std::move(handler), code);
-}
-
 bool CallAPI3GetCampaignDeliveryStatsGroup(const QString& login, const QString& password,
                                            QObject* context, TRequestHandler handler,
                                            const QStringList& ids, int& code) {

@@ -7,9 +7,6 @@
 TServiceAction<TLstStatistics2> GetCampaignDeliveryStatsGroupAction(const QStringList& ids);
 
 // For the windows that have not moved to the session yet.
-bool StartAPI3GetCampaignDeliveryStatsGroup(const QString& publicKey, const QString& privateKey,
-                                            QObject* context, TRequestHandler handler,
-                                            const QStringList& ids, int& code);
 bool CallAPI3GetCampaignDeliveryStatsGroup(const QString& login, const QString& password,
                                            QObject* context, TRequestHandler handler,
                                            const QStringList& ids, int& code);

@@ -14,21 +14,3 @@ TServiceAction<TCampaignPage> GetCampaignListAction(qint32 from, qint32 offset) 
                 return ParseCampaignList(answer, page.campaigns, page.total);
             }};
 }
-
-bool StartAPI3GetCampaignList(const QString& publicKey, const QString& privateKey, QObject* context,
-                              TRequestHandler handler, qint32 from, qint32 offset, int& code) {
-    return StartForm(GetCampaignListAction(from, offset).form, {publicKey, privateKey}, context,
-                     std::move(handler), code);
-}
-
-bool CallAPI3GetCampaignList(const QString& login, const QString& password, QObject* context,
-                             TRequestHandler handler, qint32 from, qint32 offset, int& code) {
-    return CallForm(GetCampaignListAction(from, offset).form, login, password, context,
-                    std::move(handler), code);
-}
-
-bool CallAPI3GetCampaignList(const QString& login, const QString& password, QObject* context,
-                             TBytesHandler handler, qint32 from, qint32 offset, int& code) {
-    return CallForm(GetCampaignListAction(from, offset).form, login, password, context,
-                    std::move(handler), code);
-}

@@ -11,11 +11,3 @@ struct TCampaignPage {
 // One page of the account's campaigns, newest first; a negative from or offset
 // is left out of the form.
 TServiceAction<TCampaignPage> GetCampaignListAction(qint32 from, qint32 offset);
-
-// For the windows that have not moved to the session yet.
-bool StartAPI3GetCampaignList(const QString& publicKey, const QString& privateKey, QObject* context,
-                              TRequestHandler handler, qint32 from, qint32 offset, int& code);
-bool CallAPI3GetCampaignList(const QString& login, const QString& password, QObject* context,
-                             TRequestHandler handler, qint32 from, qint32 offset, int& code);
-bool CallAPI3GetCampaignList(const QString& login, const QString& password, QObject* context,
-                             TBytesHandler handler, qint32 from, qint32 offset, int& code);

@@ -14,13 +14,6 @@ TServiceAction<TLstExceptions> GetExceptionAction(const QString& idException, co
             ParseExceptionList};
 }
 
-bool StartAPI3GetException(const QString& publicKey, const QString& privateKey, QObject* context,
-                           TRequestHandler handler, const QString& idException,
-                           const QString& phone, const QString& idAddresBook, int& code) {
-    return StartForm(GetExceptionAction(idException, phone, idAddresBook).form,
-                     {publicKey, privateKey}, context, std::move(handler), code);
-}
-
 bool CallAPI3GetException(const QString& login, const QString& password, QObject* context,
                           TRequestHandler handler, const QString& idException, const QString& phone,
                           const QString& idAddresBook, int& code) {

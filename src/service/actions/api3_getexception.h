@@ -7,9 +7,6 @@ TServiceAction<TLstExceptions> GetExceptionAction(const QString& idException, co
                                                   const QString& idAddresBook);
 
 // For the windows that have not moved to the session yet.
-bool StartAPI3GetException(const QString& publicKey, const QString& privateKey, QObject* context,
-                           TRequestHandler handler, const QString& idException,
-                           const QString& phone, const QString& idAddresBook, int& code);
 bool CallAPI3GetException(const QString& login, const QString& password, QObject* context,
                           TRequestHandler handler, const QString& idException, const QString& phone,
                           const QString& idAddresBook, int& code);

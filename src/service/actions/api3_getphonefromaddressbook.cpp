@@ -12,14 +12,6 @@ TServiceAction<TPhoneList> GetPhoneFromAddressBookAction(const QString& idAddres
         [](const QByteArray& answer, TPhoneList& rows) { return ParsePhoneList(answer, rows); }};
 }
 
-bool StartAPI3GetPhoneFromAddressBook(const QString& publicKey, const QString& privateKey,
-                                      QObject* context, TRequestHandler handler,
-                                      const QString& idAddressBook, const QString& idPhone,
-                                      int& code) {
-    return StartForm(GetPhoneFromAddressBookAction(idAddressBook, idPhone).form,
-                     {publicKey, privateKey}, context, std::move(handler), code);
-}
-
 bool CallAPI3GetPhoneFromAddressBook(const QString& login, const QString& password,
                                      QObject* context, TRequestHandler handler,
                                      const QString& idAddressBook, const QString& idPhone,

@@ -8,10 +8,6 @@ TServiceAction<TPhoneList> GetPhoneFromAddressBookAction(const QString& idAddres
                                                          const QString& idPhone);
 
 // For the windows that have not moved to the session yet.
-bool StartAPI3GetPhoneFromAddressBook(const QString& publicKey, const QString& privateKey,
-                                      QObject* context, TRequestHandler handler,
-                                      const QString& idAddressBook, const QString& idPhone,
-                                      int& code);
 bool CallAPI3GetPhoneFromAddressBook(const QString& login, const QString& password,
                                      QObject* context, TRequestHandler handler,
                                      const QString& idAddressBook, const QString& idPhone,

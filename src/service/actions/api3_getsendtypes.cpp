@@ -6,12 +6,6 @@ TServiceAction<TSendTypeList> GetSendTypesAction(const QString& lang) {
         TextDecoder<TSendTypeList>(ParseSendTypes)};
 }
 
-bool StartAPI3GetSendTypes(const QString& publicKey, const QString& privateKey, QObject* context,
-                           TRequestHandler handler, const QString& lang, int& code) {
-    return StartForm(GetSendTypesAction(lang).form, {publicKey, privateKey}, context,
-                     std::move(handler), code);
-}
-
 bool CallAPI3GetSendTypes(const QString& login, const QString& password, QObject* context,
                           TRequestHandler handler, const QString& lang, int& code) {
     return CallForm(GetSendTypesAction(lang).form, login, password, context, std::move(handler),

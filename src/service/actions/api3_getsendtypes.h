@@ -7,7 +7,5 @@
 TServiceAction<TSendTypeList> GetSendTypesAction(const QString& lang);
 
 // For the windows that have not moved to the session yet.
-bool StartAPI3GetSendTypes(const QString& publicKey, const QString& privateKey, QObject* context,
-                           TRequestHandler handler, const QString& lang, int& code);
 bool CallAPI3GetSendTypes(const QString& login, const QString& password, QObject* context,
                           TRequestHandler handler, const QString& lang, int& code);

@@ -8,14 +8,3 @@ TServiceAction<QString> GetTimeZoneAction() {
                 return decoded;
             }};
 }
-
-bool StartAPI3GetTimeZone(const QString& publicKey, const QString& privateKey, QObject* context,
-                          TRequestHandler handler, int& code) {
-    return StartForm(GetTimeZoneAction().form, {publicKey, privateKey}, context, std::move(handler),
-                     code);
-}
-
-bool CallAPI3GetTimeZone(const QString& login, const QString& password, QObject* context,
-                         TRequestHandler handler, int& code) {
-    return CallForm(GetTimeZoneAction().form, login, password, context, std::move(handler), code);
-}

@@ -16,15 +16,6 @@ TServiceAction<TCampaignTaken> SendSmsGroupAction(const TMailing& mailing) {
             TextDecoder<TCampaignTaken>(ParseSendSmsGroup)};
 }
 
-bool StartAPI3SendSMSGroup(const QString& publicKey, const QString& privateKey, QObject* context,
-                           TRequestHandler handler, const QString& sender, const TTextList& phones,
-                           const QString& text, const TTextList& personal, int& code) {
-    return StartForm(
-        SendSmsGroupAction({.sender = sender, .phones = phones, .text = text, .personal = personal})
-            .form,
-        {publicKey, privateKey}, context, std::move(handler), code);
-}
-
 bool CallAPI3SendSMSGroup(const QString& login, const QString& password, QObject* context,
                           TRequestHandler handler, const QString& sender, const TTextList& phones,
                           const QString& text, const TTextList& personal, int& code) {
@@ -32,18 +23,6 @@ bool CallAPI3SendSMSGroup(const QString& login, const QString& password, QObject
         SendSmsGroupAction({.sender = sender, .phones = phones, .text = text, .personal = personal})
             .form,
         login, password, context, std::move(handler), code);
-}
-
-bool StartAPI3SendSMSGroup(const QString& publicKey, const QString& privateKey, QObject* context,
-                           TRequestHandler handler, const QString& sender, const TTextList& phones,
-                           const QString& text, const TTextList& personal, const QString& datetime,
-                           const QString& batch, const QString& batchInterval,
-                           const QString& lifetime, const QString& controlPhone,
-                           const QString& sendOption, int& code) {
-    return StartForm(SendSmsGroupAction({sender, phones, text, personal, datetime, batch,
-                                         batchInterval, lifetime, controlPhone, sendOption})
-                         .form,
-                     {publicKey, privateKey}, context, std::move(handler), code);
 }
 
 bool CallAPI3SendSMSGroup(const QString& login, const QString& password, QObject* context,

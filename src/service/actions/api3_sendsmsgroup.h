@@ -24,18 +24,9 @@ struct TMailing {
 TServiceAction<TCampaignTaken> SendSmsGroupAction(const TMailing& mailing);
 
 // For the windows that have not moved to the session yet.
-bool StartAPI3SendSMSGroup(const QString& publicKey, const QString& privateKey, QObject* context,
-                           TRequestHandler handler, const QString& sender, const TTextList& phones,
-                           const QString& text, const TTextList& personal, int& code);
 bool CallAPI3SendSMSGroup(const QString& login, const QString& password, QObject* context,
                           TRequestHandler handler, const QString& sender, const TTextList& phones,
                           const QString& text, const TTextList& personal, int& code);
-bool StartAPI3SendSMSGroup(const QString& publicKey, const QString& privateKey, QObject* context,
-                           TRequestHandler handler, const QString& sender, const TTextList& phones,
-                           const QString& text, const TTextList& personal, const QString& datetime,
-                           const QString& batch, const QString& batchInterval,
-                           const QString& lifetime, const QString& controlPhone,
-                           const QString& sendOption, int& code);
 bool CallAPI3SendSMSGroup(const QString& login, const QString& password, QObject* context,
                           TRequestHandler handler, const QString& sender, const TTextList& phones,
                           const QString& text, const TTextList& personal, const QString& datetime,

@@ -9,15 +9,3 @@ TServiceAction<bool> SetCurrencyAction(const QString& currency) {
                 return decoded;
             }};
 }
-
-bool StartAPI3SetCurrency(const QString& publicKey, const QString& privateKey, QObject* context,
-                          TRequestHandler handler, const QString& currency, int& code) {
-    return StartForm(SetCurrencyAction(currency).form, {publicKey, privateKey}, context,
-                     std::move(handler), code);
-}
-
-bool CallAPI3SetCurrency(const QString& login, const QString& password, QObject* context,
-                         TRequestHandler handler, const QString& currency, int& code) {
-    return CallForm(SetCurrencyAction(currency).form, login, password, context, std::move(handler),
-                    code);
-}
