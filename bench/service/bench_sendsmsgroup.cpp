@@ -96,12 +96,12 @@ int main(int argc, char* argv[]) {
         sinceTick.start();
         ticker.start(5);
         clientTimer.start();
-        session.Call<TCampaignTaken>(&app, SendSmsGroupAction(mailing),
-                                     [&](const TResult<TCampaignTaken>& result) {
-                                         answer = result.ok ? "id " + result.value.id
-                                                            : "code " + QString::number(result.code);
-                                         app.quit();
-                                     });
+        session.Call<TCampaignTaken>(
+            &app, SendSmsGroupAction(mailing), [&](const TResult<TCampaignTaken>& result) {
+                answer =
+                    result.ok ? "id " + result.value.id : "code " + QString::number(result.code);
+                app.quit();
+            });
     });
     app.exec();
     const double clientSeconds = clientTimer.nsecsElapsed() / 1e9;

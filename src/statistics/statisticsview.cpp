@@ -462,10 +462,11 @@ void TfrmStatistics::callCampaignList() {
     if (m_strLogin.isEmpty() || m_strPassword.isEmpty())
         return;
     SetListBusy(true);
-    Session().Call<TCampaignPage>(this, GetCampaignListAction(fFrom, kPage),
-                                  [this, token = m_listToken](const TResult<TCampaignPage>& result) {
-                                      respCampaignList(result, token);
-                                  });
+    Session().Call<TCampaignPage>(
+        this, GetCampaignListAction(fFrom, kPage),
+        [this, token = m_listToken](const TResult<TCampaignPage>& result) {
+            respCampaignList(result, token);
+        });
 }
 
 void TfrmStatistics::respCampaignList(const TResult<TCampaignPage>& result,
@@ -722,8 +723,7 @@ void TfrmStatistics::respDeliveryStats(const QByteArray& answer, TLatestOnly::TT
             UpdateZoneCaptions();
             chtDelivery->ShowDelivery(decoded->totals, decoded->overTime);
             ShowDeliveryStats(decoded->list, decoded->delivered);
-            pnlError->ShowCode(decoded->result.ok ? 0 : decoded->result.code,
-                               decoded->result.text);
+            pnlError->ShowCode(decoded->result.ok ? 0 : decoded->result.code, decoded->result.text);
         });
 }
 
