@@ -39,15 +39,15 @@ QString Balance(QCoreApplication& app, const QString& publicKey, const QString& 
     QElapsedTimer timer;
     timer.start();
     int code = 0;
-    StartAPI3CheckBalance(
-        publicKey, privateKey, &app,
+    StartForm(
+        CheckBalanceAction({}).form, {publicKey, privateKey}, &app,
         [&](const QString& result) {
             answer = result;
             QString balance, currency;
             *decoded = ParseBalance(result, balance, currency).code;
             app.quit();
         },
-        {}, code);
+        code);
     app.exec();
     *seconds = timer.nsecsElapsed() / 1e9;
     return answer;

@@ -43,14 +43,14 @@ int main(int argc, char* argv[]) {
     QElapsedTimer timer;
     std::function<void()> next = [&] {
         int code = 0;
-        StartAPI3CheckBalance(
-            publicKey, privateKey, &app,
+        StartForm(
+            CheckBalanceAction({}).form, {publicKey, privateKey}, &app,
             [&](const QString& result) {
                 ++(result.contains(QLatin1String("balance")) ? done : failed);
                 if (running)
                     next();
             },
-            {}, code);
+            code);
     };
     QTimer::singleShot(0, [&] {
         timer.start();

@@ -24,12 +24,6 @@
 
 namespace {
 
-class TBodyOf : public TAPI3SendSMSGroup {
-public:
-    using TAPI3SendSMSGroup::GetParams;
-    using TAPI3SendSMSGroup::TAPI3SendSMSGroup;
-};
-
 // Runs program to its end; wall seconds and the largest peak memory of the
 // children waited for so far, in MB (a child's peak includes this process's
 // memory when it started).
@@ -115,17 +109,18 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "no keys: %d\n", status);
         return 1;
     }
-    TBodyOf request(publicKey, privateKey);
-    request.m_strSender = QStringLiteral("Info");
+    TMailing mailing;
+    mailing.sender = QStringLiteral("Info");
     phonesFile.open(QIODevice::ReadOnly);
-    request.m_strPhone = TTextList::FromLines(phonesFile.readAll());
+    mailing.phones = TTextList::FromLines(phonesFile.readAll());
     phonesFile.close();
-    request.m_strText = text;
+    mailing.text = text;
+    const TActionForm form = SendSmsGroupAction(mailing).form;
     const QString bodyPath = dir.filePath(QStringLiteral("body"));
     QFile body(bodyPath);
     body.open(QIODevice::WriteOnly);
     body.write(FormBody(
-        request.GetParams() +
+        SignedLines(form.name, {publicKey, privateKey}, form.params) +
         TFormLines{{QStringLiteral("userapp"), QStringLiteral("Velura SMS ") + AppVersion}}));
     body.close();
     const QStringList curlArguments{"-s",

@@ -7,6 +7,7 @@
 #include "service/actions/api3_sendsmsgroup.h"
 #include "service/apikeys.h"
 #include "service/formencoding.h"
+#include "service/session.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -22,12 +23,6 @@
 namespace {
 
 // The request's own lines, to write the body curl posts.
-class TBodyOf : public TAPI3SendSMSGroup {
-public:
-    using TAPI3SendSMSGroup::GetParams;
-    using TAPI3SendSMSGroup::TAPI3SendSMSGroup;
-};
-
 long PeakRssMb() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
@@ -91,32 +86,32 @@ int main(int argc, char* argv[]) {
 
     QElapsedTimer clientTimer;
     QString answer;
-    int code = 0;
+    TMailing mailing;
+    mailing.sender = QStringLiteral("Info");
+    mailing.phones = phones;
+    mailing.text = text;
+    mailing.personal = personal;
+    const TServiceSession session(login, password);
     QTimer::singleShot(0, [&] {
         sinceTick.start();
         ticker.start(5);
         clientTimer.start();
-        StartAPI3SendSMSGroup(
-            publicKey, privateKey, &app,
-            [&](const QString& result) {
-                answer = result;
+        session.Call<TCampaignTaken>(
+            &app, SendSmsGroupAction(mailing), [&](const TResult<TCampaignTaken>& result) {
+                answer =
+                    result.ok ? "id " + result.value.id : "code " + QString::number(result.code);
                 app.quit();
-            },
-            QStringLiteral("Info"), phones, text, personal, code);
+            });
     });
     app.exec();
     const double clientSeconds = clientTimer.nsecsElapsed() / 1e9;
     ticker.stop();
     const long clientMb = PeakRssMb();
 
-    TBodyOf request(publicKey, privateKey);
-    request.m_strSender = QStringLiteral("Info");
-    request.m_strPhone = phones;
-    request.m_strText = text;
-    request.m_strPersonal = personal;
     QElapsedTimer buildTimer;
     buildTimer.start();
-    TFormLines lines = request.GetParams();
+    const TActionForm form = SendSmsGroupAction(mailing).form;
+    TFormLines lines = SignedLines(form.name, {publicKey, privateKey}, form.params);
     lines.append({QStringLiteral("userapp"), QStringLiteral("Velura SMS ") + AppVersion, {}});
     const QByteArray bytes = FormBody(lines);
     const double buildSeconds = buildTimer.nsecsElapsed() / 1e9;

@@ -11,8 +11,6 @@
 
 namespace {
 
-using TStart = decltype(TCliAction::start);
-
 // A value printed in a row: its tabs and line breaks would split the row, its
 // other control characters reach the terminal.
 QString Cell(QString value) {
@@ -159,12 +157,6 @@ bool Integer(const TCliInputs& in, const QString& name, qint32 fallback, qint32&
     return ok;
 }
 
-bool Refused(const QString& reason, QString* refusal, int& code) {
-    *refusal = reason;
-    code = kStartRefused;
-    return false;
-}
-
 const QStringList kSendFull{"datetime",     "batch",         "batchinterval",
                             "sms_lifetime", "controlnumber", "sendOption"};
 
@@ -176,249 +168,233 @@ const std::vector<TCliAction>& Actions() {
     static const std::vector<TCliAction> actions{
         {"getUserBalance",
          {"currency"},
-         [](const TCliCall& c, const TCliInputs& in, QString*, int& code) {
-             return CallAPI3CheckBalance(c.login, c.password, c.context, c.Text(),
-                                         in.Value("currency"), code);
+         [](const TCliInputs& in, QString*) {
+             return CheckBalanceAction(in.Value("currency")).form;
          },
          Balance},
         {"setNewCurrency",
          {"currency"},
-         [](const TCliCall& c, const TCliInputs& in, QString*, int& code) {
-             return CallAPI3SetCurrency(c.login, c.password, c.context, c.Text(),
-                                        in.Value("currency"), code);
+         [](const TCliInputs& in, QString*) {
+             return SetCurrencyAction(in.Value("currency")).form;
          },
          Text(ParseSuccessful)},
         {"checkCampaignPrice",
          {"sender", "text", "list_id"},
-         [](const TCliCall& c, const TCliInputs& in, QString*, int& code) {
-             return CallAPI3CheckCampaignPrice(c.login, c.password, c.context, c.Text(),
-                                               in.Value("sender"), in.Value("text"),
-                                               in.Value("list_id"), code);
+         [](const TCliInputs& in, QString*) {
+             return CheckCampaignPriceAction(in.Value("sender"), in.Value("text"),
+                                             in.Value("list_id"))
+                 .form;
          },
          Text(ParseCampaignPrice)},
         {"checkCampaignPriceGroup",
          {"sender", "text", "phones", "personal"},
-         [](const TCliCall& c, const TCliInputs& in, QString*, int& code) {
-             return CallAPI3CheckCampaignPriceGroup(c.login, c.password, c.context, c.Text(),
-                                                    in.Value("sender"), in.Value("text"),
-                                                    in.List("phones"), in.List("personal"), code);
+         [](const TCliInputs& in, QString*) {
+             return CheckCampaignPriceGroupAction(in.Value("sender"), in.Value("text"),
+                                                  in.List("phones"), in.List("personal"))
+                 .form;
          },
          Text(ParseCampaignPrice)},
         {"checkCampaignPriceExt",
          {"sender", "text", "list_id", "sendOption", "lng"},
-         [](const TCliCall& c, const TCliInputs& in, QString*, int& code) {
-             return CallAPI3CheckCampaignPriceExt(
-                 c.login, c.password, c.context, c.Text(), in.Value("sender"), in.Value("text"),
-                 in.Value("list_id"), in.Value("sendOption"), in.Value("lng"), code);
+         [](const TCliInputs& in, QString*) {
+             return CheckCampaignPriceExtAction(in.Value("sender"), in.Value("text"),
+                                                in.Value("list_id"), in.Value("sendOption"),
+                                                in.Value("lng"))
+                 .form;
          },
          PriceExt},
         {"checkCampaignPriceGroupExt",
          {"sender", "text", "phones", "personal", "sendOption", "lng"},
-         [](const TCliCall& c, const TCliInputs& in, QString*, int& code) {
-             return CallAPI3CheckCampaignPriceGroupExt(
-                 c.login, c.password, c.context, c.Text(), in.Value("sender"), in.Value("text"),
-                 in.List("phones"), in.List("personal"), in.Value("sendOption"), in.Value("lng"),
-                 code);
+         [](const TCliInputs& in, QString*) {
+             return CheckCampaignPriceGroupExtAction(in.Value("sender"), in.Value("text"),
+                                                     in.List("phones"), in.List("personal"),
+                                                     in.Value("sendOption"), in.Value("lng"))
+                 .form;
          },
          PriceExt},
         {"sendSmsGroup", QStringList{"sender", "phones", "text", "personal"} + kSendFull,
-         [](const TCliCall& c, const TCliInputs& in, QString*, int& code) {
+         [](const TCliInputs& in, QString*) {
+             TMailing mailing;
+             mailing.sender = in.Value("sender");
+             mailing.phones = in.List("phones");
+             mailing.text = in.Value("text");
+             mailing.personal = in.List("personal");
              // The short form unless a field of the full one is given.
-             if (!AnyOf(in, kSendFull))
-                 return CallAPI3SendSMSGroup(c.login, c.password, c.context, c.Text(),
-                                             in.Value("sender"), in.List("phones"),
-                                             in.Value("text"), in.List("personal"), code);
-             return CallAPI3SendSMSGroup(
-                 c.login, c.password, c.context, c.Text(), in.Value("sender"), in.List("phones"),
-                 in.Value("text"), in.List("personal"), in.Value("datetime"), in.Value("batch"),
-                 in.Value("batchinterval"), in.Value("sms_lifetime"), in.Value("controlnumber"),
-                 in.Value("sendOption"), code);
+             if (AnyOf(in, kSendFull)) {
+                 mailing.datetime = in.Value("datetime");
+                 mailing.batch = in.Value("batch");
+                 mailing.batchInterval = in.Value("batchinterval");
+                 mailing.lifetime = in.Value("sms_lifetime");
+                 mailing.controlPhone = in.Value("controlnumber");
+                 mailing.sendOption = in.Value("sendOption");
+             }
+             return SendSmsGroupAction(mailing).form;
          },
          Text(ParseSendSmsGroup)},
         {"createCampaign", QStringList{"sender", "list_id", "text"} + kSendFull,
-         [](const TCliCall& c, const TCliInputs& in, QString*, int& code) {
-             if (!AnyOf(in, kSendFull))
-                 return CallAPI3CreateCampaign(c.login, c.password, c.context, c.Text(),
-                                               in.Value("sender"), in.Value("list_id"),
-                                               in.Value("text"), code);
-             return CallAPI3CreateCampaign(
-                 c.login, c.password, c.context, c.Text(), in.Value("sender"), in.Value("list_id"),
-                 in.Value("text"), in.Value("datetime"), in.Value("batch"),
-                 in.Value("batchinterval"), in.Value("sms_lifetime"), in.Value("controlnumber"),
-                 in.Value("sendOption"), code);
+         [](const TCliInputs& in, QString*) {
+             TBookMailing mailing;
+             mailing.sender = in.Value("sender");
+             mailing.listId = in.Value("list_id");
+             mailing.text = in.Value("text");
+             if (AnyOf(in, kSendFull)) {
+                 mailing.datetime = in.Value("datetime");
+                 mailing.batch = in.Value("batch");
+                 mailing.batchInterval = in.Value("batchinterval");
+                 mailing.lifetime = in.Value("sms_lifetime");
+                 mailing.controlPhone = in.Value("controlnumber");
+                 mailing.sendOption = in.Value("sendOption");
+             }
+             return CreateCampaignAction(mailing).form;
          },
          Text(ParseCreateCampaign)},
         {"addAddressbook",
          {"name", "description"},
-         [](const TCliCall& c, const TCliInputs& in, QString*, int& code) {
-             return CallAPI3CreateAddressBook(c.login, c.password, c.context, c.Text(),
-                                              in.Value("name"), in.Value("description"), code);
+         [](const TCliInputs& in, QString*) {
+             return CreateAddressBookAction(in.Value("name"), in.Value("description")).form;
          },
          Text(ParseAddressBookID)},
         {"delAddressbook",
          {"idAddressBook"},
-         [](const TCliCall& c, const TCliInputs& in, QString*, int& code) {
-             return CallAPI3DelAddressBook(c.login, c.password, c.context, c.Text(),
-                                           in.Value("idAddressBook"), code);
+         [](const TCliInputs& in, QString*) {
+             return DelAddressBookAction(in.Value("idAddressBook")).form;
          },
          Text(ParseSuccessful)},
         {"getAddressbook",
          {"idAddressBook"},
-         [](const TCliCall& c, const TCliInputs& in, QString*, int& code) {
-             return CallAPI3GetAddressBook(c.login, c.password, c.context, c.Bytes(),
-                                           in.Value("idAddressBook"), code);
+         [](const TCliInputs& in, QString*) {
+             return GetAddressBookAction(in.Value("idAddressBook")).form;
          },
          AddressBooks},
         {"editAddressbook",
          {"idAddressBook", "newName", "newDescr"},
-         [](const TCliCall& c, const TCliInputs& in, QString*, int& code) {
-             return CallAPI3EditAddressBook(c.login, c.password, c.context, c.Text(),
-                                            in.Value("idAddressBook"), in.Value("newName"),
-                                            in.Value("newDescr"), code);
+         [](const TCliInputs& in, QString*) {
+             return EditAddressBookAction(in.Value("idAddressBook"), in.Value("newName"),
+                                          in.Value("newDescr"))
+                 .form;
          },
          Text(ParseSuccessful)},
         {"addPhoneToAddressBook",
          {"idAddressBook", "phone", "variables"},
-         [](const TCliCall& c, const TCliInputs& in, QString*, int& code) {
-             return CallAPI3AddPhoneToAddressBook(c.login, c.password, c.context, c.Text(),
-                                                  in.Value("idAddressBook"), in.Value("phone"),
-                                                  in.Value("variables"), code);
+         [](const TCliInputs& in, QString*) {
+             return AddPhoneToAddressBookAction(in.Value("idAddressBook"), in.Value("phone"),
+                                                in.Value("variables"))
+                 .form;
          },
          Text(ParsePhoneID)},
         {"getPhoneFromAddressBook",
          {"idAddressBook", "idPhone"},
-         [](const TCliCall& c, const TCliInputs& in, QString*, int& code) {
-             return CallAPI3GetPhoneFromAddressBook(c.login, c.password, c.context, c.Bytes(),
-                                                    in.Value("idAddressBook"), in.Value("idPhone"),
-                                                    code);
+         [](const TCliInputs& in, QString*) {
+             return GetPhoneFromAddressBookAction(in.Value("idAddressBook"), in.Value("idPhone"))
+                 .form;
          },
          Phones},
         {"delPhoneFromAddressBook",
          {"idAddressBook", "idPhone"},
-         [](const TCliCall& c, const TCliInputs& in, QString*, int& code) {
-             return CallAPI3DelPhoneFromAddressBook(c.login, c.password, c.context, c.Text(),
-                                                    in.Value("idAddressBook"), in.Value("idPhone"),
-                                                    code);
+         [](const TCliInputs& in, QString*) {
+             return DelPhoneFromAddressBookAction(in.Value("idAddressBook"), in.Value("idPhone"))
+                 .form;
          },
          Text(ParseSuccessful)},
         {"delPhoneFromAddressBookGroup",
          {"idAddressBook", "idPhones"},
-         [](const TCliCall& c, const TCliInputs& in, QString*, int& code) {
-             return CallAPI3DelPhoneFromAddressBookGroup(c.login, c.password, c.context, c.Text(),
-                                                         in.Value("idAddressBook"),
-                                                         in.List("idPhones"), code);
+         [](const TCliInputs& in, QString*) {
+             return DelPhoneFromAddressBookGroupAction(in.Value("idAddressBook"),
+                                                       in.List("idPhones"))
+                 .form;
          },
          Text(ParseSuccessful)},
         {"editPhone",
          {"idPhone", "phone", "variables"},
-         [](const TCliCall& c, const TCliInputs& in, QString*, int& code) {
-             return CallAPI3EditPhoneFromAddressBook(c.login, c.password, c.context, c.Text(),
-                                                     in.Value("idPhone"), in.Value("phone"),
-                                                     in.Value("variables"), code);
+         [](const TCliInputs& in, QString*) {
+             return EditPhoneAction(in.Value("idPhone"), in.Value("phone"), in.Value("variables"))
+                 .form;
          },
          Text(ParseSuccessful)},
         {"getCampaignDeliveryStats",
          {"id"},
-         [](const TCliCall& c, const TCliInputs& in, QString*, int& code) {
-             return CallAPI3GetCampaignDeliveryStats(c.login, c.password, c.context, c.Bytes(),
-                                                     in.Value("id"), code);
+         [](const TCliInputs& in, QString*) {
+             return GetCampaignDeliveryStatsAction(in.Value("id")).form;
          },
          Delivery},
         {"getCampaignDeliveryStatsGroup",
          {"id"},
-         [](const TCliCall& c, const TCliInputs& in, QString*, int& code) {
-             return CallAPI3GetCampaignDeliveryStatsGroup(c.login, c.password, c.context, c.Bytes(),
-                                                          in.List("id"), code);
+         [](const TCliInputs& in, QString*) {
+             return GetCampaignDeliveryStatsGroupAction(in.List("id")).form;
          },
          Delivery},
         {"gettaskinfo",
          {"taskIds"},
-         [](const TCliCall& c, const TCliInputs& in, QString*, int& code) {
-             return CallAPI3GetTaskInfo(c.login, c.password, c.context, c.Bytes(),
-                                        in.List("taskIds"), code);
-         },
+         [](const TCliInputs& in, QString*) { return GetTaskInfoAction(in.List("taskIds")).form; },
          TaskInfo},
         {"getCampaignList",
          {"from", "offset"},
-         [](const TCliCall& c, const TCliInputs& in, QString* refusal, int& code) {
+         [](const TCliInputs& in, QString* refusal) -> std::optional<TActionForm> {
              // Not given: left out of the form, as a negative number is.
              qint32 from = 0, offset = 0;
              if (!Integer(in, "from", -1, from, refusal) ||
                  !Integer(in, "offset", -1, offset, refusal))
-                 return Refused(*refusal, refusal, code);
-             return CallAPI3GetCampaignList(c.login, c.password, c.context, c.Bytes(), from, offset,
-                                            code);
+                 return std::nullopt;
+             return GetCampaignListAction(from, offset).form;
          },
          CampaignList},
         {"getException",
          {"idException", "phone", "idAddresBook"},
-         [](const TCliCall& c, const TCliInputs& in, QString*, int& code) {
-             return CallAPI3GetException(c.login, c.password, c.context, c.Bytes(),
-                                         in.Value("idException"), in.Value("phone"),
-                                         in.Value("idAddresBook"), code);
+         [](const TCliInputs& in, QString*) {
+             return GetExceptionAction(in.Value("idException"), in.Value("phone"),
+                                       in.Value("idAddresBook"))
+                 .form;
          },
          Exceptions},
         {"addPhoneToExceptions",
          {"idPhone", "phone", "reason"},
-         [](const TCliCall& c, const TCliInputs& in, QString* refusal, int& code) {
+         [](const TCliInputs& in, QString* refusal) -> std::optional<TActionForm> {
              *refusal = QStringLiteral("idPhone or phone is needed");
-             return CallAPI3AddPhoneToExceptions(c.login, c.password, c.context, c.Text(),
-                                                 in.Value("idPhone"), in.Value("phone"),
-                                                 in.Value("reason"), code);
+             return AddPhoneToExceptionsAction(in.Value("idPhone"), in.Value("phone"),
+                                               in.Value("reason"))
+                 .form;
          },
          Text(ParseAddException)},
         {"delPhoneFromExceptions",
          {"idPhone", "phone", "idException"},
-         [](const TCliCall& c, const TCliInputs& in, QString* refusal, int& code) {
+         [](const TCliInputs& in, QString* refusal) -> std::optional<TActionForm> {
              *refusal = QStringLiteral("idPhone, phone or idException is needed");
-             return CallAPI3DelPhoneFromExceptions(c.login, c.password, c.context, c.Text(),
-                                                   in.Value("idPhone"), in.Value("phone"),
-                                                   in.Value("idException"), code);
+             return DelPhoneFromExceptionsAction(in.Value("idPhone"), in.Value("phone"),
+                                                 in.Value("idException"))
+                 .form;
          },
          DelException},
         {"gettimezonelist",
          {},
-         [](const TCliCall& c, const TCliInputs&, QString*, int& code) {
-             return CallAPI3GetTimeZoneList(c.login, c.password, c.context, c.Bytes(), code);
-         },
+         [](const TCliInputs&, QString*) { return GetTimeZoneListAction().form; },
          TimeZoneList},
         {"gettimezone",
          {},
-         [](const TCliCall& c, const TCliInputs&, QString*, int& code) {
-             return CallAPI3GetTimeZone(c.login, c.password, c.context, c.Text(), code);
-         },
+         [](const TCliInputs&, QString*) { return GetTimeZoneAction().form; },
          Text(ParseTimeZone)},
         {"settimezone",
          {"tz"},
-         [](const TCliCall& c, const TCliInputs& in, QString*, int& code) {
-             return CallAPI3SetTimeZone(c.login, c.password, c.context, c.Text(), in.Value("tz"),
-                                        code);
-         },
+         [](const TCliInputs& in, QString*) { return SetTimeZoneAction(in.Value("tz")).form; },
          Text(ParseSuccessful)},
         {"getpricebycountrycode",
          {"countrycode", "count"},
-         [](const TCliCall& c, const TCliInputs& in, QString* refusal, int& code) {
+         [](const TCliInputs& in, QString* refusal) -> std::optional<TActionForm> {
              qint32 count = 0;
              if (!Integer(in, "count", 1, count, refusal))
-                 return Refused(*refusal, refusal, code);
-             return CallAPI3GetPriceByCountryCode(c.login, c.password, c.context, c.Text(),
-                                                  in.Value("countrycode"), count, code);
+                 return std::nullopt;
+             return GetPriceByCountryCodeAction(in.Value("countrycode"), count).form;
          },
          PriceByCountry},
         {"deleteCampaign",
          {"id"},
-         [](const TCliCall& c, const TCliInputs& in, QString* refusal, int& code) {
+         [](const TCliInputs& in, QString* refusal) -> std::optional<TActionForm> {
              *refusal = QStringLiteral("id must be an integer");
-             return CallAPI3DeleteCampaign(c.login, c.password, c.context, c.Text(), in.Value("id"),
-                                           code);
+             return DeleteCampaignAction(in.Value("id")).form;
          },
          Text(ParseDeleteCampaign)},
         {"getSendTypes",
          {"lng"},
-         [](const TCliCall& c, const TCliInputs& in, QString*, int& code) {
-             return CallAPI3GetSendTypes(c.login, c.password, c.context, c.Text(), in.Value("lng"),
-                                         code);
-         },
+         [](const TCliInputs& in, QString*) { return GetSendTypesAction(in.Value("lng")).form; },
          SendTypes},
     };
     return actions;

@@ -1,28 +1,14 @@
 #pragma once
 
 #include "cli/cliinputs.h"
-#include "service/baseapi3.h"
+#include "service/api3_key.h"
 #include "service/decoders.h"
 
-#include <QObject>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
-
-// Who calls: the account and where the answer goes, as the bytes that came.
-struct TCliCall {
-    QString login;
-    QString password;
-    QObject* context = nullptr;
-    std::function<void(const QByteArray& answer)> handler;
-
-    TBytesHandler Bytes() const { return {handler}; }
-    // For the actions whose answers are small: their text, as bytes again.
-    TRequestHandler Text() const {
-        return [answer = handler](const QString& text) { answer(text.toUtf8()); };
-    }
-};
+#include <optional>
 
 // A decoded answer as the command line prints it: the decoder's text, then one
 // tab-separated line per list row.
@@ -35,9 +21,9 @@ struct TCliAction {
     QString name;
     // The NAMEs the action takes.
     QStringList inputs;
-    // Calls the action's CallAPI3 operation. False when nothing was started:
-    // code kStartRefused with *refusal saying why, or the key request's status.
-    std::function<bool(const TCliCall&, const TCliInputs&, QString* refusal, int& code)> start;
+    // The request the inputs make, from the action's unit: none, or one its unit
+    // refuses (TActionForm::refused), with *refusal saying why.
+    std::function<std::optional<TActionForm>(const TCliInputs&, QString* refusal)> form;
     std::function<TCliOutput(const QByteArray& answer)> decode;
 };
 

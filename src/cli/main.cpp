@@ -14,6 +14,7 @@
 #include "core/startup.h"
 #include "service/api3_key.h"
 #include "service/formpost.h"
+#include "service/session.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -141,21 +142,21 @@ int main(int argc, char* argv[]) {
             PrintError(out.answer.code, out.answer.text, QStringLiteral("error"));
         QCoreApplication::exit(Succeeded(out.answer) ? 0 : kExitError);
     };
-    const TCliCall call{parser.isSet(login) ? parser.value(login) : Settings().sName,
-                        password.isNull() ? Settings().sPassword : QString::fromUtf8(password),
-                        &app, handler};
     QString refusal;
-    int code = 0;
-    if (!action->start(call, inputs, &refusal, code)) {
-        // No event loop comes to free the key request.
-        ClosePostClient();
-        if (code == kStartRefused)
-            return NotSent(QStringLiteral("refused: %1").arg(refusal));
+    const std::optional<TActionForm> form = action->form(inputs, &refusal);
+    if (!form || form->refused)
+        return NotSent(QStringLiteral("refused: %1").arg(refusal));
+    const TServiceSession session(parser.isSet(login) ? parser.value(login) : Settings().sName,
+                                  password.isNull() ? Settings().sPassword
+                                                    : QString::fromUtf8(password));
+    session.Send(&app, *form, [handler](const TResult<QByteArray>& result) {
+        if (result.ok)
+            return handler(result.value);
         // The key request failed: -1, -2, the request's own failure or the
         // members site's status.
-        PrintError(code, {}, QStringLiteral("the members site gave no keys for this login"));
-        return kExitError;
-    }
+        PrintError(result.code, {}, QStringLiteral("the members site gave no keys for this login"));
+        QCoreApplication::exit(kExitError);
+    });
     const int exitCode = QCoreApplication::exec();
     ClosePostClient();
     return FinishOutput(exitCode);

@@ -60,7 +60,7 @@ void TMailingRun::SetAccount(const QString& login, const QString& password) {
 
 // --- Price -------------------------------------------------------------------------
 
-void TMailingRun::Price(const TMailing& mailing, const TListForSend& list,
+void TMailingRun::Price(const TMailingMessage& mailing, const TListForSend& list,
                         const QString& sendOption, const QString& language,
                         const TOperatorsList& base) {
     m_mailing = mailing;
@@ -133,8 +133,8 @@ void TMailingRun::LoadSendTypes(const QString& language) {
 
 // --- Send --------------------------------------------------------------------------
 
-void TMailingRun::Send(const TMailing& mailing, const TListForSend& list, const QString& sendOption,
-                       const std::optional<TMailingPrint>& print) {
+void TMailingRun::Send(const TMailingMessage& mailing, const TListForSend& list,
+                       const QString& sendOption, const std::optional<TMailingPrint>& print) {
     m_mailing = mailing;
     m_list = list;
     m_list.TransCount = PartCount(list);
@@ -159,7 +159,7 @@ void TMailingRun::SendNext(TLatestOnly::TToken token) {
         return;
     }
     Q_EMIT requestStarting(m_requests - PartCount(m_list) + 1, m_requests);
-    const TMailing& m = m_mailing;
+    const TMailingMessage& m = m_mailing;
     int code = 0;
     bool started = false;
     if (!m_list.BookList.isEmpty()) {

@@ -16,7 +16,7 @@
 #include <optional>
 
 // The values every request of a mailing carries.
-struct TMailing {
+struct TMailingMessage {
     QString from, message;
     // Only with `full`: the start time in UTC (empty: now), batches, lifetime
     // and control number.
@@ -79,7 +79,7 @@ public:
     // Prices each online book, then the loose numbers, adding the answers to
     // `base` (a price again after a route choice keeps the countries that have
     // one): priced, or priceFailed at the first failure (the rest is not priced).
-    void Price(const TMailing& mailing, const TListForSend& list, const QString& sendOption,
+    void Price(const TMailingMessage& mailing, const TListForSend& list, const QString& sendOption,
                const QString& language, const TOperatorsList& base = {});
     // The routes of every country into SendTypeList, the chosen ones kept:
     // sendTypesLoaded or priceFailed.
@@ -88,7 +88,7 @@ public:
     // Sends one campaign per online book, then one group message for the
     // loose numbers, one after the other; finished tells what went out. With
     // a print, the send memory learns of a mailing that went out or may have.
-    void Send(const TMailing& mailing, const TListForSend& list, const QString& sendOption,
+    void Send(const TMailingMessage& mailing, const TListForSend& list, const QString& sendOption,
               const std::optional<TMailingPrint>& print = std::nullopt);
 
     // The delivery records of sent campaigns: recordsFetched or recordsFailed.
@@ -113,7 +113,7 @@ private:
 
     QString m_login, m_password;
     TLatestOnly m_latest;
-    TMailing m_mailing;
+    TMailingMessage m_mailing;
     TListForSend m_list; // what is left to price or send
     QString m_sendOption, m_language;
     TOperatorsList m_operators;

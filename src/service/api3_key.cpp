@@ -1,5 +1,6 @@
 #include "service/api3_key.h"
 
+#include "service/apikeys.h"
 #include "service/formencoding.h"
 
 #include <QCryptographicHash>
@@ -8,10 +9,7 @@
 #include <memory>
 #include <vector>
 
-TAPI3Key::TAPI3Key(const QString& strPublicKey, const QString& strPrivateKey)
-    : m_strPublicKey(strPublicKey), m_strPrivateKey(strPrivateKey) {}
-
-TAPI3Param TAPI3Key::PhonesParam(const TTextList& phones, const TTextList& values) {
+TAPI3Param PhonesParam(const TTextList& phones, const TTextList& values) {
     return {QStringLiteral("phones"),
             {},
             TAPI3Param::Sent,
@@ -35,8 +33,7 @@ QString Hex(const QCryptographicHash& hash) {
 
 } // namespace
 
-TFormLines TAPI3Key::Lines(std::initializer_list<TAPI3Param> params) const {
-    QList<TAPI3Param> list(params);
+TFormLines SignedLines(const QString& action, const TApiKeys& keys, QList<TAPI3Param> list) {
     // A TAB of a value's own would go out as a line break (the engine's TABs stand
     // for the line breaks of a message text) while the signature covers the TAB,
     // and the service would refuse the request. It is sent and signed as a blank.
@@ -44,14 +41,17 @@ TFormLines TAPI3Key::Lines(std::initializer_list<TAPI3Param> params) const {
     // A message text goes out and is signed with its line breaks as CR LF, the
     // form the service bills (each break two characters) and the counters show.
     for (TAPI3Param& param : list) {
+        if (param.kind == TAPI3Param::Key) {
+            param.kind = TAPI3Param::Sent;
+            param.value = keys.publicKey;
+        }
         if (param.value.contains(u'\t'))
             param.value.replace(u'\t', u' ');
         if (param.name == QLatin1String("text"))
             param.value = MessageWireText(param.value);
     }
 
-    const QString action = GetActionName();
-    const QString version = GetApiVersion();
+    const QString version = kApiVersion;
     const TAPI3Param actionParam{QStringLiteral("action"), action};
     const TAPI3Param versionParam{QStringLiteral("version"), version};
     std::vector<const TAPI3Param*> signedValues{&actionParam, &versionParam};
@@ -73,7 +73,7 @@ TFormLines TAPI3Key::Lines(std::initializer_list<TAPI3Param> params) const {
             (written ? sum->after : sum->before) += param->value.toUtf8();
         }
     }
-    sum->after += GetPrivateKey().toUtf8();
+    sum->after += keys.privateKey.toUtf8();
 
     TFormLines lines;
     lines.reserve(list.size());
@@ -94,6 +94,7 @@ TFormLines TAPI3Key::Lines(std::initializer_list<TAPI3Param> params) const {
         case TAPI3Param::SignedOnly:
             break;
         case TAPI3Param::SentIfNotEmpty:
+        case TAPI3Param::Key:
         case TAPI3Param::Sent:
             if (param.kind == TAPI3Param::SentIfNotEmpty && param.value.isEmpty() && !param.writer)
                 break;
@@ -117,19 +118,51 @@ TFormLines TAPI3Key::Lines(std::initializer_list<TAPI3Param> params) const {
     return lines;
 }
 
-bool StartRequest(TAPI3Key* request, QObject* context, TRequestHandler handler, int& code) {
-    request->Start(context, std::move(handler));
-    code = 0;
+void PostActionForm(const TActionForm& form, const TApiKeys& keys, QObject* context,
+                    std::function<void(const QByteArray& answer)> done) {
+    PostAction(
+        form.name, [form, keys] { return SignedLines(form.name, keys, form.params); },
+        form.listAnswer, context, std::move(done));
+}
+
+bool StartForm(const TActionForm& form, const TApiKeys& keys, QObject* context,
+               TRequestHandler handler, int& code) {
+    code = form.refused ? kStartRefused : 0;
+    if (form.refused)
+        return false;
+    PostActionText(
+        form.name, [form, keys] { return SignedLines(form.name, keys, form.params); },
+        form.listAnswer, context, std::move(handler));
     return true;
 }
 
-bool StartRequest(TAPI3Key* request, QObject* context, TBytesHandler handler, int& code) {
-    request->Start(context, std::move(handler));
-    code = 0;
+bool StartForm(const TActionForm& form, const TApiKeys& keys, QObject* context,
+               TBytesHandler handler, int& code) {
+    code = form.refused ? kStartRefused : 0;
+    if (form.refused)
+        return false;
+    PostActionForm(form, keys, context, std::move(handler.handle));
     return true;
 }
 
-bool RefuseStart(int& code) {
-    code = kStartRefused;
-    return false;
+namespace {
+
+template <class Handler>
+bool Call(const TActionForm& form, const QString& login, const QString& password, QObject* context,
+          Handler handler, int& code) {
+    TApiKeys keys;
+    return KeysForCall(login, password, keys.publicKey, keys.privateKey, code) &&
+           StartForm(form, keys, context, std::move(handler), code);
+}
+
+} // namespace
+
+bool CallForm(const TActionForm& form, const QString& login, const QString& password,
+              QObject* context, TRequestHandler handler, int& code) {
+    return Call(form, login, password, context, std::move(handler), code);
+}
+
+bool CallForm(const TActionForm& form, const QString& login, const QString& password,
+              QObject* context, TBytesHandler handler, int& code) {
+    return Call(form, login, password, context, std::move(handler), code);
 }

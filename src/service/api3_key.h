@@ -11,6 +11,7 @@ struct TAPI3Param {
         SentIfNotEmpty, // left out when the value is empty
         SignedOnly,     // never a form line, but its value is signed
         Sum,            // the place of the "sum" line; its value is computed
+        Key,            // the "key" line; its value is the public key of the call
     };
     QString name;
     QString value;
@@ -19,38 +20,57 @@ struct TAPI3Param {
     TValueWriter writer = {};
 };
 
-// A request with the account's keys. Action classes list their parameters and this
-// class writes the lines and the "sum" signature for all of them.
-class TAPI3Key : public TThreadBaseAPI3 {
-    Q_OBJECT
-protected:
-    TAPI3Key(const QString& strPublicKey, const QString& strPrivateKey);
+// The account's keys for signed requests.
+struct TApiKeys {
+    QString publicKey;
+    QString privateKey;
+};
 
-    QString GetPublicKey() const override { return m_strPublicKey; }
-    QString GetPrivateKey() const override { return m_strPrivateKey; }
+inline TAPI3Param KeyParam() {
+    return {QStringLiteral("key"), {}, TAPI3Param::Key};
+}
+inline TAPI3Param SumParam() {
+    return {QStringLiteral("sum"), {}, TAPI3Param::Sum};
+}
+// "phones": the JSON recipient list of PhonesToJSON, written straight into
+// the signature and the body.
+TAPI3Param PhonesParam(const TTextList& phones, const TTextList& values);
 
-    // The form lines of params in their order, with "sum" = MD5 of the action name,
-    // the values in ascending byte order of their names (the action counts as
-    // "action", the public key as "key", the version as "version") and the private
-    // key last. In "text" CR LF goes out as TAB; the engine sends it as CR LF again
-    // and the signature covers the CR LF.
-    TFormLines Lines(std::initializer_list<TAPI3Param> params) const;
-    TAPI3Param KeyParam() const { return {QStringLiteral("key"), m_strPublicKey}; }
-    static TAPI3Param SumParam() { return {QStringLiteral("sum"), {}, TAPI3Param::Sum}; }
-    // "phones": the JSON recipient list of PhonesToJSON, written straight into
-    // the signature and the body.
-    static TAPI3Param PhonesParam(const TTextList& phones, const TTextList& values);
+// The form lines of params in their order, with "sum" = MD5 of the action name,
+// the values in ascending byte order of their names (the action counts as
+// "action", the public key as "key", the version as "version") and the private
+// key last. In "text" CR LF goes out as TAB; the engine sends it as CR LF again
+// and the signature covers the CR LF. Any thread: a million phones are written
+// on a worker.
+TFormLines SignedLines(const QString& action, const TApiKeys& keys, QList<TAPI3Param> params);
 
-private:
-    const QString m_strPublicKey;
-    const QString m_strPrivateKey;
+// One action's request as it goes out: its name on the wire and its form
+// parameters, "key" and "sum" included; "userapp" is added by the engine.
+struct TActionForm {
+    QString name;
+    QList<TAPI3Param> params;
+    // The answer is a list (books, phones, campaigns, messages, exceptions,
+    // zones), held to the configured answer limit; any other to kSmallAnswerBytes.
+    bool listAnswer = false;
+    // The inputs cannot make a request: nothing is sent (kStartRefused).
+    bool refused = false;
 };
 
 // Code of a start operation that refused its inputs: nothing was sent.
 inline constexpr int kStartRefused = -402;
 
-// Starts a filled request; the start operations end with it.
-bool StartRequest(TAPI3Key* request, QObject* context, TRequestHandler handler, int& code);
-bool StartRequest(TAPI3Key* request, QObject* context, TBytesHandler handler, int& code);
-// A refusal: false with kStartRefused.
-bool RefuseStart(int& code);
+// Posts form signed with keys (PostAction); done gets the answer's bytes.
+void PostActionForm(const TActionForm& form, const TApiKeys& keys, QObject* context,
+                    std::function<void(const QByteArray& answer)> done);
+
+// The start operations of the windows that have not moved to the session yet:
+// the answer as text or as bytes, and false with the code when nothing went out.
+bool StartForm(const TActionForm& form, const TApiKeys& keys, QObject* context,
+               TRequestHandler handler, int& code);
+bool StartForm(const TActionForm& form, const TApiKeys& keys, QObject* context,
+               TBytesHandler handler, int& code);
+// The same after the keys of login and password (KeysForCall).
+bool CallForm(const TActionForm& form, const QString& login, const QString& password,
+              QObject* context, TRequestHandler handler, int& code);
+bool CallForm(const TActionForm& form, const QString& login, const QString& password,
+              QObject* context, TBytesHandler handler, int& code);

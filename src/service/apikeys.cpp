@@ -1,11 +1,16 @@
 #include "service/apikeys.h"
 
 #include "core/endpoints.h"
+#include "core/handback.h"
 #include "core/settings.h"
 #include "service/formpost.h"
 
 #include <QCryptographicHash>
 #include <QEventLoop>
+#include <QHash>
+#include <QPointer>
+
+#include <optional>
 
 #include <algorithm>
 
@@ -75,25 +80,46 @@ QStringView Element(QStringView text, QStringView tag, bool* found = nullptr) {
     return text.sliced(start + open.size(), end - start - open.size());
 }
 
-// The answer of the members site; empty when there was none, with the request
-// engine's failure code in *failure.
-QString PostGetKeys(const QString& login, const QString& password, int* failure) {
-    const QByteArray body = "XML=" + QUrl::toPercentEncoding(GetKeysRequest(login, password));
+// The key request's form body.
+QByteArray KeysBody(const QString& login, const QString& password) {
+    return "XML=" + QUrl::toPercentEncoding(GetKeysRequest(login, password));
+}
+
+TPostOptions KeysOptions() {
     TPostOptions options = PostOptionsFromSettings();
     options.deadlineMs = std::min(options.deadlineMs, kKeyDeadlineMs);
     options.maxAnswerBytes = kMaxKeyAnswerBytes;
-    QEventLoop loop;
-    QString answer;
-    PostForm(ServiceUrl(QStringLiteral("/members/sms/xml.php"), false), body, options,
-             [&](const TPostResult& result) {
-                 if (result.answered)
-                     answer = result.text;
-                 else
-                     *failure = result.text.toInt();
-                 loop.quit();
-             });
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-    return answer;
+    return options;
+}
+
+// The keys of an answer, or the status that tells why there are none; responded:
+// the answer was a key answer. No answer at all reads as it does for every other
+// request (no connection, no proper answer); an answer that is no key answer is -2.
+TKeysResult KeysOf(const TPostResult& result, bool& responded) {
+    TKeysResult keys;
+    keys.status = result.answered ? -2 : result.text.toInt();
+    responded = result.answered &&
+                ParseKeyAnswer(result.text, keys.keys.publicKey, keys.keys.privateKey, keys.status);
+    if (!responded) {
+        keys.keys = {};
+        return keys;
+    }
+    keys.ok = !keys.keys.publicKey.isEmpty() && !keys.keys.privateKey.isEmpty();
+    // A refusal must read as one, also when the members site named no reason.
+    if (!keys.ok && keys.status == 0)
+        keys.status = kKeysMissing;
+    return keys;
+}
+
+struct TKeyWaiter {
+    QPointer<QObject> context;
+    std::function<void(const TKeysResult&)> done;
+};
+
+// The callers waiting for the key request of each account that is out.
+QHash<QByteArray, QList<TKeyWaiter>>& Waiting() {
+    static QHash<QByteArray, QList<TKeyWaiter>> waiting;
+    return waiting;
 }
 
 } // namespace
@@ -109,38 +135,55 @@ bool ParseKeyAnswer(const QString& answer, QString& publicKey, QString& privateK
     return true;
 }
 
-bool GetPublicPrivateKey(const QString& login, const QString& password, QString& publicKey,
-                         bool force, int& status, QString& privateKey) {
+void FetchKeys(const QString& login, const QString& password, bool force, QObject* context,
+               std::function<void(const TKeysResult&)> done) {
     TKeyCache& cache = Cache();
     const QByteArray owner = OwnerOf(login, password);
     if (!force && cache.owner == owner && !cache.publicKey.trimmed().isEmpty() &&
-        !cache.privateKey.trimmed().isEmpty()) {
-        publicKey = cache.publicKey;
-        privateKey = cache.privateKey;
-        return true;
+        !cache.privateKey.trimmed().isEmpty())
+        return done({true, {cache.publicKey, cache.privateKey}, 0, true});
+    if (login.isEmpty() || password.isEmpty()) {
+        HandBack(context, [done = std::move(done)] { done({false, {}, -1}); });
+        return;
     }
-    publicKey.clear();
-    privateKey.clear();
-    status = -1;
-    if (login.isEmpty() || password.isEmpty())
-        return false;
+    // A request that is out was sent after anything the caller knew of: its
+    // keys are fresh enough also for a forced fetch.
+    QList<TKeyWaiter>& waiters = Waiting()[owner];
+    waiters.append({context, std::move(done)});
+    if (waiters.size() > 1)
+        return;
+    PostForm(ServiceUrl(QStringLiteral("/members/sms/xml.php"), false), KeysBody(login, password),
+             KeysOptions(), [owner](const TPostResult& result) {
+                 bool responded = false;
+                 const TKeysResult keys = KeysOf(result, responded);
+                 TKeyCache& kept = Cache();
+                 if (keys.ok)
+                     kept = {keys.keys.publicKey, keys.keys.privateKey, owner};
+                 else if (responded)
+                     kept = {};
+                 for (const TKeyWaiter& waiter : Waiting().take(owner))
+                     if (waiter.context)
+                         waiter.done(keys);
+             });
+}
 
-    // No answer at all reads as it does for every other request (no connection,
-    // no proper answer); an answer that is no key answer is -2.
-    int failure = 0;
-    const QString answer = PostGetKeys(login, password, &failure);
-    status = failure != 0 ? failure : -2;
-    if (!ParseKeyAnswer(answer, publicKey, privateKey, status))
-        return false;
-    if (!publicKey.isEmpty() && !privateKey.isEmpty()) {
-        cache = {publicKey, privateKey, owner};
-        return true;
-    }
-    cache = {};
-    // A refusal must read as one, also when the members site named no reason.
-    if (status == 0)
-        status = kKeysMissing;
-    return false;
+bool GetPublicPrivateKey(const QString& login, const QString& password, QString& publicKey,
+                         bool force, int& status, QString& privateKey) {
+    QObject context;
+    std::optional<TKeysResult> keys;
+    QEventLoop loop;
+    FetchKeys(login, password, force, &context, [&](const TKeysResult& result) {
+        keys = result;
+        loop.quit();
+    });
+    if (!keys)
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    publicKey = keys->keys.publicKey;
+    privateKey = keys->keys.privateKey;
+    // The cached keys leave status as it was.
+    if (!keys->cached)
+        status = keys->status;
+    return keys->ok;
 }
 
 bool KeysForCall(const QString& login, const QString& password, QString& publicKey,

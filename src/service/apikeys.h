@@ -1,9 +1,31 @@
 #pragma once
 
+#include "service/api3_key.h"
+
 #include <QString>
+
+#include <functional>
+
+class QObject;
 
 // Status of a key answer that carried neither both keys nor a failure status.
 inline constexpr int kKeysMissing = -404;
+
+// The outcome of a key request: the keys, or the status below.
+struct TKeysResult {
+    bool ok = false;
+    TApiKeys keys;
+    // With keys, the status the members site sent (0 when none).
+    int status = 0;
+    bool cached = false;
+};
+
+// The account's keys from login and password, as GetPublicPrivateKey below but
+// without waiting: done runs on the UI thread while context lives, at once when
+// the cached keys answer. A request for the same account that is still out is
+// joined rather than sent again. UI thread.
+void FetchKeys(const QString& login, const QString& password, bool force, QObject* context,
+               std::function<void(const TKeysResult&)> done);
 
 // The account's keys from login and password, with the members site's XML request
 // (GETKEYS). The keys of the last successful request are kept for the run and
@@ -14,7 +36,8 @@ inline constexpr int kKeysMissing = -404;
 // otherwise the STATUS the members site sent, kKeysMissing when it sent no keys
 // and no failure status. Left untouched when the cached keys are returned.
 // The request is awaited in a local event loop that leaves out user input, so the
-// windows keep painting; UI thread only. It goes to the configured domain (not
+// windows keep painting; UI thread only. For the windows that have not moved to
+// the session (FetchKeys) yet. It goes to the configured domain (not
 // "host.txt"), over HTTPS except to a loopback host, bounded by the time-outs and
 // by a deadline of its own far shorter than other requests'.
 bool GetPublicPrivateKey(const QString& login, const QString& password, QString& publicKey,

@@ -4,48 +4,53 @@
 #include "core/startup.h"
 #include "service/formencoding.h"
 
+#include <QCoreApplication>
+#include <QPointer>
 #include <QThreadPool>
 
 #include <algorithm>
 
-TThreadBaseAPI3::TThreadBaseAPI3() = default;
+namespace {
 
-void TThreadBaseAPI3::Start(QObject* context, TBytesHandler handler) {
-    m_onBytes = std::move(handler);
-    Start(context, TRequestHandler());
+// PostAction's work; keepBytes: the answer comes as its bytes, else as text read
+// off the UI thread when it is large.
+void Post(const QString& action, std::function<TFormLines()> lines, bool listAnswer, bool keepBytes,
+          QObject* context, std::function<void(const TPostResult&)> done) {
+    // Read here, so the pool thread touches no shared state.
+    const QString userApp = QStringLiteral("Velura SMS ") + AppVersion;
+    const QUrl url = ServiceUrl(QStringLiteral("/sms/") + kApiVersion + u'/' + action);
+    TPostOptions options = PostOptionsFromSettings();
+    if (!listAnswer)
+        options.maxAnswerBytes = std::min(options.maxAnswerBytes, kSmallAnswerBytes);
+    options.keepBytes = keepBytes;
+    QThread* const uiThread = QCoreApplication::instance()->thread();
+    QPointer<QObject> alive(context);
+    QThreadPool::globalInstance()->start(
+        [=, lines = std::move(lines), done = std::move(done)]() mutable {
+            TFormLines form = lines();
+            form.append({QStringLiteral("userapp"), userApp, {}});
+            PostForm(
+                url, FormBody(form), options,
+                [alive, done = std::move(done)](const TPostResult& result) {
+                    if (alive)
+                        done(result);
+                },
+                uiThread);
+        });
 }
 
-void TThreadBaseAPI3::Start(QObject* context, TRequestHandler handler) {
-    m_context = context;
-    FOnTerminate = std::move(handler);
-    m_strUserApp = QStringLiteral("Velura SMS ") + AppVersion;
-    m_url = ServiceUrl(QStringLiteral("/sms/") + m_strVersion + u'/' + GetActionName());
-    m_options = PostOptionsFromSettings();
-    if (!IsListAnswer())
-        m_options.maxAnswerBytes = std::min(m_options.maxAnswerBytes, kSmallAnswerBytes);
-    m_options.keepBytes = bool(m_onBytes.handle);
-    QThreadPool::globalInstance()->start([this] {
-        QByteArray body = BuildBody();
-        QMetaObject::invokeMethod(
-            this, [this, body = std::move(body)] { Post(body); }, Qt::QueuedConnection);
-    });
+} // namespace
+
+void PostAction(const QString& action, std::function<TFormLines()> lines, bool listAnswer,
+                QObject* context, std::function<void(const QByteArray& answer)> done) {
+    Post(action, std::move(lines), listAnswer, true, context,
+         [done = std::move(done)](const TPostResult& result) {
+             done(result.answered ? result.bytes : result.text.toUtf8());
+         });
 }
 
-QByteArray TThreadBaseAPI3::BuildBody() const {
-    TFormLines lines = GetParams();
-    lines.append({QStringLiteral("userapp"), m_strUserApp, {}});
-    return FormBody(lines);
-}
-
-void TThreadBaseAPI3::Post(const QByteArray& body) {
-    PostForm(m_url, body, m_options, [this](const TPostResult& result) { Finish(result); });
-}
-
-void TThreadBaseAPI3::Finish(const TPostResult& result) {
-    m_strResult = result.text;
-    if (m_context && FOnTerminate)
-        FOnTerminate(m_strResult);
-    if (m_context && m_onBytes.handle)
-        m_onBytes.handle(result.text.isEmpty() ? result.bytes : m_strResult.toUtf8());
-    deleteLater();
+void PostActionText(const QString& action, std::function<TFormLines()> lines, bool listAnswer,
+                    QObject* context, TRequestHandler done) {
+    Post(action, std::move(lines), listAnswer, false, context,
+         [done = std::move(done)](const TPostResult& result) { done(result.text); });
 }

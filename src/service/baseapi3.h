@@ -4,12 +4,14 @@
 #include "service/formpost.h"
 
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
 
 #include <functional>
+
+// The version every action is sent under: part of its address and of its signature.
+inline const QString kApiVersion = QStringLiteral("3.0");
 
 // Receives the answer body of a request, or a failure number as text (formpost.h).
 using TRequestHandler = std::function<void(const QString& result)>;
@@ -25,48 +27,15 @@ struct TBytesHandler {
 // it, and a larger one is cut off unread whatever the configured limit.
 inline constexpr qint64 kSmallAnswerBytes = 1 << 20;
 
-// One service request. An action class names the action and writes its form lines;
-// Start builds the lines, the signature and the body on a pool thread (a group send
-// may carry a million phones), posts through the network thread and hands the
-// result to the handler on the UI thread. The object frees itself once the handler
-// has returned; nobody keeps a pointer to it after Start.
-class TThreadBaseAPI3 : public QObject {
-    Q_OBJECT
-    Q_PROPERTY(QString GetApiVersion READ GetApiVersion CONSTANT)
-public:
-    QString GetApiVersion() const { return m_strVersion; }
-
-    // Starts the request with the fields as they are; they are not touched again.
-    // handler runs on the UI thread only while context lives: a request that ends
-    // after its view was destroyed is dropped. UI thread.
-    void Start(QObject* context, TRequestHandler handler);
-    void Start(QObject* context, TBytesHandler handler);
-
-protected:
-    TThreadBaseAPI3();
-
-    virtual QString GetPublicKey() const = 0;
-    virtual QString GetPrivateKey() const = 0;
-    virtual QString GetActionName() const = 0;
-    // The form lines in order, "key" and "sum" included; "userapp" is added here.
-    virtual TFormLines GetParams() const = 0;
-    // Whether the answer is a list (books, phones, campaigns, messages,
-    // exceptions, zones), held to the configured answer limit; any other is
-    // held to kSmallAnswerBytes.
-    virtual bool IsListAnswer() const { return false; }
-
-private:
-    QByteArray BuildBody() const;
-    void Post(const QByteArray& body);
-    void Finish(const TPostResult& result);
-
-    QString m_strResult;
-    const QString m_strVersion = QStringLiteral("3.0");
-    TRequestHandler FOnTerminate;
-    TBytesHandler m_onBytes;
-    QPointer<QObject> m_context;
-    // Read on the UI thread at Start, so the pool thread touches no shared state.
-    QString m_strUserApp;
-    QUrl m_url;
-    TPostOptions m_options;
-};
+// The request engine. Posts one action: the form lines are made, signed and
+// joined into the body on a pool thread (a group send may carry a million
+// phones), which hands the body straight to the network thread; done gets the
+// answer's bytes, or the failure number's text (formpost.h), on the UI thread
+// while context lives. lines runs on the pool thread and must touch nothing
+// shared. listAnswer: the answer is a list, held to the configured answer limit;
+// any other to kSmallAnswerBytes. UI thread.
+void PostAction(const QString& action, std::function<TFormLines()> lines, bool listAnswer,
+                QObject* context, std::function<void(const QByteArray& answer)> done);
+// The same with the answer as text, read off the UI thread when it is large.
+void PostActionText(const QString& action, std::function<TFormLines()> lines, bool listAnswer,
+                    QObject* context, TRequestHandler done);

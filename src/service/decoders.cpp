@@ -131,6 +131,7 @@ TEnvelope OpenEnvelopeWith(QByteArrayView utf8, const TCodeBand& band, TAnswer& 
     const TJsonValue root = doc.Root();
     const TJsonValue error = root.Member(QLatin1StringView("error"));
     if (!error.IsUndefined()) {
+        answer.refused = true;
         answer.text = error.Text();
         const TJsonValue code = root.Member(QLatin1StringView("code"));
         if (code.IsUndefined()) {
@@ -951,7 +952,8 @@ TAnswer ParseSendTypes(const QString& text, TSendTypeList& list) {
     return any ? Succeeded(answer) : answer;
 }
 
-TAnswer ParseCampaignPrice(const QString& text) {
+TAnswer ParseCampaignPrice(const QString& text, TAmount& amount) {
+    amount = {};
     TAnswer answer;
     TAnswerJson doc;
     TJsonValue result;
@@ -962,11 +964,17 @@ TAnswer ParseCampaignPrice(const QString& text) {
         answer.code = kPriceMissing;
         return answer;
     }
-    answer.text = price.Text();
+    amount.amount = price.Text();
     const TJsonValue currency = result.Member(QLatin1StringView("currency"));
     if (!currency.IsUndefined())
-        answer.text += u' ' + currency.Text();
+        amount.currency = currency.Text();
+    answer.text = currency.IsUndefined() ? amount.amount : amount.amount + u' ' + amount.currency;
     return Succeeded(answer);
+}
+
+TAnswer ParseCampaignPrice(const QString& text) {
+    TAmount amount;
+    return ParseCampaignPrice(text, amount);
 }
 
 TAnswer ParseCampaignPriceExt(const QString& text, TOperatorsList& list) {
@@ -1037,7 +1045,26 @@ TAnswer ParseCampaignPriceExt(const QString& text, TOperatorsList& list) {
     return Succeeded(answer);
 }
 
-TAnswer ParseSendSmsGroup(const QString& text) {
+namespace {
+
+// The text of a taken campaign: id [+ ";" + price] [+ " " + currency].
+QString TakenText(const TCampaignTaken& taken) {
+    QString text = taken.id;
+    if (taken.price)
+        text += u';' + *taken.price;
+    if (taken.currency)
+        text += u' ' + *taken.currency;
+    return text;
+}
+
+std::optional<QString> TextIfPresent(const TJsonValue& value) {
+    return value.IsUndefined() ? std::nullopt : std::optional<QString>(value.Text());
+}
+
+} // namespace
+
+TAnswer ParseSendSmsGroup(const QString& text, TCampaignTaken& taken) {
+    taken = {};
     TAnswer answer;
     TAnswerJson doc;
     TJsonValue result;
@@ -1052,16 +1079,19 @@ TAnswer ParseSendSmsGroup(const QString& text) {
     const TJsonValue price = result.Member(QLatin1StringView("price"));
     if (!price.IsUndefined() && !FieldNumber(price, TSign::NotNegative))
         return answer;
-    answer.text = id.Text();
-    if (!price.IsUndefined())
-        answer.text += u';' + price.Text();
-    const TJsonValue currency = result.Member(QLatin1StringView("currency"));
-    if (!currency.IsUndefined())
-        answer.text += u' ' + currency.Text();
+    taken = {id.Text(), TextIfPresent(price),
+             TextIfPresent(result.Member(QLatin1StringView("currency")))};
+    answer.text = TakenText(taken);
     return Succeeded(answer);
 }
 
-TAnswer ParseCreateCampaign(const QString& text) {
+TAnswer ParseSendSmsGroup(const QString& text) {
+    TCampaignTaken taken;
+    return ParseSendSmsGroup(text, taken);
+}
+
+TAnswer ParseCreateCampaign(const QString& text, TCampaignTaken& taken) {
+    taken = {};
     TAnswer answer;
     TAnswerJson doc;
     TJsonValue result;
@@ -1073,11 +1103,14 @@ TAnswer ParseCreateCampaign(const QString& text) {
         answer.code = kCampaignIncomplete;
         return answer;
     }
-    answer.text = id.Text() + u';' + price.Text();
-    const TJsonValue currency = result.Member(QLatin1StringView("currency"));
-    if (!currency.IsUndefined())
-        answer.text += u' ' + currency.Text();
+    taken = {id.Text(), price.Text(), TextIfPresent(result.Member(QLatin1StringView("currency")))};
+    answer.text = TakenText(taken);
     return Succeeded(answer);
+}
+
+TAnswer ParseCreateCampaign(const QString& text) {
+    TCampaignTaken taken;
+    return ParseCreateCampaign(text, taken);
 }
 
 TAnswer ParseAddressBookList(const QByteArray& answer, QStringList& books, bool withPhoneCount) {

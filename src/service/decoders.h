@@ -19,6 +19,9 @@ struct TAnswer {
     bool ok = false;
     int code = 0;
     QString text;
+    // The service answered with an error of its own (it said no), as opposed to
+    // no answer or one that could not be read: known from the one reading.
+    bool refused = false;
 };
 
 // Every decoder takes the completion handler's result: the service's JSON
@@ -27,6 +30,19 @@ struct TAnswer {
 // answer never stands whole in memory a second time; the others take the
 // text of an answer the engine holds to 1 MB. Output lists and records are
 // cleared first and stay aligned row by row whatever the answer holds.
+
+// An amount of money as the service wrote it; currency empty when it sent none.
+struct TAmount {
+    QString amount;
+    QString currency;
+};
+// A campaign the service took: its id, and its price and currency where it
+// sent them.
+struct TCampaignTaken {
+    QString id;
+    std::optional<QString> price;
+    std::optional<QString> currency;
+};
 
 // getUserBalance: text = balance + " " + currency.
 [[nodiscard]] TAnswer ParseBalance(const QString& answer, QString& balance, QString& currency);
@@ -37,13 +53,16 @@ struct TAnswer {
 [[nodiscard]] TAnswer ParseSendTypes(const QString& answer, TSendTypeList& list);
 // checkCampaignPrice(Group): text = price [+ " " + currency].
 [[nodiscard]] TAnswer ParseCampaignPrice(const QString& answer);
+[[nodiscard]] TAnswer ParseCampaignPrice(const QString& answer, TAmount& price);
 // checkCampaignPrice(Group)Ext: adds one partial answer to list (not cleared:
 // the answers for the parts of one mailing accumulate).
 [[nodiscard]] TAnswer ParseCampaignPriceExt(const QString& answer, TOperatorsList& list);
 // sendSmsGroup: text = id [+ ";" + price] [+ " " + currency].
 [[nodiscard]] TAnswer ParseSendSmsGroup(const QString& answer);
+[[nodiscard]] TAnswer ParseSendSmsGroup(const QString& answer, TCampaignTaken& taken);
 // createCampaign: text = id + ";" + price [+ " " + currency].
 [[nodiscard]] TAnswer ParseCreateCampaign(const QString& answer);
+[[nodiscard]] TAnswer ParseCreateCampaign(const QString& answer, TCampaignTaken& taken);
 // getAddressbook: one line per book, "id:name" or "id:name [phones]".
 [[nodiscard]] TAnswer ParseAddressBookList(const QByteArray& answer, QStringList& books,
                                            bool withPhoneCount);

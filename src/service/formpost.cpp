@@ -302,9 +302,11 @@ void Post(QNetworkAccessManager& manager, const QUrl& url, const QByteArray& bod
 } // namespace
 
 void PostForm(const QUrl& url, const QByteArray& body, const TPostOptions& options,
-              std::function<void(const TPostResult&)> done) {
-    // Lives on the calling thread until done has run there.
+              std::function<void(const TPostResult&)> done, QThread* replyThread) {
+    // Lives on the thread done runs on until it has run there.
     auto* receiver = new QObject;
+    if (replyThread)
+        receiver->moveToThread(replyThread);
     // A domain setting that makes no host leaves nothing to connect to.
     if (!url.isValid() || url.host().isEmpty())
         return Deliver(receiver, std::move(done), Failure(PostFailure::kNoClient));

@@ -6,6 +6,8 @@
 
 #include <functional>
 
+class QThread;
+
 // Result texts of a request that got no usable answer.
 namespace PostFailure {
 // HTTP error status, time-out, deadline passed, cut, answer over the size limit
@@ -54,7 +56,9 @@ struct TPostResult {
 };
 
 // Posts body as an application/x-www-form-urlencoded form. done runs once on the
-// calling thread's event loop, never before PostForm has returned. Redirects are
-// not followed: a signed request goes where it was built for or nowhere.
+// event loop of replyThread (the calling thread when null), never before PostForm
+// has returned: a worker that built a large body posts it without a detour
+// through the UI thread. Redirects are not followed: a signed request goes where
+// it was built for or nowhere.
 void PostForm(const QUrl& url, const QByteArray& body, const TPostOptions& options,
-              std::function<void(const TPostResult&)> done);
+              std::function<void(const TPostResult&)> done, QThread* replyThread = nullptr);

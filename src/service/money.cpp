@@ -22,10 +22,10 @@ QString Shown(double value, int decimals) {
     return locale.toString(value, 'f', decimals);
 }
 
-QString Format(const QString& text, bool cost) {
-    const qsizetype blank = text.indexOf(u' ');
-    const QString amount = blank < 0 ? text : text.left(blank);
-    const QString currency = CurrencyDisplay(blank < 0 ? QString() : text.mid(blank + 1).trimmed());
+// amount and currencyCode as they came; text, the two as one text, is shown
+// when they make no money.
+QString Format(const QString& amount, const QString& currencyCode, const QString& text, bool cost) {
+    const QString currency = CurrencyDisplay(currencyCode.trimmed());
     if (amount.isEmpty())
         return text;
     bool ok = false;
@@ -35,6 +35,12 @@ QString Format(const QString& text, bool cost) {
         return text;
     const QString shown = cost ? FormatAmount(value) : Shown(value, 2);
     return currency.isEmpty() ? shown : shown + u' ' + currency;
+}
+
+QString Format(const QString& text, bool cost) {
+    const qsizetype blank = text.indexOf(u' ');
+    return Format(blank < 0 ? text : text.left(blank), blank < 0 ? QString() : text.mid(blank + 1),
+                  text, cost);
 }
 
 } // namespace
@@ -65,6 +71,10 @@ QString CurrencyDisplay(const QString& code) {
 
 QString FormatPrice(const QString& text) {
     return Format(text, true);
+}
+
+QString FormatPrice(const TAmount& price) {
+    return Format(price.amount, price.currency, price.amount + u' ' + price.currency, true);
 }
 
 QString FormatBalance(double amount, const QString& currencyCode) {

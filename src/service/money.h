@@ -1,5 +1,7 @@
 #pragma once
 
+#include "service/decoders.h"
+
 #include <QString>
 
 // A decimal number as the service writes it: "," is the separator when the
@@ -30,5 +32,6 @@ QString CurrencyDisplay(const QString& code);
 // As FormatMoney, with the amount as FormatAmount shows it: "0.3650 USD" ->
 // "0.365 $".
 QString FormatPrice(const QString& text);
+QString FormatPrice(const TAmount& price);
 // An amount the program added up, with its currency code.
 QString FormatCost(double amount, const QString& currencyCode);

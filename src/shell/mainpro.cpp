@@ -26,6 +26,7 @@
 #include "service/money.h"
 #include "service/records.h"
 #include "service/sendtypes.h"
+#include "service/session.h"
 #include "shell/about.h"
 #include "shell/errorhelp.h"
 #include "shell/maintray.h"
@@ -57,6 +58,15 @@
 #include <numeric>
 #include <optional>
 #include <utility>
+
+namespace {
+
+// The calls of the account the settings hold.
+TServiceSession Session() {
+    return {Settings().sName, Settings().sPassword};
+}
+
+} // namespace
 
 namespace {
 
@@ -497,35 +507,31 @@ void TfrmMainPro::callBalance(bool title, bool status, bool lookup) {
         return;
     }
     s.bGetAllInfo = lookup;
-    int code = 0;
-    if (!CallAPI3CheckBalance(
-            s.sName, s.sPassword, this, [this](const QString& result) { respBalance(result); },
-            QString(), code)) {
+    Session().Call<TAmount>(this, CheckBalanceAction({}), [this](const TResult<TAmount>& result) {
+        if (!result.keysFailed)
+            return respBalance(result);
         setWindowTitle(LangText("main", "WinTitle", "Velura SMS"));
-        ShowError(code);
+        ShowError(result.code);
         // Keep refreshing: the next try may find the network back.
-        tmCheck->start(s.iPause * 60000);
-    }
+        tmCheck->start(Settings().iPause * 60000);
+    });
 }
 
-void TfrmMainPro::respBalance(const QString& result) {
+void TfrmMainPro::respBalance(const TResult<TAmount>& result) {
     TSettings& s = Settings();
-    QString amount;
-    QString currency;
-    const TAnswer answer = ParseBalance(result, amount, currency);
-    // An error answer is one whatever its code: code 0 with an error text is
-    // no balance.
-    if (!answer.ok || answer.code != 0 || answer.text.isEmpty()) {
+    const QString& amount = result.value.amount;
+    const QString& currency = result.value.currency;
+    if (!result.ok) {
         if (m_balanceToTitle)
             setWindowTitle(LangText("main", "WinTitle", "Velura SMS"));
         if (m_balanceToStatus)
-            ShowError(answer.code < 0 || answer.code == kNothingToReport ||
-                              IsPostFailureCode(answer.code)
-                          ? answer.code
+            ShowError(result.code < 0 || result.code == kNothingToReport ||
+                              IsPostFailureCode(result.code)
+                          ? result.code
                           : kNoBalance,
-                      answer.text);
+                      result.serviceText);
     } else {
-        QString joined = answer.text;
+        QString joined = amount + u' ' + currency;
         if (TimeZones.ID.isEmpty())
             callTimeZones();
         const QString sign = LangString(QStringLiteral("Currency"), currency, currency);
@@ -583,21 +589,16 @@ void TfrmMainPro::respCountry(const QString& answer) {
             language == u"RUSSIAN" || (language == u"UKRAINIAN" && !row->nameRu.isEmpty());
         s.sCountry = russianName ? row->nameRu : row->name;
     }
-    int code = 0;
-    CallAPI3GetPriceByCountryCode(
-        s.sName, s.sPassword, this, [this](const QString& result) { respPriceOfOne(result); },
-        s.sCountryShort, 1, code);
+    Session().Call<TAmount>(this, GetPriceByCountryCodeAction(s.sCountryShort, 1),
+                            [this](const TResult<TAmount>& result) { respPriceOfOne(result); });
 }
 
-void TfrmMainPro::respPriceOfOne(const QString& result) {
-    QString credits;
-    QString currency;
-    const TAnswer answer = ParsePriceByCountry(result, credits, currency);
-    if (answer.text.trimmed().isEmpty() || answer.code != 0)
+void TfrmMainPro::respPriceOfOne(const TResult<TAmount>& result) {
+    if (!result.ok)
         return;
-    lblAccount4_->setText(FormatPrice(answer.text));
+    lblAccount4_->setText(FormatPrice(result.value));
     // Either decimal separator is understood.
-    if (const auto price = ReadAmount(credits)) {
+    if (const auto price = ReadAmount(result.value.amount)) {
         Settings().fOneSmsCost = *price;
         UpdateLeftSms();
     }
@@ -614,16 +615,18 @@ void TfrmMainPro::UpdateLeftSms() {
 void TfrmMainPro::callTimeZones() {
     if (m_timeZonesPending || !HasAccount())
         return;
-    int code = 0;
-    m_timeZonesPending = CallAPI3GetTimeZoneList(
-        Settings().sName, Settings().sPassword, this,
-        TBytesHandler{[this](const QByteArray& result) { respTimeZoneList(result); }}, code);
+    m_timeZonesPending = true;
+    Session().Call<TLstTimeZone>(this, GetTimeZoneListAction(),
+                                 [this](const TResult<TLstTimeZone>& result) {
+                                     if (result.keysFailed)
+                                         m_timeZonesPending = false;
+                                     else
+                                         respTimeZoneList(result);
+                                 });
 }
 
-void TfrmMainPro::respTimeZoneList(const QByteArray& result) {
-    TLstTimeZone zones;
-    if (ParseTimeZoneList(result, zones).code != 0)
-        zones = {};
+void TfrmMainPro::respTimeZoneList(const TResult<TLstTimeZone>& result) {
+    const TLstTimeZone& zones = result.value;
     // By offset, then by name.
     std::vector<qsizetype> order(zones.ID.size());
     std::iota(order.begin(), order.end(), 0);
@@ -642,23 +645,26 @@ void TfrmMainPro::respTimeZoneList(const QByteArray& result) {
         TimeZones.Name << zones.Name.at(i);
         TimeZones.Caption << TimeZoneCaption(zones.Offset.at(i), zones.Name.at(i));
     }
-    int code = 0;
-    m_timeZonesPending = !TimeZones.ID.isEmpty() &&
-                         CallAPI3GetTimeZone(
-                             Settings().sName, Settings().sPassword, this,
-                             [this](const QString& answerText) { respTimeZone(answerText); }, code);
+    m_timeZonesPending = !TimeZones.ID.isEmpty();
+    if (!m_timeZonesPending)
+        return;
+    Session().Call<QString>(this, GetTimeZoneAction(), [this](const TResult<QString>& zone) {
+        if (zone.keysFailed)
+            m_timeZonesPending = false;
+        else
+            respTimeZone(zone);
+    });
 }
 
-void TfrmMainPro::respTimeZone(const QString& result) {
+void TfrmMainPro::respTimeZone(const TResult<QString>& result) {
     m_timeZonesPending = false;
-    const TAnswer answer = ParseTimeZone(result);
-    if (answer.code != 0) {
+    if (result.code != 0) {
         TimeZones.UserZone = QStringLiteral("Error");
         return;
     }
-    if (answer.text.trimmed().isEmpty())
+    if (result.value.trimmed().isEmpty())
         return;
-    TimeZones.SetUserZone(answer.text);
+    TimeZones.SetUserZone(result.value);
 }
 
 QString TfrmMainPro::TimeZoneCaption(const QString& offsetSeconds, const QString& name) {

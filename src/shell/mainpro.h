@@ -1,6 +1,8 @@
 #pragma once
 
 #include "messaging/sendmemory.h"
+#include "service/action.h"
+#include "service/records.h"
 #include "shell/mainproui.h"
 
 #include <QMainWindow>
@@ -77,13 +79,13 @@ private:
 
     void ClearAccountData();
     void callBalance(bool title, bool status, bool lookup);
-    void respBalance(const QString& result);
+    void respBalance(const TResult<TAmount>& result);
     void callCountry();
     void respCountry(const QString& answer);
-    void respPriceOfOne(const QString& result);
+    void respPriceOfOne(const TResult<TAmount>& result);
     void UpdateLeftSms();
-    void respTimeZoneList(const QByteArray& result);
-    void respTimeZone(const QString& result);
+    void respTimeZoneList(const TResult<TLstTimeZone>& result);
+    void respTimeZone(const TResult<QString>& result);
     void ShowError(int code, const QString& serviceText = {});
     // The panel with a text; a code shows "Why?" for its help.
     void ShowErrorPanel(const QString& text, int code);

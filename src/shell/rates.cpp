@@ -10,6 +10,7 @@
 #include "service/decoders.h"
 #include "service/loginlink.h"
 #include "service/money.h"
+#include "service/session.h"
 #include "widgets/busybar.h"
 #include "widgets/combolist.h"
 #include "widgets/linklabel.h"
@@ -171,28 +172,25 @@ void TfrmRates::Calculate() {
     if (country < 0 || country >= slCountryCodes.size() || edtSmsCount->value() <= 0)
         return;
     SetBusy(true);
-    int code = 0;
-    if (!CallAPI3GetPriceByCountryCode(
-            m_strLogin, m_strPassword, this, [this](const QString& answer) { respPrice(answer); },
-            slCountryCodes.at(country), edtSmsCount->value(), code))
-        respPrice({});
+    TServiceSession(m_strLogin, m_strPassword)
+        .Call<TAmount>(
+            this, GetPriceByCountryCodeAction(slCountryCodes.at(country), edtSmsCount->value()),
+            [this](const TResult<TAmount>& result) { respPrice(result); });
 }
 
-void TfrmRates::respPrice(const QString& answer) {
+void TfrmRates::respPrice(const TResult<TAmount>& result) {
     SetBusy(false);
-    QString credits, currency;
-    const TAnswer result = ParsePriceByCountry(answer, credits, currency);
     lblReturnFunds->hide();
-    if (!result.ok || result.text.trimmed().isEmpty()) {
+    if (!result.ok) {
         lblTotalCost->setText(TotalCaption() + QStringLiteral(" <b>") +
                               Lang("msgError", "error").toHtmlEscaped() + QStringLiteral("</b>"));
         return;
     }
     lblTotalCost->setText(TotalCaption() + QStringLiteral(" <b>") +
-                          FormatPrice(result.text).toHtmlEscaped() + QStringLiteral("</b>"));
+                          FormatPrice(result.value).toHtmlEscaped() + QStringLiteral("</b>"));
     if (edtSmsCount->value() < 2)
         return;
-    sValueForAdd = QString::number(ReadServiceNumber(result.text.section(u' ', 0, 0)), 'f', 2);
+    sValueForAdd = QString::number(ReadServiceNumber(result.value.amount), 'f', 2);
     lblReturnFunds->setUrl(
         GetAutoLoginURL(m_strLogin, m_strPassword,
                         LangString(QStringLiteral("url"), QStringLiteral("urlPay2"),

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "service/action.h"
 #include "widgets/embeddedview.h"
 
 #include <QStringList>
@@ -31,7 +32,7 @@ private:
     void SetBusy(bool busy);
     void respDetectCountry(const QString& answer);
     void Calculate();
-    void respPrice(const QString& answer);
+    void respPrice(const TResult<TAmount>& result);
     void HeaderLinkActivated(const QString& link);
 
     // Country codes in the order of edtCountries.

@@ -8,10 +8,10 @@
 #include "core/settings.h"
 #include "service/actions/api3_setcurrency.h"
 #include "service/actions/api3_settimezone.h"
-#include "service/apikeys.h"
 #include "service/decoders.h"
 #include "service/formpost.h"
 #include "service/records.h"
+#include "service/session.h"
 #include "widgets/application.h"
 #include "widgets/linklabel.h"
 #include "widgets/statusline.h"
@@ -315,14 +315,6 @@ void TwndSettings::ToggleAdditional() {
         move(x(), screen->availableGeometry().center().y() - frameGeometry().height() / 2);
 }
 
-// The key cache knows whose keys it holds: another login or password asks the
-// service, the same one asks nobody, here and in the window after Save.
-bool TwndSettings::KeysFor(const QString& login, const QString& password, QString& publicKey,
-                           QString& privateKey, int& code) {
-    code = 0;
-    return GetPublicPrivateKey(login, password, publicKey, false, code, privateKey);
-}
-
 void TwndSettings::SetBusy(bool busy) {
     m_busyState->Set(busy);
 }
@@ -340,10 +332,10 @@ namespace {
 
 // A change answer that is not "true": the service's error as it sent it (code
 // 0 included), or, for "successful": false, a refusal without a reason.
-std::pair<int, QString> ChangeRefusal(const TAnswer& result) {
+std::pair<int, QString> ChangeRefusal(const TResult<bool>& result) {
     if (result.ok)
         return {kRefusedNoCode, {}};
-    return {result.code, result.text};
+    return {result.code, result.serviceText};
 }
 
 } // namespace
@@ -360,23 +352,15 @@ void TwndSettings::callSetCurrency(int index) {
     }
     const QString previousSign = CurrencySign;
     SetBusy(true);
-    QString publicKey, privateKey;
-    int code = 0;
-    const bool started =
-        KeysFor(login, password, publicKey, privateKey, code) &&
-        StartAPI3SetCurrency(
-            publicKey, privateKey, this,
-            [this, previousSign](const QString& answer) { respSetCurrency(answer, previousSign); },
-            QString::fromLatin1(kCurrencies[index].code), code);
-    if (started) {
-        CurrencySign = chosen;
-        lbNotifCurr->setText(CurrencySign);
-        return;
-    }
-    SetBusy(false);
-    SelectCurrencySign();
-    ChangeFailed(Msg("ErrSetCurrencyErr", "Failed to set currency."), code, {});
-    CloseIfAsked();
+    // The key cache knows whose keys it holds: another login or password asks
+    // the service, the same one asks nobody, here and in the window after Save.
+    TServiceSession(login, password)
+        .Call<bool>(this, SetCurrencyAction(QString::fromLatin1(kCurrencies[index].code)),
+                    [this, previousSign](const TResult<bool>& result) {
+                        respSetCurrency(result, previousSign);
+                    });
+    CurrencySign = chosen;
+    lbNotifCurr->setText(CurrencySign);
 }
 
 // A close asked for while an answer was due happens once the answer is shown.
@@ -385,11 +369,10 @@ void TwndSettings::CloseIfAsked() {
         done(*asked);
 }
 
-void TwndSettings::respSetCurrency(const QString& answer, const QString& previousSign) {
+void TwndSettings::respSetCurrency(const TResult<bool>& result, const QString& previousSign) {
     SetBusy(false);
     const auto closeIfAsked = qScopeGuard([this] { CloseIfAsked(); });
-    const TAnswer result = ParseSuccessful(answer);
-    if (result.ok && result.text.compare(QStringLiteral("true"), Qt::CaseInsensitive) == 0)
+    if (result.ok && result.value)
         return;
     // The service kept its currency: show the sign it still has.
     CurrencySign = previousSign;
@@ -487,23 +470,16 @@ void TwndSettings::Save() {
 void TwndSettings::callSetTimeZone(int zone) {
     const TSettings& s = Settings();
     const QString zoneId = TimeZones.ID.at(zone);
-    QString publicKey, privateKey;
-    int code = 0;
     SetBusy(true);
-    if (KeysFor(s.sName, s.sPassword, publicKey, privateKey, code) &&
-        StartAPI3SetTimeZone(
-            publicKey, privateKey, this,
-            [this, zoneId](const QString& answer) { respSetTimeZone(answer, zoneId); }, zoneId,
-            code))
-        return;
-    SetBusy(false);
-    ZoneChangeFailed(code, {});
+    TServiceSession(s.sName, s.sPassword)
+        .Call<bool>(this, SetTimeZoneAction(zoneId), [this, zoneId](const TResult<bool>& result) {
+            respSetTimeZone(result, zoneId);
+        });
 }
 
-void TwndSettings::respSetTimeZone(const QString& answer, const QString& zoneId) {
+void TwndSettings::respSetTimeZone(const TResult<bool>& result, const QString& zoneId) {
     SetBusy(false);
-    const TAnswer result = ParseSuccessful(answer);
-    if (result.ok && result.text.compare(QStringLiteral("true"), Qt::CaseInsensitive) == 0) {
+    if (result.ok && result.value) {
         TimeZones.SetUserZone(zoneId);
         accept();
         return;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "service/action.h"
 #include "shell/settingsdialogui.h"
 
 #include <QDialog>
@@ -37,14 +38,12 @@ private:
     void Save();
     void CreateAccount();
     void callSetCurrency(int index);
-    void respSetCurrency(const QString& answer, const QString& previousSign);
+    void respSetCurrency(const TResult<bool>& result, const QString& previousSign);
     void callSetTimeZone(int zone);
-    void respSetTimeZone(const QString& answer, const QString& zoneId);
+    void respSetTimeZone(const TResult<bool>& result, const QString& zoneId);
     void ChangeFailed(const QString& what, int code, const QString& serviceText);
     void ZoneChangeFailed(int code, const QString& serviceText);
     void SelectCurrencySign();
-    bool KeysFor(const QString& login, const QString& password, QString& publicKey,
-                 QString& privateKey, int& code);
     void SetBusy(bool busy);
     void CloseIfAsked();
     void UpdateServiceNotice();

@@ -123,7 +123,7 @@ private:
     // The pending send goes on unless it went out before and the user says no.
     void SendPending();
     // The pending send as the mailing run takes it: the short requests.
-    TMailing PendingMailing() const;
+    TMailingMessage PendingMailing() const;
     TListForSend PendingList() const;
     void callPrice();
     void PriceAnswered(const TOperatorsList& price);

@@ -176,8 +176,8 @@ void TwndMain::SendPending() {
     callSend();
 }
 
-TMailing TwndMain::PendingMailing() const {
-    TMailing mailing;
+TMailingMessage TwndMain::PendingMailing() const {
+    TMailingMessage mailing;
     mailing.from = m_pending.sender;
     mailing.message = m_pending.message;
     mailing.full = false;

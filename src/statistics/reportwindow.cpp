@@ -14,6 +14,7 @@
 #include "service/decoders.h"
 #include "service/loginlink.h"
 #include "service/money.h"
+#include "service/session.h"
 #include "statistics/reportrules.h"
 #include "statistics/sentlist.h"
 #include "widgets/busybar.h"
@@ -83,7 +84,9 @@ TReportRows ReportRows(const TListSMSID& list, const std::atomic<bool>& stop) {
                                   return Msg(QStringLiteral("Report_") + status, status);
                               }),
                          sent, done, ReportSpeed(sent, done),
-                         once(prices, f[TListSMSID::Price], FormatPrice), f[TListSMSID::Text]});
+                         once(prices, f[TListSMSID::Price],
+                              [](const QString& price) { return FormatPrice(price); }),
+                         f[TListSMSID::Text]});
         }
         if (qsizetype(part.size()) < kEntriesPerPart || stop)
             break;
@@ -356,24 +359,23 @@ void TwndReport::StartNextBatch() {
         return;
     }
     const QStringList batch = m_batches.takeFirst();
-    int code = 0;
-    if (!CallAPI3GetTaskInfo(
-            strLogin, strPassword, this,
-            TBytesHandler{[this](const QByteArray& answer) { respThreadReLoadListAPI3(answer); }},
-            batch, code)) {
-        m_batches.clear();
-        ShowError(-2, QString());
-        AttachErrorCode(lbErr, code);
-        FinishRefresh();
-    }
+    TServiceSession(strLogin, strPassword)
+        .Call<TLstTaskInfo>(this, GetTaskInfoAction(batch),
+                            [this](const TResult<TLstTaskInfo>& result) { BatchAnswered(result); });
 }
 
-void TwndReport::respThreadReLoadListAPI3(const QByteArray& strSrc) {
-    TLstTaskInfo info;
-    const TAnswer answer = ParseTaskInfo(strSrc, info);
-    if (!answer.ok) {
-        ShowError(answer.code != 0 ? answer.code : kUndecodedAnswer, answer.text);
+void TwndReport::BatchAnswered(const TResult<TLstTaskInfo>& result) {
+    if (result.keysFailed) {
+        m_batches.clear();
+        ShowError(-2, QString());
+        AttachErrorCode(lbErr, result.code);
+        FinishRefresh();
+        return;
+    }
+    if (!result.ok) {
+        ShowError(result.code != 0 ? result.code : kUndecodedAnswer, result.serviceText);
     } else {
+        TLstTaskInfo info = result.value;
         TimeCorrect(info.SentDate);
         TimeCorrect(info.DoneDate);
         for (qsizetype i = 0; i < info.Count(); ++i) {
@@ -397,8 +399,7 @@ void TwndReport::respThreadReLoadListAPI3(const QByteArray& strSrc) {
 void TwndReport::FinishRefresh() {
     SaveList();
     PrepareTable();
-    FillTable();
-    m_refreshGeneration = m_fillGeneration;
+    FillTable(true);
 }
 
 TwndReport::TListWrite TwndReport::TakeListWrite() {
@@ -467,21 +468,20 @@ void TwndReport::PrepareTable() {
     m_grid.replace(blank);
 }
 
-void TwndReport::FillTable() {
-    const quint64 generation = ++m_fillGeneration;
+void TwndReport::FillTable(bool endsRefresh) {
+    const TLatestOnly::TToken token = m_fillLatest.Next();
     m_filling = true;
     UpdateBusy();
     const TListSMSID* list = m_lsSMSID;
     OnWorker<TReportRows>([list, &closing = m_closing] { return ReportRows(*list, closing); },
-                          [this, generation](TReportRows rows) {
-                              if (generation != m_fillGeneration)
+                          [this, token, endsRefresh](TReportRows rows) {
+                              if (!m_fillLatest.IsLatest(token))
                                   return;
                               ShowHeader();
                               m_grid.replace(rows);
                               m_filling = false;
                               // Rows asked for before the refresh ended do not end it.
-                              const bool refresh =
-                                  m_refreshing && generation == m_refreshGeneration;
+                              const bool refresh = m_refreshing && endsRefresh;
                               if (refresh)
                                   m_refreshing = false;
                               UpdateBusy();
@@ -508,7 +508,7 @@ void TwndReport::ClearList() {
                               QMessageBox::No) != QMessageBox::Yes)
         return;
     // Rows on their way show the list as it was.
-    ++m_fillGeneration;
+    m_fillLatest.Drop();
     m_filling = false;
     UpdateBusy();
     PrepareTable();

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "core/handback.h"
 #include "core/parallellists.h"
 #include "fileformats/spreadsheetwriter.h"
+#include "service/action.h"
+#include "service/records.h"
 #include "widgets/checkgridrecord.h"
 
 #include <QDialog>
@@ -94,7 +97,8 @@ public:
     void callThreadReLoadList();
     void PrepareTable();
     // Makes the rows from the list on a worker; the table shows them when done.
-    void FillTable();
+    // endsRefresh: the rows of a refresh, whose arrival ends it.
+    void FillTable(bool endsRefresh = false);
     void TimeCorrect(QStringList& lsDate) const;
     void TimerStart();
     void TimerStop();
@@ -121,7 +125,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void respThreadReLoadListAPI3(const QByteArray& strSrc);
+    void BatchAnswered(const TResult<TLstTaskInfo>& result);
     void StartNextBatch();
     void FinishRefresh();
     void ShowError(int code, const QString& serviceText);
@@ -148,8 +152,7 @@ private:
     bool m_listChanged = false;
     bool m_widthsSet = false;
     // Rows made before a later fill was asked for are not shown.
-    quint64 m_fillGeneration = 0;
-    quint64 m_refreshGeneration = 0; // the fill that ends the refresh
+    TLatestOnly m_fillLatest;
     bool m_filling = false;
     // The window's worker: list work runs in order, and the window waits for
     // it when it closes, as it reads the list.

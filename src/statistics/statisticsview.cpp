@@ -30,11 +30,9 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
-#include <QPointer>
 #include <QSet>
 #include <QStackedWidget>
 #include <QTableWidget>
-#include <QThreadPool>
 #include <QTimer>
 
 namespace {
@@ -263,7 +261,7 @@ void TfrmStatistics::ClearList(bool) {
     fFrom = 0;
     fTotal = 0;
     // An answer to a request from before the clear must not fill the new list.
-    ++m_listGeneration;
+    m_listToken = m_listLatest.Next();
     SetListBusy(false);
     lblUpdate->setEnabled(false);
     lblShowMore->hide();
@@ -293,27 +291,22 @@ void TfrmStatistics::callCampaignList() {
     if (m_strLogin.isEmpty() || m_strPassword.isEmpty())
         return;
     SetListBusy(true);
-    const quint64 generation = m_listGeneration;
-    int code = 0;
-    if (!CallAPI3GetCampaignList(m_strLogin, m_strPassword, this,
-                                 TBytesHandler{[this, generation](const QByteArray& answer) {
-                                     respCampaignList(answer, generation);
-                                 }},
-                                 fFrom, kPage, code))
-        respCampaignList(QByteArray::number(code), generation);
+    Session().Call<TCampaignPage>(
+        this, GetCampaignListAction(fFrom, kPage),
+        [this, token = m_listToken](const TResult<TCampaignPage>& result) {
+            respCampaignList(result, token);
+        });
 }
 
-void TfrmStatistics::respCampaignList(const QByteArray& answer, quint64 generation) {
-    if (generation != m_listGeneration)
+void TfrmStatistics::respCampaignList(const TResult<TCampaignPage>& result,
+                                      TLatestOnly::TToken token) {
+    if (!m_listLatest.IsLatest(token))
         return;
-    TLstStatistics page;
-    int total = 0;
-    const TAnswer result = ParseCampaignList(answer, page, total);
     if (result.ok) {
-        fTotal = total;
+        fTotal = result.value.total;
         m_listZone = ShownAccountZone();
         UpdateZoneCaptions();
-        m_allCampaigns.AppendRows(page);
+        m_allCampaigns.AppendRows(result.value.campaigns);
         ShowCampaigns();
         RefreshSenders();
         // The filter may want older campaigns: the next page comes first.
@@ -330,7 +323,7 @@ void TfrmStatistics::respCampaignList(const QByteArray& answer, quint64 generati
     tmUpdate->start();
     UpdateListChart();
     UpdateFooter();
-    pnlError->ShowCode(result.ok ? 0 : result.code, result.text);
+    pnlError->ShowCode(result.code, result.serviceText);
     Q_EMIT listLoaded();
 }
 
@@ -356,29 +349,28 @@ void TfrmStatistics::RemoveCampaign() {
     if (m_listState->busy() || !lstStatistics.ID.contains(id))
         return;
     SetListBusy(true);
-    const quint64 generation = m_listGeneration;
-    const auto answered = [this, id, generation](const QString& answer) {
-        SetListBusy(false);
-        const TAnswer result = ParseDeleteCampaign(answer);
-        if (generation != m_listGeneration)
-            return;
-        pnlError->ShowCode(result.ok ? 0 : result.code, result.text);
-        if (!result.ok)
-            return;
-        // The row is found again by its id: the list may have been re-sorted.
-        const int row = int(lstStatistics.ID.indexOf(id));
-        if (row >= 0)
-            m_campaigns.removeRecords({row});
-        if (const qsizetype loaded = m_allCampaigns.ID.indexOf(id); loaded >= 0)
-            m_allCampaigns.DeleteRow(loaded);
-        fTotal = std::max(0, fTotal - 1);
-        m_totals = CampaignTotals(lstStatistics);
-        UpdateListChart();
-        UpdateFooter();
-    };
-    int code = 0;
-    if (!CallAPI3DeleteCampaign(m_strLogin, m_strPassword, this, answered, id, code))
-        answered(QString::number(code));
+    Session().Call<bool>(this, DeleteCampaignAction(id),
+                         [this, id, token = m_listToken](const TResult<bool>& result) {
+                             SetListBusy(false);
+                             if (!m_listLatest.IsLatest(token))
+                                 return;
+                             pnlError->ShowCode(result.code, result.serviceText);
+                             if (result.ok)
+                                 CampaignRemoved(id);
+                         });
+}
+
+void TfrmStatistics::CampaignRemoved(const QString& id) {
+    // The row is found again by its id: the list may have been re-sorted.
+    const int row = int(lstStatistics.ID.indexOf(id));
+    if (row >= 0)
+        m_campaigns.removeRecords({row});
+    if (const qsizetype loaded = m_allCampaigns.ID.indexOf(id); loaded >= 0)
+        m_allCampaigns.DeleteRow(loaded);
+    fTotal = std::max(0, fTotal - 1);
+    m_totals = CampaignTotals(lstStatistics);
+    UpdateListChart();
+    UpdateFooter();
 }
 
 void TfrmStatistics::UpdateListChart() {
@@ -515,22 +507,19 @@ void TfrmStatistics::OpenCampaign() {
 }
 
 void TfrmStatistics::callDeliveryStats() {
-    ++m_detailsGeneration;
-    const quint64 generation = m_detailsGeneration;
+    const TLatestOnly::TToken token = m_detailsLatest.Next();
     SetDetailsBusy(true);
-    int code = 0;
-    if (m_strLogin.isEmpty() || m_strPassword.isEmpty() ||
-        !CallAPI3GetCampaignDeliveryStatsGroup(
-            m_strLogin, m_strPassword, this,
-            TBytesHandler{[this, generation](const QByteArray& answer) {
-                respDeliveryStats(answer, generation);
-            }},
-            m_listCampaign, code))
-        respDeliveryStats(QByteArray::number(code), generation);
+    // The bytes come undecoded: the decoding and the counts made from the list
+    // share one pool thread below.
+    Session().Send(this, GetCampaignDeliveryStatsGroupAction(m_listCampaign).form,
+                   [this, token](const TResult<QByteArray>& result) {
+                       respDeliveryStats(result.ok ? result.value : QByteArray::number(result.code),
+                                         token);
+                   });
 }
 
-void TfrmStatistics::respDeliveryStats(const QByteArray& answer, quint64 generation) {
-    if (generation != m_detailsGeneration)
+void TfrmStatistics::respDeliveryStats(const QByteArray& answer, TLatestOnly::TToken token) {
+    if (!m_detailsLatest.IsLatest(token))
         return;
     // A campaign of a million numbers takes seconds to decode: a pool thread
     // does it, and the view only swaps the finished lists in.
@@ -541,32 +530,30 @@ void TfrmStatistics::respDeliveryStats(const QByteArray& answer, quint64 generat
         TDeliveryTotals totals;
         QList<QPointF> overTime;
     };
-    QPointer<TfrmStatistics> self(this);
     // The decoder turns the times into the account's zone as it is now.
     m_detailsZone = ShownAccountZone();
     // Soon the only copy: freed before the columns made from it grow.
     auto bytes = std::make_shared<QByteArray>(answer);
-    QThreadPool::globalInstance()->start([self, bytes, generation] {
-        auto decoded = std::make_shared<TDecoded>();
-        decoded->result = ParseDeliveryStats(*bytes, decoded->list);
-        *bytes = QByteArray();
-        FillDeliverySpeeds(decoded->list);
-        decoded->totals = CountDeliveryStatuses(decoded->list);
-        decoded->delivered = decoded->totals.count[dkDelivered];
-        decoded->overTime = DeliveredOverTime(decoded->list);
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, decoded, generation] {
-                if (!self || generation != self->m_detailsGeneration)
-                    return;
-                self->UpdateZoneCaptions();
-                self->chtDelivery->ShowDelivery(decoded->totals, decoded->overTime);
-                self->ShowDeliveryStats(decoded->list, decoded->delivered);
-                self->pnlError->ShowCode(decoded->result.ok ? 0 : decoded->result.code,
-                                         decoded->result.text);
-            },
-            Qt::QueuedConnection);
-    });
+    RunOnPool(
+        this,
+        [bytes] {
+            auto decoded = std::make_shared<TDecoded>();
+            decoded->result = ParseDeliveryStats(*bytes, decoded->list);
+            *bytes = QByteArray();
+            FillDeliverySpeeds(decoded->list);
+            decoded->totals = CountDeliveryStatuses(decoded->list);
+            decoded->delivered = decoded->totals.count[dkDelivered];
+            decoded->overTime = DeliveredOverTime(decoded->list);
+            return decoded;
+        },
+        [this, token](const std::shared_ptr<TDecoded>& decoded) {
+            if (!m_detailsLatest.IsLatest(token))
+                return;
+            UpdateZoneCaptions();
+            chtDelivery->ShowDelivery(decoded->totals, decoded->overTime);
+            ShowDeliveryStats(decoded->list, decoded->delivered);
+            pnlError->ShowCode(decoded->result.ok ? 0 : decoded->result.code, decoded->result.text);
+        });
 }
 
 void TfrmStatistics::ShowDeliveryStats(TLstStatistics2& list, qint64 delivered) {
@@ -629,20 +616,17 @@ void TfrmStatistics::callAddException() {
         return;
     }
     // Each answer, whatever it says, sends the next number.
-    const auto next = [this](const QString& answer) {
-        const TAnswer result = ParseAddException(answer);
-        m_addedToExceptions += result.ok ? 1 : 0;
-        if (!result.ok && m_addExceptionCode == 0) {
-            m_addExceptionCode = result.code != 0 ? result.code : kNewIdMissingCode;
-            m_addExceptionText = result.text;
-        }
-        m_slPhonesForAdd.removeFirst();
-        callAddException();
-    };
-    int code = 0;
-    if (!CallAPI3AddPhoneToExceptions(m_strLogin, m_strPassword, this, next, {},
-                                      m_slPhonesForAdd.first(), m_sReasonForAdd, code))
-        next(QString::number(code));
+    Session().Call<QString>(
+        this, AddPhoneToExceptionsAction({}, m_slPhonesForAdd.first(), m_sReasonForAdd),
+        [this](const TResult<QString>& result) {
+            m_addedToExceptions += result.ok ? 1 : 0;
+            if (!result.ok && m_addExceptionCode == 0) {
+                m_addExceptionCode = result.code != 0 ? result.code : kNewIdMissingCode;
+                m_addExceptionText = result.serviceText;
+            }
+            m_slPhonesForAdd.removeFirst();
+            callAddException();
+        });
 }
 
 // --- footer ----------------------------------------------------------------------

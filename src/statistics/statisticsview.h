@@ -1,6 +1,9 @@
 #pragma once
 
+#include "core/handback.h"
+#include "service/actions/api3_getcampaignlist.h"
 #include "service/records.h"
+#include "service/session.h"
 #include "service/zonename.h"
 #include "statistics/statisticsrules.h"
 #include "statistics/statisticsviewui.h"
@@ -64,14 +67,15 @@ private:
     void SetDetailsBusy(bool busy);
 
     void callCampaignList();
-    void respCampaignList(const QByteArray& answer, quint64 generation);
+    void respCampaignList(const TResult<TCampaignPage>& result, TLatestOnly::TToken token);
     void OpenCampaign();
     void callDeliveryStats();
-    void respDeliveryStats(const QByteArray& answer, quint64 generation);
+    void respDeliveryStats(const QByteArray& answer, TLatestOnly::TToken token);
     void ShowDeliveryStats(TLstStatistics2& list, qint64 delivered);
     void AddToExceptions(bool focusedOnly);
     void callAddException();
     void RemoveCampaign();
+    void CampaignRemoved(const QString& id);
     void ReturnToList();
     void SearchChanged(const QString& text);
     void TickList();
@@ -98,9 +102,13 @@ private:
     // The zone the times of each list were turned into as it was loaded.
     TShownZone m_listZone;
     TShownZone m_detailsZone;
-    // Answers of requests started before a reload are dropped.
-    quint64 m_listGeneration = 0;
-    quint64 m_detailsGeneration = 0;
+    // The account's calls to the service.
+    TServiceSession Session() const { return {m_strLogin, m_strPassword}; }
+    // Answers of requests started before a reload are dropped: the list's
+    // requests share the token of its last clear.
+    TLatestOnly m_listLatest;
+    TLatestOnly::TToken m_listToken;
+    TLatestOnly m_detailsLatest;
     // The first number the service refused for the exceptions in this run.
     int m_addExceptionCode = 0;
     QString m_addExceptionText;

@@ -152,7 +152,7 @@ private Q_SLOTS:
         run.SetAccount(kLogin, kPassword);
         QSignalSpy finished(&run, &TMailingRun::finished);
         QSignalSpy starting(&run, &TMailingRun::requestStarting);
-        TMailing mailing;
+        TMailingMessage mailing;
         mailing.from = QStringLiteral("Velura");
         mailing.message = QString::fromLatin1(QTest::currentDataTag());
         const TMailingPrint print =
@@ -221,7 +221,7 @@ private Q_SLOTS:
         run.SetAccount(kLogin, kPassword);
         QSignalSpy priced(&run, &TMailingRun::priced);
         QSignalSpy failed(&run, &TMailingRun::priceFailed);
-        TMailing mailing;
+        TMailingMessage mailing;
         mailing.from = QStringLiteral("Velura");
         mailing.message = QStringLiteral("Hello");
         run.Price(mailing, List({"Friends", "Customers", kNumbers}), {}, QStringLiteral("en"));
@@ -250,7 +250,7 @@ private Q_SLOTS:
         run.SetAccount(kLogin, kPassword);
         QSignalSpy priced(&run, &TMailingRun::priced);
         QSignalSpy finished(&run, &TMailingRun::finished);
-        TMailing mailing;
+        TMailingMessage mailing;
         mailing.from = QStringLiteral("Velura");
         mailing.message = QStringLiteral("Dropped price");
         run.Price(mailing, List({kNumbers}), {}, QStringLiteral("en"));

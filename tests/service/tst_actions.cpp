@@ -81,49 +81,50 @@ private Q_SLOTS:
 
         row("getUserBalance",
             [](QObject* o, TRequestHandler h, int& c) {
-                return StartAPI3CheckBalance(kPub, kPriv, o, h, "EUR", c);
+                return StartForm(CheckBalanceAction("EUR").form, {kPub, kPriv}, o, h, c);
             },
             "getUserBalance", "key, sum, currency", "currency, key, 3.0, private key",
             {{"currency", "EUR"}});
         row("getUserBalance, no currency given",
             [](QObject* o, TRequestHandler h, int& c) {
-                return StartAPI3CheckBalance(kPub, kPriv, o, h, "", c);
+                return StartForm(CheckBalanceAction("").form, {kPub, kPriv}, o, h, c);
             },
             "getUserBalance", "key, sum, currency", "currency, key, 3.0, private key",
             {{"currency", ""}});
         row("setNewCurrency",
             [](QObject* o, TRequestHandler h, int& c) {
-                return StartAPI3SetCurrency(kPub, kPriv, o, h, "UAH", c);
+                return StartForm(SetCurrencyAction("UAH").form, {kPub, kPriv}, o, h, c);
             },
             "setNewCurrency", "key, sum, currency", "currency, key, 3.0, private key",
             {{"currency", "UAH"}});
         row("checkCampaignPrice",
             [=](QObject* o, TRequestHandler h, int& c) {
-                return StartAPI3CheckCampaignPrice(kPub, kPriv, o, h, "Shop", text, "17", c);
+                return StartForm(CheckCampaignPriceAction("Shop", text, "17").form, {kPub, kPriv},
+                                 o, h, c);
             },
             "checkCampaignPrice", "key, sum, sender, text, list_id",
             "key, list_id, sender, text, 3.0, private key",
             {{"sender", "Shop"}, {"text", text}, {"list_id", "17"}});
         row("checkCampaignPrice, TABs of the values' own",
             [=](QObject* o, TRequestHandler h, int& c) {
-                return StartAPI3CheckCampaignPrice(kPub, kPriv, o, h, "Sh\top", "a\tb\r\nc", "17",
-                                                   c);
+                return StartForm(CheckCampaignPriceAction("Sh\top", "a\tb\r\nc", "17").form,
+                                 {kPub, kPriv}, o, h, c);
             },
             "checkCampaignPrice", "key, sum, sender, text, list_id",
             "key, list_id, sender, text, 3.0, private key",
             {{"sender", "Sh op"}, {"text", "a b\r\nc"}, {"list_id", "17"}});
         row("checkCampaignPriceGroup",
             [=](QObject* o, TRequestHandler h, int& c) {
-                return StartAPI3CheckCampaignPriceGroup(kPub, kPriv, o, h, "Shop", text, phones,
-                                                        personal, c);
+                return StartForm(CheckCampaignPriceGroupAction("Shop", text, phones, personal).form,
+                                 {kPub, kPriv}, o, h, c);
             },
             "checkCampaignPriceGroup", "key, sum, sender, text, phones",
             "key, phones, sender, text, 3.0, private key",
             {{"sender", "Shop"}, {"text", text}, {"phones", phonesJson}});
         row("checkCampaignPriceExt",
             [=](QObject* o, TRequestHandler h, int& c) {
-                return StartAPI3CheckCampaignPriceExt(kPub, kPriv, o, h, "Shop", text, "17", option,
-                                                      "en", c);
+                return StartForm(CheckCampaignPriceExtAction("Shop", text, "17", option, "en").form,
+                                 {kPub, kPriv}, o, h, c);
             },
             "checkCampaignPriceExt", "sendOption, key, sum, sender, text, list_id, lng",
             "key, list_id, lng, sendOption, sender, text, 3.0, private key",
@@ -134,8 +135,10 @@ private Q_SLOTS:
              {"lng", "en"}});
         row("checkCampaignPriceGroupExt",
             [=](QObject* o, TRequestHandler h, int& c) {
-                return StartAPI3CheckCampaignPriceGroupExt(kPub, kPriv, o, h, "Shop", text, phones,
-                                                           personal, option, "en", c);
+                return StartForm(
+                    CheckCampaignPriceGroupExtAction("Shop", text, phones, personal, option, "en")
+                        .form,
+                    {kPub, kPriv}, o, h, c);
             },
             "checkCampaignPriceGroupExt", "sendOption, key, sum, sender, text, phones, lng",
             "key, lng, phones, sendOption, sender, text, 3.0, private key",
@@ -151,9 +154,11 @@ private Q_SLOTS:
                                       "private key";
         row("sendSmsGroup",
             [=](QObject* o, TRequestHandler h, int& c) {
-                return StartAPI3SendSMSGroup(kPub, kPriv, o, h, "Shop", phones, text, personal,
-                                             "2030-01-02 03:04:05", "100", "10", "6",
-                                             "380509998877", option, c);
+                return StartForm(
+                    SendSmsGroupAction({"Shop", phones, text, personal, "2030-01-02 03:04:05",
+                                        "100", "10", "6", "380509998877", option})
+                        .form,
+                    {kPub, kPriv}, o, h, c);
             },
             "sendSmsGroup", sendLines, sendSignature,
             {{"sender", "Shop"},
@@ -167,7 +172,10 @@ private Q_SLOTS:
              {"sendOption", option}});
         row("sendSmsGroup, short form with an empty sender",
             [=](QObject* o, TRequestHandler h, int& c) {
-                return StartAPI3SendSMSGroup(kPub, kPriv, o, h, "", phones, text, {}, c);
+                return StartForm(SendSmsGroupAction(
+                                     {.sender = "", .phones = phones, .text = text, .personal = {}})
+                                     .form,
+                                 {kPub, kPriv}, o, h, c);
             },
             "sendSmsGroup", sendLines, sendSignature,
             {{"sender", ""},
@@ -186,9 +194,10 @@ private Q_SLOTS:
                                           "private key";
         row("createCampaign",
             [=](QObject* o, TRequestHandler h, int& c) {
-                return StartAPI3CreateCampaign(kPub, kPriv, o, h, "Shop", "17", text,
-                                               "2030-01-02 03:04:05", "100", "10", "24",
-                                               "380509998877", option, c);
+                return StartForm(CreateCampaignAction({"Shop", "17", text, "2030-01-02 03:04:05",
+                                                       "100", "10", "24", "380509998877", option})
+                                     .form,
+                                 {kPub, kPriv}, o, h, c);
             },
             "createCampaign", campaignLines, campaignSignature,
             {{"sender", "Shop"},
@@ -202,7 +211,9 @@ private Q_SLOTS:
              {"sendOption", option}});
         row("createCampaign, short form",
             [=](QObject* o, TRequestHandler h, int& c) {
-                return StartAPI3CreateCampaign(kPub, kPriv, o, h, "Shop", "17", text, c);
+                return StartForm(
+                    CreateCampaignAction({.sender = "Shop", .listId = "17", .text = text}).form,
+                    {kPub, kPriv}, o, h, c);
             },
             "createCampaign", campaignLines, campaignSignature,
             {{"sender", "Shop"},
@@ -216,138 +227,148 @@ private Q_SLOTS:
              {"sendOption", "{}"}});
         row("addAddressbook",
             [](QObject* o, TRequestHandler h, int& c) {
-                return StartAPI3CreateAddressBook(kPub, kPriv, o, h, "Friends", "Close ones", c);
+                return StartForm(CreateAddressBookAction("Friends", "Close ones").form,
+                                 {kPub, kPriv}, o, h, c);
             },
             "addAddressbook", "key, sum, name, description",
             "description, key, name, 3.0, private key",
             {{"name", "Friends"}, {"description", "Close ones"}});
         row("delAddressbook",
             [](QObject* o, TRequestHandler h, int& c) {
-                return StartAPI3DelAddressBook(kPub, kPriv, o, h, "17", c);
+                return StartForm(DelAddressBookAction("17").form, {kPub, kPriv}, o, h, c);
             },
             "delAddressbook", "key, sum, idAddressBook", "idAddressBook, key, 3.0, private key",
             {{"idAddressBook", "17"}});
         row("getAddressbook",
             [](QObject* o, TRequestHandler h, int& c) {
-                return StartAPI3GetAddressBook(kPub, kPriv, o, h, "17", c);
+                return StartForm(GetAddressBookAction("17").form, {kPub, kPriv}, o, h, c);
             },
             "getAddressbook", "key, sum, idAddressBook", "idAddressBook, key, 3.0, private key",
             {{"idAddressBook", "17"}});
         row("getAddressbook, all books",
             [](QObject* o, TRequestHandler h, int& c) {
-                return StartAPI3GetAddressBook(kPub, kPriv, o, h, "", c);
+                return StartForm(GetAddressBookAction("").form, {kPub, kPriv}, o, h, c);
             },
             "getAddressbook", "key, sum", "idAddressBook, key, 3.0, private key",
             {{"idAddressBook", ""}});
         row("editAddressbook",
             [](QObject* o, TRequestHandler h, int& c) {
-                return StartAPI3EditAddressBook(kPub, kPriv, o, h, "17", "New", "Descr", c);
+                return StartForm(EditAddressBookAction("17", "New", "Descr").form, {kPub, kPriv}, o,
+                                 h, c);
             },
             "editAddressbook", "key, sum, idAddressBook, newName, newDescr",
             "idAddressBook, key, newDescr, newName, 3.0, private key",
             {{"idAddressBook", "17"}, {"newName", "New"}, {"newDescr", "Descr"}});
         row("editAddressbook, description only",
             [](QObject* o, TRequestHandler h, int& c) {
-                return StartAPI3EditAddressBook(kPub, kPriv, o, h, "17", "", "Descr", c);
+                return StartForm(EditAddressBookAction("17", "", "Descr").form, {kPub, kPriv}, o, h,
+                                 c);
             },
             "editAddressbook", "key, sum, idAddressBook, newDescr",
             "idAddressBook, key, newDescr, newName, 3.0, private key",
             {{"idAddressBook", "17"}, {"newName", ""}, {"newDescr", "Descr"}});
         row("addPhoneToAddressBook, one phone",
             [](QObject* o, TRequestHandler h, int& c) {
-                return StartAPI3AddPhoneToAddressBook(kPub, kPriv, o, h, "17", "+380501112233",
-                                                      "Ann;25", c);
+                return StartForm(AddPhoneToAddressBookAction("17", "+380501112233", "Ann;25").form,
+                                 {kPub, kPriv}, o, h, c);
             },
             "addPhoneToAddressBook", "idAddressBook, key, phone, sum, variables",
             "idAddressBook, key, phone, variables, 3.0, private key",
             {{"idAddressBook", "17"}, {"phone", "+380501112233"}, {"variables", "Ann;25"}});
         row("addPhoneToAddressBook, several phones",
             [](QObject* o, TRequestHandler h, int& c) {
-                return StartAPI3AddPhoneToAddressBook(kPub, kPriv, o, h, "17",
-                                                      QStringList{"+1", "2", "3"},
-                                                      QStringList{"a", "", "c"}, c);
+                return StartForm(AddPhoneToAddressBookAction("17", QStringList{"+1", "2", "3"},
+                                                             QStringList{"a", "", "c"})
+                                     .form,
+                                 {kPub, kPriv}, o, h, c);
             },
             "addPhoneToAddressBook", "idAddressBook, key, sum, data",
             "data, idAddressBook, key, 3.0, private key",
             {{"idAddressBook", "17"}, {"data", "[[\"1\",\"a\"],[\"2\"],[\"3\",\"c\"]]"}});
         row("getPhoneFromAddressBook",
             [](QObject* o, TRequestHandler h, int& c) {
-                return StartAPI3GetPhoneFromAddressBook(kPub, kPriv, o, h, "17", "5", c);
+                return StartForm(GetPhoneFromAddressBookAction("17", "5").form, {kPub, kPriv}, o, h,
+                                 c);
             },
             "getPhoneFromAddressBook", "key, sum, idAddressBook, idPhone",
             "idAddressBook, idPhone, key, 3.0, private key",
             {{"idAddressBook", "17"}, {"idPhone", "5"}});
         row("getPhoneFromAddressBook, nothing given",
             [](QObject* o, TRequestHandler h, int& c) {
-                return StartAPI3GetPhoneFromAddressBook(kPub, kPriv, o, h, "", "", c);
+                return StartForm(GetPhoneFromAddressBookAction("", "").form, {kPub, kPriv}, o, h,
+                                 c);
             },
             "getPhoneFromAddressBook", "key, sum", "idAddressBook, idPhone, key, 3.0, private key",
             {{"idAddressBook", ""}, {"idPhone", ""}});
         row("delPhoneFromAddressBook",
             [](QObject* o, TRequestHandler h, int& c) {
-                return StartAPI3DelPhoneFromAddressBook(kPub, kPriv, o, h, "17", "5", c);
+                return StartForm(DelPhoneFromAddressBookAction("17", "5").form, {kPub, kPriv}, o, h,
+                                 c);
             },
             "delPhoneFromAddressBook", "key, sum, idAddressBook, idPhone",
             "idAddressBook, idPhone, key, 3.0, private key",
             {{"idAddressBook", "17"}, {"idPhone", "5"}});
         row("delPhoneFromAddressBookGroup",
             [](QObject* o, TRequestHandler h, int& c) {
-                return StartAPI3DelPhoneFromAddressBookGroup(kPub, kPriv, o, h, "17",
-                                                             QStringList{"5", "7"}, c);
+                return StartForm(
+                    DelPhoneFromAddressBookGroupAction("17", QStringList{"5", "7"}).form,
+                    {kPub, kPriv}, o, h, c);
             },
             "delPhoneFromAddressBookGroup", "key, sum, idAddressBook, idPhones",
             "idAddressBook, idPhones, key, 3.0, private key",
             {{"idAddressBook", "17"}, {"idPhones", "5,7"}});
         row("editPhone",
             [](QObject* o, TRequestHandler h, int& c) {
-                return StartAPI3EditPhoneFromAddressBook(kPub, kPriv, o, h, "5", "+380501112233",
-                                                         "Ann", c);
+                return StartForm(EditPhoneAction("5", "+380501112233", "Ann").form, {kPub, kPriv},
+                                 o, h, c);
             },
             "editPhone", "key, sum, idPhone, phone, variables",
             "idPhone, key, phone, variables, 3.0, private key",
             {{"idPhone", "5"}, {"phone", "+380501112233"}, {"variables", "Ann"}});
         row("getCampaignDeliveryStats",
             [](QObject* o, TRequestHandler h, int& c) {
-                return StartAPI3GetCampaignDeliveryStats(kPub, kPriv, o, h, "42", c);
+                return StartForm(GetCampaignDeliveryStatsAction("42").form, {kPub, kPriv}, o, h, c);
             },
             "getCampaignDeliveryStats", "key, sum, id", "id, key, 3.0, private key",
             {{"id", "42"}});
         row("getCampaignDeliveryStatsGroup",
             [](QObject* o, TRequestHandler h, int& c) {
-                return StartAPI3GetCampaignDeliveryStatsGroup(kPub, kPriv, o, h,
-                                                              QStringList{"42", "43"}, c);
+                return StartForm(GetCampaignDeliveryStatsGroupAction(QStringList{"42", "43"}).form,
+                                 {kPub, kPriv}, o, h, c);
             },
             "getCampaignDeliveryStatsGroup", "key, sum, id", "id, key, 3.0, private key",
             {{"id", "42,43"}});
         row("gettaskinfo",
             [](QObject* o, TRequestHandler h, int& c) {
-                return StartAPI3GetTaskInfo(kPub, kPriv, o, h, QStringList{"1", "2", "3"}, c);
+                return StartForm(GetTaskInfoAction(QStringList{"1", "2", "3"}).form, {kPub, kPriv},
+                                 o, h, c);
             },
             "gettaskinfo", "key, sum, taskIds", "key, taskIds, 3.0, private key",
             {{"taskIds", "1,2,3"}});
         row("gettaskinfo, no ids",
             [](QObject* o, TRequestHandler h, int& c) {
-                return StartAPI3GetTaskInfo(kPub, kPriv, o, h, QStringList{}, c);
+                return StartForm(GetTaskInfoAction(QStringList{}).form, {kPub, kPriv}, o, h, c);
             },
             "gettaskinfo", "key, sum, taskIds", "key, taskIds, 3.0, private key",
             {{"taskIds", ""}});
         row("getCampaignList",
             [](QObject* o, TRequestHandler h, int& c) {
-                return StartAPI3GetCampaignList(kPub, kPriv, o, h, 0, 20, c);
+                return StartForm(GetCampaignListAction(0, 20).form, {kPub, kPriv}, o, h, c);
             },
             "getCampaignList", "key, sum, from, offset, orderby",
             "from, key, offset, \"desc\", 3.0, private key",
             {{"from", "0"}, {"offset", "20"}, {"orderby", "desc"}});
         row("getCampaignList, negative from",
             [](QObject* o, TRequestHandler h, int& c) {
-                return StartAPI3GetCampaignList(kPub, kPriv, o, h, -1, 20, c);
+                return StartForm(GetCampaignListAction(-1, 20).form, {kPub, kPriv}, o, h, c);
             },
             "getCampaignList", "key, sum, offset, orderby",
             "from, key, offset, \"desc\", 3.0, private key",
             {{"from", "-1"}, {"offset", "20"}, {"orderby", "desc"}});
         row("getException",
             [](QObject* o, TRequestHandler h, int& c) {
-                return StartAPI3GetException(kPub, kPriv, o, h, "9", "380501112233", "17", c);
+                return StartForm(GetExceptionAction("9", "380501112233", "17").form, {kPub, kPriv},
+                                 o, h, c);
             },
             "getException", "key, sum, idAddresBook, idException, phone",
             "from, idAddresBook, idException, key, offset, phone, 3.0, private key",
@@ -358,61 +379,62 @@ private Q_SLOTS:
              {"phone", "380501112233"}});
         row("addPhoneToExceptions",
             [](QObject* o, TRequestHandler h, int& c) {
-                return StartAPI3AddPhoneToExceptions(kPub, kPriv, o, h, "5", "380501112233", "spam",
-                                                     c);
+                return StartForm(AddPhoneToExceptionsAction("5", "380501112233", "spam").form,
+                                 {kPub, kPriv}, o, h, c);
             },
             "addPhoneToExceptions", "key, sum, idPhone, phone, reason",
             "idPhone, key, phone, reason, 3.0, private key",
             {{"idPhone", "5"}, {"phone", "380501112233"}, {"reason", "spam"}});
         row("addPhoneToExceptions, phone only",
             [](QObject* o, TRequestHandler h, int& c) {
-                return StartAPI3AddPhoneToExceptions(kPub, kPriv, o, h, "", "380501112233", "", c);
+                return StartForm(AddPhoneToExceptionsAction("", "380501112233", "").form,
+                                 {kPub, kPriv}, o, h, c);
             },
             "addPhoneToExceptions", "key, sum, phone",
             "idPhone, key, phone, reason, 3.0, private key",
             {{"idPhone", ""}, {"phone", "380501112233"}, {"reason", ""}});
         row("delPhoneFromExceptions",
             [](QObject* o, TRequestHandler h, int& c) {
-                return StartAPI3DelPhoneFromExceptions(kPub, kPriv, o, h, "5", "380501112233", "9",
-                                                       c);
+                return StartForm(DelPhoneFromExceptionsAction("5", "380501112233", "9").form,
+                                 {kPub, kPriv}, o, h, c);
             },
             "delPhoneFromExceptions", "key, sum, idException, idPhone, phone",
             "idException, idPhone, key, phone, 3.0, private key",
             {{"idException", "9"}, {"idPhone", "5"}, {"phone", "380501112233"}});
         row("gettimezonelist",
             [](QObject* o, TRequestHandler h, int& c) {
-                return StartAPI3GetTimeZoneList(kPub, kPriv, o, h, c);
+                return StartForm(GetTimeZoneListAction().form, {kPub, kPriv}, o, h, c);
             },
             "gettimezonelist", "key, sum", "key, 3.0, private key", {});
         row("gettimezone",
             [](QObject* o, TRequestHandler h, int& c) {
-                return StartAPI3GetTimeZone(kPub, kPriv, o, h, c);
+                return StartForm(GetTimeZoneAction().form, {kPub, kPriv}, o, h, c);
             },
             "gettimezone", "key, sum", "key, 3.0, private key", {});
         row("settimezone",
             [](QObject* o, TRequestHandler h, int& c) {
-                return StartAPI3SetTimeZone(kPub, kPriv, o, h, "Europe/Kyiv", c);
+                return StartForm(SetTimeZoneAction("Europe/Kyiv").form, {kPub, kPriv}, o, h, c);
             },
             "settimezone", "key, sum, tz", "key, tz, 3.0, private key", {{"tz", "Europe/Kyiv"}});
         row("getpricebycountrycode",
             [](QObject* o, TRequestHandler h, int& c) {
-                return StartAPI3GetPriceByCountryCode(kPub, kPriv, o, h, "DE", 3, c);
+                return StartForm(GetPriceByCountryCodeAction("DE", 3).form, {kPub, kPriv}, o, h, c);
             },
             "getpricebycountrycode", "key, sum, countrycode, count",
             "count, countrycode, key, 3.0, private key", {{"countrycode", "DE"}, {"count", "3"}});
         row("deleteCampaign",
             [](QObject* o, TRequestHandler h, int& c) {
-                return StartAPI3DeleteCampaign(kPub, kPriv, o, h, "42", c);
+                return StartForm(DeleteCampaignAction("42").form, {kPub, kPriv}, o, h, c);
             },
             "deleteCampaign", "key, sum, id", "id, key, 3.0, private key", {{"id", "42"}});
         row("deleteCampaign, id 0",
             [](QObject* o, TRequestHandler h, int& c) {
-                return StartAPI3DeleteCampaign(kPub, kPriv, o, h, "0", c);
+                return StartForm(DeleteCampaignAction("0").form, {kPub, kPriv}, o, h, c);
             },
             "deleteCampaign", "key, sum", "id, key, 3.0, private key", {{"id", "0"}});
         row("getSendTypes",
             [](QObject* o, TRequestHandler h, int& c) {
-                return StartAPI3GetSendTypes(kPub, kPriv, o, h, "en", c);
+                return StartForm(GetSendTypesAction("en").form, {kPub, kPriv}, o, h, c);
             },
             "getSendTypes", "key, sum, lng", "key, lng, 3.0, private key", {{"lng", "en"}});
     }
@@ -449,19 +471,20 @@ private Q_SLOTS:
         QTest::addColumn<TStart>("start");
         QTest::newRow("exception without phone id and phone")
             << TStart([](QObject* o, TRequestHandler h, int& c) {
-                   return StartAPI3AddPhoneToExceptions(kPub, kPriv, o, h, "", "", "reason", c);
+                   return StartForm(AddPhoneToExceptionsAction("", "", "reason").form,
+                                    {kPub, kPriv}, o, h, c);
                });
-        QTest::newRow("exception removal without any id")
-            << TStart([](QObject* o, TRequestHandler h, int& c) {
-                   return StartAPI3DelPhoneFromExceptions(kPub, kPriv, o, h, "", "", "", c);
-               });
+        QTest::newRow("exception removal without any id") << TStart([](QObject* o,
+                                                                       TRequestHandler h, int& c) {
+            return StartForm(DelPhoneFromExceptionsAction("", "", "").form, {kPub, kPriv}, o, h, c);
+        });
         QTest::newRow("campaign deletion without id")
             << TStart([](QObject* o, TRequestHandler h, int& c) {
-                   return StartAPI3DeleteCampaign(kPub, kPriv, o, h, "", c);
+                   return StartForm(DeleteCampaignAction("").form, {kPub, kPriv}, o, h, c);
                });
         QTest::newRow("campaign id that is no integer")
             << TStart([](QObject* o, TRequestHandler h, int& c) {
-                   return StartAPI3DeleteCampaign(kPub, kPriv, o, h, "12x", c);
+                   return StartForm(DeleteCampaignAction("12x").form, {kPub, kPriv}, o, h, c);
                });
     }
     void refusals() {
@@ -480,7 +503,7 @@ private Q_SLOTS:
     // Without a name a book is named after the local time, to the millisecond.
     void addressBookDefaultName() {
         const TFakeServer::TRequest request = Send([](QObject* o, TRequestHandler h, int& c) {
-            return StartAPI3CreateAddressBook(kPub, kPriv, o, h, "", "d", c);
+            return StartForm(CreateAddressBookAction("", "d").form, {kPub, kPriv}, o, h, c);
         });
         const QString name = request.Form().at(2).second;
         QVERIFY2(QRegularExpression("^\\d\\d-\\d\\d-\\d\\d_\\d\\d-\\d\\d-\\d\\d-\\d\\d\\d$")
@@ -493,8 +516,10 @@ private Q_SLOTS:
     // form too: the list text always ends in a line break.
     void addPhoneListOfOne() {
         const TFakeServer::TRequest request = Send([](QObject* o, TRequestHandler h, int& c) {
-            return StartAPI3AddPhoneToAddressBook(
-                kPub, kPriv, o, h, "17", QStringList{"380501112233"}, QStringList{"Ann"}, c);
+            return StartForm(
+                AddPhoneToAddressBookAction("17", QStringList{"380501112233"}, QStringList{"Ann"})
+                    .form,
+                {kPub, kPriv}, o, h, c);
         });
         QCOMPARE(request.Form().at(3),
                  qMakePair(QString("data"), QString("[[\"380501112233\",\"Ann\"]]")));
@@ -536,11 +561,11 @@ private Q_SLOTS:
         QVERIFY(!GetPublicPrivateKey("demo", "secret", publicKey, true, status, privateKey));
         QObject owner;
         int code = 0;
-        QVERIFY(!CallAPI3GetTimeZone(
-            "demo", "secret", &owner, [](const QString&) {}, code));
+        QVERIFY(!CallForm(
+            GetTimeZoneAction().form, "demo", "secret", &owner, [](const QString&) {}, code));
         QCOMPARE(code, 7);
-        QVERIFY(!CallAPI3GetTimeZone(
-            "", "secret", &owner, [](const QString&) {}, code));
+        QVERIFY(!CallForm(
+            GetTimeZoneAction().form, "", "secret", &owner, [](const QString&) {}, code));
         QCOMPARE(code, -1);
         QCOMPARE(m_server->requests.size(), 2);
     }

@@ -27,15 +27,15 @@ struct TOutcome {
 std::shared_ptr<TOutcome> StartBalance(QObject* context, const QString& currency = {}) {
     auto outcome = std::make_shared<TOutcome>();
     int code = -1;
-    const bool started = StartAPI3CheckBalance(
-        "pub", "priv", context,
+    const bool started = StartForm(
+        CheckBalanceAction(currency).form, {"pub", "priv"}, context,
         [outcome](const QString& result) {
             outcome->called = true;
             outcome->result = result;
             outcome->onUiThread =
                 QThread::currentThread() == QCoreApplication::instance()->thread();
         },
-        currency, code);
+        code);
     if (!started || code != 0)
         qFatal("start refused");
     return outcome;
@@ -153,9 +153,9 @@ private Q_SLOTS:
         // Taken as bytes: the body as it came, a failure as its number's text.
         auto bytes = std::make_shared<std::optional<QByteArray>>();
         int code = -1;
-        QVERIFY(StartRequest(new TAPI3CheckBalance("pub", "priv"), &owner,
-                             TBytesHandler{[bytes](const QByteArray& answer) { *bytes = answer; }},
-                             code));
+        QVERIFY(StartForm(CheckBalanceAction({}).form, {"pub", "priv"}, &owner,
+                          TBytesHandler{[bytes](const QByteArray& answer) { *bytes = answer; }},
+                          code));
         QTRY_VERIFY_WITH_TIMEOUT(bytes->has_value(), 10'000);
         QCOMPARE(**bytes, result == QString::fromUtf8(body) ? body : result.toUtf8());
     }
@@ -190,12 +190,14 @@ private Q_SLOTS:
         const auto handler = [&result](const QString& answer) { result = answer; };
         int code = -1;
         if (action == "balance")
-            QVERIFY(StartAPI3CheckBalance("pub", "priv", &owner, handler, {}, code));
+            QVERIFY(StartForm(CheckBalanceAction({}).form, {"pub", "priv"}, &owner, handler, code));
         else if (action == "books")
-            QVERIFY(StartAPI3GetAddressBook("pub", "priv", &owner, handler, {}, code));
+            QVERIFY(
+                StartForm(GetAddressBookAction({}).form, {"pub", "priv"}, &owner, handler, code));
         else
-            QVERIFY(StartAPI3GetPhoneFromAddressBook("pub", "priv", &owner, handler, "7",
-                                                     action == "one phone" ? "5" : "", code));
+            QVERIFY(
+                StartForm(GetPhoneFromAddressBookAction("7", action == "one phone" ? "5" : "").form,
+                          {"pub", "priv"}, &owner, handler, code));
         QTRY_VERIFY_WITH_TIMEOUT(result.has_value(), 20'000);
         QCOMPARE(result->size(), taken ? size : 4);
         if (!taken)

@@ -6,12 +6,6 @@
 
 namespace {
 
-class TBodyOf : public TAPI3SendSMSGroup {
-public:
-    using TAPI3SendSMSGroup::GetParams;
-    using TAPI3SendSMSGroup::TAPI3SendSMSGroup;
-};
-
 // The items as the lines of a file, each ended by a line break.
 QByteArray AsLines(const QStringList& items) {
     QByteArray text;
@@ -131,15 +125,16 @@ private Q_SLOTS:
         QFETCH(QStringList, personal);
         QFETCH(QByteArray, body);
         const auto bodyOf = [](const TTextList& to, const TTextList& values) {
-            TBodyOf request("PubKey1", "PrivKey9");
-            request.m_strSender = "Shop";
-            request.m_strText = "Hi\r\nthere";
-            request.m_strPhone = to;
-            request.m_strPersonal = values;
-            request.m_strDatetime = "2030-01-02 03:04:05";
-            request.m_strBatch = "100";
-            request.m_SendOption = "{\"UA\":\"1\"}";
-            return FormBody(request.GetParams());
+            TMailing mailing;
+            mailing.sender = "Shop";
+            mailing.text = "Hi\r\nthere";
+            mailing.phones = to;
+            mailing.personal = values;
+            mailing.datetime = "2030-01-02 03:04:05";
+            mailing.batch = "100";
+            mailing.sendOption = "{\"UA\":\"1\"}";
+            const TActionForm form = SendSmsGroupAction(mailing).form;
+            return FormBody(SignedLines(form.name, {"PubKey1", "PrivKey9"}, form.params));
         };
         QCOMPARE(bodyOf(phones, personal), body);
         // Values with line breaks of their own cannot come as lines.

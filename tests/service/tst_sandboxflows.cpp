@@ -96,72 +96,107 @@ private Q_SLOTS:
     r = Result(what, [&](QObject* o, TRequestHandler h, int& c) { return call; });                 \
     QVERIFY2(!r.isUndefined(), qPrintable(m_failure))
 
-        RESULT("currency", StartAPI3SetCurrency(pub, priv, o, h, "EUR", c));
-        RESULT("balance in EUR", StartAPI3CheckBalance(pub, priv, o, h, "", c));
-        RESULT("new book", StartAPI3CreateAddressBook(pub, priv, o, h, "Flow book", "d", c));
+        RESULT("currency", StartForm(SetCurrencyAction("EUR").form, {pub, priv}, o, h, c));
+        RESULT("balance in EUR", StartForm(CheckBalanceAction("").form, {pub, priv}, o, h, c));
+        RESULT("new book",
+               StartForm(CreateAddressBookAction("Flow book", "d").form, {pub, priv}, o, h, c));
         const QString book = QString::number(r["addressbook_id"].toInteger());
-        RESULT("book", StartAPI3GetAddressBook(pub, priv, o, h, book, c));
-        RESULT("all books", StartAPI3GetAddressBook(pub, priv, o, h, "", c));
-        RESULT("book renamed", StartAPI3EditAddressBook(pub, priv, o, h, book, "Renamed", "", c));
-        RESULT("one phone",
-               StartAPI3AddPhoneToAddressBook(pub, priv, o, h, book, "380501112239", "Cy", c));
+        RESULT("book", StartForm(GetAddressBookAction(book).form, {pub, priv}, o, h, c));
+        RESULT("all books", StartForm(GetAddressBookAction("").form, {pub, priv}, o, h, c));
+        RESULT("book renamed",
+               StartForm(EditAddressBookAction(book, "Renamed", "").form, {pub, priv}, o, h, c));
+        RESULT("one phone", StartForm(AddPhoneToAddressBookAction(book, "380501112239", "Cy").form,
+                                      {pub, priv}, o, h, c));
         const QString phoneId = QString::number(r["phone_id"].toInteger());
-        RESULT("several phones",
-               StartAPI3AddPhoneToAddressBook(pub, priv, o, h, book, phones, personal, c));
-        RESULT("phones", StartAPI3GetPhoneFromAddressBook(pub, priv, o, h, book, "", c));
+        RESULT("several phones", StartForm(AddPhoneToAddressBookAction(book, phones, personal).form,
+                                           {pub, priv}, o, h, c));
+        RESULT("phones",
+               StartForm(GetPhoneFromAddressBookAction(book, "").form, {pub, priv}, o, h, c));
         QStringList phoneIds;
         for (const QJsonValue row : r["data"].toArray())
             phoneIds.append(QString::number(row[0].toInteger()));
         QCOMPARE(phoneIds.size(), 3);
         RESULT("phone edited",
-               StartAPI3EditPhoneFromAddressBook(pub, priv, o, h, phoneId, "380501112238", "C", c));
-        RESULT("price", StartAPI3CheckCampaignPrice(pub, priv, o, h, "Info", text, book, c));
-        RESULT("group price", StartAPI3CheckCampaignPriceGroup(pub, priv, o, h, "Info", text,
-                                                               phones, personal, c));
-        RESULT("detailed price", StartAPI3CheckCampaignPriceExt(pub, priv, o, h, "Info", text, book,
-                                                                "{\"UA\":\"2\"}", "en", c));
-        RESULT("detailed group price",
-               StartAPI3CheckCampaignPriceGroupExt(pub, priv, o, h, "Info", text, phones, personal,
-                                                   "{}", "ru", c));
-        RESULT("send types", StartAPI3GetSendTypes(pub, priv, o, h, "en", c));
-        RESULT("send, short form",
-               StartAPI3SendSMSGroup(pub, priv, o, h, "Info", phones, text, personal, c));
+               StartForm(EditPhoneAction(phoneId, "380501112238", "C").form, {pub, priv}, o, h, c));
+        RESULT("price",
+               StartForm(CheckCampaignPriceAction("Info", text, book).form, {pub, priv}, o, h, c));
+        RESULT("group price",
+               StartForm(CheckCampaignPriceGroupAction("Info", text, phones, personal).form,
+                         {pub, priv}, o, h, c));
+        RESULT(
+            "detailed price",
+            StartForm(CheckCampaignPriceExtAction("Info", text, book, "{\"UA\":\"2\"}", "en").form,
+                      {pub, priv}, o, h, c));
+        RESULT(
+            "detailed group price",
+            StartForm(
+                CheckCampaignPriceGroupExtAction("Info", text, phones, personal, "{}", "ru").form,
+                {pub, priv}, o, h, c));
+        RESULT("send types", StartForm(GetSendTypesAction("en").form, {pub, priv}, o, h, c));
+        RESULT(
+            "send, short form",
+            StartForm(SendSmsGroupAction(
+                          {.sender = "Info", .phones = phones, .text = text, .personal = personal})
+                          .form,
+                      {pub, priv}, o, h, c));
         const QString sent = QString::number(r["id"].toInteger());
-        RESULT("send, full form", StartAPI3SendSMSGroup(pub, priv, o, h, "Shop", phones, text, {},
-                                                        "2031-05-06 07:08:09", "1", "10", "24",
-                                                        "380501112233", "{\"UA\":\"1\"}", c));
+        RESULT("send, full form", StartForm(SendSmsGroupAction({"Shop",
+                                                                phones,
+                                                                text,
+                                                                {},
+                                                                "2031-05-06 07:08:09",
+                                                                "1",
+                                                                "10",
+                                                                "24",
+                                                                "380501112233",
+                                                                "{\"UA\":\"1\"}"})
+                                                .form,
+                                            {pub, priv}, o, h, c));
         const QString scheduled = QString::number(r["id"].toInteger());
-        RESULT("campaign, short form",
-               StartAPI3CreateCampaign(pub, priv, o, h, "Info", book, "Hi", c));
-        RESULT("campaign, full form", StartAPI3CreateCampaign(pub, priv, o, h, "Info", book, "Hi",
-                                                              "", "2", "5", "6", "", "{}", c));
-        RESULT("delivery", StartAPI3GetCampaignDeliveryStats(pub, priv, o, h, sent, c));
+        RESULT(
+            "campaign, short form",
+            StartForm(CreateCampaignAction({.sender = "Info", .listId = book, .text = "Hi"}).form,
+                      {pub, priv}, o, h, c));
+        RESULT(
+            "campaign, full form",
+            StartForm(CreateCampaignAction({"Info", book, "Hi", "", "2", "5", "6", "", "{}"}).form,
+                      {pub, priv}, o, h, c));
+        RESULT("delivery",
+               StartForm(GetCampaignDeliveryStatsAction(sent).form, {pub, priv}, o, h, c));
         RESULT("delivery of several",
-               StartAPI3GetCampaignDeliveryStatsGroup(pub, priv, o, h, {sent, scheduled}, c));
+               StartForm(GetCampaignDeliveryStatsGroupAction({sent, scheduled}).form, {pub, priv},
+                         o, h, c));
         QStringList messages;
         for (const QJsonValue id : r["id"].toArray())
             messages.append(QString::number(id.toInteger()));
         QCOMPARE(messages.size(), 4);
-        RESULT("messages", StartAPI3GetTaskInfo(pub, priv, o, h, messages, c));
+        RESULT("messages", StartForm(GetTaskInfoAction(messages).form, {pub, priv}, o, h, c));
         QCOMPARE(r.toArray().size(), 4);
-        RESULT("campaigns", StartAPI3GetCampaignList(pub, priv, o, h, 0, 10, c));
-        RESULT("campaigns, from left out", StartAPI3GetCampaignList(pub, priv, o, h, -1, 10, c));
+        RESULT("campaigns", StartForm(GetCampaignListAction(0, 10).form, {pub, priv}, o, h, c));
+        RESULT("campaigns, from left out",
+               StartForm(GetCampaignListAction(-1, 10).form, {pub, priv}, o, h, c));
         RESULT("exception added",
-               StartAPI3AddPhoneToExceptions(pub, priv, o, h, "", "380501112299", "test", c));
-        RESULT("exceptions", StartAPI3GetException(pub, priv, o, h, "", "", "", c));
+               StartForm(AddPhoneToExceptionsAction("", "380501112299", "test").form, {pub, priv},
+                         o, h, c));
+        RESULT("exceptions", StartForm(GetExceptionAction("", "", "").form, {pub, priv}, o, h, c));
         RESULT("exception removed",
-               StartAPI3DelPhoneFromExceptions(pub, priv, o, h, "", "380501112299", "", c));
-        RESULT("time zones", StartAPI3GetTimeZoneList(pub, priv, o, h, c));
-        RESULT("time zone set", StartAPI3SetTimeZone(pub, priv, o, h, "Europe/Kyiv", c));
-        RESULT("time zone", StartAPI3GetTimeZone(pub, priv, o, h, c));
-        RESULT("country price", StartAPI3GetPriceByCountryCode(pub, priv, o, h, "UA", 2, c));
+               StartForm(DelPhoneFromExceptionsAction("", "380501112299", "").form, {pub, priv}, o,
+                         h, c));
+        RESULT("time zones", StartForm(GetTimeZoneListAction().form, {pub, priv}, o, h, c));
+        RESULT("time zone set",
+               StartForm(SetTimeZoneAction("Europe/Kyiv").form, {pub, priv}, o, h, c));
+        RESULT("time zone", StartForm(GetTimeZoneAction().form, {pub, priv}, o, h, c));
+        RESULT("country price",
+               StartForm(GetPriceByCountryCodeAction("UA", 2).form, {pub, priv}, o, h, c));
         RESULT("phone deleted",
-               StartAPI3DelPhoneFromAddressBook(pub, priv, o, h, book, phoneIds.takeFirst(), c));
-        RESULT("phones deleted",
-               StartAPI3DelPhoneFromAddressBookGroup(pub, priv, o, h, book, phoneIds, c));
-        RESULT("campaign deleted", StartAPI3DeleteCampaign(pub, priv, o, h, scheduled, c));
-        RESULT("book deleted", StartAPI3DelAddressBook(pub, priv, o, h, book, c));
-        RESULT("currency back", StartAPI3SetCurrency(pub, priv, o, h, "USD", c));
+               StartForm(DelPhoneFromAddressBookAction(book, phoneIds.takeFirst()).form,
+                         {pub, priv}, o, h, c));
+        RESULT("phones deleted", StartForm(DelPhoneFromAddressBookGroupAction(book, phoneIds).form,
+                                           {pub, priv}, o, h, c));
+        RESULT("campaign deleted",
+               StartForm(DeleteCampaignAction(scheduled).form, {pub, priv}, o, h, c));
+        RESULT("book deleted", StartForm(DelAddressBookAction(book).form, {pub, priv}, o, h, c));
+        RESULT("currency back", StartForm(SetCurrencyAction("USD").form, {pub, priv}, o, h, c));
 #undef RESULT
     }
 
@@ -169,7 +204,7 @@ private Q_SLOTS:
     // such campaign, but the signature holds.
     void campaignIdZero() {
         const QString text = Run([&](QObject* o, TRequestHandler h, int& c) {
-            return StartAPI3DeleteCampaign(m_pub, m_priv, o, h, "0", c);
+            return StartForm(DeleteCampaignAction("0").form, {m_pub, m_priv}, o, h, c);
         });
         const int code = QJsonDocument::fromJson(text.toUtf8())["code"].toInt();
         QVERIFY2(code != 0 && code != 205, qPrintable(text));
@@ -192,7 +227,7 @@ private Q_SLOTS:
         fault.kind = TFaultKind(kind);
         m_sandbox.InjectFault("getUserBalance", fault);
         const QString text = Run([&](QObject* o, TRequestHandler h, int& c) {
-            return StartAPI3CheckBalance(m_pub, m_priv, o, h, "", c);
+            return StartForm(CheckBalanceAction("").form, {m_pub, m_priv}, o, h, c);
         });
         if (result.isEmpty())
             QVERIFY2(text.contains("<html", Qt::CaseInsensitive), qPrintable(text));
@@ -204,7 +239,7 @@ private Q_SLOTS:
     // request went out.
     void slowAnswerOnReusedConnection() {
         const auto balance = [&](QObject* o, TRequestHandler h, int& c) {
-            return StartAPI3CheckBalance(m_pub, m_priv, o, h, "", c);
+            return StartForm(CheckBalanceAction("").form, {m_pub, m_priv}, o, h, c);
         };
         QVERIFY(Run(balance).contains("result"));
         Settings().iConnectTimeout = 1;
@@ -226,7 +261,8 @@ private Q_SLOTS:
         QVERIFY(small.Start(options));
         SetServiceDomainForRun(small.Domain());
         const QString text = Run([&](QObject* o, TRequestHandler h, int& c) {
-            return StartAPI3CheckBalance(m_pub, m_priv, o, h, QString(100'000, u'x'), c);
+            return StartForm(CheckBalanceAction(QString(100'000, u'x')).form, {m_pub, m_priv}, o, h,
+                             c);
         });
         SetServiceDomainForRun(m_sandbox.Domain());
         QString balance, currency;
@@ -242,7 +278,7 @@ private Q_SLOTS:
         closed.close();
         SetServiceDomainForRun(domain);
         const QString text = Run([&](QObject* o, TRequestHandler h, int& c) {
-            return StartAPI3CheckBalance(m_pub, m_priv, o, h, "", c);
+            return StartForm(CheckBalanceAction("").form, {m_pub, m_priv}, o, h, c);
         });
         SetServiceDomainForRun(m_sandbox.Domain());
         QCOMPARE(text, "599");

@@ -147,8 +147,8 @@ private Q_SLOTS:
         // The Lite window's price question and result take the service's text.
         const TAnswer quote =
             ParseCampaignPrice(Ask([&](QObject* context, TRequestHandler handler, int& code) {
-                return CallAPI3CheckCampaignPriceGroup(kLogin, kPassword, context, handler, "Shop",
-                                                       kMessage, {kPhone}, {}, code);
+                return CallForm(CheckCampaignPriceGroupAction("Shop", kMessage, {kPhone}, {}).form,
+                                kLogin, kPassword, context, handler, code);
             }));
         QVERIFY(quote.ok);
         QCOMPARE(FormatPrice(quote.text), price);

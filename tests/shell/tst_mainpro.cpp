@@ -32,6 +32,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScopeGuard>
@@ -651,9 +652,9 @@ private Q_SLOTS:
             Settings().sAppLng = "English";
             bool done = false;
             int code = 0;
-            if (CallAPI3SetTimeZone(
-                    "demo@velura.example", "demo1234", this, [&](const QString&) { done = true; },
-                    "Europe/Kyiv", code))
+            if (CallForm(
+                    SetTimeZoneAction("Europe/Kyiv").form, "demo@velura.example", "demo1234", this,
+                    [&](const QString&) { done = true; }, code))
                 QTRY_VERIFY(done);
             TimeZones.UserZone = "Europe/Kyiv";
         });
@@ -708,11 +709,14 @@ private Q_SLOTS:
         second.skip = 1;
         m_server.InjectFault("GETKEYS", second);
         int dialogs = 0;
+        // The dialog stays open while it waits for the keys and the zone.
+        QPointer<TwndSettings> handled;
         QTimer chooser;
         connect(&chooser, &QTimer::timeout, this, [&] {
             auto* dialog = qobject_cast<TwndSettings*>(QApplication::activeModalWidget());
-            if (dialog == nullptr)
+            if (dialog == nullptr || dialog == handled)
                 return;
+            handled = dialog;
             // A failed key request brings the settings back: not again here.
             if (++dialogs > 1) {
                 dialog->findChild<QPushButton*>("btCancel")->click();

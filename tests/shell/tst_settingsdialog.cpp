@@ -104,16 +104,16 @@ TAccountState QueryAccount(QObject* context, const QString& login, const QString
     if (!GetPublicPrivateKey(login, password, publicKey, true, code, privateKey))
         return state;
     int answers = 0;
-    StartAPI3CheckBalance(
-        publicKey, privateKey, context,
+    StartForm(
+        CheckBalanceAction({}).form, {publicKey, privateKey}, context,
         [&](const QString& answer) {
             QString balance;
             (void)ParseBalance(answer, balance, state.currency);
             ++answers;
         },
-        {}, code);
-    StartAPI3GetTimeZone(
-        publicKey, privateKey, context,
+        code);
+    StartForm(
+        GetTimeZoneAction().form, {publicKey, privateKey}, context,
         [&](const QString& answer) {
             state.zone = ParseTimeZone(answer).text;
             ++answers;
@@ -128,8 +128,9 @@ bool SetServiceZone(QObject* context, const QString& login, const QString& passw
                     const QString& zone) {
     bool done = false;
     int code = 0;
-    CallAPI3SetTimeZone(
-        login, password, context, [&](const QString&) { done = true; }, zone, code);
+    CallForm(
+        SetTimeZoneAction(zone).form, login, password, context,
+        [&](const QString&) { done = true; }, code);
     return QTest::qWaitFor([&] { return done; }, 10000);
 }
 

@@ -476,11 +476,13 @@ private Q_SLOTS:
         TimeZones.SetUserZone("Asia/Kolkata");
         const QString was =
             ParseTimeZone(Ask([&](QObject* context, TRequestHandler handler, int& code) {
-                return CallAPI3GetTimeZone(kLogin, kPassword, context, handler, code);
+                return CallForm(GetTimeZoneAction().form, kLogin, kPassword, context, handler,
+                                code);
             })).text;
         const auto setZone = [&](const QString& zone) {
             return ParseSuccessful(Ask([&](QObject* context, TRequestHandler handler, int& code) {
-                       return CallAPI3SetTimeZone(kLogin, kPassword, context, handler, zone, code);
+                       return CallForm(SetTimeZoneAction(zone).form, kLogin, kPassword, context,
+                                       handler, code);
                    }))
                 .ok;
         };

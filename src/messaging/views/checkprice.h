@@ -21,7 +21,7 @@ class TLinkLabel;
 
 // What the send view hands to the price check.
 struct TCheckPriceInput {
-    TMailing mailing;
+    TMailingMessage mailing;
     QString shownTime; // the start time as shown to the user; empty: now
     TListForSend sendList;
 };

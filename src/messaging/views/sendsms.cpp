@@ -667,7 +667,7 @@ void TfrmSendSMS::btnSendClick() {
     lbWhy->hide();
 
     TCheckPriceInput composed;
-    TMailing& mailing = composed.mailing;
+    TMailingMessage& mailing = composed.mailing;
     mailing.from = from;
     if (rdbSendAtTime->isChecked()) {
         const QDateTime local(edtSendAtTime->date(), edtSendAtTime2->time());

@@ -1,6 +1,5 @@
 #include "service/actions/api3_addphonetoaddressbook.h"
 
-#include "service/apikeys.h"
 #include "service/formencoding.h"
 
 #include <QRegularExpression>
@@ -31,61 +30,50 @@ bool HasLineBreak(const QString& text) {
 
 } // namespace
 
-TAPI3AddPhoneToAddressBook::TAPI3AddPhoneToAddressBook(const QString& strPublicKey,
-                                                       const QString& strPrivateKey)
-    : TAPI3Key(strPublicKey, strPrivateKey) {}
-
-TFormLines TAPI3AddPhoneToAddressBook::GetParams() const {
-    if (HasLineBreak(m_strPhone))
-        return Lines({{QStringLiteral("idAddressBook"), m_strIDAddressBook},
-                      KeyParam(),
-                      SumParam(),
-                      {QStringLiteral("data"),
-                       PhonesToJSON(TextLines(m_strPhone), TextLines(m_strVariables))}});
-    return Lines({{QStringLiteral("idAddressBook"), m_strIDAddressBook},
+TServiceAction<QString> AddPhoneToAddressBookAction(const QString& idAddressBook,
+                                                    const QString& phone,
+                                                    const QString& variables) {
+    if (HasLineBreak(phone))
+        return {{QStringLiteral("addPhoneToAddressBook"),
+                 {{QStringLiteral("idAddressBook"), idAddressBook},
                   KeyParam(),
-                  {QStringLiteral("phone"), m_strPhone},
                   SumParam(),
-                  {QStringLiteral("variables"), m_strVariables}});
+                  {QStringLiteral("data"), PhonesToJSON(TextLines(phone), TextLines(variables))}}},
+                [](const QByteArray& answer, QString& id) {
+                    const TAnswer decoded = ParsePhoneID(QString::fromUtf8(answer));
+                    id = decoded.text;
+                    return decoded;
+                }};
+    return {{QStringLiteral("addPhoneToAddressBook"),
+             {{QStringLiteral("idAddressBook"), idAddressBook},
+              KeyParam(),
+              {QStringLiteral("phone"), phone},
+              SumParam(),
+              {QStringLiteral("variables"), variables}}},
+            [](const QByteArray& answer, QString& id) {
+                const TAnswer decoded = ParsePhoneID(QString::fromUtf8(answer));
+                id = decoded.text;
+                return decoded;
+            }};
 }
 
-bool StartAPI3AddPhoneToAddressBook(const QString& publicKey, const QString& privateKey,
-                                    QObject* context, TRequestHandler handler,
-                                    const QString& idAddressBook, const QString& phone,
-                                    const QString& variables, int& code) {
-    auto* request = new TAPI3AddPhoneToAddressBook(publicKey, privateKey);
-    request->m_strIDAddressBook = idAddressBook;
-    request->m_strPhone = phone;
-    request->m_strVariables = variables;
-    return StartRequest(request, context, std::move(handler), code);
+TServiceAction<QString> AddPhoneToAddressBookAction(const QString& idAddressBook,
+                                                    const QStringList& phones,
+                                                    const QStringList& variables) {
+    return AddPhoneToAddressBookAction(idAddressBook, LinesText(phones), LinesText(variables));
 }
 
 bool CallAPI3AddPhoneToAddressBook(const QString& login, const QString& password, QObject* context,
                                    TRequestHandler handler, const QString& idAddressBook,
                                    const QString& phone, const QString& variables, int& code) {
-    QString publicKey, privateKey;
-    return KeysForCall(login, password, publicKey, privateKey, code) &&
-           StartAPI3AddPhoneToAddressBook(publicKey, privateKey, context, std::move(handler),
-                                          idAddressBook, phone, variables, code);
-}
-
-bool StartAPI3AddPhoneToAddressBook(const QString& publicKey, const QString& privateKey,
-                                    QObject* context, TRequestHandler handler,
-                                    const QString& idAddressBook, const QStringList& phones,
-                                    const QStringList& variables, int& code) {
-    auto* request = new TAPI3AddPhoneToAddressBook(publicKey, privateKey);
-    request->m_strIDAddressBook = idAddressBook;
-    request->m_strPhone = LinesText(phones);
-    request->m_strVariables = LinesText(variables);
-    return StartRequest(request, context, std::move(handler), code);
+    return CallForm(AddPhoneToAddressBookAction(idAddressBook, phone, variables).form, login,
+                    password, context, std::move(handler), code);
 }
 
 bool CallAPI3AddPhoneToAddressBook(const QString& login, const QString& password, QObject* context,
                                    TRequestHandler handler, const QString& idAddressBook,
                                    const QStringList& phones, const QStringList& variables,
                                    int& code) {
-    QString publicKey, privateKey;
-    return KeysForCall(login, password, publicKey, privateKey, code) &&
-           StartAPI3AddPhoneToAddressBook(publicKey, privateKey, context, std::move(handler),
-                                          idAddressBook, phones, variables, code);
+    return CallForm(AddPhoneToAddressBookAction(idAddressBook, phones, variables).form, login,
+                    password, context, std::move(handler), code);
 }

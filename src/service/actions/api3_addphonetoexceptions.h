@@ -1,29 +1,13 @@
 #pragma once
 
-#include "service/api3_key.h"
+#include "service/action.h"
 
-// Adds a phone (by phone id or number) to the exceptions. Refused without either.
-class TAPI3AddPhoneToExceptions : public TAPI3Key {
-    Q_OBJECT
-    Q_PROPERTY(QString SMS_IDPhone MEMBER m_strIDPhone)
-    Q_PROPERTY(QString SMS_Phone MEMBER m_strPhone)
-    Q_PROPERTY(QString SMS_Reason MEMBER m_strReason)
-public:
-    TAPI3AddPhoneToExceptions(const QString& strPublicKey, const QString& strPrivateKey);
+// Adds a phone (by its id in a book, or as a number) to the exceptions; the
+// JSON text of the new exception's id. Refused without idPhone and phone.
+TServiceAction<QString> AddPhoneToExceptionsAction(const QString& idPhone, const QString& phone,
+                                                   const QString& reason);
 
-    QString m_strIDPhone;
-    QString m_strPhone;
-    QString m_strReason;
-
-protected:
-    QString GetActionName() const override { return QStringLiteral("addPhoneToExceptions"); }
-    TFormLines GetParams() const override;
-};
-
-bool StartAPI3AddPhoneToExceptions(const QString& publicKey, const QString& privateKey,
-                                   QObject* context, TRequestHandler handler,
-                                   const QString& idPhone, const QString& phone,
-                                   const QString& reason, int& code);
+// For the windows that have not moved to the session yet.
 bool CallAPI3AddPhoneToExceptions(const QString& login, const QString& password, QObject* context,
                                   TRequestHandler handler, const QString& idPhone,
                                   const QString& phone, const QString& reason, int& code);

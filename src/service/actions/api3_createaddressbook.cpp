@@ -1,37 +1,27 @@
 #include "service/actions/api3_createaddressbook.h"
 
-#include "service/apikeys.h"
-
 #include <QDateTime>
 
-TAPI3CreateAddressBook::TAPI3CreateAddressBook(const QString& strPublicKey,
-                                               const QString& strPrivateKey)
-    : TAPI3Key(strPublicKey, strPrivateKey) {
-    m_strName = QDateTime::currentDateTime().toString(QStringLiteral("yy-MM-dd_HH-mm-ss-zzz"));
-}
-
-TFormLines TAPI3CreateAddressBook::GetParams() const {
-    return Lines({KeyParam(),
-                  SumParam(),
-                  {QStringLiteral("name"), m_strName},
-                  {QStringLiteral("description"), m_strDescription}});
-}
-
-bool StartAPI3CreateAddressBook(const QString& publicKey, const QString& privateKey,
-                                QObject* context, TRequestHandler handler, const QString& name,
-                                const QString& description, int& code) {
-    auto* request = new TAPI3CreateAddressBook(publicKey, privateKey);
-    if (!name.isEmpty())
-        request->m_strName = name;
-    request->m_strDescription = description;
-    return StartRequest(request, context, std::move(handler), code);
+TServiceAction<QString> CreateAddressBookAction(const QString& name, const QString& description) {
+    const QString named =
+        name.isEmpty()
+            ? QDateTime::currentDateTime().toString(QStringLiteral("yy-MM-dd_HH-mm-ss-zzz"))
+            : name;
+    return {{QStringLiteral("addAddressbook"),
+             {KeyParam(),
+              SumParam(),
+              {QStringLiteral("name"), named},
+              {QStringLiteral("description"), description}}},
+            [](const QByteArray& answer, QString& id) {
+                const TAnswer decoded = ParseAddressBookID(QString::fromUtf8(answer));
+                id = decoded.text;
+                return decoded;
+            }};
 }
 
 bool CallAPI3CreateAddressBook(const QString& login, const QString& password, QObject* context,
                                TRequestHandler handler, const QString& name,
                                const QString& description, int& code) {
-    QString publicKey, privateKey;
-    return KeysForCall(login, password, publicKey, privateKey, code) &&
-           StartAPI3CreateAddressBook(publicKey, privateKey, context, std::move(handler), name,
-                                      description, code);
+    return CallForm(CreateAddressBookAction(name, description).form, login, password, context,
+                    std::move(handler), code);
 }

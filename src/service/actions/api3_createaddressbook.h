@@ -1,26 +1,12 @@
 #pragma once
 
-#include "service/api3_key.h"
+#include "service/action.h"
 
-// Creates an address book; without a name it is named after the current local time.
-class TAPI3CreateAddressBook : public TAPI3Key {
-    Q_OBJECT
-    Q_PROPERTY(QString SMS_Name MEMBER m_strName)
-    Q_PROPERTY(QString SMS_Description MEMBER m_strDescription)
-public:
-    TAPI3CreateAddressBook(const QString& strPublicKey, const QString& strPrivateKey);
+// Creates an online book; without a name it is named after the local time, to
+// the millisecond. The new book's id.
+TServiceAction<QString> CreateAddressBookAction(const QString& name, const QString& description);
 
-    QString m_strName;
-    QString m_strDescription;
-
-protected:
-    QString GetActionName() const override { return QStringLiteral("addAddressbook"); }
-    TFormLines GetParams() const override;
-};
-
-bool StartAPI3CreateAddressBook(const QString& publicKey, const QString& privateKey,
-                                QObject* context, TRequestHandler handler, const QString& name,
-                                const QString& description, int& code);
+// For the windows that have not moved to the session yet.
 bool CallAPI3CreateAddressBook(const QString& login, const QString& password, QObject* context,
                                TRequestHandler handler, const QString& name,
                                const QString& description, int& code);

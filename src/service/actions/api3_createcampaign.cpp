@@ -1,59 +1,26 @@
 #include "service/actions/api3_createcampaign.h"
 
-#include "service/apikeys.h"
-
-TAPI3CreateCampaign::TAPI3CreateCampaign(const QString& strPublicKey, const QString& strPrivateKey)
-    : TAPI3Key(strPublicKey, strPrivateKey) {}
-
-TFormLines TAPI3CreateCampaign::GetParams() const {
-    return Lines({KeyParam(),
-                  SumParam(),
-                  {QStringLiteral("sender"), m_strSender},
-                  {QStringLiteral("text"), m_strText},
-                  {QStringLiteral("list_id"), m_strListID},
-                  {QStringLiteral("datetime"), m_strDatetime},
-                  {QStringLiteral("batch"), m_strBatch},
-                  {QStringLiteral("batchinterval"), m_strBatchInterval},
-                  {QStringLiteral("sms_lifetime"), m_strSmsLifetime},
-                  {QStringLiteral("controlnumber"), m_strControlPhone},
-                  {QStringLiteral("sendOption"), m_SendOption}});
-}
-
-bool StartAPI3CreateCampaign(const QString& publicKey, const QString& privateKey, QObject* context,
-                             TRequestHandler handler, const QString& sender, const QString& listId,
-                             const QString& text, int& code) {
-    auto* request = new TAPI3CreateCampaign(publicKey, privateKey);
-    request->m_strSender = sender;
-    request->m_strListID = listId;
-    request->m_strText = text;
-    return StartRequest(request, context, std::move(handler), code);
+TServiceAction<TCampaignTaken> CreateCampaignAction(const TBookMailing& mailing) {
+    return {{QStringLiteral("createCampaign"),
+             {KeyParam(),
+              SumParam(),
+              {QStringLiteral("sender"), mailing.sender},
+              {QStringLiteral("text"), mailing.text},
+              {QStringLiteral("list_id"), mailing.listId},
+              {QStringLiteral("datetime"), mailing.datetime},
+              {QStringLiteral("batch"), mailing.batch},
+              {QStringLiteral("batchinterval"), mailing.batchInterval},
+              {QStringLiteral("sms_lifetime"), mailing.lifetime},
+              {QStringLiteral("controlnumber"), mailing.controlPhone},
+              {QStringLiteral("sendOption"), mailing.sendOption}}},
+            TextDecoder<TCampaignTaken>(ParseCreateCampaign)};
 }
 
 bool CallAPI3CreateCampaign(const QString& login, const QString& password, QObject* context,
                             TRequestHandler handler, const QString& sender, const QString& listId,
                             const QString& text, int& code) {
-    QString publicKey, privateKey;
-    return KeysForCall(login, password, publicKey, privateKey, code) &&
-           StartAPI3CreateCampaign(publicKey, privateKey, context, std::move(handler), sender,
-                                   listId, text, code);
-}
-
-bool StartAPI3CreateCampaign(const QString& publicKey, const QString& privateKey, QObject* context,
-                             TRequestHandler handler, const QString& sender, const QString& listId,
-                             const QString& text, const QString& datetime, const QString& batch,
-                             const QString& batchInterval, const QString& lifetime,
-                             const QString& controlPhone, const QString& sendOption, int& code) {
-    auto* request = new TAPI3CreateCampaign(publicKey, privateKey);
-    request->m_strSender = sender;
-    request->m_strListID = listId;
-    request->m_strText = text;
-    request->m_strDatetime = datetime;
-    request->m_strBatch = batch;
-    request->m_strBatchInterval = batchInterval;
-    request->m_strSmsLifetime = lifetime;
-    request->m_strControlPhone = controlPhone;
-    request->m_SendOption = sendOption;
-    return StartRequest(request, context, std::move(handler), code);
+    return CallForm(CreateCampaignAction({.sender = sender, .listId = listId, .text = text}).form,
+                    login, password, context, std::move(handler), code);
 }
 
 bool CallAPI3CreateCampaign(const QString& login, const QString& password, QObject* context,
@@ -61,9 +28,8 @@ bool CallAPI3CreateCampaign(const QString& login, const QString& password, QObje
                             const QString& text, const QString& datetime, const QString& batch,
                             const QString& batchInterval, const QString& lifetime,
                             const QString& controlPhone, const QString& sendOption, int& code) {
-    QString publicKey, privateKey;
-    return KeysForCall(login, password, publicKey, privateKey, code) &&
-           StartAPI3CreateCampaign(publicKey, privateKey, context, std::move(handler), sender,
-                                   listId, text, datetime, batch, batchInterval, lifetime,
-                                   controlPhone, sendOption, code);
+    return CallForm(CreateCampaignAction({sender, listId, text, datetime, batch, batchInterval,
+                                          lifetime, controlPhone, sendOption})
+                        .form,
+                    login, password, context, std::move(handler), code);
 }

@@ -1,25 +1,17 @@
 #include "service/actions/api3_deladdressbook.h"
 
-#include "service/apikeys.h"
-
-TAPI3DelAddressBook::TAPI3DelAddressBook(const QString& strPublicKey, const QString& strPrivateKey)
-    : TAPI3Key(strPublicKey, strPrivateKey) {}
-
-TFormLines TAPI3DelAddressBook::GetParams() const {
-    return Lines({KeyParam(), SumParam(), {QStringLiteral("idAddressBook"), m_strIDAddressBook}});
-}
-
-bool StartAPI3DelAddressBook(const QString& publicKey, const QString& privateKey, QObject* context,
-                             TRequestHandler handler, const QString& idAddressBook, int& code) {
-    auto* request = new TAPI3DelAddressBook(publicKey, privateKey);
-    request->m_strIDAddressBook = idAddressBook;
-    return StartRequest(request, context, std::move(handler), code);
+TServiceAction<bool> DelAddressBookAction(const QString& idAddressBook) {
+    return {{QStringLiteral("delAddressbook"),
+             {KeyParam(), SumParam(), {QStringLiteral("idAddressBook"), idAddressBook}}},
+            [](const QByteArray& answer, bool& made) {
+                const TAnswer decoded = ParseSuccessful(QString::fromUtf8(answer));
+                made = decoded.text == QLatin1String("true");
+                return decoded;
+            }};
 }
 
 bool CallAPI3DelAddressBook(const QString& login, const QString& password, QObject* context,
                             TRequestHandler handler, const QString& idAddressBook, int& code) {
-    QString publicKey, privateKey;
-    return KeysForCall(login, password, publicKey, privateKey, code) &&
-           StartAPI3DelAddressBook(publicKey, privateKey, context, std::move(handler),
-                                   idAddressBook, code);
+    return CallForm(DelAddressBookAction(idAddressBook).form, login, password, context,
+                    std::move(handler), code);
 }

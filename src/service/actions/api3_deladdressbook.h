@@ -1,22 +1,10 @@
 #pragma once
 
-#include "service/api3_key.h"
+#include "service/action.h"
 
-// Deletes an address book.
-class TAPI3DelAddressBook : public TAPI3Key {
-    Q_OBJECT
-    Q_PROPERTY(QString SMS_IDAddressBook MEMBER m_strIDAddressBook)
-public:
-    TAPI3DelAddressBook(const QString& strPublicKey, const QString& strPrivateKey);
+// Deletes an online book; true when the service did.
+TServiceAction<bool> DelAddressBookAction(const QString& idAddressBook);
 
-    QString m_strIDAddressBook;
-
-protected:
-    QString GetActionName() const override { return QStringLiteral("delAddressbook"); }
-    TFormLines GetParams() const override;
-};
-
-bool StartAPI3DelAddressBook(const QString& publicKey, const QString& privateKey, QObject* context,
-                             TRequestHandler handler, const QString& idAddressBook, int& code);
+// For the windows that have not moved to the session yet.
 bool CallAPI3DelAddressBook(const QString& login, const QString& password, QObject* context,
                             TRequestHandler handler, const QString& idAddressBook, int& code);

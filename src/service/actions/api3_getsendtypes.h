@@ -1,21 +1,11 @@
 #pragma once
 
-#include "service/api3_key.h"
+#include "service/action.h"
+#include "service/sendtypes.h"
 
-// The send types of every country, in a language.
-class TAPI3GetSendTypes : public TAPI3Key {
-    Q_OBJECT
-public:
-    TAPI3GetSendTypes(const QString& strPublicKey, const QString& strPrivateKey);
+// The account's routes, their texts in language lang.
+TServiceAction<TSendTypeList> GetSendTypesAction(const QString& lang);
 
-    QString m_strLang;
-
-protected:
-    QString GetActionName() const override { return QStringLiteral("getSendTypes"); }
-    TFormLines GetParams() const override;
-};
-
-bool StartAPI3GetSendTypes(const QString& publicKey, const QString& privateKey, QObject* context,
-                           TRequestHandler handler, const QString& lang, int& code);
+// For the windows that have not moved to the session yet.
 bool CallAPI3GetSendTypes(const QString& login, const QString& password, QObject* context,
                           TRequestHandler handler, const QString& lang, int& code);

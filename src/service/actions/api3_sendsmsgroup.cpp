@@ -1,63 +1,28 @@
 #include "service/actions/api3_sendsmsgroup.h"
 
-#include "service/apikeys.h"
-#include "service/formencoding.h"
-
-TAPI3SendSMSGroup::TAPI3SendSMSGroup(const QString& strPublicKey, const QString& strPrivateKey)
-    : TAPI3Key(strPublicKey, strPrivateKey) {}
-
-TFormLines TAPI3SendSMSGroup::GetParams() const {
-    return Lines({KeyParam(),
-                  SumParam(),
-                  {QStringLiteral("sender"), m_strSender},
-                  {QStringLiteral("text"), m_strText},
-                  PhonesParam(m_strPhone, m_strPersonal),
-                  {QStringLiteral("datetime"), m_strDatetime},
-                  {QStringLiteral("sms_lifetime"), m_strLifetime},
-                  {QStringLiteral("batch"), m_strBatch},
-                  {QStringLiteral("batchinterval"), m_strBatchInterval},
-                  {QStringLiteral("controlnumber"), m_strControlPhone},
-                  {QStringLiteral("sendOption"), m_SendOption}});
-}
-
-bool StartAPI3SendSMSGroup(const QString& publicKey, const QString& privateKey, QObject* context,
-                           TRequestHandler handler, const QString& sender, const TTextList& phones,
-                           const QString& text, const TTextList& personal, int& code) {
-    auto* request = new TAPI3SendSMSGroup(publicKey, privateKey);
-    request->m_strSender = sender;
-    request->m_strPhone = phones;
-    request->m_strText = text;
-    request->m_strPersonal = personal;
-    return StartRequest(request, context, std::move(handler), code);
+TServiceAction<TCampaignTaken> SendSmsGroupAction(const TMailing& mailing) {
+    return {{QStringLiteral("sendSmsGroup"),
+             {KeyParam(),
+              SumParam(),
+              {QStringLiteral("sender"), mailing.sender},
+              {QStringLiteral("text"), mailing.text},
+              PhonesParam(mailing.phones, mailing.personal),
+              {QStringLiteral("datetime"), mailing.datetime},
+              {QStringLiteral("sms_lifetime"), mailing.lifetime},
+              {QStringLiteral("batch"), mailing.batch},
+              {QStringLiteral("batchinterval"), mailing.batchInterval},
+              {QStringLiteral("controlnumber"), mailing.controlPhone},
+              {QStringLiteral("sendOption"), mailing.sendOption}}},
+            TextDecoder<TCampaignTaken>(ParseSendSmsGroup)};
 }
 
 bool CallAPI3SendSMSGroup(const QString& login, const QString& password, QObject* context,
                           TRequestHandler handler, const QString& sender, const TTextList& phones,
                           const QString& text, const TTextList& personal, int& code) {
-    QString publicKey, privateKey;
-    return KeysForCall(login, password, publicKey, privateKey, code) &&
-           StartAPI3SendSMSGroup(publicKey, privateKey, context, std::move(handler), sender, phones,
-                                 text, personal, code);
-}
-
-bool StartAPI3SendSMSGroup(const QString& publicKey, const QString& privateKey, QObject* context,
-                           TRequestHandler handler, const QString& sender, const TTextList& phones,
-                           const QString& text, const TTextList& personal, const QString& datetime,
-                           const QString& batch, const QString& batchInterval,
-                           const QString& lifetime, const QString& controlPhone,
-                           const QString& sendOption, int& code) {
-    auto* request = new TAPI3SendSMSGroup(publicKey, privateKey);
-    request->m_strSender = sender;
-    request->m_strPhone = phones;
-    request->m_strText = text;
-    request->m_strPersonal = personal;
-    request->m_strDatetime = datetime;
-    request->m_strBatch = batch;
-    request->m_strBatchInterval = batchInterval;
-    request->m_strLifetime = lifetime;
-    request->m_strControlPhone = controlPhone;
-    request->m_SendOption = sendOption;
-    return StartRequest(request, context, std::move(handler), code);
+    return CallForm(
+        SendSmsGroupAction({.sender = sender, .phones = phones, .text = text, .personal = personal})
+            .form,
+        login, password, context, std::move(handler), code);
 }
 
 bool CallAPI3SendSMSGroup(const QString& login, const QString& password, QObject* context,
@@ -66,9 +31,8 @@ bool CallAPI3SendSMSGroup(const QString& login, const QString& password, QObject
                           const QString& batch, const QString& batchInterval,
                           const QString& lifetime, const QString& controlPhone,
                           const QString& sendOption, int& code) {
-    QString publicKey, privateKey;
-    return KeysForCall(login, password, publicKey, privateKey, code) &&
-           StartAPI3SendSMSGroup(publicKey, privateKey, context, std::move(handler), sender, phones,
-                                 text, personal, datetime, batch, batchInterval, lifetime,
-                                 controlPhone, sendOption, code);
+    return CallForm(SendSmsGroupAction({sender, phones, text, personal, datetime, batch,
+                                        batchInterval, lifetime, controlPhone, sendOption})
+                        .form,
+                    login, password, context, std::move(handler), code);
 }
