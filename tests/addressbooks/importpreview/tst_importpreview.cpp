@@ -146,7 +146,7 @@ private Q_SLOTS:
         const TListFileChoice opened = AskOpenListFile(nullptr, "Open");
         QCOMPARE(opened.path, folder + "/list.csv");
         QCOMPARE(opened.filterIndex, 1);
-        QCOMPARE(filters.value(0), "All supported files (*.csv *.txt *.xlsx *.xls *.ods)");
+        QCOMPARE(filters.value(0), "All supported files (*.csv *.txt *.xlsx *.xls *.ods *.vcf)");
         QCOMPARE(filters.size(), 5);
         QCOMPARE(Settings().sListFolder, folder);
 
