@@ -147,7 +147,7 @@ private Q_SLOTS:
         QCOMPARE(opened.path, folder + "/list.csv");
         QCOMPARE(opened.filterIndex, 1);
         QCOMPARE(filters.value(0), "All supported files (*.csv *.txt *.xlsx *.xls *.ods *.vcf)");
-        QCOMPARE(filters.size(), 5);
+        QCOMPARE(filters.size(), 6);
         QCOMPARE(Settings().sListFolder, folder);
 
         shownIn.clear();
