@@ -1,12 +1,12 @@
 // Cold start to a shown window, in fresh processes:
 //   bench_shell_startup [runs] [idle runs] [--runtime-on-disk]
 //                                            parent: times every kind of child
-//   bench_shell_startup --bare               child: QApplication and a plain QWidget
-//   bench_shell_startup --bare-text          child: the same with a label
 //   bench_shell_startup --pro D              child: the program's start-up with the
 //                                            Pro window against the service at domain D
 //   bench_shell_startup --sandbox            child: the program's start with
 //                                            "--sandbox" (the sandbox in-process)
+// The anchors are bench_plain_window (a plain QWidget, with "--text" a label on
+// it), a binary that links Qt Widgets alone, as any small Qt program would.
 // A child reports "shown" when its window paints for the first time and then
 // ends; the parent times the span from starting the child to that report. With
 // "--idle MS" after its mode, a child stays MS ms longer and reports its
@@ -15,6 +15,8 @@
 // starts fetching its keys on the way (nothing is cached). The runtime folder
 // (single-instance lock and socket) is in memory, as a desktop session's is,
 // unless "--runtime-on-disk" is given.
+#include "firstpaint.h"
+
 #include "app/builtinsandbox.h"
 #include "core/endpoints.h"
 #include "core/settings.h"
@@ -27,9 +29,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QLabel>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
@@ -45,69 +45,6 @@ namespace {
 // Idle figures are read this long after the first paint: the start-up
 // requests are answered, their connections closed and spare threads gone.
 constexpr int kIdleMs = 8000;
-
-// "VmRSS" in kB and "Threads" of this process.
-QString IdleReport() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return QStringLiteral("idle 0 0");
-    const QString text = QString::fromLatin1(status.readAll());
-    const auto field = [&](const char* name) {
-        const auto match =
-            QRegularExpression(QStringLiteral("%1:\\s+(\\d+)").arg(QLatin1String(name)))
-                .match(text);
-        return match.captured(1);
-    };
-    return QStringLiteral("idle %1 %2").arg(field("VmRSS"), field("Threads"));
-}
-
-// Reports the first paint of a window, and with an idle time the figures after
-// it, then ends the child.
-class TFirstPaint : public QObject {
-public:
-    explicit TFirstPaint(int idleMs) : m_idleMs(idleMs) {}
-
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint && !m_done) {
-            m_done = true;
-            std::fputs("shown\n", stdout);
-            std::fflush(stdout);
-            QTimer::singleShot(m_idleMs, [] {
-                std::printf("%s\n", qPrintable(IdleReport()));
-                std::fflush(stdout);
-                QCoreApplication::exit(0);
-            });
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    const int m_idleMs;
-    bool m_done = false;
-};
-
-// "--idle MS" after the mode (and its value), else 0.
-int IdleMs(int argc, char* argv[]) {
-    for (int i = 2; i + 1 < argc; ++i) {
-        if (std::strcmp(argv[i], "--idle") == 0)
-            return std::max(0, std::atoi(argv[i + 1]));
-    }
-    return 0;
-}
-
-// withText: the window shows one line of text, so fonts are loaded as in any
-// real window.
-int RunBare(int argc, char* argv[], bool withText) {
-    QApplication app(argc, argv);
-    QWidget window;
-    window.resize(878, 645);
-    if (withText)
-        (new QLabel(QStringLiteral("Velura SMS"), &window))->move(10, 10);
-    TFirstPaint firstPaint(IdleMs(argc, argv));
-    window.installEventFilter(&firstPaint);
-    window.show();
-    return QApplication::exec();
-}
 
 int RunProgram(int argc, char* argv[], const TStartStep& start) {
     static TFirstPaint firstPaint(IdleMs(argc, argv));
@@ -136,7 +73,7 @@ std::unique_ptr<QTemporaryDir> RuntimeFolder(bool onDisk) {
 }
 
 // home: the child's own home and runtime folders instead of the shared ones.
-TChild RunChild(QStringList args, int idleMs, const QString& home = {},
+TChild RunChild(const QString& program, QStringList args, int idleMs, const QString& home = {},
                 const QString& runtime = {}) {
     if (idleMs > 0)
         args << QStringLiteral("--idle") << QString::number(idleMs);
@@ -152,7 +89,7 @@ TChild RunChild(QStringList args, int idleMs, const QString& home = {},
     TChild result;
     QElapsedTimer timer;
     timer.start();
-    child.start(QCoreApplication::applicationFilePath(), args);
+    child.start(program, args);
     if (!child.waitForReadyRead(60000))
         std::fprintf(stderr, "child %s failed\n", qPrintable(args.join(u' ')));
     result.shownMs = double(timer.nsecsElapsed()) / 1e6;
@@ -174,10 +111,12 @@ double Median(std::vector<double> values) {
 
 // One kind of child, measured again and again.
 struct TKind {
-    TKind(const char* kindName, QStringList childArgs, bool fresh = false)
-        : name(kindName), args(std::move(childArgs)), freshHome(fresh) {}
+    TKind(const char* kindName, QString childProgram, QStringList childArgs, bool fresh = false)
+        : name(kindName), program(std::move(childProgram)), args(std::move(childArgs)),
+          freshHome(fresh) {}
 
     const char* name;
+    QString program;
     QStringList args;
     bool freshHome;
     std::vector<double> shown;
@@ -187,20 +126,16 @@ struct TKind {
     TChild Run(int idleMs, bool runtimeOnDisk) {
         // Home and runtime folders of its own for each run, removed after it.
         if (!freshHome)
-            return RunChild(args, idleMs);
+            return RunChild(program, args, idleMs);
         const QTemporaryDir home;
         const auto runtime = RuntimeFolder(runtimeOnDisk);
-        return RunChild(args, idleMs, home.path(), runtime->path());
+        return RunChild(program, args, idleMs, home.path(), runtime->path());
     }
 };
 
 } // namespace
 
 int main(int argc, char* argv[]) {
-    if (argc > 1 && std::strcmp(argv[1], "--bare") == 0)
-        return RunBare(argc, argv, false);
-    if (argc > 1 && std::strcmp(argv[1], "--bare-text") == 0)
-        return RunBare(argc, argv, true);
     if (argc > 2 && std::strcmp(argv[1], "--pro") == 0) {
         const QString domain = QString::fromLocal8Bit(argv[2]);
         return RunProgram(argc, argv, [domain] {
@@ -240,10 +175,14 @@ int main(int argc, char* argv[]) {
     settings.bCheckNewVersion = false;
     settings.SaveSettings(TSettings::TSaveKind::UserConfirmed);
 
-    TKind bare{"empty QWidget", {"--bare"}};
-    TKind text{"QWidget with a label", {"--bare-text"}};
-    TKind pro{"Pro window", {"--pro", domain}};
-    TKind builtIn{"--sandbox, fresh home", {"--sandbox"}, true};
+    // The anchors are a binary of their own that links Qt Widgets alone: run as
+    // this program, they would load every library of ours too.
+    const QString plain = QStringLiteral(VELURA_PLAIN_WINDOW_PATH);
+    const QString self = QCoreApplication::applicationFilePath();
+    TKind bare{"empty QWidget", plain, {}};
+    TKind text{"QWidget with a label", plain, {"--text"}};
+    TKind pro{"Pro window", self, {"--pro", domain}};
+    TKind builtIn{"--sandbox, fresh home", self, {"--sandbox"}, true};
     TKind* kinds[] = {&bare, &text, &pro, &builtIn};
     // Warm the file cache for all of them.
     for (TKind* kind : kinds)
@@ -263,7 +202,7 @@ int main(int argc, char* argv[]) {
 
     const double t = Median(text.shown);
     std::printf("runs %d, runtime folder %s, median cold start to the first paint (target <= "
-                "1.5x the labelled window):\n",
+                "1.3x the labelled plain Qt window):\n",
                 runs, qPrintable(QFileInfo(runtime->path()).absolutePath()));
     for (TKind* kind : kinds) {
         const double shown = Median(kind->shown);

@@ -6,6 +6,7 @@
 #include "core/veluralng.h"
 #include "fileformats/csvtext.h"
 #include "fileformats/outsidetext.h"
+#include "fileformats/vcard.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -87,6 +88,43 @@ TImportSample SampleOfText(const QString& path, const QString& text, bool whole,
     return sample;
 }
 
+// A text file that starts as a contact card export is read card by card.
+bool IsVCardFile(const QString& path) {
+    QFile file;
+    return OpenRegularFile(path, file) == TFileRead::Ok && LooksLikeVCard(file.read(4096));
+}
+
+// One record a card, after a header naming the columns (line 0): the chosen
+// phone, the name, the organisation and the card's other numbers.
+TReadResult ReadVCardFile(const QString& path, const TRecordSink& record,
+                          const TReadProgress& progress, qsizetype* widest) {
+    TReadResult result;
+    bool ok = false;
+    QByteArray bytes;
+    if (ReadRegularFile(path, kMaxTextFileBytes, bytes) != TFileRead::Ok) {
+        // The whole-file reader words why.
+        ReadTextFileWhole(path, &ok, &result.error);
+        result.status = TReadStatus::Failed;
+        return result;
+    }
+    const QStringList header = VCardHeader();
+    if (widest)
+        *widest = std::max(*widest, header.size());
+    if (!record(header, 0))
+        return result;
+    qsizetype cards = 0;
+    ReadVCards(bytes, [&](const TVCard& card) {
+        if (++cards % 4096 == 0 && progress && !progress(int(card.line * 100 / bytes.size()))) {
+            result.status = TReadStatus::Cancelled;
+            return false;
+        }
+        return record(VCardFields(card), card.line);
+    });
+    if (result.Ok() && progress && !progress(100))
+        result.status = TReadStatus::Cancelled;
+    return result;
+}
+
 TImportSample SampleOfTextFile(const QString& path, int maxRows) {
     TImportSample sample;
     QFile file(path);
@@ -141,6 +179,8 @@ QString Grouped(QString text, qint64 n) {
 
 TReadResult ReadImportRecords(const QString& path, TListKind kind, const TRecordSink& record,
                               const TReadProgress& progress, qsizetype* widest) {
+    if (kind != TListKind::Spreadsheet && IsVCardFile(path))
+        return ReadVCardFile(path, record, progress, widest);
     if (kind != TListKind::Spreadsheet)
         return ReadCsvFile(path, record, progress, kMaxImportColumns, widest);
     TRecordsSink sink(record, widest);
@@ -152,7 +192,7 @@ TReadResult ReadImportRecords(const QString& path, TListKind kind, const TRecord
 }
 
 TImportSample ReadImportSample(const QString& path, TListKind kind, int maxRows) {
-    if (kind != TListKind::Spreadsheet)
+    if (kind != TListKind::Spreadsheet && !IsVCardFile(path))
         return SampleOfTextFile(path, maxRows);
     TImportSample sample;
     sample.result = ReadImportRecords(

@@ -1,5 +1,7 @@
 #include "cli/clifiles.h"
 
+#include "numbering/nationalnumbers.h"
+
 #include "addressbooks/bookstore.h"
 #include "addressbooks/importcontacts.h"
 #include "cli/clioutput.h"
@@ -267,9 +269,25 @@ bool ReadPhonesFromListFile(const QString& path, QByteArray* lines, QString* err
     return result.Ok();
 }
 
-int ListPhonesCommand(const QString& path) {
+int ListPhonesCommand(const QString& path, const QString& country) {
     TLinePrinter out;
-    const TReadResult result = ForEachPhone(path, [&out](const QString& phone) { out.Add(phone); });
+    if (country.isEmpty()) {
+        const TReadResult result =
+            ForEachPhone(path, [&out](const QString& phone) { out.Add(phone); });
+        return out.Finish(result.Ok(), result.error);
+    }
+    TNumberReader reader(country);
+    const TReadResult result = ForEachPhone(path, [&](const QString& phone) {
+        const TNumberReading reading = reader.Read(phone);
+        if (!reading.international.isEmpty()) {
+            out.Add(reading.international);
+            return;
+        }
+        const QString reason = reading.form == TNumberForm::NotANumber
+                                   ? QStringLiteral("not a number")
+                                   : NumberProblemText(reading.problem, RegionName(reading.region));
+        PrintLine(stderr, EscapeControls(phone) + QStringLiteral(": ") + reason);
+    });
     return out.Finish(result.Ok(), result.error);
 }
 

@@ -16,7 +16,9 @@ bool ReadPhonesFromListFile(const QString& path, QByteArray* lines, QString* err
 // --list-phones FILE and --list-rows FILE: print one phone, or one row with
 // its fields joined by ";", per line, as they are read (a sheet's rows once it
 // is read whole). Exit code 0, or 1 with the message.
-int ListPhonesCommand(const QString& path);
+// With a country, each number in international form, and each that cannot be a
+// number of its country on stderr with the reason.
+int ListPhonesCommand(const QString& path, const QString& country = {});
 int ListRowsCommand(const QString& path);
 // --list-contacts FILE: the contacts the import's guessed choice takes, one per
 // line (phone first, fields joined by ";"), and "contacts N, repeats K,

@@ -1,5 +1,5 @@
 // velura-sms-cli [--host DOMAIN] [--login LOGIN] [--raw] ACTION [NAME=VALUE ...]
-// velura-sms-cli --list-phones FILE | --list-rows FILE | --list-contacts FILE
+// velura-sms-cli --list-phones FILE [--country CC] | --list-rows FILE | --list-contacts FILE
 // Exit 0 when the answer is a success, 1 with "code N: message" on stderr
 // otherwise (an error the service sent with code 0 included) or when the
 // output could not be written, 2 when nothing was sent (bad command line or
@@ -12,6 +12,7 @@
 #include "core/paths.h"
 #include "core/settings.h"
 #include "core/startup.h"
+#include "numbering/nationalnumbers.h"
 #include "service/api3_key.h"
 #include "service/formpost.h"
 #include "service/session.h"
@@ -88,7 +89,13 @@ int main(int argc, char* argv[]) {
         QStringLiteral("Print the contacts an import of FILE takes: phone first, fields joined "
                        "by \";\"; counts on stderr."),
         QStringLiteral("FILE"));
-    parser.addOptions({host, login, raw, listPhones, listRows, listContacts});
+    const QCommandLineOption country(
+        QStringLiteral("country"),
+        QStringLiteral("With --list-phones: read national numbers as numbers of country CC (two "
+                       "letters) and print every number in international form; numbers that "
+                       "cannot be numbers of their country go to stderr with the reason."),
+        QStringLiteral("CC"));
+    parser.addOptions({host, login, raw, listPhones, listRows, listContacts, country});
     parser.addPositionalArgument(QStringLiteral("ACTION"), QStringLiteral("Service action."));
     parser.addPositionalArgument(QStringLiteral("NAME=VALUE"), QStringLiteral("Inputs."),
                                  QStringLiteral("[NAME=VALUE ...]"));
@@ -98,8 +105,12 @@ int main(int argc, char* argv[]) {
         Print(stdout, parser.helpText() + ActionsHelp());
         return FinishOutput(0);
     }
+    if (parser.isSet(country) && !parser.isSet(listPhones))
+        return NotSent(QStringLiteral("--country goes with --list-phones"));
+    if (parser.isSet(country) && !IsKnownRegion(parser.value(country)))
+        return NotSent(QStringLiteral("unknown country: ") + parser.value(country));
     if (parser.isSet(listPhones))
-        return ListPhonesCommand(parser.value(listPhones));
+        return ListPhonesCommand(parser.value(listPhones), parser.value(country));
     if (parser.isSet(listRows))
         return ListRowsCommand(parser.value(listRows));
     if (parser.isSet(listContacts))

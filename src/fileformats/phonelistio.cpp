@@ -21,7 +21,8 @@ TListKind KindOfSuffix(const QString& suffix, bool* known) {
         return TListKind::Csv;
     if (s == QLatin1String("XLSX") || s == QLatin1String("XLS") || s == QLatin1String("ODS"))
         return TListKind::Spreadsheet;
-    *known = s == QLatin1String("TXT");
+    // Contact cards are text; the reader knows them by their first line.
+    *known = s == QLatin1String("TXT") || s == QLatin1String("VCF");
     return TListKind::Text;
 }
 
@@ -45,13 +46,13 @@ QString Suffix(const QString& path) {
 QString PhoneListFilter() {
     // Its own key: a language file of an older version keeps its "filter".
     return LangString(QStringLiteral("PhoneBook"), QStringLiteral("filterAll"),
-                      QStringLiteral("All supported files (*.csv *.txt *.xlsx *.xls *.ods)|"
-                                     "*.csv;*.txt;*.xlsx;*.xls;*.ods")) +
+                      QStringLiteral("All supported files (*.csv *.txt *.xlsx *.xls *.ods *.vcf)|"
+                                     "*.csv;*.txt;*.xlsx;*.xls;*.ods;*.vcf")) +
            u'|' +
            LangString(QStringLiteral("PhoneBook"), QStringLiteral("filter"),
                       QStringLiteral("Text files (*.txt)|*.txt|CSV files (*.csv)|*.csv|"
                                      "Spreadsheets (*.xls, *.xlsx, *.ods)|*.xls;*.xlsx;*.ods|"
-                                     "Any file (*.*)|*.*"));
+                                     "Contact cards (*.vcf)|*.vcf|Any file (*.*)|*.*"));
 }
 
 QString PhoneListSaveFilter() {

@@ -21,6 +21,9 @@ class TstImportContacts : public QObject {
 private Q_SLOTS:
     // Every file of the fixture table gives its expected contacts with the
     // guessed choice: the sample decides the layout, the whole file is read.
+    // phone-export.vcf is written as a phone exports its contacts (vCard 2.1,
+    // names in quoted-printable UTF-8, several numbers a card, a card without
+    // one), ending with a card as a mail service writes it (3.0, grouped TEL).
     void fixtureTable_data() {
         QTest::addColumn<QString>("file");
         const QStringList expected =

@@ -66,6 +66,25 @@ private Q_SLOTS:
         QCOMPARE(run.exitCode, 0);
     }
 
+    // National numbers for a country come out international, impossible ones go
+    // to stderr with their reason; a country the numbering plans do not know
+    // sends nothing.
+    void listPhonesForCountry() {
+        QTemporaryDir dir;
+        const QString text = dir.filePath("home.txt");
+        QFile file(text);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("067 123 45 67\n0044 20 3239 7742\n+380671234567\n067 123 45\n");
+        file.close();
+        TRun run = Cli({"--list-phones", text, "--country", "ua"});
+        QCOMPARE(run.out, QString("+380671234567\n+442032397742\n+380671234567\n"));
+        QCOMPARE(run.err, QString("067 123 45: too short for Ukraine\n"));
+        QCOMPARE(run.exitCode, 0);
+        run = Cli({"--list-phones", text, "--country", "XX"});
+        QCOMPARE(run.out, QString());
+        QCOMPARE(run.exitCode, 2);
+    }
+
     void textAndRows() {
         QTemporaryDir dir;
         const QString csv = dir.filePath("list.csv");

@@ -125,7 +125,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("path");
         QTest::addColumn<int>("filter");
         QTest::addColumn<int>("kind");
-        // Open filters: 1 all supported, 2 text, 3 CSV, 4 spreadsheet, 5 any.
+        // Open filters: 1 all supported, 2 text, 3 CSV, 4 spreadsheet, 5 contact
+        // cards, 6 any. Cards are text files the reader knows by their first line.
         QTest::newRow("csv any case") << "/a/List.CsV" << 1 << int(TListKind::Csv);
         QTest::newRow("xlsx") << "l.xlsx" << 2 << int(TListKind::Spreadsheet);
         QTest::newRow("xls") << "l.XLS" << 1 << int(TListKind::Spreadsheet);
@@ -135,7 +136,9 @@ private Q_SLOTS:
         QTest::newRow("text filter") << "l.dat" << 2 << int(TListKind::Text);
         QTest::newRow("csv filter") << "l.dat" << 3 << int(TListKind::Csv);
         QTest::newRow("sheet filter") << "/x.y/list" << 4 << int(TListKind::Spreadsheet);
-        QTest::newRow("any filter is text") << "list" << 5 << int(TListKind::Text);
+        QTest::newRow("vcf beats filter") << "cards.VCF" << 3 << int(TListKind::Text);
+        QTest::newRow("cards filter is text") << "cards" << 5 << int(TListKind::Text);
+        QTest::newRow("any filter is text") << "list" << 6 << int(TListKind::Text);
     }
     void importKind() {
         QFETCH(QString, path);
@@ -171,9 +174,9 @@ private Q_SLOTS:
 
     void filters() {
         QCOMPARE(QtFileFilter(PhoneListFilter()),
-                 QString("All supported files (*.csv *.txt *.xlsx *.xls *.ods);;Text files "
-                         "(*.txt);;CSV files (*.csv);;Spreadsheets (*.xls *.xlsx *.ods);;Any file "
-                         "(*.*)"));
+                 QString("All supported files (*.csv *.txt *.xlsx *.xls *.ods *.vcf);;Text files "
+                         "(*.txt);;CSV files (*.csv);;Spreadsheets (*.xls *.xlsx *.ods);;Contact "
+                         "cards (*.vcf);;Any file (*.*)"));
         QCOMPARE(QtFileFilter(PhoneListSaveFilter()),
                  QString("Text files (*.txt);;CSV files (*.csv);;Spreadsheets (*.xlsx *.ods);;Any "
                          "file (*.*)"));

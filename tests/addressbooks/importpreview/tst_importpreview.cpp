@@ -146,8 +146,8 @@ private Q_SLOTS:
         const TListFileChoice opened = AskOpenListFile(nullptr, "Open");
         QCOMPARE(opened.path, folder + "/list.csv");
         QCOMPARE(opened.filterIndex, 1);
-        QCOMPARE(filters.value(0), "All supported files (*.csv *.txt *.xlsx *.xls *.ods)");
-        QCOMPARE(filters.size(), 5);
+        QCOMPARE(filters.value(0), "All supported files (*.csv *.txt *.xlsx *.xls *.ods *.vcf)");
+        QCOMPARE(filters.size(), 6);
         QCOMPARE(Settings().sListFolder, folder);
 
         shownIn.clear();

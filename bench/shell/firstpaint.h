@@ -1,0 +1,65 @@
+#pragma once
+// The first paint of a window and the figures after it, as the start-up
+// benchmark's children report them: "shown" on the first paint, then, after
+// "--idle MS", "idle <VmRSS kB> <threads>", then the child ends. Qt Core only,
+// so the plain window that anchors the comparison links nothing of ours.
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+// "VmRSS" in kB and "Threads" of this process.
+inline QString IdleReport() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return QStringLiteral("idle 0 0");
+    const QString text = QString::fromLatin1(status.readAll());
+    const auto field = [&](const char* name) {
+        const auto match =
+            QRegularExpression(QStringLiteral("%1:\\s+(\\d+)").arg(QLatin1String(name)))
+                .match(text);
+        return match.captured(1);
+    };
+    return QStringLiteral("idle %1 %2").arg(field("VmRSS"), field("Threads"));
+}
+
+// Reports the first paint of a window, and with an idle time the figures after
+// it, then ends the child.
+class TFirstPaint : public QObject {
+public:
+    explicit TFirstPaint(int idleMs) : m_idleMs(idleMs) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && !m_done) {
+            m_done = true;
+            std::fputs("shown\n", stdout);
+            std::fflush(stdout);
+            QTimer::singleShot(m_idleMs, [] {
+                std::printf("%s\n", qPrintable(IdleReport()));
+                std::fflush(stdout);
+                QCoreApplication::exit(0);
+            });
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    const int m_idleMs;
+    bool m_done = false;
+};
+
+// "--idle MS" anywhere after the program's name, else 0.
+inline int IdleMs(int argc, char* argv[]) {
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::strcmp(argv[i], "--idle") == 0)
+            return std::max(0, std::atoi(argv[i + 1]));
+    }
+    return 0;
+}
