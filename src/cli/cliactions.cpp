@@ -164,6 +164,19 @@ bool AnyOf(const TCliInputs& in, const QStringList& names) {
     return std::any_of(names.begin(), names.end(), [&](const QString& n) { return in.Has(n); });
 }
 
+// The full form's fields of a group or book mailing; the short form unless one
+// of them is given.
+template <class TMail> void TakeSendOptions(const TCliInputs& in, TMail& mailing) {
+    if (!AnyOf(in, kSendFull))
+        return;
+    mailing.datetime = in.Value("datetime");
+    mailing.batch = in.Value("batch");
+    mailing.batchInterval = in.Value("batchinterval");
+    mailing.lifetime = in.Value("sms_lifetime");
+    mailing.controlPhone = in.Value("controlnumber");
+    mailing.sendOption = in.Value("sendOption");
+}
+
 const std::vector<TCliAction>& Actions() {
     static const std::vector<TCliAction> actions{
         {"getUserBalance",
@@ -219,15 +232,7 @@ const std::vector<TCliAction>& Actions() {
              mailing.phones = in.List("phones");
              mailing.text = in.Value("text");
              mailing.personal = in.List("personal");
-             // The short form unless a field of the full one is given.
-             if (AnyOf(in, kSendFull)) {
-                 mailing.datetime = in.Value("datetime");
-                 mailing.batch = in.Value("batch");
-                 mailing.batchInterval = in.Value("batchinterval");
-                 mailing.lifetime = in.Value("sms_lifetime");
-                 mailing.controlPhone = in.Value("controlnumber");
-                 mailing.sendOption = in.Value("sendOption");
-             }
+             TakeSendOptions(in, mailing);
              return SendSmsGroupAction(mailing).form;
          },
          Text(ParseSendSmsGroup)},
@@ -237,14 +242,7 @@ const std::vector<TCliAction>& Actions() {
              mailing.sender = in.Value("sender");
              mailing.listId = in.Value("list_id");
              mailing.text = in.Value("text");
-             if (AnyOf(in, kSendFull)) {
-                 mailing.datetime = in.Value("datetime");
-                 mailing.batch = in.Value("batch");
-                 mailing.batchInterval = in.Value("batchinterval");
-                 mailing.lifetime = in.Value("sms_lifetime");
-                 mailing.controlPhone = in.Value("controlnumber");
-                 mailing.sendOption = in.Value("sendOption");
-             }
+             TakeSendOptions(in, mailing);
              return CreateCampaignAction(mailing).form;
          },
          Text(ParseCreateCampaign)},

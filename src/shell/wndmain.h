@@ -102,6 +102,9 @@ private:
     void UpdateNotice();
     bool EnsureAccount();
     bool EnsureConfirmed();
+    // An account that signs in and has confirmed its phone, else the settings or
+    // the confirmation are opened: false when the user's step must wait.
+    bool EnsureReady();
     // Saves the list, and those of accounts left earlier whose saves failed;
     // true when none is left unsaved. A failure is told once (with `tell`),
     // and shown in the status line while it lasts.

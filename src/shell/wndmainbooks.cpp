@@ -207,6 +207,16 @@ bool TwndMain::EnsureAccount() {
     return HasAccount() && !m_switching;
 }
 
+bool TwndMain::EnsureReady() {
+    if (!EnsureAccount())
+        return false;
+    if (m_resStyle == rsError && iLastErrrorCode == -1) {
+        OpenSettings();
+        return false;
+    }
+    return EnsureConfirmed();
+}
+
 bool TwndMain::EnsureConfirmed() {
     if (Settings().bConfirmed || bWaitChekingConfirm)
         return true;
@@ -294,13 +304,7 @@ bool TwndMain::SwitchToPro() {
 }
 
 void TwndMain::OpenPhoneBook() {
-    if (!EnsureAccount())
-        return;
-    if (m_resStyle == rsError && iLastErrrorCode == -1) {
-        OpenSettings();
-        return;
-    }
-    if (!EnsureConfirmed())
+    if (!EnsureReady())
         return;
     QStringList current;
     if (m_toType == ttOne && !edTo->currentText().isEmpty())

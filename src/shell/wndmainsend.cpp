@@ -43,13 +43,7 @@ void TwndMain::btSendClick() {
     // A second Ctrl+Enter or click while a send runs sends nothing more.
     if (m_busy)
         return;
-    if (!EnsureAccount())
-        return;
-    if (m_resStyle == rsError && iLastErrrorCode == -1) {
-        OpenSettings();
-        return;
-    }
-    if (!EnsureConfirmed())
+    if (!EnsureReady())
         return;
     const bool recipientEmpty = m_toType == ttOne     ? edTo->currentText().trimmed().isEmpty()
                                 : m_toType == ttGroup ? edToGroup->toPlainText().trimmed().isEmpty()

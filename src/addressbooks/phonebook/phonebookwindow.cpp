@@ -500,12 +500,7 @@ void TfPhoneBook::SendRowEdit(int record) {
     SetBusy(true);
     if (!id.isEmpty() && id != u'0') {
         auto answer = [this](const QString& result) {
-            SetBusy(false);
-            const TAnswer decoded = ParseSuccessful(result);
-            if (decoded.ok && decoded.text == QLatin1StringView("true"))
-                pnlError->ShowCode(0);
-            else
-                pnlError->ShowCode(decoded.code != 0 ? decoded.code : kRefusedNoCode, decoded.text);
+            TookTrueAnswer(result);
             LoadChosenBook(true);
         };
         if (!CallAPI3EditPhoneFromAddressBook(m_strLogin, m_strPassword, this, answer, id, phone,
@@ -597,13 +592,8 @@ void TfPhoneBook::DeleteRows() {
     SetBusy(true);
     int code = 0;
     auto answer = [this](const QString& result) {
-        SetBusy(false);
-        const TAnswer decoded = ParseSuccessful(result);
-        if (!decoded.ok || decoded.text != QLatin1StringView("true")) {
-            pnlError->ShowCode(decoded.code != 0 ? decoded.code : kRefusedNoCode, decoded.text);
+        if (!TookTrueAnswer(result))
             return;
-        }
-        pnlError->ShowCode(0);
         LoadChosenBook(true);
     };
     if (!CallAPI3DelPhoneFromAddressBookGroup(m_strLogin, m_strPassword, this, answer, CurrentId(),
@@ -689,5 +679,16 @@ bool TfPhoneBook::UploadRows(const QString& bookId, QStringList phones,
         pnlError->ShowCode(code);
         return false;
     }
+    return true;
+}
+
+bool TfPhoneBook::TookTrueAnswer(const QString& result) {
+    SetBusy(false);
+    const TAnswer decoded = ParseSuccessful(result);
+    if (!decoded.ok || decoded.text != QLatin1StringView("true")) {
+        pnlError->ShowCode(decoded.code != 0 ? decoded.code : kRefusedNoCode, decoded.text);
+        return false;
+    }
+    pnlError->ShowCode(0);
     return true;
 }

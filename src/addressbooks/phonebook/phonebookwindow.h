@@ -101,6 +101,9 @@ private:
     QStringList GridRows() const;
     void UpdBtnSend();
     void SetBusy(bool busy);
+    // Ends the wait for an answer of "true" or "false" (an edit, a rename, a
+    // removal): false, with the code and text shown, unless the service said "true".
+    bool TookTrueAnswer(const QString& result);
     // Editing stays off for a book that did not load.
     void UpdateEditing();
     void CellEdited(TCheckGridEdit& edit);

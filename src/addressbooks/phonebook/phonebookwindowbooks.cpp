@@ -1,15 +1,15 @@
 #include "addressbooks/phonebook/phonebookwindow.h"
 
+#include "addressbooks/bookdialogs/bookdialogs.h"
 #include "addressbooks/bookstore.h"
 #include "addressbooks/bookupload.h"
-#include "addressbooks/bookdialogs/bookdialogs.h"
-#include "core/veluralng.h"
+#include "core/errortexts.h"
 #include "core/phonetext.h"
+#include "core/veluralng.h"
 #include "service/actions/api3_deladdressbook.h"
 #include "service/actions/api3_editaddressbook.h"
 #include "service/actions/api3_getaddressbook.h"
 #include "service/decoders.h"
-#include "core/errortexts.h"
 #include "widgets/checkgrid.h"
 #include "widgets/statusline.h"
 
@@ -113,12 +113,8 @@ void TfPhoneBook::RenameBookTo(const QString& newName) {
         const QString id = CurrentId();
         int code = 0;
         auto answer = [this, id, newName](const QString& result) {
-            SetBusy(false);
-            const TAnswer decoded = ParseSuccessful(result);
-            if (!decoded.ok || decoded.text != QLatin1StringView("true")) {
-                pnlError->ShowCode(decoded.code != 0 ? decoded.code : kRefusedNoCode, decoded.text);
+            if (!TookTrueAnswer(result))
                 return;
-            }
             const int item = cbList->findData(id);
             if (item >= 0) {
                 SetBookItem(item, newName, id);
@@ -176,13 +172,8 @@ void TfPhoneBook::DeleteCurrentBook() {
     SetBusy(true);
     int code = 0;
     auto answer = [this](const QString& result) {
-        SetBusy(false);
-        const TAnswer decoded = ParseSuccessful(result);
-        if (!decoded.ok || decoded.text != QLatin1StringView("true")) {
-            pnlError->ShowCode(decoded.code != 0 ? decoded.code : kRefusedNoCode, decoded.text);
+        if (!TookTrueAnswer(result))
             return;
-        }
-        pnlError->ShowCode(0);
         m_strPreviousBookName.clear();
         cbList->setCurrentIndex(-1);
         ClearGrid();
