@@ -1,5 +1,6 @@
 #include "widgets/droptarget.h"
 
+#include <QAbstractScrollArea>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -26,8 +27,11 @@ TDropTarget* TDropTarget::Install(QWidget* target, TFileHandler onFile, TTextHan
 
 TDropTarget::TDropTarget(QWidget* target, TFileHandler onFile, TTextHandler onText)
     : QObject(target), m_onFile(std::move(onFile)), m_onText(std::move(onText)) {
-    target->setAcceptDrops(true);
-    target->installEventFilter(this);
+    // A scroll area's drags go to its viewport.
+    auto* area = qobject_cast<QAbstractScrollArea*>(target);
+    QWidget* watched = area ? area->viewport() : target;
+    watched->setAcceptDrops(true);
+    watched->installEventFilter(this);
 }
 
 bool TDropTarget::eventFilter(QObject* watched, QEvent* event) {
@@ -36,6 +40,9 @@ bool TDropTarget::eventFilter(QObject* watched, QEvent* event) {
         return QObject::eventFilter(watched, event);
     auto* drop = static_cast<QDropEvent*>(event);
     const QMimeData* data = drop->mimeData();
+    // Text with no handler of ours is the widget's own (an editor pastes it).
+    if (!m_onText && !data->hasUrls() && data->hasText())
+        return QObject::eventFilter(watched, event);
     const QString file = m_onFile ? DroppedFile(data) : QString();
     // A file's URL list often carries its path as text too: the file wins.
     const bool text = file.isEmpty() && m_onText && !data->hasUrls() && data->hasText();

@@ -17,8 +17,9 @@ public:
     using TFileHandler = std::function<void(const QString& path)>;
     using TTextHandler = std::function<void(const QString& text)>;
 
-    // Watches `target` and takes drops on it; either handler may be empty, and
-    // that kind of drop is refused. The target owns the watcher.
+    // Watches `target` and takes drops on it. Without a file handler files are
+    // refused; without a text handler text is left to the target (an editor
+    // takes it as its own paste). The target owns the watcher.
     static TDropTarget* Install(QWidget* target, TFileHandler onFile, TTextHandler onText);
 
 protected:

@@ -24,6 +24,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
 #include <QJsonArray>
@@ -33,6 +34,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QMutex>
 #include <QPushButton>
 #include <QRadioButton>
@@ -44,6 +46,7 @@
 #include <QTimeZone>
 #include <QTimer>
 #include <QToolTip>
+#include <QUrl>
 
 #include <memory>
 #include <time.h>
@@ -909,10 +912,17 @@ private Q_SLOTS:
         Settings().bSavePhones = savePhones;
     }
 
-    // "From file" takes a file's numbers through the preview, with no columns
-    // to choose: those already typed are repeats, the rest go after them on
-    // lines of their own, and the result is told.
+    // "From file", or a file dropped on the numbers, takes a file's numbers
+    // through the preview, with no columns to choose: those already typed are
+    // repeats, the rest go after them on lines of their own, and the result is
+    // told.
+    void numbersFromFile_data() {
+        QTest::addColumn<bool>("dropped");
+        QTest::newRow("from file") << false;
+        QTest::newRow("dropped") << true;
+    }
     void numbersFromFile() {
+        QFETCH(bool, dropped);
         const auto view = StartedView();
         auto* manual = Find<TMemo>(view.get(), "mmManualInput");
         manual->setPlainText("380501112233");
@@ -940,7 +950,17 @@ private Q_SLOTS:
             }
         });
         answer.start(10);
-        QTest::mouseClick(Find<TLinkLabel>(view.get(), "lbFromFile"), Qt::LeftButton);
+        if (dropped) {
+            QMimeData data;
+            data.setUrls({QUrl::fromLocalFile(csv)});
+            QDragEnterEvent enter({5, 5}, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(manual->viewport(), &enter);
+            QVERIFY(enter.isAccepted());
+            QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(manual->viewport(), &drop);
+        } else {
+            QTest::mouseClick(Find<TLinkLabel>(view.get(), "lbFromFile"), Qt::LeftButton);
+        }
         QTRY_COMPARE(told, "Added 2, repeats 1, invalid 1\nInvalid numbers in lines: 4 (bad)");
         QVERIFY(!columnsShown);
         QTRY_VERIFY(!manual->isPasting());

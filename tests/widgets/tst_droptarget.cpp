@@ -32,8 +32,7 @@ class TstDropTarget : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     // A local file goes to the import, text to the paste; a folder, a remote
-    // file, two files or an image are refused while dragged, and a place
-    // without a handler refuses that kind.
+    // file, two files or an image are refused while dragged.
     void drops() {
         QTemporaryDir dir;
         const QString file = dir.filePath("list.csv");
@@ -64,7 +63,7 @@ private Q_SLOTS:
         std::vector<std::unique_ptr<QMimeData>> keep;
         const auto drop = [&](QMimeData* data) {
             keep.emplace_back(data);
-            return Drop(&memo, data);
+            return Drop(memo.viewport(), data);
         };
         QVERIFY(drop(urls({QUrl::fromLocalFile(file)}, file)));
         QVERIFY(drop(plain("+380671234567\n+442032397742")));
@@ -75,10 +74,13 @@ private Q_SLOTS:
         QCOMPARE(files, QStringList{file});
         QCOMPARE(texts, QStringList{"+380671234567\n+442032397742"});
 
-        QWidget filesOnly;
-        TDropTarget::Install(&filesOnly, [&files](const QString& path) { files << path; }, {});
-        keep.emplace_back(plain("text"));
-        QVERIFY(!Drop(&filesOnly, keep.back().get()));
+        // Without a text handler an editor keeps its own text drop.
+        QPlainTextEdit editor;
+        TDropTarget::Install(&editor, [&files](const QString& path) { files << path; }, {});
+        keep.emplace_back(plain("typed"));
+        QVERIFY(Drop(editor.viewport(), keep.back().get()));
+        QCOMPARE(editor.toPlainText(), QString("typed"));
+        QCOMPARE(texts.size(), 1);
     }
 };
 

@@ -19,6 +19,7 @@
 #include "widgets/busybar.h"
 #include "widgets/checkgrid.h"
 #include "widgets/checkgridrecord.h"
+#include "widgets/droptarget.h"
 #include "widgets/linklabel.h"
 #include "widgets/statusline.h"
 #include "widgets/translateform.h"
@@ -96,6 +97,8 @@ TfPhoneBook::TfPhoneBook(const QStringList& inPhones, const QString& firstBook, 
         if (!file.path.isEmpty() && QFileInfo::exists(file.path))
             ImportFrom(file.path, file.filterIndex);
     });
+    // A list file dropped on the grid goes the way of "Load".
+    TDropTarget::Install(vstPhoneBook, [this](const QString& path) { ImportFrom(path, 1); }, {});
     connect(btSave, &QPushButton::clicked, this, [this] {
         // ExportTo asks about an existing file once, for the name that gets written
         // (the chosen kind may add its extension).

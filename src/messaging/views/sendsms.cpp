@@ -29,6 +29,7 @@
 #include "widgets/busybar.h"
 #include "widgets/checkgrid.h"
 #include "widgets/checkgridrecord.h"
+#include "widgets/droptarget.h"
 #include "widgets/linklabel.h"
 #include "widgets/translateform.h"
 #include "widgets/typedfilter.h"
@@ -132,6 +133,10 @@ TfrmSendSMS::TfrmSendSMS(QWidget* parent) : TEmbeddedView(parent) {
         if (!file.path.isEmpty())
             AddNumbersFromFile(file.path, file.filterIndex);
     });
+    // A list file dropped on the numbers goes the way of "From file"; dropped
+    // text is the memo's own paste.
+    TDropTarget::Install(mmManualInput,
+                         [this](const QString& path) { AddNumbersFromFile(path, 1); }, {});
     connect(rdbImmediately, &QRadioButton::toggled, this, &TfrmSendSMS::ScheduleToggled);
     connect(rdbSendAtTime, &QRadioButton::clicked, this, [this] {
         const QDateTime now = QDateTime::currentDateTime();
