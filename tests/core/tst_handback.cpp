@@ -26,7 +26,7 @@ private Q_SLOTS:
         RunLatestOnPool(
             &owner, latest, [] { return QStringLiteral("second"); },
             [&heard, &onUiThread](const QString& result) {
-                onUiThread = QThread::currentThread() == qApp->thread();
+                onUiThread = QThread::currentThread() == QCoreApplication::instance()->thread();
                 heard << result;
             });
         QTRY_COMPARE(heard, QStringList{QStringLiteral("second")});
