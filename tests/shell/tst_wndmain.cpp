@@ -103,9 +103,10 @@ QMap<QString, QString> Recipients(const TRequest& request) {
 
 class TstWndMain : public QObject {
     Q_OBJECT
-    TSandboxServer m_server;
     QMutex m_mutex;
     QList<TRequest> m_requests;
+    // After the list its threads write to, so it stops before the list goes.
+    TSandboxServer m_server;
 
     QList<TRequest> Requests(const QString& action) {
         QMutexLocker lock(&m_mutex);
