@@ -9,6 +9,7 @@
 #include "addressbooks/phonebook/renamebook.h"
 #include "core/errortexts.h"
 #include "core/handback.h"
+#include "core/langtext.h"
 #include "core/veluralng.h"
 #include "fileformats/phonelistio.h"
 #include "service/actions/api3_addphonetoaddressbook.h"
@@ -42,14 +43,12 @@
 namespace {
 
 const QString kSection = QStringLiteral("PhoneBook");
-const QString kMessages = QStringLiteral("messages");
 constexpr int kMaxAddedColumns = 10;
 // The book's name; its id (0 for a local book) is the item's own data.
 constexpr int kNameRole = Qt::UserRole + 1;
 
-QString Lang(const QString& section, const char* key, const char* def) {
-    return LangString(section, QString::fromLatin1(key), QString::fromUtf8(def));
-}
+const TLangSection BookText("PhoneBook");
+const TLangSection MessageText("messages");
 
 QString NoPlus(QString phone) {
     return phone.remove(u'+');
@@ -142,7 +141,7 @@ TfPhoneBook::TfPhoneBook(const QStringList& inPhones, const QString& firstBook, 
     btToSending->setMinimumWidth(btToSending->sizeHint().width() +
                                  2 * btToSending->fontMetrics().horizontalAdvance(u'm'));
     pnlError->SetHint(
-        Lang(kSection, "lbHintToPhoneBook", "Check desirable recipients and press \"To sending\""));
+        BookText("lbHintToPhoneBook", "Check desirable recipients and press \"To sending\""));
     ClearGrid();
 }
 
@@ -251,7 +250,7 @@ void TfPhoneBook::RowsOnWorker(const QString& path,
             if (!out.second)
                 QMessageBox::warning(
                     this, GetWinTitle(),
-                    FormatLangText(Lang(kSection, "ErrWriteFile", "Cannot write the file %s."),
+                    FormatLangText(BookText("ErrWriteFile", "Cannot write the file %s."),
                                    {QDir::toNativeSeparators(path)}));
             then(out.first);
             FreeOnPool(out.first);
@@ -431,8 +430,8 @@ void TfPhoneBook::AddPhone() {
     if (cbList->currentIndex() < 0) {
         QMessageBox::information(
             this, GetWinTitle(),
-            Lang(kMessages, "NoSelBook",
-                 "Not selected any one book. Please select a book and try again."));
+            MessageText("NoSelBook",
+                        "Not selected any one book. Please select a book and try again."));
         return;
     }
     for (QStringList& column : m_cols)
@@ -458,17 +457,16 @@ void TfPhoneBook::CellEdited(TCheckGridEdit& edit) {
                 phones[r].compare(phone, cs) == 0) {
                 edit.accepted = false;
                 QMessageBox::information(this, GetWinTitle(),
-                                         Lang(kSection, "IsDublicate",
-                                              "This value is already present in the list and "
-                                              "will not be used"));
+                                         BookText("IsDublicate",
+                                                  "This value is already present in the list and "
+                                                  "will not be used"));
                 return;
             }
         }
         if (!IsValidBookPhone(phone)) {
             edit.accepted = false;
-            QMessageBox::information(
-                this, GetWinTitle(),
-                Lang(kMessages, "NoSuccessNum", "You entered the wrong number."));
+            QMessageBox::information(this, GetWinTitle(),
+                                     MessageText("NoSuccessNum", "You entered the wrong number."));
             return;
         }
         edit.text = phone;
@@ -566,8 +564,8 @@ void TfPhoneBook::DeleteRows() {
     if (cbList->currentIndex() < 0) {
         QMessageBox::information(
             this, GetWinTitle(),
-            Lang(kMessages, "NoSelBook",
-                 "Not selected any one book. Please select a book and try again."));
+            MessageText("NoSelBook",
+                        "Not selected any one book. Please select a book and try again."));
         return;
     }
     auto* model = vstPhoneBook->gridModel();
@@ -580,7 +578,7 @@ void TfPhoneBook::DeleteRows() {
         return;
     if (QMessageBox::question(
             this, GetWinTitle(),
-            Lang(kSection, "msgDel", "Are you sure you want to delete the selected numbers?"),
+            BookText("msgDel", "Are you sure you want to delete the selected numbers?"),
             QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
             QMessageBox::No) != QMessageBox::Yes)
         return;

@@ -4,6 +4,7 @@
 #include "addressbooks/bookstore.h"
 #include "addressbooks/bookupload.h"
 #include "core/errortexts.h"
+#include "core/langtext.h"
 #include "core/phonetext.h"
 #include "core/veluralng.h"
 #include "service/actions/api3_deladdressbook.h"
@@ -24,12 +25,8 @@
 
 namespace {
 
-const QString kSection = QStringLiteral("PhoneBook");
-const QString kMessages = QStringLiteral("messages");
-
-QString Lang(const QString& section, const char* key, const char* def) {
-    return LangString(section, QString::fromLatin1(key), QString::fromUtf8(def));
-}
+const TLangSection BookText("PhoneBook");
+const TLangSection MessageText("messages");
 
 } // namespace
 
@@ -89,7 +86,7 @@ void TfPhoneBook::NewBookNamed(const QString& name) {
     if (name.isEmpty() || m_busy)
         return;
     const QString path = BookFilePath(m_strLogin, name);
-    const QString exists = Lang(kMessages, "BookExists", "This name of the book already exists.");
+    const QString exists = MessageText("BookExists", "This name of the book already exists.");
     if (path.isEmpty()) {
         QMessageBox::warning(this, GetWinTitle(), CheckBookName(name));
         return;
@@ -137,7 +134,7 @@ void TfPhoneBook::RenameBookTo(const QString& newName) {
                 this, GetWinTitle(),
                 BookFilePath(m_strLogin, newName).isEmpty()
                     ? CheckBookName(newName)
-                    : Lang(kMessages, "BookExists", "This name of the book already exists."));
+                    : MessageText("BookExists", "This name of the book already exists."));
             return;
         }
         SetBookItem(index, newName, QStringLiteral("0"));
@@ -149,9 +146,8 @@ void TfPhoneBook::DeleteCurrentBook() {
     const int index = cbList->currentIndex();
     if (index < 0 || m_busy)
         return;
-    const QString question =
-        FormatLangText(Lang(kSection, "msgDelBook", "Delete the book \"%s\" with all its numbers?"),
-                       {BookName(index)});
+    const QString question = FormatLangText(
+        BookText("msgDelBook", "Delete the book \"%s\" with all its numbers?"), {BookName(index)});
     if (QMessageBox::question(this, GetWinTitle(), question, QMessageBox::Yes | QMessageBox::No,
                               QMessageBox::No) != QMessageBox::Yes)
         return;
@@ -159,7 +155,7 @@ void TfPhoneBook::DeleteCurrentBook() {
         if (!DeleteBook(m_strLogin, BookName(index))) {
             QMessageBox::warning(
                 this, GetWinTitle(),
-                FormatLangText(Lang(kSection, "ErrWriteFile", "Cannot write the file %s."),
+                FormatLangText(BookText("ErrWriteFile", "Cannot write the file %s."),
                                {BookFilePath(m_strLogin, BookName(index))}));
             return;
         }
@@ -289,7 +285,7 @@ void TfPhoneBook::FinishClose() {
         return;
     QMessageBox::information(
         parentWidget(), GetWinTitle(),
-        Lang(kMessages, "NotAllSyncPhone", "The following phones are not synchronized:") + u'\n' +
+        MessageText("NotAllSyncPhone", "The following phones are not synchronized:") + u'\n' +
             m_uploadErrors.join(u'\n'));
     m_uploadErrors.clear();
 }

@@ -3,6 +3,7 @@
 #include "widgets/named.h"
 
 #include "addressbooks/bookstore.h"
+#include "core/langtext.h"
 #include "core/veluralng.h"
 #include "widgets/busybar.h"
 #include "widgets/checkgrid.h"
@@ -25,12 +26,10 @@
 
 namespace {
 
-const QString kSection = QStringLiteral("PhoneBook");
 const QString kMessages = QStringLiteral("messages");
 
-QString Lang(const QString& section, const char* key, const char* def) {
-    return LangString(section, QString::fromLatin1(key), QString::fromUtf8(def));
-}
+const TLangSection BookText("PhoneBook");
+const TLangSection MessageText("messages");
 
 } // namespace
 
@@ -119,8 +118,8 @@ void TfPhoneBook::SetupUi() {
 void TfPhoneBook::ApplyColumns() {
     QList<TCheckGridColumn> columns;
     for (size_t c = 0; c < m_cols.size(); ++c) {
-        const QString caption = c == 0   ? Lang(kSection, "colPhone", "Phone")
-                                : c == 1 ? Lang(kSection, "colName", "Name")
+        const QString caption = c == 0   ? BookText("colPhone", "Phone")
+                                : c == 1 ? BookText("colName", "Name")
                                          : VariableColumnCaption(int(c));
         columns.append({caption, &m_cols[c], {}, TSortKind::TextNoCase, true});
     }
