@@ -474,6 +474,37 @@ const TShot kShots[] = {
          return nullptr;
      },
      true},
+    {"import-preview-vcard",
+     [](TShotRun& run) -> QWidget* {
+         // Contacts as a phone exports them: vCard 2.1 with quoted-printable
+         // names, several numbers on a card, a company card in 3.0.
+         static QTemporaryDir dir;
+         const QString path = dir.filePath(QStringLiteral("contacts.vcf"));
+         QFile file(path);
+         if (!file.open(QIODevice::WriteOnly))
+             return nullptr;
+         file.write("BEGIN:VCARD\r\nVERSION:2.1\r\nN:Kovalenko;Olena;;;\r\nFN:Olena Kovalenko\r\n"
+                    "TEL;HOME:+380441112233\r\nTEL;CELL:+380501112233\r\n"
+                    "TEL;CELL:+380671112244\r\nEND:VCARD\r\n"
+                    "BEGIN:VCARD\r\nVERSION:2.1\r\n"
+                    "FN;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:=D0=A2=D0=B0=D1=80=D0=B0=D1=81=20="
+                    "\r\n=D0=A8=D0=B5=D0=B2=D1=87=D0=B5=D0=BD=D0=BA=D0=BE\r\n"
+                    "TEL;CELL;PREF:+380631112255\r\nEND:VCARD\r\n"
+                    "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:John Smith\r\nORG:Acme\\, Inc.;Sales\r\n"
+                    "item1.TEL;type=CELL;type=pref:+44 7700 900123\r\n"
+                    "TEL;type=WORK:+44 20 3239 7742\r\nEND:VCARD\r\n"
+                    "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Front desk\r\nEMAIL:desk@example.org\r\n"
+                    "END:VCARD\r\n");
+         file.close();
+         auto* dialog = new TfrmImportPreview(path, TListKind::Text, run.main);
+         dialog->show();
+         if (WaitFor([&] { return !dialog->IsReading() && !dialog->Contacts().rows.isEmpty(); },
+                     "the contact card preview"))
+             return dialog;
+         delete dialog;
+         return nullptr;
+     },
+     true},
     {"report",
      [](TShotRun& run) -> QWidget* {
          // Messages of the demo campaigns, as the Lite window would have listed them.
