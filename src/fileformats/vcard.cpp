@@ -1,5 +1,6 @@
 #include "fileformats/vcard.h"
 
+#include "core/textfile.h"
 #include "core/veluralng.h"
 
 #include <QStringDecoder>
@@ -80,20 +81,15 @@ QByteArray QuotedPrintable(QByteArrayView value) {
     return out;
 }
 
-// Bytes in the card's character set; without one UTF-8, and text that is not
-// UTF-8 is taken as Windows-1251, as the program's other readers do.
+// Bytes in the card's character set; without one, as the program reads any
+// outside text (UTF-8, else Windows-1251).
 QString Decoded(const QByteArray& bytes, const QByteArray& charset) {
     if (!charset.isEmpty()) {
         QStringDecoder decode(charset.constData());
         if (decode.isValid())
             return decode(bytes);
     }
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    QString text = utf8(bytes);
-    if (!utf8.hasError())
-        return text;
-    QStringDecoder cp1251("windows-1251");
-    return cp1251.isValid() ? QString(cp1251(bytes)) : QString::fromLatin1(bytes);
+    return DecodeText(bytes);
 }
 
 // The value's components at unescaped ";" with their escapes taken off ("\n",

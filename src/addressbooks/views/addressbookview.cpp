@@ -513,13 +513,7 @@ TfrmAddressBookEdit::TfrmAddressBookEdit(QWidget* parent, const QString& name,
     layout->addWidget(mmDescription);
     lblDescription->setVisible(showDescription);
     mmDescription->setVisible(showDescription);
-    auto* buttons = new QHBoxLayout;
-    btnOk = Named(new QPushButton(QStringLiteral("OK"), this), "btnOk");
-    btnCancel = Named(new QPushButton(QStringLiteral("Cancel"), this), "btnCancel");
-    buttons->addStretch();
-    buttons->addWidget(btnOk);
-    buttons->addWidget(btnCancel);
-    layout->addLayout(buttons);
+    AddOkCancelRow(this, layout, btnOk, btnCancel);
     btnOk->setDefault(true);
     btnOk->setEnabled(!name.trimmed().isEmpty());
     TranslateForm(this, QStringLiteral("AddressBookEdit"));

@@ -9,6 +9,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QSet>
 #include <QTimer>
 
@@ -143,4 +144,14 @@ void TGridFrame::AddButtons(const QList<QWidget*>& buttons) const {
     const int stretch = row->count() - 2;
     for (int i = 0; i < buttons.size(); ++i)
         row->insertWidget(stretch + i, buttons[i]);
+}
+
+void AddOkCancelRow(QWidget* dialog, QBoxLayout* layout, QPushButton*& ok, QPushButton*& cancel) {
+    auto* buttons = new QHBoxLayout;
+    ok = Named(new QPushButton(QStringLiteral("OK"), dialog), "btnOk");
+    cancel = Named(new QPushButton(QStringLiteral("Cancel"), dialog), "btnCancel");
+    buttons->addStretch();
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    layout->addLayout(buttons);
 }

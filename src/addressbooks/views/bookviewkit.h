@@ -7,6 +7,7 @@
 
 class QBoxLayout;
 class QLabel;
+class QPushButton;
 class QTimer;
 class QWidget;
 class TBusyBar;
@@ -62,3 +63,6 @@ struct TGridFrame {
     void AddButtons(const QList<QWidget*>& buttons) const;
 };
 TGridFrame AddGridFrame(QWidget* view, QBoxLayout* layout, QWidget* bulk = nullptr);
+
+// A small edit dialog's last row: OK (btnOk) and Cancel (btnCancel) at its right.
+void AddOkCancelRow(QWidget* dialog, QBoxLayout* layout, QPushButton*& ok, QPushButton*& cancel);

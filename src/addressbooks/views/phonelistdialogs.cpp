@@ -6,14 +6,14 @@
 #include "addressbooks/clipboardphones.h"
 #include "addressbooks/importpreview/importpreview.h"
 #include "addressbooks/importpreview/listfiledialog.h"
-#include "fileformats/phonelistio.h"
 #include "addressbooks/views/bookviewkit.h"
+#include "core/errortexts.h"
+#include "core/phonetext.h"
 #include "core/settings.h"
 #include "core/veluralng.h"
-#include "core/phonetext.h"
+#include "fileformats/phonelistio.h"
 #include "service/actions/api3_addphonetoexceptions.h"
 #include "service/decoders.h"
-#include "core/errortexts.h"
 #include "widgets/translateform.h"
 
 #include <QHBoxLayout>
@@ -108,13 +108,7 @@ TfrmPhoneEdit::TfrmPhoneEdit(QWidget* parent, const QString& phone, const QStrin
     layout->addWidget(Named(new QLabel(QStringLiteral("Name"), this), "lblName"));
     edtName = Named(new QLineEdit(name, this), "edtName");
     layout->addWidget(edtName);
-    auto* buttons = new QHBoxLayout;
-    btnOk = Named(new QPushButton(QStringLiteral("OK"), this), "btnOk");
-    btnCancel = Named(new QPushButton(QStringLiteral("Cancel"), this), "btnCancel");
-    buttons->addStretch();
-    buttons->addWidget(btnOk);
-    buttons->addWidget(btnCancel);
-    layout->addLayout(buttons);
+    AddOkCancelRow(this, layout, btnOk, btnCancel);
     btnOk->setAutoDefault(false);
     btnCancel->setAutoDefault(false);
     TranslateForm(this, QStringLiteral("PhoneEdit"));
