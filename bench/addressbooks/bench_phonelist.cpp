@@ -189,8 +189,7 @@ template <class View> void Filter(View& view, const char* name, const char* grid
 
 // Opens a phone list and waits for its rows.
 TFigure Open(TfrmPhoneList& view, const QString& id, const QString& name) {
-    view.m_strBookID = id;
-    view.m_strBookName = name;
+    view.ShowBook(id, name);
     bool loaded = false;
     const auto connection =
         QObject::connect(&view, &TfrmPhoneList::loaded, [&loaded] { loaded = true; });

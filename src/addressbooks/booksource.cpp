@@ -1,29 +1,60 @@
 #include "addressbooks/booksource.h"
 
 #include "addressbooks/bookstore.h"
+#include "core/errortexts.h"
+#include "core/veluralng.h"
+#include "service/actions/api3_addphonetoaddressbook.h"
+#include "service/actions/api3_delphonefromaddressbookgroup.h"
+#include "service/actions/api3_editphonefromaddressbook.h"
 #include "service/actions/api3_getphonefromaddressbook.h"
 
+#include <QDir>
+#include <QThreadPool>
+
+#include <memory>
 #include <utility>
 
 namespace {
+
 // The service's answers for an online book without phones.
 constexpr int kNoDataCode = 208;
 constexpr int kNoPhonesCode = 224;
+
+const QString kZero = QStringLiteral("0");
+
+// Frees a change on a pool thread: after the view swapped its rows in, it
+// holds the rows swapped out, a million of which take a paint's time to free.
+void FreeOnWorker(TBookChange change) {
+    if (!change.rows && !change.extra)
+        return;
+    auto old = std::make_shared<TBookChange>(std::move(change));
+    QThreadPool::globalInstance()->start([old = std::move(old)] {});
+}
+
+int Steps(qsizetype count) {
+    return int((count + TBookSource::s_chunk - 1) / TBookSource::s_chunk);
+}
+
 } // namespace
+
+int TBookSource::s_chunk = 5000;
 
 TBookSource::TBookSource(QObject* parent) : QObject(parent) {}
 
-void TBookSource::Open(const QString& login, const QString& password, const QString& id,
-                       const QString& name) {
-    m_latest.Drop();
-    m_login = login;
-    m_password = password;
+void TBookSource::Open(const TServiceSession& session, const QString& id, const QString& name) {
+    Drop();
+    m_session = session;
     m_id = id;
     m_name = name;
 }
 
+void TBookSource::Drop() {
+    m_latest.Drop();
+    m_changes.Drop();
+}
+
 QString TBookSource::localPath() const {
-    return online() ? QString() : BookFilePath(m_login, m_name);
+    return online() ? QString() : BookFilePath(m_session.Login(), m_name);
 }
 
 void TBookSource::Load() {
@@ -35,26 +66,25 @@ void TBookSource::Load() {
         return;
     }
     const TLatestOnly::TToken token = m_latest.Next();
-    const auto answered = [this, token](const QByteArray& answer) {
-        if (!m_latest.IsLatest(token))
-            return;
-        // The task owns its copy and hands it on, so the answer is freed once read.
-        RunLatestOnPool(
-            this, m_latest,
-            [answer = answer]() mutable { return DecodeOnlineBook(std::move(answer)); },
-            [this](TLoadedList list) { Decoded(std::move(list)); });
-    };
-    int code = 0;
-    if (!CallAPI3GetPhoneFromAddressBook(m_login, m_password, this, TBytesHandler{answered}, m_id,
-                                         {}, code)) {
-        TLoadedList refused;
-        refused.code = code;
-        // Queued, as an answer would be: the caller finishes starting the load first.
-        HandBack(this, [this, token, refused = std::move(refused)]() mutable {
-            if (m_latest.IsLatest(token))
-                Decoded(std::move(refused));
-        });
-    }
+    // The session decodes the list on a pool thread, straight into the view's rows.
+    TServiceAction<TLoadedList> action{GetPhoneFromAddressBookAction(m_id, {}).form,
+                                       [](const QByteArray& answer, TLoadedList& list) {
+                                           list = DecodeOnlineBook(answer);
+                                           TAnswer decoded;
+                                           decoded.ok = list.code == 0;
+                                           decoded.code = list.code;
+                                           decoded.text = list.text;
+                                           return decoded;
+                                       }};
+    m_session.Call<TLoadedList>(this, std::move(action),
+                                [this, token](const TResult<TLoadedList>& result) {
+                                    if (!m_latest.IsLatest(token))
+                                        return;
+                                    TLoadedList list = result.value;
+                                    list.code = result.code;
+                                    list.text = result.serviceText;
+                                    Decoded(std::move(list));
+                                });
 }
 
 void TBookSource::Decoded(TLoadedList list) {
@@ -63,4 +93,295 @@ void TBookSource::Decoded(TLoadedList list) {
         list.text.clear();
     }
     Q_EMIT loaded(list);
+}
+
+void TBookSource::Begin() {
+    m_change = m_changes.Next();
+    m_changing = true;
+    m_cancel = false;
+}
+
+void TBookSource::End() {
+    m_changing = false;
+    Q_EMIT changeDone();
+}
+
+template <class Work, class Done> void TBookSource::OnWorker(Work work, Done done) {
+    RunOnPool(this, std::move(work),
+              [this, token = m_change, done = std::move(done)](auto result) mutable {
+                  if (m_changes.IsLatest(token))
+                      done(result);
+                  FreeOnWorker(std::move(result));
+                  End();
+              });
+}
+
+void TBookSource::WriteFailed(TBookChange& change, const QString& path) {
+    change.code = kFileErrorCode;
+    change.text = LangString(QStringLiteral("PhoneBook"), QStringLiteral("ErrWriteFile"),
+                             QStringLiteral("Cannot write the file %s."))
+                      .replace(QStringLiteral("%s"), QDir::toNativeSeparators(path));
+}
+
+void TBookSource::SendChunks(int steps, TChunkSend send, std::function<void()> finished) {
+    if (steps > 0)
+        Q_EMIT chunksStarted(steps);
+    // Shared by the chain of answers: each one starts the next chunk.
+    auto next = std::make_shared<std::function<void(int)>>();
+    *next = [this, steps, send = std::move(send), finished = std::move(finished),
+             weak = std::weak_ptr<std::function<void(int)>>(next)](int index) {
+        if (m_cancel || index >= steps) {
+            finished();
+            return;
+        }
+        const auto again = weak.lock();
+        send(index, [this, again, index](bool ok) {
+            Q_EMIT chunkDone(ok);
+            // A failed chunk ends the run: the ones after it are not sent.
+            if (!ok)
+                m_cancel = true;
+            // A fresh stack for the next request.
+            HandBack(this, [again, index] { (*again)(index + 1); });
+        });
+    };
+    (*next)(0);
+}
+
+void TBookSource::Add(QStringList phones, QStringList names, bool values, const TPhoneList& rows,
+                      const TBookColumns& extra) {
+    Begin();
+    const QString path = localPath();
+    // The repeat check, and a local book's rows and file, on a worker: a
+    // million phones would hold the window for seconds.
+    struct TAdding {
+        QStringList phones;
+        QStringList names;
+        TBookChange change;
+    };
+    RunOnPool(
+        this,
+        [phones = std::move(phones), names = std::move(names), rows = rows, extra = extra, values,
+         path]() mutable {
+            TAdding out;
+            out.change.repeats = DropKnownPhones(rows.Phones, phones, names);
+            if (!path.isEmpty() && !phones.isEmpty()) {
+                AppendBookRows(rows, extra, phones, names, values);
+                out.change.taken = WriteBookLines(path, BookLines(rows, extra));
+                out.change.shown = true;
+                out.change.added = phones.size();
+                if (!out.change.taken)
+                    WriteFailed(out.change, path);
+                out.change.rows = std::make_shared<TPhoneList>(std::move(rows));
+                out.change.extra = std::make_shared<TBookColumns>(std::move(extra));
+            } else {
+                // What the service is sent; the worker's copies go with the task.
+                out.phones = std::move(phones);
+                out.names = std::move(names);
+            }
+            return out;
+        },
+        [this, token = m_change](TAdding adding) {
+            if (!m_changes.IsLatest(token) || adding.phones.isEmpty()) {
+                if (m_changes.IsLatest(token))
+                    Q_EMIT added(adding.change);
+                FreeOnWorker(std::move(adding.change));
+                End();
+                return;
+            }
+            // The list form, in chunks: as few requests as the body size allows.
+            auto change = std::make_shared<TBookChange>(std::move(adding.change));
+            change->sent = true;
+            const QStringList sent = std::move(adding.phones);
+            const QStringList sentNames = std::move(adding.names);
+            SendChunks(
+                Steps(sent.size()),
+                [this, sent, sentNames, change](int index, std::function<void(bool)> next) {
+                    const qsizetype first = qsizetype(index) * s_chunk;
+                    const QStringList chunk = sent.mid(first, s_chunk);
+                    m_session.Call<QString>(
+                        this,
+                        AddPhoneToAddressBookAction(m_id, chunk, sentNames.mid(first, s_chunk)),
+                        [change, size = chunk.size(), next](const TResult<QString>& result) {
+                            // An answer without the phone id still took the phones.
+                            const bool ok = result.ok || result.code == kNewIdMissingCode;
+                            if (ok) {
+                                change->added += size;
+                                change->code = 0;
+                                change->text.clear();
+                            } else {
+                                change->code = result.code;
+                                change->text = result.serviceText;
+                            }
+                            next(ok);
+                        });
+                },
+                [this, change, token] {
+                    change->taken = change->added > 0;
+                    change->reload = change->taken;
+                    if (m_changes.IsLatest(token))
+                        Q_EMIT added(*change);
+                    End();
+                });
+        });
+}
+
+void TBookSource::AddOne(int record, const QString& phone, const TPhoneList& rows,
+                         const TBookColumns& extra) {
+    Begin();
+    const QString path = localPath();
+    if (!path.isEmpty()) {
+        OnWorker(
+            [path, lines = BookLines(rows, extra)] {
+                TBookChange change;
+                change.shown = true;
+                change.taken = WriteBookLines(path, lines);
+                if (!change.taken)
+                    WriteFailed(change, path);
+                return change;
+            },
+            [this, record](const TBookChange& change) { Q_EMIT addedOne(record, change); });
+        return;
+    }
+    m_session.Call<QString>(this, AddPhoneToAddressBookAction(m_id, phone, QString()),
+                            [this, record, token = m_change](const TResult<QString>& result) {
+                                TBookChange change;
+                                change.taken = result.ok && !result.value.isEmpty();
+                                change.shown = change.taken;
+                                change.id = result.value;
+                                if (!change.taken) {
+                                    change.code = result.ok ? kNewIdMissingCode : result.code;
+                                    change.text = result.serviceText;
+                                }
+                                if (m_changes.IsLatest(token))
+                                    Q_EMIT addedOne(record, change);
+                                End();
+                            });
+}
+
+void TBookSource::Edit(int record, const QString& phoneId, const QString& phone,
+                       const QString& variables, const TPhoneList& rows,
+                       const TBookColumns& extra) {
+    Begin();
+    const QString path = localPath();
+    if (!path.isEmpty()) {
+        // The list shows the edit at once; the file follows on a worker.
+        TBookChange shown;
+        shown.shown = true;
+        shown.id = phoneId;
+        shown.phone = phone;
+        shown.variables = variables;
+        Q_EMIT edited(record, shown);
+        OnWorker(
+            [path, rows = rows, extra = extra, record, phone, variables]() mutable {
+                SetRow(rows, extra, record, phone, variables);
+                TBookChange change;
+                change.taken = WriteBookLines(path, BookLines(rows, extra));
+                if (!change.taken)
+                    WriteFailed(change, path);
+                return change;
+            },
+            [this](const TBookChange& change) { Q_EMIT saved(change); });
+        return;
+    }
+    m_session.Call<bool>(
+        this, EditPhoneAction(phoneId, phone, variables),
+        [this, record, phoneId, phone, variables, token = m_change](const TResult<bool>& result) {
+            TBookChange change;
+            change.id = phoneId;
+            change.phone = phone;
+            change.variables = variables;
+            change.taken = result.ok && result.value;
+            change.shown = change.taken;
+            if (!change.taken) {
+                // "false" without a code: the service refused the change.
+                change.code = result.ok ? kRefusedNoCode : result.code;
+                change.text = result.serviceText;
+            }
+            if (m_changes.IsLatest(token))
+                Q_EMIT edited(record, change);
+            End();
+        });
+}
+
+void TBookSource::Save(const TPhoneList& rows, const TBookColumns& extra) {
+    const QString path = localPath();
+    if (path.isEmpty())
+        return;
+    Begin();
+    // The lines are made and written on a worker: a million rows take seconds.
+    OnWorker(
+        [path, rows = rows, extra = extra] {
+            TBookChange change;
+            change.taken = WriteBookLines(path, BookLines(rows, extra));
+            change.shown = true;
+            if (!change.taken)
+                WriteFailed(change, path);
+            return change;
+        },
+        [this](const TBookChange& change) { Q_EMIT saved(change); });
+}
+
+void TBookSource::Remove(std::vector<int> records, const TPhoneList& rows,
+                         const TBookColumns& extra) {
+    Begin();
+    const QString path = localPath();
+    if (!path.isEmpty()) {
+        OnWorker(
+            [rows = rows, extra = extra, records = std::move(records), path]() mutable {
+                TBookChange change;
+                change.removed = std::move(records);
+                DropMarkedRows(rows, extra, Marked(rows.Count(), change.removed));
+                change.exceptions = CountExceptions(rows);
+                change.taken = WriteBookLines(path, BookLines(rows, extra));
+                change.shown = true;
+                if (!change.taken)
+                    WriteFailed(change, path);
+                change.rows = std::make_shared<TPhoneList>(std::move(rows));
+                change.extra = std::make_shared<TBookColumns>(std::move(extra));
+                return change;
+            },
+            [this](const TBookChange& change) { Q_EMIT removed(change); });
+        return;
+    }
+    // Each id with its record, numbered as now: an answered chunk's rows are
+    // found through what went before them, not by a search of every row.
+    QStringList ids;
+    auto numbered = std::make_shared<std::vector<int>>();
+    for (const int record : records) {
+        const QString& id = rows.IDs.at(record);
+        if (!id.isEmpty() && id != kZero) {
+            ids.append(id);
+            numbered->push_back(record);
+        }
+    }
+    auto gone = std::make_shared<TGoneBefore>(rows.Count());
+    SendChunks(
+        Steps(ids.size()),
+        [this, ids, numbered, gone, token = m_change](int index, std::function<void(bool)> next) {
+            const qsizetype first = qsizetype(index) * s_chunk;
+            const QStringList chunk = ids.mid(first, s_chunk);
+            m_session.Call<bool>(this, DelPhoneFromAddressBookGroupAction(m_id, chunk),
+                                 [this, numbered, gone, token, first, size = chunk.size(),
+                                  next](const TResult<bool>& result) {
+                                     TBookChange change;
+                                     // "false" leaves the phones on the service: their rows stay.
+                                     change.taken = result.ok && result.value;
+                                     change.shown = change.taken;
+                                     if (change.taken) {
+                                         // Only the phones of this request are gone from the
+                                         // service.
+                                         change.removed = gone->Take(
+                                             std::vector<int>(numbered->cbegin() + first,
+                                                              numbered->cbegin() + first + size));
+                                     } else {
+                                         change.code = result.ok ? kRefusedNoCode : result.code;
+                                         change.text = result.serviceText;
+                                     }
+                                     // A list cleared or loaded anew meanwhile holds other rows.
+                                     if (m_changes.IsLatest(token))
+                                         Q_EMIT removed(change);
+                                     next(change.taken);
+                                 });
+        },
+        [this] { End(); });
 }

@@ -2,23 +2,64 @@
 
 #include "addressbooks/phonelistrows.h"
 #include "core/handback.h"
+#include "service/session.h"
 
 #include <QObject>
 #include <QString>
 
+#include <functional>
+#include <vector>
+
+// What a change did to a book, as its view shows it.
+struct TBookChange {
+    // The whole rows from now on, when the source made them on a worker (a local
+    // book's add or removal); the view swaps them in. Null otherwise.
+    std::shared_ptr<TPhoneList> rows;
+    std::shared_ptr<TBookColumns> extra;
+    int exceptions = 0;
+    // Records gone from the book, numbered as the view holds them now.
+    std::vector<int> removed;
+    qsizetype added = 0;   // phones the book took
+    qsizetype repeats = 0; // phones left out as the book has them already
+    QString id;            // an added phone's id on the service
+    // The change is in the book (the service took it, or the file was written).
+    bool taken = false;
+    // The view keeps the change: taken, or a local book whose write failed (the
+    // list shows it and the next save writes it again).
+    bool shown = false;
+    // Went to the service (an online book's add, even one cancelled or refused).
+    bool sent = false;
+    // Added rows that live on the service only: load the book to show them.
+    bool reload = false;
+    // An edited row as the book has it now: its phone and variables.
+    QString phone;
+    QString variables;
+    int code = 0; // 0, or why the change was not taken, with its text
+    QString text;
+};
+
 // One book's rows, wherever the book is: a local book's file (id "0") or an
-// online book on the service. Reading and decoding run off the UI thread; only
-// the latest load is handed back, so a slow first answer never overwrites a
-// newer list. UI thread.
+// online book on the service. Loads, and writes changes the same way for
+// both: a local book's whole file through the book store's safe save, an
+// online book's phones through the add, edit and delete requests, in chunks
+// of `chunk` phones. Reading, decoding and writing run off the UI thread; a
+// load or change that a later Open, Load or Drop overtook is not handed back.
+// One change at a time. UI thread.
 class TBookSource : public QObject {
     Q_OBJECT
 public:
     explicit TBookSource(QObject* parent = nullptr);
 
-    // The book the next Load reads; a load under way becomes stale.
+    // The book the next Load reads and the next change writes; a load or
+    // change under way becomes stale.
+    void Open(const TServiceSession& session, const QString& id, const QString& name);
+    // For a caller that holds the account as its login and password.
     void Open(const QString& login, const QString& password, const QString& id,
-              const QString& name);
+              const QString& name) {
+        Open(TServiceSession(login, password), id, name);
+    }
     bool online() const { return m_id != QStringLiteral("0"); }
+    const QString& id() const { return m_id; }
     // The local book's file; empty for an online book.
     QString localPath() const;
 
@@ -26,18 +67,71 @@ public:
     // without phones is an empty list, not an error; a local file that cannot
     // be read is an empty list marked unreadable, with its error.
     void Load();
-    // Makes a load under way stale (the list was cleared or closed).
-    void Drop() { m_latest.Drop(); }
+    // Makes a load or change under way stale (the list was cleared or closed).
+    void Drop();
+
+    // Phones with names (or an import's values: the name and the further
+    // columns) past the ones `rows` has. A local book gets them appended to
+    // rows and written; an online book, in chunks. Ends with added.
+    void Add(QStringList phones, QStringList names, bool values, const TPhoneList& rows,
+             const TBookColumns& extra);
+    // One phone of a new row (record, without an id yet). Ends with addedOne.
+    void AddOne(int record, const QString& phone, const TPhoneList& rows,
+                const TBookColumns& extra);
+    // Row `record` (id `phoneId`) made phone and variables (its values: the
+    // name and the further columns); rows and extra hold the row as it is
+    // to be. Ends with edited.
+    void Edit(int record, const QString& phoneId, const QString& phone, const QString& variables,
+              const TPhoneList& rows, const TBookColumns& extra);
+    // Writes rows as the local book; nothing for an online book, whose rows
+    // the service holds. Ends with saved for a local book.
+    void Save(const TPhoneList& rows, const TBookColumns& extra);
+    // Removes records (any order) from the book: a local book's rest is made
+    // and written, an online book's phones are deleted chunk by chunk, each
+    // answered chunk handed back by removed. Ends with changeDone.
+    void Remove(std::vector<int> records, const TPhoneList& rows, const TBookColumns& extra);
+    // Sends no further chunk; the one under way is still handed back.
+    void Cancel() { m_cancel = true; }
+    bool changing() const { return m_changing; }
+
+    // Phones per add request and ids per delete request.
+    static int s_chunk;
 
 Q_SIGNALS:
     void loaded(const TLoadedList& list);
+    // An online change goes out in `steps` chunks; chunkDone after each.
+    void chunksStarted(int steps);
+    void chunkDone(bool ok);
+    void added(const TBookChange& change);
+    void addedOne(int record, const TBookChange& change);
+    void edited(int record, const TBookChange& change);
+    void saved(const TBookChange& change);
+    void removed(const TBookChange& change);
+    // The change started last is over (after its last signal above), also
+    // when it became stale.
+    void changeDone();
 
 private:
     void Decoded(TLoadedList list);
+    // Runs work on a worker for the current change; done with its result
+    // unless the change became stale.
+    template <class Work, class Done> void OnWorker(Work work, Done done);
+    // Sends `steps` chunks through send(index, next), next(ok) after each.
+    using TChunkSend = std::function<void(int index, std::function<void(bool ok)> next)>;
+    void SendChunks(int steps, TChunkSend send, std::function<void()> finished);
+    void Begin();
+    void End();
+    // A failed write's change, told as the book store's error for path.
+    static void WriteFailed(TBookChange& change, const QString& path);
 
-    QString m_login;
-    QString m_password;
+    TServiceSession m_session;
     QString m_id = QStringLiteral("0");
     QString m_name;
-    TLatestOnly m_latest;
+    TLatestOnly m_latest;  // loads
+    TLatestOnly m_changes; // changes: a load or Drop makes them stale
+    TLatestOnly::TToken m_change;
+    bool m_changing = false;
+    bool m_cancel = false;
 };
+
+Q_DECLARE_METATYPE(TBookChange)

@@ -2,19 +2,23 @@
 
 #include "addressbooks/bookstore.h"
 #include "addressbooks/importcontacts.h"
+#include "core/errortexts.h"
 #include "service/actions/api3_addphonetoaddressbook.h"
 #include "service/actions/api3_createaddressbook.h"
 #include "service/actions/api3_getaddressbook.h"
-#include "service/decoders.h"
-#include "core/errortexts.h"
 
 #include <QDir>
 #include <QFile>
 
 #include <utility>
 
-TBookUpload::TBookUpload(const QString& login, const QString& password, QObject* parent)
-    : QObject(parent), m_login(login), m_password(password) {}
+namespace {
+// The service's answer for an account without online books.
+constexpr int kNoBooksCode = 208;
+} // namespace
+
+TBookUpload::TBookUpload(const TServiceSession& session, QObject* parent)
+    : QObject(parent), m_session(session) {}
 
 void TBookUpload::Start(const QStringList& names, TOptions options) {
     if (m_running)
@@ -29,21 +33,15 @@ void TBookUpload::Start(const QStringList& names, TOptions options) {
         return;
     }
     m_name = m_queue.first();
-    int code = 0;
-    const auto listed = [this](const QByteArray& answer) {
-        QStringList lines;
-        const TAnswer result = ParseAddressBookList(answer, lines, false);
-        // 208: the account has no online book yet.
-        if (result.code != 0 && result.code != 208) {
-            Fail(TStep::List, result.code, result.text);
-            return;
-        }
-        for (const QString& line : std::as_const(lines))
-            m_onlineNames.append(line.mid(line.indexOf(u':') + 1));
-        NextBook();
-    };
-    if (!CallAPI3GetAddressBook(m_login, m_password, this, TBytesHandler{listed}, {}, code))
-        Fail(TStep::List, code, {});
+    m_session.Call<TPhoneBookList>(this, GetAddressBookAction({}),
+                                   [this](const TResult<TPhoneBookList>& result) {
+                                       if (!result.ok && result.code != kNoBooksCode) {
+                                           Fail(TStep::List, result.code, result.serviceText);
+                                           return;
+                                       }
+                                       m_onlineNames = result.value.Names;
+                                       NextBook();
+                                   });
 }
 
 void TBookUpload::NextBook() {
@@ -56,7 +54,7 @@ void TBookUpload::NextBook() {
     // Read first: a book that cannot be read gets no empty online twin.
     RunOnPool(
         this,
-        [path = BookFilePath(m_login, m_name)] {
+        [path = BookFilePath(m_session.Login(), m_name)] {
             TRead read;
             const QStringList rows = ReadBookLines(path, &read.ok, &read.error);
             SplitBookRows(rows, &read.phones, &read.variables);
@@ -77,20 +75,19 @@ void TBookUpload::Create(TRead read) {
     for (const QString& taken : std::as_const(m_onlineNames))
         if (taken == onlineName)
             onlineName += NewBookName();
-    int code = 0;
-    const auto created = [this, onlineName](const QString& answer) {
-        const TAnswer result = ParseAddressBookID(answer);
-        if (result.code != 0 || result.text.isEmpty()) {
-            Fail(TStep::Create, result.code != 0 ? result.code : kNewIdMissingCode, result.text);
-            return;
-        }
-        // The online book now exists under this name; a later book must not reuse it.
-        m_onlineNames.append(onlineName);
-        Q_EMIT bookCreated(m_name, onlineName, result.text);
-        SendRows(result.text);
-    };
-    if (!CallAPI3CreateAddressBook(m_login, m_password, this, created, onlineName, QString(), code))
-        Fail(TStep::Create, code, {});
+    m_session.Call<QString>(this, CreateAddressBookAction(onlineName, QString()),
+                            [this, onlineName](const TResult<QString>& result) {
+                                if (!result.ok || result.value.isEmpty()) {
+                                    Fail(TStep::Create, result.ok ? kNewIdMissingCode : result.code,
+                                         result.serviceText);
+                                    return;
+                                }
+                                // The online book now exists under this name; a later book must not
+                                // reuse it.
+                                m_onlineNames.append(onlineName);
+                                Q_EMIT bookCreated(m_name, onlineName, result.value);
+                                SendRows(result.value);
+                            });
 }
 
 void TBookUpload::SendRows(const QString& id) {
@@ -98,25 +95,21 @@ void TBookUpload::SendRows(const QString& id) {
         MoveAside();
         return;
     }
-    int code = 0;
-    const auto sent = [this](const QString& answer) {
-        // An answer without the phone id still took the phones.
-        const TAnswer result = ParsePhoneID(answer);
-        if (result.code != 0 && result.code != kNewIdMissingCode) {
-            Fail(TStep::Rows, result.code, result.text);
-            return;
-        }
-        MoveAside();
-    };
     const TRead rows = std::exchange(m_rows, {});
-    if (!CallAPI3AddPhoneToAddressBook(m_login, m_password, this, sent, id, rows.phones,
-                                       rows.variables, code))
-        Fail(TStep::Rows, code, {});
+    m_session.Call<QString>(this, AddPhoneToAddressBookAction(id, rows.phones, rows.variables),
+                            [this](const TResult<QString>& result) {
+                                // An answer without the phone id still took the phones.
+                                if (!result.ok && result.code != kNewIdMissingCode) {
+                                    Fail(TStep::Rows, result.code, result.serviceText);
+                                    return;
+                                }
+                                MoveAside();
+                            });
 }
 
 void TBookUpload::MoveAside() {
     // Only now are the rows on the service: the file may leave the book folder.
-    const QString path = BookFilePath(m_login, m_name);
+    const QString path = BookFilePath(m_session.Login(), m_name);
     QFile file(path);
     // An empty path: the temporary folder is gone, and the file would land in
     // the working folder.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/handback.h"
+#include "service/session.h"
 
 #include <QObject>
 #include <QString>
@@ -32,7 +33,7 @@ public:
         bool goOnAfterFailure = false;
     };
 
-    TBookUpload(const QString& login, const QString& password, QObject* parent = nullptr);
+    explicit TBookUpload(const TServiceSession& session, QObject* parent = nullptr);
 
     // `names`: local books, in the order they are uploaded. Ends with
     // finished, also for an empty list. Not while running.
@@ -64,8 +65,7 @@ private:
     void Fail(TStep step, int code, const QString& text);
     void Finish(TOutcome outcome);
 
-    QString m_login;
-    QString m_password;
+    TServiceSession m_session;
     TOptions m_options;
     QStringList m_queue;
     QStringList m_onlineNames;

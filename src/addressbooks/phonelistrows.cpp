@@ -1,9 +1,11 @@
 #include "addressbooks/phonelistrows.h"
 
 #include "addressbooks/bookstore.h"
+#include "core/errortexts.h"
 #include "core/phonetext.h"
 #include "service/decoders.h"
-#include "core/errortexts.h"
+
+#include <QSet>
 
 #include <algorithm>
 #include <utility>
@@ -112,6 +114,40 @@ QString WithValue(const QString& variables, qsizetype index, const QString& text
     for (const QString& field : fields)
         out += field + u';';
     return out;
+}
+
+void SetRow(TPhoneList& rows, TBookColumns& extra, int record, const QString& phone,
+            const QString& variables) {
+    const QStringList fields = SplitRowFields(variables);
+    while (extra.size() + 1 < size_t(fields.size()))
+        extra.emplace_back().resize(rows.Count());
+    rows.Phones[record] = phone;
+    rows.Names[record] = fields.value(0);
+    for (size_t c = 0; c < extra.size(); ++c)
+        extra[c][record] = fields.value(qsizetype(c) + 1);
+}
+
+qsizetype DropKnownPhones(const QStringList& known, QStringList& phones, QStringList& names) {
+    QSet<QString> have;
+    have.reserve(known.size());
+    for (const QString& phone : known)
+        have.insert(phone.toCaseFolded());
+    // Copied into new lists, never moved within: the lists may share their
+    // data with the caller's, and an element read while a write detaches the
+    // list would point into data that the other owner may free at any moment.
+    QStringList keptPhones, keptNames;
+    keptPhones.reserve(phones.size());
+    keptNames.reserve(phones.size());
+    for (qsizetype i = 0; i < phones.size(); ++i) {
+        if (have.contains(phones.at(i).toCaseFolded()))
+            continue;
+        keptPhones.append(phones.at(i));
+        keptNames.append(names.value(i));
+    }
+    const qsizetype dropped = phones.size() - keptPhones.size();
+    phones = std::move(keptPhones);
+    names = std::move(keptNames);
+    return dropped;
 }
 
 std::vector<quint8> Marked(qsizetype count, const std::vector<int>& records) {

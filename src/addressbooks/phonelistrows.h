@@ -55,6 +55,14 @@ QStringList WithoutTrailingEmpty(QStringList values);
 // Variables with value `index` (0 the name) set to text: every other value goes
 // back byte for byte as the service keeps it, each followed by ";".
 QString WithValue(const QString& variables, qsizetype index, const QString& text);
+// Row `record` set to phone and variables (its values: the name and the
+// further columns), adding columns where the values need them.
+void SetRow(TPhoneList& rows, TBookColumns& extra, int record, const QString& phone,
+            const QString& variables);
+// Drops every phone (with its name at the same index) that `known` holds,
+// comparing without regard to case; repeats inside `phones` stay. Names are
+// padded with empty items to the number of phones. Returns how many went.
+qsizetype DropKnownPhones(const QStringList& known, QStringList& phones, QStringList& names);
 // Phones with their names, or with an import's values (name and further
 // columns), appended to a local book's rows.
 void AppendBookRows(TPhoneList& rows, TBookColumns& extra, const QStringList& phones,

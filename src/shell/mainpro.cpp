@@ -311,8 +311,7 @@ void TfrmMainPro::SendSmsByPhones(const QString& sPhones) {
 }
 
 void TfrmMainPro::ShowPhoneList(const QString& sBookID, const QString& sBookName) {
-    View(vPhoneList)->setProperty("m_strBookID", sBookID);
-    View(vPhoneList)->setProperty("m_strBookName", sBookName);
+    static_cast<TfrmPhoneList*>(View(vPhoneList))->ShowBook(sBookID, sBookName);
     OpenView(vPhoneList, false);
 }
 

@@ -19,6 +19,7 @@ namespace {
 
 const QString kLogin = QStringLiteral("demo@velura.example");
 const QString kPassword = QStringLiteral("demo1234");
+const TServiceSession kSession(kLogin, kPassword);
 
 // A local book's copy made online: its id, empty when the upload failed.
 QString MadeOnline(const QString& name, const QStringList& lines) {
@@ -26,7 +27,7 @@ QString MadeOnline(const QString& name, const QStringList& lines) {
     if (!WriteBookLines(BookFilePath(kLogin, copy), lines))
         return {};
     QString id;
-    TBookUpload upload(kLogin, kPassword);
+    TBookUpload upload(kSession);
     QObject::connect(
         &upload, &TBookUpload::bookCreated,
         [&id](const QString&, const QString&, const QString& created) { id = created; });
@@ -55,7 +56,7 @@ class TstBookSource : public QObject {
                 return std::nullopt;
         }
         TBookSource source;
-        source.Open(kLogin, kPassword, id, name);
+        source.Open(kSession, id, name);
         std::optional<TLoadedList> shown;
         connect(&source, &TBookSource::loaded, this,
                 [&shown](const TLoadedList& list) { shown = list; });
@@ -141,7 +142,7 @@ private Q_SLOTS:
             QVERIFY(MakeUnreadableBook(BookFilePath(kLogin, name), kMaxTextFileBytes));
         }
         TBookSource source;
-        source.Open(kLogin, kPassword, id, name);
+        source.Open(kSession, id, name);
         QSignalSpy loaded(&source, &TBookSource::loaded);
         source.Load();
         QVERIFY(loaded.wait(20000));
@@ -174,9 +175,9 @@ private Q_SLOTS:
         }
         TBookSource source;
         QSignalSpy loaded(&source, &TBookSource::loaded);
-        source.Open(kLogin, kPassword, firstId, first);
+        source.Open(kSession, firstId, first);
         source.Load();
-        source.Open(kLogin, kPassword, secondId, second);
+        source.Open(kSession, secondId, second);
         source.Load();
         QVERIFY(loaded.wait(20000));
         QTest::qWait(200);

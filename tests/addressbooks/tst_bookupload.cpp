@@ -2,6 +2,7 @@
 // folder and which books go online when a step is refused or its answer lost.
 #include "addressbooks/bookstore.h"
 #include "addressbooks/bookupload.h"
+#include "awaitcall.h"
 #include "core/endpoints.h"
 #include "core/errortexts.h"
 #include "core/textfile.h"
@@ -27,44 +28,25 @@ const QString kPassword = QStringLiteral("demo1234");
 using TStep = TBookUpload::TStep;
 using TOutcome = TBookUpload::TOutcome;
 
-// Waits for one answer of the service.
-template <class Call> void Await(Call call) {
-    bool done = false;
-    QObject context;
-    int code = 0;
-    QVERIFY(call(&context, &done, code));
-    QTRY_VERIFY(done);
-}
+const TServiceSession kSession(kLogin, kPassword);
 
 // The account's online books: name -> id.
 QMap<QString, QString> OnlineBooks() {
     QMap<QString, QString> books;
-    Await([&books](QObject* context, bool* done, int& code) {
-        const auto listed = [&books, done](const QByteArray& answer) {
-            QStringList lines;
-            if (ParseAddressBookList(answer, lines, false).ok)
-                for (const QString& line : lines)
-                    books.insert(line.mid(line.indexOf(u':') + 1), line.left(line.indexOf(u':')));
-            *done = true;
-        };
-        return CallAPI3GetAddressBook(kLogin, kPassword, context, TBytesHandler{listed}, {}, code);
-    });
+    const TResult<TPhoneBookList> listed = AwaitCall(kSession, GetAddressBookAction({}));
+    for (qsizetype i = 0; i < listed.value.Count(); ++i)
+        books.insert(listed.value.Names.at(i), listed.value.IDs.at(i));
     return books;
 }
 
 // An online book's rows as the service keeps them: phone ";" variables.
 QStringList StoredRows(const QString& id) {
     QStringList lines;
-    Await([&lines, id](QObject* context, bool* done, int& code) {
-        const auto answered = [&lines, done](const QByteArray& answer) {
-            QList<qint64> ids;
-            if (!ParsePhoneList(answer, lines, ids, false).ok)
-                lines = QStringList{QStringLiteral("not read")};
-            *done = true;
-        };
-        return CallAPI3GetPhoneFromAddressBook(kLogin, kPassword, context, TBytesHandler{answered},
-                                               id, {}, code);
-    });
+    QList<qint64> ids;
+    if (!ParsePhoneList(AskAction(kSession, GetPhoneFromAddressBookAction(id, {})).toUtf8(), lines,
+                        ids, false)
+             .ok)
+        return {QStringLiteral("not read")};
     return lines;
 }
 
@@ -82,7 +64,7 @@ struct TRun {
 
 TRun Upload(const QStringList& names, TBookUpload::TOptions options) {
     TRun run;
-    TBookUpload upload(kLogin, kPassword);
+    TBookUpload upload(kSession);
     QObject::connect(&upload, &TBookUpload::bookFailed,
                      [&run](const QString& name, TStep step, int code, const QString&) {
                          run.failures.append({name, int(step), code});
@@ -217,7 +199,7 @@ private Q_SLOTS:
         QVERIFY(WriteBookLines(BookFilePath(kLogin, "Customers"),
                                {"+380671310001;Ann;x;", "380671310002;Bob;"}));
         QStringList onlineNames;
-        TBookUpload upload(kLogin, kPassword);
+        TBookUpload upload(kSession);
         connect(&upload, &TBookUpload::bookCreated, this,
                 [&onlineNames](const QString&, const QString& onlineName, const QString&) {
                     onlineNames.append(onlineName);
@@ -248,7 +230,7 @@ private Q_SLOTS:
         // temporary folder is gone: it can be neither moved nor removed.
         QTemporaryDir scratch;
         const QByteArray oldTemp = qgetenv("TMPDIR");
-        TBookUpload upload(kLogin, kPassword);
+        TBookUpload upload(kSession);
         QList<QVariantList> failures;
         connect(&upload, &TBookUpload::bookCreated, this,
                 [&](const QString& name, const QString&, const QString&) {

@@ -30,6 +30,15 @@ std::vector<int> Numbers(const QString& text) {
 class TstPhoneListRows : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void dropKnown() {
+        QStringList phones{"380671112233", "380501234567", "380501234567", "ABC1"};
+        QStringList names{"known", "new"};
+        DropKnownPhones({"380671112233", "abc1"}, phones, names);
+        // Repeats among the new ones stay; names are padded and kept aligned.
+        QCOMPARE(phones, (QStringList{"380501234567", "380501234567"}));
+        QCOMPARE(names, (QStringList{"new", ""}));
+    }
+
     // Ten entries "a".."j"; the marks may be shorter than the list.
     void dropMarked_data() {
         QTest::addColumn<QString>("marks");

@@ -348,8 +348,7 @@ class TstFaultDrills : public QObject {
     TDrill BookPhonesDrill() {
         auto view = ShownView<TfrmPhoneList>();
         auto* v = view.get();
-        v->m_strBookID = OnlineBookId("Customers");
-        v->m_strBookName = "Customers";
+        v->ShowBook(OnlineBookId("Customers"), "Customers");
         return {"getPhoneFromAddressBook",
                 [v] { v->Start(); },
                 [v] { return v->busy(); },
@@ -360,8 +359,7 @@ class TstFaultDrills : public QObject {
     TDrill AddPhoneDrill() {
         auto view = ShownView<TfrmPhoneList>();
         auto* v = view.get();
-        v->m_strBookID = OnlineBookId("Friends");
-        v->m_strBookName = "Friends";
+        v->ShowBook(OnlineBookId("Friends"), "Friends");
         v->Start();
         if (!QTest::qWaitFor([v] { return !v->busy(); }, kBoundMs))
             qFatal("the phone list did not load");
@@ -647,8 +645,7 @@ class TstFaultDrills : public QObject {
     // A phone list of an online book, loaded.
     static std::shared_ptr<TfrmPhoneList> LoadedPhoneList(const QString& book) {
         auto view = ShownView<TfrmPhoneList>();
-        view->m_strBookID = OnlineBookId(book);
-        view->m_strBookName = book;
+        view->ShowBook(OnlineBookId(book), book);
         view->Start();
         if (!QTest::qWaitFor([v = view.get()] { return !v->busy(); }, kBoundMs))
             qFatal("the phone list did not load");

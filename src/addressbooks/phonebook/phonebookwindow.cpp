@@ -223,8 +223,8 @@ void TfPhoneBook::UpdateEditing() {
 QString TfPhoneBook::ShownLocalBookPath() const {
     // A book that did not load (or is still loading) is never written: the
     // grid does not hold its rows.
-    if (!m_previousWasLocal || m_unreadable || m_loadGeneration != m_shownGeneration ||
-        m_strPreviousBookName.isEmpty() || FindBook(m_strPreviousBookName, false) < 0)
+    if (!m_previousWasLocal || m_unreadable || m_loadPending || m_strPreviousBookName.isEmpty() ||
+        FindBook(m_strPreviousBookName, false) < 0)
         return {};
     return BookFilePath(m_strLogin, m_strPreviousBookName);
 }
@@ -289,13 +289,14 @@ void TfPhoneBook::LoadCurrentBook() {
     m_unreadable = false;
     UpdateEditing();
     ClearGrid();
-    const int generation = ++m_loadGeneration;
+    const TLatestOnly::TToken token = m_load.Next();
+    m_loadPending = true;
     // Read, decoded and made into the grid on a worker: a million rows would
     // hold up the window for seconds.
-    const auto show = [this, generation](TLoadedBook book) {
-        if (generation != m_loadGeneration)
+    const auto show = [this, token](TLoadedBook book) {
+        if (!m_load.IsLatest(token))
             return; // a later load owns the grid
-        m_shownGeneration = generation;
+        m_loadPending = false;
         SetBusy(false);
         if (m_previousWasLocal) {
             ShowGrid(std::move(book.grid));
@@ -319,34 +320,29 @@ void TfPhoneBook::LoadCurrentBook() {
     };
     SetBusy(true);
     if (IsOnline(index)) {
-        int code = 0;
-        auto answer = [this, show](const QByteArray& result) {
-            RunOnPool(
-                this,
-                [result, wanted = m_lsInPhones] {
-                    TLoadedBook book;
-                    QStringList lines;
-                    QList<qint64> ids;
-                    const TAnswer decoded = ParsePhoneList(result, lines, ids, false);
-                    if (!decoded.ok) {
-                        book.code = decoded.code;
-                        book.text = decoded.text;
-                        return book;
-                    }
-                    QStringList idTexts;
-                    idTexts.reserve(ids.size());
-                    for (const qint64 id : ids)
-                        idTexts.append(QString::number(id));
-                    book.grid = MakeBookGrid(lines, idTexts, wanted);
-                    return book;
-                },
-                show);
-        };
-        if (!CallAPI3GetPhoneFromAddressBook(m_strLogin, m_strPassword, this, TBytesHandler{answer},
-                                             CurrentId(), QString(), code)) {
-            SetBusy(false);
-            pnlError->ShowCode(code);
-        }
+        // The session reads the answer on a pool thread: the grid is made there too.
+        TServiceAction<TLoadedBook> action{
+            GetPhoneFromAddressBookAction(CurrentId(), {}).form,
+            [wanted = m_lsInPhones](const QByteArray& answer, TLoadedBook& book) {
+                QStringList lines;
+                QList<qint64> ids;
+                const TAnswer decoded = ParsePhoneList(answer, lines, ids, false);
+                if (!decoded.ok)
+                    return decoded;
+                QStringList idTexts;
+                idTexts.reserve(ids.size());
+                for (const qint64 id : ids)
+                    idTexts.append(QString::number(id));
+                book.grid = MakeBookGrid(lines, idTexts, wanted);
+                return decoded;
+            }};
+        Session().Call<TLoadedBook>(this, std::move(action),
+                                    [show](const TResult<TLoadedBook>& result) {
+                                        TLoadedBook book = result.value;
+                                        book.code = result.code;
+                                        book.text = result.serviceText;
+                                        show(std::move(book));
+                                    });
         return;
     }
     const QString path = BookFilePath(m_strLogin, cbList->currentText());
@@ -497,41 +493,32 @@ void TfPhoneBook::SendRowEdit(int record) {
         return;
     const QString id = m_ids[record];
     const QString phone = NoPlus(m_cols[0][record]);
-    int code = 0;
     SetBusy(true);
     if (!id.isEmpty() && id != u'0') {
-        auto answer = [this](const QString& result) {
-            TookTrueAnswer(result);
-            LoadChosenBook(true);
-        };
-        if (!CallAPI3EditPhoneFromAddressBook(m_strLogin, m_strPassword, this, answer, id, phone,
-                                              RowVariables(record), code)) {
-            SetBusy(false);
-            pnlError->ShowCode(code);
-        }
+        Session().Call<bool>(this, EditPhoneAction(id, phone, RowVariables(record)),
+                             [this](const TResult<bool>& result) {
+                                 TookTrueAnswer(result);
+                                 LoadChosenBook(true);
+                             });
         return;
     }
     const QString typed = m_cols[0][record];
-    auto answer = [this, typed](const QString& result) {
+    auto answer = [this, typed](const TResult<QString>& result) {
         SetBusy(false);
-        const TAnswer decoded = ParsePhoneID(result);
         // Rows may have moved meanwhile; phones are unique in the grid.
         const int row = int(m_cols[0].indexOf(typed));
-        if (decoded.ok && !decoded.text.isEmpty()) {
+        if (result.ok && !result.value.isEmpty()) {
             if (row >= 0)
-                m_ids[row] = decoded.text;
+                m_ids[row] = result.value;
             pnlError->ShowCode(0);
             return;
         }
         if (row >= 0)
             RemoveRecords({row});
-        pnlError->ShowCode(decoded.code != 0 ? decoded.code : kNewIdMissingCode, decoded.text);
+        pnlError->ShowCode(result.ok ? kNewIdMissingCode : result.code, result.serviceText);
     };
-    if (!CallAPI3AddPhoneToAddressBook(m_strLogin, m_strPassword, this, answer, CurrentId(), phone,
-                                       RowVariables(record), code)) {
-        SetBusy(false);
-        pnlError->ShowCode(code);
-    }
+    Session().Call<QString>(
+        this, AddPhoneToAddressBookAction(CurrentId(), phone, RowVariables(record)), answer);
 }
 
 void TfPhoneBook::RemoveRecords(const std::vector<int>& records) {
@@ -591,17 +578,11 @@ void TfPhoneBook::DeleteRows() {
     if (!IsOnline(cbList->currentIndex()) || ids.isEmpty())
         return;
     SetBusy(true);
-    int code = 0;
-    auto answer = [this](const QString& result) {
-        if (!TookTrueAnswer(result))
-            return;
-        LoadChosenBook(true);
-    };
-    if (!CallAPI3DelPhoneFromAddressBookGroup(m_strLogin, m_strPassword, this, answer, CurrentId(),
-                                              ids, code)) {
-        SetBusy(false);
-        pnlError->ShowCode(code);
-    }
+    Session().Call<bool>(this, DelPhoneFromAddressBookGroupAction(CurrentId(), ids),
+                         [this](const TResult<bool>& result) {
+                             if (TookTrueAnswer(result))
+                                 LoadChosenBook(true);
+                         });
 }
 
 void TfPhoneBook::AddColumn() {
@@ -636,13 +617,12 @@ void TfPhoneBook::ImportFrom(const QString& path, int filterIndex) {
         SetBusy(true);
         const QString told = ImportResultText(added, contacts);
         const bool sent = UploadRows(CurrentId(), contacts.rows, contacts.values,
-                                     [this, told](const QString& answer) {
+                                     [this, told](const TResult<QString>& result) {
                                          SetBusy(false);
-                                         const TAnswer decoded = ParsePhoneID(answer);
                                          // A refused upload added nothing: its error stays, with no
                                          // reload to clear it.
-                                         if (!decoded.ok) {
-                                             pnlError->ShowCode(decoded.code, decoded.text);
+                                         if (!result.ok) {
+                                             pnlError->ShowCode(result.code, result.serviceText);
                                              return;
                                          }
                                          m_importNotice = told;
@@ -669,25 +649,21 @@ bool TfPhoneBook::ExportTo(const QString& path, int filterIndex) {
 
 bool TfPhoneBook::UploadRows(const QString& bookId, QStringList phones,
                              const QStringList& variables,
-                             std::function<void(const QString&)> answer) {
+                             std::function<void(const TResult<QString>&)> answer) {
     if (phones.isEmpty() || bookId.isEmpty() || bookId == u'0')
         return false;
     for (QString& phone : phones)
         phone.remove(u'+');
-    int code = 0;
-    if (!CallAPI3AddPhoneToAddressBook(m_strLogin, m_strPassword, this, std::move(answer), bookId,
-                                       phones, variables, code)) {
-        pnlError->ShowCode(code);
-        return false;
-    }
+    Session().Call<QString>(this, AddPhoneToAddressBookAction(bookId, phones, variables),
+                            std::move(answer));
     return true;
 }
 
-bool TfPhoneBook::TookTrueAnswer(const QString& result) {
+bool TfPhoneBook::TookTrueAnswer(const TResult<bool>& result) {
     SetBusy(false);
-    const TAnswer decoded = ParseSuccessful(result);
-    if (!decoded.ok || decoded.text != QLatin1StringView("true")) {
-        pnlError->ShowCode(decoded.code != 0 ? decoded.code : kRefusedNoCode, decoded.text);
+    if (!result.ok || !result.value) {
+        // "false" without a code: the service refused it.
+        pnlError->ShowCode(result.ok ? kRefusedNoCode : result.code, result.serviceText);
         return false;
     }
     pnlError->ShowCode(0);

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "addressbooks/phonebook/phonebookrules.h"
+#include "core/handback.h"
+#include "service/session.h"
 
 #include <QDialog>
 #include <QStringList>
@@ -76,6 +78,8 @@ protected:
 private:
     // The controls and their layout (phonebookwindowui.cpp).
     void SetupUi();
+    // The account the window's requests go out for.
+    TServiceSession Session() const { return {m_strLogin, m_strPassword}; }
     bool IsOnline(int index) const;
     QString CurrentId() const;
     QString BookName(int index) const;
@@ -103,7 +107,7 @@ private:
     void SetBusy(bool busy);
     // Ends the wait for an answer of "true" or "false" (an edit, a rename, a
     // removal): false, with the code and text shown, unless the service said "true".
-    bool TookTrueAnswer(const QString& result);
+    bool TookTrueAnswer(const TResult<bool>& result);
     // Editing stays off for a book that did not load.
     void UpdateEditing();
     void CellEdited(TCheckGridEdit& edit);
@@ -113,7 +117,7 @@ private:
     void RemoveRecords(const std::vector<int>& records);
     // The phones ("+" dropped) with their variables to an online book.
     bool UploadRows(const QString& bookId, QStringList phones, const QStringList& variables,
-                    std::function<void(const QString&)> answer);
+                    std::function<void(const TResult<QString>&)> answer);
     // Closing past the snapshot: the upload question, then the upload.
     void CloseStep();
     void FinishClose();
@@ -133,8 +137,8 @@ private:
     QStringList m_ids; // the phone's online id, "0" when none
     bool m_busy = false;
     bool m_filled = false;
-    int m_loadGeneration = 0;  // of the load whose grid is awaited
-    int m_shownGeneration = 0; // of the load whose grid is shown
+    TLatestOnly m_load;         // the load whose grid is awaited
+    bool m_loadPending = false; // the grid is not the chosen book's yet
     // The result of an import into an online book, told once the book is reloaded.
     QString m_importNotice;
 

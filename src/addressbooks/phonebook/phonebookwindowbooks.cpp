@@ -10,7 +10,6 @@
 #include "service/actions/api3_deladdressbook.h"
 #include "service/actions/api3_editaddressbook.h"
 #include "service/actions/api3_getaddressbook.h"
-#include "service/decoders.h"
 #include "widgets/checkgrid.h"
 #include "widgets/statusline.h"
 
@@ -45,18 +44,17 @@ void TfPhoneBook::FillBookList() {
     const QString keepId = CurrentId();
     cbList->clear();
     SetBusy(true);
-    int code = 0;
-    auto answer = [this, byText, keepText, keepOnline, keepId](const QByteArray& result) {
+    auto answer = [this, byText, keepText, keepOnline,
+                   keepId](const TResult<TPhoneBookList>& result) {
         SetBusy(false);
-        TPhoneBookList books;
-        const TAnswer decoded = ParseAddressBooks(result, books);
-        if (decoded.ok) {
+        const TPhoneBookList& books = result.value;
+        if (result.ok) {
             for (qsizetype i = 0; i < books.Count(); ++i) {
                 if (!books.Names[i].isEmpty() && !books.IDs[i].isEmpty() && books.IDs[i] != u'0')
                     SetBookItem(-1, books.Names[i], books.IDs[i]);
             }
         } else {
-            pnlError->ShowCode(decoded.code, decoded.text);
+            pnlError->ShowCode(result.code, result.serviceText);
         }
         for (const QString& name : ListLocalBooks(m_strLogin))
             SetBookItem(-1, name, QStringLiteral("0"));
@@ -75,11 +73,7 @@ void TfPhoneBook::FillBookList() {
             LoadChosenBook(true);
         }
     };
-    if (!CallAPI3GetAddressBook(m_strLogin, m_strPassword, this, TBytesHandler{answer}, QString(),
-                                code)) {
-        answer({});
-        pnlError->ShowCode(code);
-    }
+    Session().Call<TPhoneBookList>(this, GetAddressBookAction({}), answer);
 }
 
 void TfPhoneBook::NewBookNamed(const QString& name) {
@@ -108,8 +102,7 @@ void TfPhoneBook::RenameBookTo(const QString& newName) {
     if (IsOnline(index)) {
         SetBusy(true);
         const QString id = CurrentId();
-        int code = 0;
-        auto answer = [this, id, newName](const QString& result) {
+        auto answer = [this, id, newName](const TResult<bool>& result) {
             if (!TookTrueAnswer(result))
                 return;
             const int item = cbList->findData(id);
@@ -120,11 +113,7 @@ void TfPhoneBook::RenameBookTo(const QString& newName) {
             }
             pnlError->ShowCode(0);
         };
-        if (!CallAPI3EditAddressBook(m_strLogin, m_strPassword, this, answer, CurrentId(), newName,
-                                     QString(), code)) {
-            SetBusy(false);
-            pnlError->ShowCode(code);
-        }
+        Session().Call<bool>(this, EditAddressBookAction(id, newName, QString()), answer);
         return;
     }
     // The file is renamed once the grid is in it.
@@ -166,8 +155,7 @@ void TfPhoneBook::DeleteCurrentBook() {
         return;
     }
     SetBusy(true);
-    int code = 0;
-    auto answer = [this](const QString& result) {
+    auto answer = [this](const TResult<bool>& result) {
         if (!TookTrueAnswer(result))
             return;
         m_strPreviousBookName.clear();
@@ -175,10 +163,7 @@ void TfPhoneBook::DeleteCurrentBook() {
         ClearGrid();
         FillBookList();
     };
-    if (!CallAPI3DelAddressBook(m_strLogin, m_strPassword, this, answer, CurrentId(), code)) {
-        SetBusy(false);
-        pnlError->ShowCode(code);
-    }
+    Session().Call<bool>(this, DelAddressBookAction(CurrentId()), answer);
 }
 
 // --- Closing and the upload of local books ----------------------------------------
@@ -247,7 +232,7 @@ void TfPhoneBook::CloseStep() {
         return;
     }
     SetBusy(true);
-    auto* upload = new TBookUpload(m_strLogin, m_strPassword, this);
+    auto* upload = new TBookUpload(Session(), this);
     connect(upload, &TBookUpload::bookCreated, this,
             [this](const QString& name, const QString&, const QString& id) {
                 const int index = FindBook(name, false);

@@ -6,13 +6,13 @@
 #include "addressbooks/bookstore.h"
 #include "addressbooks/views/booksync.h"
 #include "addressbooks/views/bookviewkit.h"
+#include "core/accountstate.h"
 #include "core/errortexts.h"
 #include "core/settings.h"
 #include "core/veluralng.h"
 #include "service/actions/api3_deladdressbook.h"
 #include "service/actions/api3_editaddressbook.h"
 #include "service/actions/api3_getaddressbook.h"
-#include "service/decoders.h"
 #include "service/zonename.h"
 #include "widgets/busybar.h"
 #include "widgets/checkgrid.h"
@@ -197,12 +197,9 @@ void TfrmAddressBook::Start() {
     }
     NameCreatedZone(vstPhoneBooks);
     // A change made elsewhere (a phone list, an upload) shows its counts here too.
-    TSettings& settings = Settings();
     if (m_loaded && !m_busy->busy() && lstPnoneBook.Count() > 0 &&
-        m_countdown->elapsedMs() < settings.iPause * 60000 && !settings.bSynhronizedDone &&
-        !settings.bNeedReloadBooks)
+        m_countdown->elapsedMs() < Settings().iPause * 60000 && !m_booksChanged.IsSet())
         return;
-    settings.bSynhronizedDone = false;
     Reload();
 }
 
@@ -222,17 +219,14 @@ void TfrmAddressBook::Reload() {
     m_countdown->Stop();
     m_rows->clear();
     m_loaded = true;
+    m_booksChanged.Take();
+    m_session.SetAccount(m_strLogin, m_strPassword);
     SetBusy(true);
-    int code = 0;
-    const bool started = CallAPI3GetAddressBook(
-        m_strLogin, m_strPassword, this,
-        TBytesHandler{[this](const QByteArray& answer) { respList(answer); }}, {}, code);
+    m_session.Call<TPhoneBookList>(
+        this, GetAddressBookAction({}),
+        [this](const TResult<TPhoneBookList>& result) { ShowOnline(result); });
     // Local books show at once; the online ones follow with the answer.
     AddLocalBooks();
-    if (!started) {
-        respList({});
-        pnlError->ShowCode(code);
-    }
 }
 
 void TfrmAddressBook::AddLocalBooks() {
@@ -245,12 +239,10 @@ void TfrmAddressBook::AddLocalBooks() {
     m_rows->appendRows(local);
 }
 
-void TfrmAddressBook::respList(const QByteArray& answer) {
-    TPhoneBookList online;
-    const TAnswer result = ParseAddressBooks(answer, online);
-    m_rows->appendRows(online);
+void TfrmAddressBook::ShowOnline(const TResult<TPhoneBookList>& result) {
+    m_rows->appendRows(result.value);
     NameCreatedZone(vstPhoneBooks);
-    pnlError->ShowCode(result.code, result.text);
+    pnlError->ShowCode(result.code, result.serviceText);
     SetBusy(false);
     m_countdown->Restart();
 }
@@ -290,7 +282,7 @@ void TfrmAddressBook::AddBook() {
         m_rows->addRow({kLocalId, name, description, QStringLiteral("0"), QStringLiteral("0"),
                         BookTime(QDateTime::currentDateTimeUtc())});
     vstPhoneBooks->setFocusedRecord(record);
-    Settings().bNeedReloadBooks = true;
+    Account().Changed(TAccount::TData::Books);
 }
 
 void TfrmAddressBook::ChangeBook(int record) {
@@ -318,14 +310,9 @@ void TfrmAddressBook::ChangeBook(int record) {
         m_ThreadThreadEditAddressBook_strNew = name;
         m_ThreadThreadEditAddressBook_strNewDesc = description;
         SetBusy(true);
-        int code = 0;
-        if (!CallAPI3EditAddressBook(
-                m_strLogin, m_strPassword, this,
-                [this](const QString& answer) { respEdit(answer); }, lstPnoneBook.IDs.at(record),
-                name, description, code)) {
-            respEdit({});
-            pnlError->ShowCode(code);
-        }
+        m_session.Call<bool>(this,
+                             EditAddressBookAction(lstPnoneBook.IDs.at(record), name, description),
+                             [this](const TResult<bool>& result) { respEdit(result); });
         return;
     }
     const QString refused = CheckBookName(name);
@@ -336,12 +323,11 @@ void TfrmAddressBook::ChangeBook(int record) {
     if (!RenameBook(m_strLogin, oldName, name))
         return;
     m_rows->setCell(record, &TPhoneBookList::Names, name);
-    Settings().bNeedReloadBooks = true;
+    Account().Changed(TAccount::TData::Books);
 }
 
-void TfrmAddressBook::respEdit(const QString& answer) {
-    const TAnswer result = ParseSuccessful(answer);
-    if (result.code == 0 && result.text.compare(QStringLiteral("true"), Qt::CaseInsensitive) == 0) {
+void TfrmAddressBook::respEdit(const TResult<bool>& result) {
+    if (result.ok && result.value) {
         pnlError->Clear();
         const qsizetype row = lstPnoneBook.Names.indexOf(m_ThreadThreadEditAddressBook_strOld);
         if (row >= 0) {
@@ -351,10 +337,10 @@ void TfrmAddressBook::respEdit(const QString& answer) {
         }
     } else {
         // "false" without a code: the service refused the change.
-        pnlError->ShowCode(result.code != 0 ? result.code : kRefusedNoCode, result.text);
+        pnlError->ShowCode(result.ok ? kRefusedNoCode : result.code, result.serviceText);
     }
     SetBusy(false);
-    Settings().bNeedReloadBooks = true;
+    Account().Changed(TAccount::TData::Books);
 }
 
 void TfrmAddressBook::RemoveChecked(bool ask) {
@@ -388,7 +374,7 @@ void TfrmAddressBook::RemoveLocal(const std::vector<int>& records) {
     }
     m_rows->removeRecords(removed);
     if (!records.empty())
-        Settings().bNeedReloadBooks = true;
+        Account().Changed(TAccount::TData::Books);
 }
 
 void TfrmAddressBook::callDeleteNext() {
@@ -399,35 +385,28 @@ void TfrmAddressBook::callDeleteNext() {
         if (lstPnoneBook.IDs.at(record) == kLocalId)
             continue;
         SetBusy(true);
-        int code = 0;
         const QString id = lstPnoneBook.IDs.at(record);
-        if (!CallAPI3DelAddressBook(
-                m_strLogin, m_strPassword, this,
-                [this, id](const QString& answer) {
-                    respDelete(int(lstPnoneBook.IDs.indexOf(id)), answer);
-                },
-                id, code)) {
-            respDelete(record, {});
-            pnlError->ShowCode(code);
-        }
+        m_session.Call<bool>(this, DelAddressBookAction(id),
+                             [this, id](const TResult<bool>& result) {
+                                 respDelete(int(lstPnoneBook.IDs.indexOf(id)), result);
+                             });
         return;
     }
     SetBusy(false);
 }
 
-void TfrmAddressBook::respDelete(int record, const QString& answer) {
-    const TAnswer result = ParseSuccessful(answer);
+void TfrmAddressBook::respDelete(int record, const TResult<bool>& result) {
     if (record >= 0) {
         // "false" leaves the book on the service: its row stays.
-        if (result.code == 0 && result.text == QLatin1StringView("true")) {
+        if (result.ok && result.value) {
             m_rows->removeRecords({record});
             pnlError->Clear();
         } else {
             vstPhoneBooks->gridModel()->setChecked(record, false);
-            pnlError->ShowCode(result.code != 0 ? result.code : kRefusedNoCode, result.text);
+            pnlError->ShowCode(result.ok ? kRefusedNoCode : result.code, result.serviceText);
         }
     }
-    Settings().bNeedReloadBooks = true;
+    Account().Changed(TAccount::TData::Books);
     callDeleteNext();
 }
 
@@ -468,7 +447,7 @@ void TfrmAddressBook::CheckSynchr() {
     const QStringList upload = AskUploadLocalBooks(this, m_strLogin, local);
     if (upload.isEmpty())
         return;
-    TfrmBookSynchronization dialog(this, m_strLogin, m_strPassword, upload);
+    TfrmBookSynchronization dialog(this, m_session, upload);
     connect(&dialog, &TfrmBookSynchronization::helpRequested, this,
             &TfrmAddressBook::helpRequested);
     dialog.exec();

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "core/accountstate.h"
 #include "service/records.h"
+#include "service/session.h"
 #include "widgets/embeddedview.h"
 
 #include <QDialog>
@@ -53,21 +55,23 @@ protected:
 private:
     void SetBusy(bool busy);
     void AddLocalBooks();
-    void respList(const QByteArray& answer);
+    void ShowOnline(const TResult<TPhoneBookList>& result);
     void AddBook();
     void ChangeBook(int record);
-    void respEdit(const QString& answer);
+    void respEdit(const TResult<bool>& result);
     void RemoveChecked(bool ask);
     void RemoveFocused();
     void RemoveLocal(const std::vector<int>& records);
     void callDeleteNext();
-    void respDelete(int record, const QString& answer);
+    void respDelete(int record, const TResult<bool>& result);
     void OpenPhoneList(int record);
     void SendToChecked();
     bool NameTaken(const QString& name, int except) const;
     QString FooterText() const;
     void UpdateButtons();
 
+    TServiceSession m_session;
+    TChangeMark m_booksChanged{TAccount::TData::Books, this};
     std::unique_ptr<TCheckGridRecord<TPhoneBookList>> m_rows;
     QString m_ThreadThreadEditAddressBook_strOld;
     QString m_ThreadThreadEditAddressBook_strNew;

@@ -1,9 +1,9 @@
 #include "addressbooks/views/booksync.h"
 
 #include "addressbooks/bookstore.h"
+#include "core/accountstate.h"
 #include "core/errortexts.h"
 #include "core/phonetext.h"
-#include "core/settings.h"
 #include "core/veluralng.h"
 #include "widgets/busybar.h"
 #include "widgets/statusline.h"
@@ -23,10 +23,10 @@ namespace {
 const QString kSection = QStringLiteral("BookSynchronization");
 } // namespace
 
-TfrmBookSynchronization::TfrmBookSynchronization(QWidget* parent, const QString& login,
-                                                 const QString& password, const QStringList& books)
-    : QDialog(parent), m_strLogin(login), m_books(books),
-      m_upload(new TBookUpload(login, password, this)) {
+TfrmBookSynchronization::TfrmBookSynchronization(QWidget* parent, const TServiceSession& session,
+                                                 const QStringList& books)
+    : QDialog(parent), m_strLogin(session.Login()), m_books(books),
+      m_upload(new TBookUpload(session, this)) {
     setObjectName(QStringLiteral("frmBookSynchronization"));
     setWindowTitle(QStringLiteral("Synchronization"));
     auto* layout = new QVBoxLayout(this);
@@ -64,8 +64,8 @@ TfrmBookSynchronization::TfrmBookSynchronization(QWidget* parent, const QString&
     connect(m_upload, &TBookUpload::finished, this, &TfrmBookSynchronization::Finished);
 }
 
-bool TfrmBookSynchronization::Run(QWidget* parent, const QString& login, const QString& password) {
-    TfrmBookSynchronization dialog(parent, login, password);
+bool TfrmBookSynchronization::Run(QWidget* parent, const TServiceSession& session) {
+    TfrmBookSynchronization dialog(parent, session);
     dialog.exec();
     return dialog.bResult;
 }
@@ -84,7 +84,7 @@ void TfrmBookSynchronization::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    Settings().bNeedReloadBooks = true;
+    Account().Changed(TAccount::TData::Books);
     QDialog::closeEvent(event);
 }
 
@@ -92,7 +92,7 @@ void TfrmBookSynchronization::reject() {
     // Escape does nothing while a request runs: its answer decides the file's fate.
     if (m_upload->running())
         return;
-    Settings().bNeedReloadBooks = true;
+    Account().Changed(TAccount::TData::Books);
     QDialog::reject();
 }
 
@@ -107,7 +107,7 @@ void TfrmBookSynchronization::Begin() {
     }
     if (names.isEmpty()) {
         bResult = true;
-        Settings().bNeedReloadBooks = true;
+        Account().Changed(TAccount::TData::Books);
         accept();
         return;
     }
@@ -115,10 +115,9 @@ void TfrmBookSynchronization::Begin() {
 }
 
 void TfrmBookSynchronization::Finished(TBookUpload::TOutcome outcome) {
-    Settings().bNeedReloadBooks = true;
+    Account().Changed(TAccount::TData::Books);
     if (outcome != TBookUpload::TOutcome::AllUploaded)
         return;
-    Settings().bSynhronizedDone = true;
     bResult = true;
     accept();
 }

@@ -19,10 +19,10 @@ class TfrmBookSynchronization : public QDialog {
     Q_OBJECT
 public:
     // `books`: the names of the books to upload; empty: every local book.
-    TfrmBookSynchronization(QWidget* parent, const QString& login, const QString& password,
+    TfrmBookSynchronization(QWidget* parent, const TServiceSession& session,
                             const QStringList& books = {});
     // True when every local book was uploaded.
-    static bool Run(QWidget* parent, const QString& login, const QString& password);
+    static bool Run(QWidget* parent, const TServiceSession& session);
 
     bool bResult = false;
 

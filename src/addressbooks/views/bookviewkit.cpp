@@ -10,7 +10,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QSet>
 #include <QTimer>
 
 namespace {
@@ -47,29 +46,6 @@ QString TypedPhoneText(const QString& text) {
         kept += c;
     }
     return kept;
-}
-
-qsizetype DropKnownPhones(const QStringList& known, QStringList& phones, QStringList& names) {
-    QSet<QString> have;
-    have.reserve(known.size());
-    for (const QString& phone : known)
-        have.insert(phone.toCaseFolded());
-    // Copied into new lists, never moved within: the lists may share their
-    // data with the caller's, and an element read while a write detaches the
-    // list would point into data that the other owner may free at any moment.
-    QStringList keptPhones, keptNames;
-    keptPhones.reserve(phones.size());
-    keptNames.reserve(phones.size());
-    for (qsizetype i = 0; i < phones.size(); ++i) {
-        if (have.contains(phones.at(i).toCaseFolded()))
-            continue;
-        keptPhones.append(phones.at(i));
-        keptNames.append(names.value(i));
-    }
-    const qsizetype dropped = phones.size() - keptPhones.size();
-    phones = std::move(keptPhones);
-    names = std::move(keptNames);
-    return dropped;
 }
 
 QStringList TextLines(const QString& text) {

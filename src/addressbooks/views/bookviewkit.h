@@ -22,10 +22,6 @@ QString SearchDigits(const QString& text);
 // The add-phones dialog's phone field: only blanks, "(", ")", "-" and digits,
 // nothing after the fourteenth digit; an all-blank text stays.
 QString TypedPhoneText(const QString& text);
-// Drops every phone (with its name at the same index) that `known` holds,
-// comparing without regard to case; repeats inside `phones` stay. Names are
-// padded with empty items to the number of phones. Returns how many went.
-qsizetype DropKnownPhones(const QStringList& known, QStringList& phones, QStringList& names);
 // Lines of a multi-line text (CR LF, LF or CR); a last empty line is dropped.
 QStringList TextLines(const QString& text);
 

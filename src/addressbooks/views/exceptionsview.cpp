@@ -9,7 +9,6 @@
 #include "core/handback.h"
 #include "core/settings.h"
 #include "core/veluralng.h"
-#include "service/actions/api3_addphonetoexceptions.h"
 #include "service/actions/api3_delphonefromexceptions.h"
 #include "service/actions/api3_getexception.h"
 #include "service/decoders.h"
@@ -63,24 +62,22 @@ QString Unquoted(const QString& jsonText) {
 
 // An answer's exceptions as the view shows them, decoded on a worker: a
 // million of them take seconds.
-struct TDecoded {
-    TLstExceptions rows;
-    TAnswer result;
-};
-
-TDecoded Decode(const QByteArray& answer, int offsetMinutes) {
-    TDecoded out;
-    out.result = ParseExceptionList(answer, out.rows);
-    if (!out.result.ok)
-        return out;
-    TLstExceptions& rows = out.rows;
-    for (qsizetype i = 0; i < rows.Count(); ++i) {
-        rows.ID[i] = Unquoted(rows.ID.at(i));
-        rows.Phone[i] = Unquoted(rows.Phone.at(i));
-        rows.DateAdded[i] = ServiceTimeToLocal(Unquoted(rows.DateAdded.at(i)), offsetMinutes);
-        rows.Comment[i] = Unquoted(rows.Comment.at(i));
-    }
-    return out;
+// The exceptions as the grid shows them, read on the session's pool thread.
+TServiceAction<TLstExceptions> ExceptionsAction(int offsetMinutes) {
+    TServiceAction<TLstExceptions> action = GetExceptionAction({}, {}, {});
+    action.decode = [offsetMinutes](const QByteArray& answer, TLstExceptions& rows) {
+        const TAnswer result = ParseExceptionList(answer, rows);
+        if (!result.ok)
+            return result;
+        for (qsizetype i = 0; i < rows.Count(); ++i) {
+            rows.ID[i] = Unquoted(rows.ID.at(i));
+            rows.Phone[i] = Unquoted(rows.Phone.at(i));
+            rows.DateAdded[i] = ServiceTimeToLocal(Unquoted(rows.DateAdded.at(i)), offsetMinutes);
+            rows.Comment[i] = Unquoted(rows.Comment.at(i));
+        }
+        return result;
+    };
+    return action;
 }
 
 // Phones to add past the repeats against the list, found on a worker.
@@ -207,16 +204,17 @@ void TfrmExceptions::Start() {
         2, Qt::Horizontal, L("Exceptions", "column2", "Reason for adding to exceptions"),
         Qt::DisplayRole);
     NameAddedZone();
+    m_session.SetAccount(m_strLogin, m_strPassword);
     if (busy())
         return;
     if (!m_loaded || lstExceptions.Count() == 0 ||
-        m_countdown->elapsedMs() >= Settings().iPause * 60000 || Settings().bNeedReloadExceptions)
+        m_countdown->elapsedMs() >= Settings().iPause * 60000 || m_exceptionsChanged.IsSet())
         Load(false);
 }
 
 void TfrmExceptions::ClearList(bool) {
     // A load under way belonged to the list cleared.
-    ++m_generation;
+    m_latest.Drop();
     m_loading = false;
     m_rows->clear();
     m_loaded = false;
@@ -245,38 +243,26 @@ void TfrmExceptions::Load(bool addedMessageDue) {
     SetBusy(true);
     // The times are turned into the account's zone as it is now.
     m_shownZone = ShownAccountZone();
-    const int generation = m_generation;
-    int code = 0;
-    if (!CallAPI3GetException(m_strLogin, m_strPassword, this,
-                              TBytesHandler{[this, generation](const QByteArray& answer) {
-                                  respLoad(answer, generation);
-                              }},
-                              {}, {}, {}, code))
-        respLoad(QByteArray::number(code), generation);
-}
-
-void TfrmExceptions::respLoad(const QByteArray& answer, int generation) {
-    if (generation != m_generation)
-        return;
-    RunOnPool(
-        this, [answer, offset = m_shownZone.offsetMinutes] { return Decode(answer, offset); },
-        [this, generation](TDecoded decoded) {
-            if (generation == m_generation)
-                ShowLoaded(std::move(decoded.rows), decoded.result);
+    m_exceptionsChanged.Take();
+    m_session.Call<TLstExceptions>(
+        this, ExceptionsAction(m_shownZone.offsetMinutes),
+        [this, token = m_latest.Next()](const TResult<TLstExceptions>& result) {
+            if (m_latest.IsLatest(token))
+                ShowLoaded(result);
         });
 }
 
-void TfrmExceptions::ShowLoaded(TLstExceptions rows, const TAnswer& result) {
+void TfrmExceptions::ShowLoaded(const TResult<TLstExceptions>& result) {
     m_loading = false;
     if (result.ok) {
         // The model reads the lists in place: swapped, not copied.
+        TLstExceptions rows = result.value;
         std::swap(lstExceptions, rows);
         FreeOnPool(rows);
     }
     m_rows->reload();
     NameAddedZone();
     Search(edtSearch->text());
-    Settings().bNeedReloadExceptions = false;
     SetBusy(false);
     m_countdown->Restart();
     // A failed load first; then a number the service refused, which the
@@ -285,7 +271,7 @@ void TfrmExceptions::ShowLoaded(TLstExceptions rows, const TAnswer& result) {
     const qsizetype added = lstExceptions.Count() - m_iCountBeforeAdded;
     const std::optional<TImportContacts> tally = std::exchange(m_importTally, std::nullopt);
     if (loadFailed)
-        pnlError->ShowCode(result.code, result.text);
+        pnlError->ShowCode(result.code, result.serviceText);
     else if (m_addError != 0)
         pnlError->ShowCode(m_addError, m_addErrorText);
     else if (m_iCountBeforeAdded >= 0 && !tally)
@@ -332,9 +318,9 @@ bool TfrmExceptions::AddPhoneLists(QStringList phones, QStringList reasons) {
             out.reasons = std::move(reasons);
             return out;
         },
-        [this, generation = m_generation](TFresh fresh) {
+        [this, token = m_latest.Next()](TFresh fresh) {
             m_working = false;
-            if (generation != m_generation) {
+            if (!m_latest.IsLatest(token)) {
                 m_importTally.reset();
                 SetBusy(busy());
                 return;
@@ -369,7 +355,7 @@ void TfrmExceptions::AddFresh(QStringList phones, QStringList reasons, qsizetype
     pnlBulk->Begin(
         int(slPhonesForAdd.size()),
         [this](int index) {
-            AddExceptionStep(pnlBulk, this, m_strLogin, m_strPassword, slPhonesForAdd.at(index),
+            AddExceptionStep(pnlBulk, this, m_session, slPhonesForAdd.at(index),
                              slReasonForAdd.at(index), [this](int code, const QString& text) {
                                  if (m_addError == 0) {
                                      m_addError = code;
@@ -402,12 +388,11 @@ void TfrmExceptions::Remove(const std::vector<int>& chosen) {
         int(ids->size()),
         [this, ids, phones](int index) {
             const QString id = ids->at(index);
-            const auto resp = [this, id](const QString& answer) {
-                const TAnswer result = ParseDelException(answer);
+            const auto resp = [this, id](const TResult<bool>& result) {
                 // Why a row stays is told before the row is unchecked.
                 if (!result.ok)
                     pnlError->ShowCode(result.code != 0 ? result.code : kRefusedNoCode,
-                                       result.text);
+                                       result.serviceText);
                 // Taken from the end: found near it.
                 const qsizetype record = lstExceptions.ID.lastIndexOf(id);
                 if (record >= 0) {
@@ -418,10 +403,8 @@ void TfrmExceptions::Remove(const std::vector<int>& chosen) {
                 }
                 pnlBulk->Done(true);
             };
-            int code = 0;
-            if (!CallAPI3DelPhoneFromExceptions(m_strLogin, m_strPassword, this, resp, {},
-                                                phones->at(index), id, code))
-                resp(QString::number(code));
+            m_session.Call<bool>(this, DelPhoneFromExceptionsAction({}, phones->at(index), id),
+                                 resp);
         },
         [this](bool) {
             SetBusy(false);

@@ -1,7 +1,10 @@
 #pragma once
 
 #include "addressbooks/importcontacts.h"
+#include "core/accountstate.h"
+#include "core/handback.h"
 #include "service/records.h"
+#include "service/session.h"
 #include "service/zonename.h"
 #include "widgets/embeddedview.h"
 
@@ -13,7 +16,6 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QPushButton;
-struct TAnswer;
 class TBulkRunner;
 class TBusyBar;
 class TBusyState;
@@ -56,8 +58,7 @@ protected:
 
 private:
     void SetBusy(bool busy);
-    void respLoad(const QByteArray& answer, int generation);
-    void ShowLoaded(TLstExceptions rows, const TAnswer& result);
+    void ShowLoaded(const TResult<TLstExceptions>& result);
     // The "Added" column names the zone of its times where it could be taken for another.
     void NameAddedZone();
     // Phones past the repeat check, `known` of them dropped as repeats.
@@ -75,7 +76,10 @@ private:
     bool m_loading = false;
     bool m_loaded = false;
     bool m_working = false; // the repeat check of an add
-    int m_generation = 0;   // counts the clears: a load of a cleared list is dropped
+    // The latest load or repeat check; a clear makes the one under way stale.
+    TLatestOnly m_latest;
+    TServiceSession m_session;
+    TChangeMark m_exceptionsChanged{TAccount::TData::Exceptions, this};
     // The zone the shown times were turned into as they were loaded.
     TShownZone m_shownZone;
     // The first number the service refused in the last add, told after the reload.

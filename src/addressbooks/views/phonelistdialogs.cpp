@@ -7,13 +7,12 @@
 #include "addressbooks/importpreview/importpreview.h"
 #include "addressbooks/importpreview/listfiledialog.h"
 #include "addressbooks/views/bookviewkit.h"
+#include "core/accountstate.h"
 #include "core/errortexts.h"
 #include "core/phonetext.h"
-#include "core/settings.h"
 #include "core/veluralng.h"
 #include "fileformats/phonelistio.h"
 #include "service/actions/api3_addphonetoexceptions.h"
-#include "service/decoders.h"
 #include "widgets/translateform.h"
 
 #include <QHBoxLayout>
@@ -39,6 +38,8 @@ TBulkRunner::TBulkRunner(QWidget* parent) : QWidget(parent) {
     connect(btnCancelBulk, &QPushButton::clicked, this, [this] {
         m_cancel = true;
         btnCancelBulk->setEnabled(false);
+        if (m_cancelFollowed)
+            m_cancelFollowed();
     });
     hide();
 }
@@ -48,6 +49,7 @@ void TBulkRunner::Begin(int steps, TStep step, std::function<void(bool)> finishe
     m_index = 0;
     m_step = std::move(step);
     m_finished = std::move(finished);
+    m_cancelFollowed = nullptr;
     m_cancel = false;
     m_running = true;
     prbBulk->setRange(0, steps);
@@ -55,6 +57,21 @@ void TBulkRunner::Begin(int steps, TStep step, std::function<void(bool)> finishe
     btnCancelBulk->setEnabled(true);
     show();
     Next();
+}
+
+void TBulkRunner::Follow(int steps, std::function<void()> cancel) {
+    Begin(steps, {}, {});
+    m_cancelFollowed = std::move(cancel);
+}
+
+void TBulkRunner::Step() {
+    prbBulk->setValue(++m_index);
+}
+
+void TBulkRunner::End() {
+    m_running = false;
+    m_cancelFollowed = nullptr;
+    hide();
 }
 
 void TBulkRunner::Done(bool goOn) {
@@ -66,6 +83,8 @@ void TBulkRunner::Done(bool goOn) {
 }
 
 void TBulkRunner::Next() {
+    if (!m_step)
+        return; // followed: the runner of the steps ends it
     if (m_cancel || m_index >= m_steps) {
         m_running = false;
         hide();
@@ -77,22 +96,16 @@ void TBulkRunner::Next() {
     m_step(m_index);
 }
 
-void AddExceptionStep(TBulkRunner* bulk, QObject* context, const QString& login,
-                      const QString& password, const QString& phone, const QString& reason,
+void AddExceptionStep(TBulkRunner* bulk, QObject* context, const TServiceSession& session,
+                      const QString& phone, const QString& reason,
                       const std::function<void(int code, const QString& text)>& failed) {
-    int code = 0;
-    const auto answered = [bulk, failed](const QString& answer) {
-        const TAnswer result = ParseAddException(answer);
-        if (!result.ok && failed)
-            failed(result.code != 0 ? result.code : kNewIdMissingCode, result.text);
-        bulk->Done(true);
-    };
-    if (!CallAPI3AddPhoneToExceptions(login, password, context, answered, {}, phone, reason,
-                                      code)) {
-        if (failed)
-            failed(code, {});
-        bulk->Done(true);
-    }
+    session.Call<QString>(context, AddPhoneToExceptionsAction({}, phone, reason),
+                          [bulk, failed](const TResult<QString>& result) {
+                              if (!result.ok && failed)
+                                  failed(result.code != 0 ? result.code : kNewIdMissingCode,
+                                         result.serviceText);
+                              bulk->Done(true);
+                          });
 }
 
 // ---- TfrmPhoneEdit ----
@@ -180,7 +193,7 @@ TfrmAddPhones::TfrmAddPhones(QWidget* parent, int type, TAddPhonesTarget target)
     if (iType == 1)
         lblName->setText(LangString(QStringLiteral("AddPhones"), QStringLiteral("lblName2"),
                                     QStringLiteral("Reason")));
-    const QString example = PhoneExample(ReadCountryCodes(), Settings().sCountryShort);
+    const QString example = PhoneExample(ReadCountryCodes(), Account().CountryShort());
     if (!example.isEmpty())
         lblHeader->setText(lblHeader->text() + QStringLiteral(" (") +
                            LangString(QStringLiteral("Registration"),

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "addressbooks/importcontacts.h"
+#include "service/session.h"
 
 #include <QDialog>
 #include <QStringList>
@@ -24,6 +25,11 @@ public:
     void Begin(int steps, TStep step, std::function<void(bool cancelled)> finished);
     // The answer of step `index` arrived; false stops the chain (an error).
     void Done(bool goOn);
+    // The bar of `steps` requests another object runs: Step after each, End
+    // when it is over; Cancel calls cancel.
+    void Follow(int steps, std::function<void()> cancel);
+    void Step();
+    void End();
     bool running() const { return m_running; }
 
 private:
@@ -33,6 +39,7 @@ private:
     QPushButton* btnCancelBulk;
     TStep m_step;
     std::function<void(bool)> m_finished;
+    std::function<void()> m_cancelFollowed;
     int m_steps = 0;
     int m_index = 0;
     bool m_running = false;
@@ -42,8 +49,8 @@ private:
 // One step of adding phones to the exceptions (the service has no list form for
 // them): the step's answer moves bulk on, whatever it says; `failed`, when set,
 // hears a refused or failed step.
-void AddExceptionStep(TBulkRunner* bulk, QObject* context, const QString& login,
-                      const QString& password, const QString& phone, const QString& reason,
+void AddExceptionStep(TBulkRunner* bulk, QObject* context, const TServiceSession& session,
+                      const QString& phone, const QString& reason,
                       const std::function<void(int code, const QString& text)>& failed = {});
 
 // Phone and name of one row.

@@ -8,16 +8,11 @@
 #include "addressbooks/bookstore.h"
 #include "addressbooks/importpreview/listfiledialog.h"
 #include "addressbooks/views/bookviewkit.h"
+#include "core/accountstate.h"
 #include "core/errortexts.h"
-#include "core/handback.h"
 #include "core/phonetext.h"
-#include "core/settings.h"
 #include "core/veluralng.h"
 #include "fileformats/phonelistio.h"
-#include "service/actions/api3_addphonetoaddressbook.h"
-#include "service/actions/api3_delphonefromaddressbookgroup.h"
-#include "service/actions/api3_editphonefromaddressbook.h"
-#include "service/decoders.h"
 #include "widgets/busybar.h"
 #include "widgets/checkgrid.h"
 #include "widgets/checkgridrecord.h"
@@ -48,45 +43,29 @@ QString L(const char* section, const char* key, const char* def) {
                       QString::fromUtf8(def));
 }
 
-// Whether a local book was written on a worker.
-struct TWritten {
-    bool ok = false;
-};
-
-TWritten WriteBook(const QString& path, const TPhoneList& rows, const TBookColumns& extra) {
-    return {WriteBookLines(path, BookLines(rows, extra))};
-}
-
-// Phones to add, past the repeats against the list; for a local book the
-// whole list with them and its file as written.
-struct TAdding {
-    QStringList phones;
-    QStringList names;
-    qsizetype repeats = 0;
-    TPhoneList rows;
-    TBookColumns extra;
-    TWritten written;
-};
-
-// The rows left after a removal, made on a worker.
-struct TKept {
-    std::vector<int> records; // the removed ones
-    TPhoneList rows;
-    TBookColumns extra;
-    int exceptions = 0;
-    TWritten written;
-};
-
 } // namespace
 
 // ---- TfrmPhoneList ----
-
-int TfrmPhoneList::s_iChunk = 5000;
 
 TfrmPhoneList::TfrmPhoneList(QWidget* parent) : TEmbeddedView(parent) {
     SetupUi();
     m_source = new TBookSource(this);
     connect(m_source, &TBookSource::loaded, this, &TfrmPhoneList::ShowLoaded);
+    connect(m_source, &TBookSource::added, this, &TfrmPhoneList::ShowAddedRows);
+    connect(m_source, &TBookSource::addedOne, this, &TfrmPhoneList::ShowAddedOne);
+    connect(m_source, &TBookSource::edited, this, [this](int record, const TBookChange& change) {
+        if (change.shown && record < lstPhones.Count() && lstPhones.IDs.at(record) == change.id)
+            ShowEdited(record, change.phone, change.variables);
+        ShowOutcome(change);
+    });
+    connect(m_source, &TBookSource::saved, this, &TfrmPhoneList::ShowOutcome);
+    connect(m_source, &TBookSource::removed, this, &TfrmPhoneList::ShowRemoved);
+    connect(m_source, &TBookSource::chunksStarted, this, [this](int steps) {
+        prbProgress->hide();
+        pnlBulk->Follow(steps, [this] { m_source->Cancel(); });
+    });
+    connect(m_source, &TBookSource::chunkDone, pnlBulk, &TBulkRunner::Step);
+    connect(m_source, &TBookSource::changeDone, this, &TfrmPhoneList::ChangeDone);
     vstPhones->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(vstPhones, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         const bool onRow = vstPhones->focusedRecord() >= 0;
@@ -115,7 +94,7 @@ TfrmPhoneList::TfrmPhoneList(QWidget* parent) : TEmbeddedView(parent) {
     });
     connect(mnuChange, &QAction::triggered, this, &TfrmPhoneList::ChangeFocused);
     connect(mnuRemove, &QAction::triggered, this, &TfrmPhoneList::RemoveFocused);
-    connect(btnRemove, &QPushButton::clicked, this, [this] { RemoveChecked(true); });
+    connect(btnRemove, &QPushButton::clicked, this, &TfrmPhoneList::RemoveChecked);
     connect(btnAddToExceptions, &QPushButton::clicked, this,
             &TfrmPhoneList::AddCheckedToExceptions);
     connect(mnuSendSms, &TLinkLabel::clicked, this, &TfrmPhoneList::SendToChecked);
@@ -132,7 +111,12 @@ TfrmPhoneList::TfrmPhoneList(QWidget* parent) : TEmbeddedView(parent) {
 TfrmPhoneList::~TfrmPhoneList() = default;
 
 bool TfrmPhoneList::busy() const {
-    return m_loading || m_requestRunning || m_working || pnlBulk->running();
+    return m_loading || m_source->changing() || pnlBulk->running();
+}
+
+void TfrmPhoneList::ShowBook(const QString& id, const QString& name) {
+    m_bookId = id;
+    m_bookName = name;
 }
 
 bool TfrmPhoneList::eventFilter(QObject* watched, QEvent* event) {
@@ -160,13 +144,12 @@ void TfrmPhoneList::Start() {
     mnuSendSms->setAccessibleName(mnuSendSms->toolTip());
     ApplyColumns();
     const QString title = L("PhoneList", "lblTitle", "Address Book");
-    lblTitle->setText(m_strBookName.isEmpty() ? title
-                                              : title + QStringLiteral(": ") + m_strBookName);
+    lblTitle->setText(m_bookName.isEmpty() ? title : title + QStringLiteral(": ") + m_bookName);
+    m_session.SetAccount(m_strLogin, m_strPassword);
     Load(false);
 }
 
 void TfrmPhoneList::ClearList(bool) {
-    ++m_generation;
     m_source->Drop();
     m_loading = false;
     m_loadDue.reset();
@@ -191,7 +174,7 @@ void TfrmPhoneList::TakeFurther(TBookColumns& extra) {
 }
 
 QStringList TfrmPhoneList::BookRows() const {
-    if (!Online())
+    if (!m_source->online())
         return BookLines(lstPhones, m_extra);
     // An online phone's variables are its values, each followed by ";".
     QStringList rows;
@@ -219,20 +202,19 @@ void TfrmPhoneList::SetBusy(bool busy) {
 
 void TfrmPhoneList::Load(bool addedMessageDue) {
     // The book is read once the work on it is done: a write may be under way.
-    if (m_working) {
+    if (m_source->changing()) {
         m_loadDue = addedMessageDue;
         return;
     }
     pnlError->Clear();
     m_iCountBeforeAdded = addedMessageDue ? int(lstPhones.Count()) : -1;
-    ++m_generation;
     m_rows->clear();
     FreeFurther();
     m_exceptions = 0;
     m_loading = true;
     m_unreadable = false;
     SetBusy(true);
-    m_source->Open(m_strLogin, m_strPassword, m_strBookID, m_strBookName);
+    m_source->Open(m_session, m_bookId, m_bookName);
     m_source->Load();
 }
 
@@ -264,82 +246,89 @@ void TfrmPhoneList::ShowAdded(qsizetype count) {
         pnlError->ShowNotice(AddedPhonesText(count));
 }
 
-template <class Work, class Done>
-void TfrmPhoneList::OnWorker(Work work, Done done, std::function<void()> dropped) {
-    m_working = true;
-    if (!m_busy->busy())
-        SetBusy(true);
-    RunOnPool(this, std::move(work),
-              [this, generation = m_generation, done = std::move(done),
-               dropped = std::move(dropped)](auto result) mutable {
-                  m_working = false;
-                  // A list cleared or shown anew meanwhile is not the one worked on.
-                  if (generation == m_generation && !m_loadDue)
-                      done(result);
-                  else if (dropped)
-                      dropped();
-                  // What done left, the lists it swapped out among it, goes on a pool thread.
-                  FreeOnPool(result);
-                  if (!busy())
-                      SetBusy(false);
-                  if (m_loadDue && !m_working)
-                      Load(*std::exchange(m_loadDue, std::nullopt));
-              });
-}
-
-QString TfrmPhoneList::LocalBookPath() const {
+bool TfrmPhoneList::Writable() const {
     // A book that did not load, or whose load is pending, is never written:
     // its rows here are not its rows.
-    if (Online() || m_unreadable || m_loading)
-        return {};
-    return BookFilePath(m_strLogin, m_strBookName);
+    return !m_unreadable && !m_loading;
 }
 
-bool TfrmPhoneList::KeepWritten(const QString& path, bool ok) {
-    if (!ok) {
-        // The file keeps what it held; the list shows the change, which the
-        // next save writes again.
-        pnlError->ShowCode(kFileErrorCode,
-                           L("PhoneBook", "ErrWriteFile", "Cannot write the file %s.")
-                               .replace(QStringLiteral("%s"), QDir::toNativeSeparators(path)));
-        return false;
-    }
-    Settings().bNeedReloadBooks = true;
-    return true;
+void TfrmPhoneList::Changing() {
+    if (!m_busy->busy())
+        SetBusy(true);
 }
 
-void TfrmPhoneList::SaveLocal() {
-    const QString path = LocalBookPath();
-    if (path.isEmpty())
+void TfrmPhoneList::ChangeDone() {
+    pnlBulk->End();
+    Account().Changed(TAccount::TData::Books);
+    if (!busy())
+        SetBusy(false);
+    if (m_loadDue)
+        Load(*std::exchange(m_loadDue, std::nullopt));
+}
+
+void TfrmPhoneList::ShowOutcome(const TBookChange& change) {
+    // A failed write keeps the change in the list, which the next save writes again.
+    if (change.code != 0)
+        pnlError->ShowCode(change.code, change.text);
+    else
+        pnlError->Clear();
+}
+
+void TfrmPhoneList::ShowAddedRows(const TBookChange& change) {
+    // A load asked for meanwhile shows the book as it is.
+    if (m_loadDue) {
+        m_importTally.reset();
         return;
-    // The lines are made and written on a worker: a million rows take seconds.
-    OnWorker([path, rows = lstPhones, extra = m_extra] { return WriteBook(path, rows, extra); },
-             [this, path](TWritten& written) { KeepWritten(path, written.ok); });
+    }
+    if (m_importTally)
+        m_importTally->repeats += change.repeats;
+    if (change.rows) {
+        // The new rows go in with the whole list at once; the model reads it in place.
+        TakeFurther(*change.extra);
+        std::swap(lstPhones, *change.rows);
+        vstPhones->gridModel()->recordsAppended(int(change.added));
+        m_iCountBeforeAdded = -1;
+        if (change.taken)
+            ShowAdded(change.added);
+        else
+            ShowOutcome(change);
+        m_importTally.reset(); // a failed save shows its error instead
+        return;
+    }
+    if (!change.sent) {
+        ShowAdded(0);
+        return;
+    }
+    ShowOutcome(change);
+    if (change.reload)
+        Load(true);
+    else
+        m_importTally.reset(); // nothing added: the status line says why
 }
 
-void TfrmPhoneList::RemoveOnWorker(std::vector<int> records) {
-    const QString path = LocalBookPath();
-    OnWorker(
-        [rows = lstPhones, extra = m_extra, records = std::move(records), path]() mutable {
-            TKept out;
-            out.records = std::move(records);
-            DropMarkedRows(rows, extra, Marked(rows.Count(), out.records));
-            out.exceptions = CountExceptions(rows);
-            if (!path.isEmpty())
-                out.written = WriteBook(path, rows, extra);
-            out.rows = std::move(rows);
-            out.extra = std::move(extra);
-            return out;
-        },
-        [this, path](TKept& kept) {
-            // The model reads the lists in place: swapped, not copied.
-            TakeFurther(kept.extra);
-            std::swap(lstPhones, kept.rows);
-            m_exceptions = kept.exceptions;
-            vstPhones->gridModel()->recordsRemoved(kept.records);
-            if (!path.isEmpty())
-                KeepWritten(path, kept.written.ok);
-        });
+void TfrmPhoneList::ShowAddedOne(int record, const TBookChange& change) {
+    if (record < lstPhones.Count()) {
+        if (!change.shown)
+            RemoveRecords({record});
+        else if (!change.id.isEmpty())
+            m_rows->setCell(record, &TPhoneList::IDs, change.id);
+    }
+    ShowOutcome(change);
+}
+
+void TfrmPhoneList::ShowRemoved(const TBookChange& change) {
+    if (change.rows) {
+        if (m_loadDue)
+            return;
+        // The model reads the lists in place: swapped, not copied.
+        TakeFurther(*change.extra);
+        std::swap(lstPhones, *change.rows);
+        m_exceptions = change.exceptions;
+        vstPhones->gridModel()->recordsRemoved(change.removed);
+    } else {
+        RemoveRecords(change.removed);
+    }
+    ShowOutcome(change);
 }
 
 void TfrmPhoneList::RemoveRecords(const std::vector<int>& records) {
@@ -357,7 +346,8 @@ void TfrmPhoneList::RemoveRecords(const std::vector<int>& records) {
 }
 
 QString TfrmPhoneList::Variables(qsizetype record) const {
-    const QString& kept = m_variables.at(record);
+    // A local book keeps none: its values are its fields.
+    const QString kept = record < m_variables.size() ? m_variables.at(record) : QString();
     if (!kept.isNull())
         return kept;
     QStringList values{lstPhones.Names.at(record)};
@@ -369,20 +359,15 @@ QString TfrmPhoneList::Variables(qsizetype record) const {
 void TfrmPhoneList::AppendEmptyRow() {
     for (QStringList& column : m_extra)
         column.append(QString());
-    if (Online())
+    if (m_source->online())
         m_variables.append(QString());
     m_rows->addRow({QString(), QString(), kZero, kZero});
 }
 
 void TfrmPhoneList::ShowEdited(int record, const QString& phone, const QString& variables) {
-    const QStringList fields = SplitRowFields(variables);
-    while (m_extra.size() + 1 < size_t(fields.size()))
-        m_extra.emplace_back().resize(lstPhones.Count());
-    lstPhones.Phones[record] = phone;
-    lstPhones.Names[record] = fields.value(0);
-    for (size_t c = 0; c < m_extra.size(); ++c)
-        m_extra[c][record] = fields.value(qsizetype(c) + 1);
-    m_variables[record] = variables;
+    SetRow(lstPhones, m_extra, record, phone, variables);
+    if (record < m_variables.size())
+        m_variables[record] = variables;
     if (m_extra.size() != m_shownColumns)
         ApplyColumns();
     vstPhones->gridModel()->recordChanged(record);
@@ -409,7 +394,7 @@ void TfrmPhoneList::CellEdited(TCheckGridEdit& edit) {
             QMessageBox::information(
                 this, GetWinTitle(),
                 L("messages", "NoSuccessNum", "You entered the wrong number."));
-            if (lstPhones.IDs.at(record) == kZero && (Online() || fresh))
+            if (lstPhones.IDs.at(record) == kZero && fresh)
                 QTimer::singleShot(0, this, [this, record] {
                     if (record < lstPhones.Count() && lstPhones.IDs.at(record) == kZero)
                         RemoveRecords({record});
@@ -423,93 +408,50 @@ void TfrmPhoneList::CellEdited(TCheckGridEdit& edit) {
             return;
         }
         edit.text = text;
-        if (Online())
-            QTimer::singleShot(0, this, [this, record] { callAddOne(record); });
-        else
-            QTimer::singleShot(0, this, &TfrmPhoneList::SaveLocal);
+        QTimer::singleShot(0, this, [this, record] { AddOne(record); });
         return;
     }
-    if (Online()) {
-        edit.accepted = false;
-        QString phone = lstPhones.Phones.at(record);
-        QString variables = Variables(record);
-        if (edit.column == 0) {
-            if (text == phone)
-                return;
-            phone = text;
-        } else {
-            // A value edited: the others go back as the service keeps them.
-            const QStringList& values =
-                edit.column == 1 ? lstPhones.Names : m_extra[size_t(edit.column - 2)];
-            if (text == values.at(record))
-                return;
-            variables = WithValue(variables, edit.column - 1, text);
-        }
-        QTimer::singleShot(
-            0, this, [this, record, phone, variables] { callEdit(record, phone, variables); });
-        return;
-    }
+    // A local row takes the edit at once and its file follows; an online row
+    // shows it once the service took it.
+    edit.accepted = !m_source->online();
     edit.text = text;
-    QTimer::singleShot(0, this, &TfrmPhoneList::SaveLocal);
+    QString phone = lstPhones.Phones.at(record);
+    QString variables = Variables(record);
+    if (edit.column == 0) {
+        if (text == phone)
+            return;
+        phone = text;
+    } else {
+        // A value edited: the others go back as the book keeps them.
+        const QStringList& values =
+            edit.column == 1 ? lstPhones.Names : m_extra[size_t(edit.column - 2)];
+        if (text == values.at(record))
+            return;
+        variables = WithValue(variables, edit.column - 1, text);
+    }
+    QTimer::singleShot(0, this,
+                       [this, record, phone, variables] { Edit(record, phone, variables); });
 }
 
 void TfrmPhoneList::EditClosed(int record, int) {
     // A new row left without a phone goes away.
     if (record >= 0 && record < lstPhones.Count() && lstPhones.IDs.at(record) == kZero &&
-        lstPhones.Phones.at(record).trimmed().isEmpty() && !m_requestRunning)
+        lstPhones.Phones.at(record).trimmed().isEmpty() && !m_source->changing())
         RemoveRecords({record});
 }
 
-void TfrmPhoneList::callAddOne(int record) {
-    m_requestRunning = true;
-    SetBusy(true);
-    const QString phone = lstPhones.Phones.at(record);
-    int code = 0;
-    const auto resp = [this, record](const QString& answer) {
-        m_requestRunning = false;
-        const TAnswer result = ParsePhoneID(answer);
-        if (record < lstPhones.Count()) {
-            if (result.code == 0 && !result.text.isEmpty()) {
-                m_rows->setCell(record, &TPhoneList::IDs, result.text);
-                pnlError->Clear();
-            } else {
-                RemoveRecords({record});
-                pnlError->ShowCode(result.code != 0 ? result.code : kNewIdMissingCode, result.text);
-            }
-        }
-        Settings().bNeedReloadBooks = true;
-        SetBusy(false);
-    };
-    if (!CallAPI3AddPhoneToAddressBook(m_strLogin, m_strPassword, this, resp, m_strBookID, phone,
-                                       QString(), code)) {
-        resp({});
-        pnlError->ShowCode(code);
-    }
+void TfrmPhoneList::AddOne(int record) {
+    if (record >= lstPhones.Count() || !Writable())
+        return;
+    Changing();
+    m_source->AddOne(record, lstPhones.Phones.at(record), lstPhones, m_extra);
 }
 
-void TfrmPhoneList::callEdit(int record, const QString& phone, const QString& variables) {
-    m_requestRunning = true;
-    SetBusy(true);
-    int code = 0;
-    const QString id = lstPhones.IDs.at(record);
-    const auto resp = [this, record, id, phone, variables](const QString& answer) {
-        m_requestRunning = false;
-        const TAnswer result = ParseSuccessful(answer);
-        if (result.code == 0 &&
-            result.text.compare(QStringLiteral("true"), Qt::CaseInsensitive) == 0) {
-            if (record < lstPhones.Count() && lstPhones.IDs.at(record) == id)
-                ShowEdited(record, phone, variables);
-            pnlError->Clear();
-        } else {
-            pnlError->ShowCode(result.code != 0 ? result.code : kRefusedNoCode, result.text);
-        }
-        SetBusy(false);
-    };
-    if (!CallAPI3EditPhoneFromAddressBook(m_strLogin, m_strPassword, this, resp, id, phone,
-                                          variables, code)) {
-        resp({});
-        pnlError->ShowCode(code);
-    }
+void TfrmPhoneList::Edit(int record, const QString& phone, const QString& variables) {
+    if (record >= lstPhones.Count() || !Writable())
+        return;
+    Changing();
+    m_source->Edit(record, lstPhones.IDs.at(record), phone, variables, lstPhones, m_extra);
 }
 
 void TfrmPhoneList::ChangeFocused() {
@@ -530,15 +472,9 @@ void TfrmPhoneList::ChangeFocused() {
                                    "used"));
         return;
     }
-    if (Online()) {
-        const QString variables = Variables(record);
-        callEdit(record, phone,
-                 name == lstPhones.Names.at(record) ? variables : WithValue(variables, 0, name));
-        return;
-    }
-    m_rows->setCell(record, &TPhoneList::Phones, phone);
-    m_rows->setCell(record, &TPhoneList::Names, name);
-    SaveLocal();
+    const QString variables = Variables(record);
+    Edit(record, phone,
+         name == lstPhones.Names.at(record) ? variables : WithValue(variables, 0, name));
 }
 
 void TfrmPhoneList::AddPhones(const QString& sPhones, const QString& sNames) {
@@ -566,158 +502,28 @@ bool TfrmPhoneList::AddToList(QStringList phones, QStringList names, bool variab
         m_importTally.reset();
         return phones.isEmpty();
     }
-    // The repeat check, and a local book's rows and file, on a worker: a
-    // million phones would hold the window for seconds.
-    const bool local = !Online();
-    const QString path = LocalBookPath();
-    OnWorker(
-        [phones = std::move(phones), names = std::move(names), rows = lstPhones, extra = m_extra,
-         local, variables, path]() mutable {
-            TAdding out;
-            out.repeats = DropKnownPhones(rows.Phones, phones, names);
-            if (local && !phones.isEmpty()) {
-                // An import's values are the name and the further columns.
-                AppendBookRows(rows, extra, phones, names, variables);
-                out.written = WriteBook(path, rows, extra);
-                out.rows = std::move(rows);
-                out.extra = std::move(extra);
-            }
-            out.phones = std::move(phones);
-            out.names = std::move(names);
-            return out;
-        },
-        [this, local, path](TAdding& adding) {
-            if (m_importTally)
-                m_importTally->repeats += adding.repeats;
-            const qsizetype count = adding.phones.size();
-            if (count == 0) {
-                ShowAdded(0);
-                return;
-            }
-            if (!local) {
-                UploadPhones(adding.phones, adding.names);
-                return;
-            }
-            // The new rows go in with the whole list at once; the model reads it in place.
-            TakeFurther(adding.extra);
-            std::swap(lstPhones, adding.rows);
-            vstPhones->gridModel()->recordsAppended(int(count));
-            m_iCountBeforeAdded = -1;
-            if (KeepWritten(path, adding.written.ok))
-                ShowAdded(count);
-            m_importTally.reset(); // a failed save shows its error instead
-        },
-        [this] { m_importTally.reset(); });
+    Changing();
+    m_source->Add(std::move(phones), std::move(names), variables, lstPhones, m_extra);
     return true;
 }
 
-void TfrmPhoneList::UploadPhones(const QStringList& phones, const QStringList& names) {
-    // The list form, in chunks: as few requests as the body size allows, and
-    // a bar and Cancel between them.
-    const int steps = int((phones.size() + s_iChunk - 1) / s_iChunk);
-    auto added = std::make_shared<int>(0);
-    SetBusy(true);
-    prbProgress->hide();
-    pnlBulk->Begin(
-        steps,
-        [this, phones, names, added](int index) {
-            const QStringList chunkPhones = phones.mid(qsizetype(index) * s_iChunk, s_iChunk);
-            const QStringList chunkNames = names.mid(qsizetype(index) * s_iChunk, s_iChunk);
-            int code = 0;
-            const auto resp = [this, added](const QString& answer) {
-                // An answer without the phone id (-471) still took the phones.
-                const TAnswer result = ParsePhoneID(answer);
-                const bool ok = result.code == 0 || result.code == kNewIdMissingCode;
-                if (ok) {
-                    ++*added;
-                    pnlError->Clear();
-                } else {
-                    pnlError->ShowCode(result.code, result.text);
-                }
-                pnlBulk->Done(ok);
-            };
-            if (!CallAPI3AddPhoneToAddressBook(m_strLogin, m_strPassword, this, resp, m_strBookID,
-                                               chunkPhones, chunkNames, code)) {
-                pnlError->ShowCode(code);
-                pnlBulk->Done(false);
-            }
-        },
-        [this, added](bool) {
-            SetBusy(false);
-            Settings().bNeedReloadBooks = true;
-            if (*added > 0)
-                Load(true);
-            else
-                m_importTally.reset(); // nothing added: the status line says why
-        });
-}
-
-void TfrmPhoneList::RemoveChecked(bool ask) {
+void TfrmPhoneList::RemoveChecked() {
     TCheckGridModel* model = vstPhones->gridModel();
     if (model->checkedCount() == 0 || busy())
         return;
-    if (ask &&
-        QMessageBox::question(
+    if (QMessageBox::question(
             this, GetWinTitle(),
             L("PhoneBook", "msgDel", "Are you sure you want to delete the selected numbers?"),
             QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
         return;
-    if (!Online()) {
-        RemoveOnWorker(model->checkedRecords());
+    Remove(model->checkedRecords());
+}
+
+void TfrmPhoneList::Remove(std::vector<int> records) {
+    if (!Writable())
         return;
-    }
-    // Each id with its record, numbered as now: an answered chunk's rows are
-    // found through what went before them, not by a search of every row.
-    QStringList ids;
-    auto records = std::make_shared<std::vector<int>>();
-    for (const int record : model->checkedRecords()) {
-        const QString& id = lstPhones.IDs.at(record);
-        if (!id.isEmpty() && id != kZero) {
-            ids.append(id);
-            records->push_back(record);
-        }
-    }
-    if (ids.isEmpty())
-        return;
-    const int steps = int((ids.size() + s_iChunk - 1) / s_iChunk);
-    auto gone = std::make_shared<TGoneBefore>(lstPhones.Count());
-    SetBusy(true);
-    prbProgress->hide();
-    pnlBulk->Begin(
-        steps,
-        [this, ids, records, gone, generation = m_generation](int index) {
-            const qsizetype first = qsizetype(index) * s_iChunk;
-            const QStringList chunk = ids.mid(first, s_iChunk);
-            int code = 0;
-            const auto resp = [this, records, gone, generation, first,
-                               size = chunk.size()](const QString& answer) {
-                // "false" leaves the phones on the service: their rows stay.
-                const TAnswer result = ParseSuccessful(answer);
-                const bool ok = result.code == 0 && result.text == QLatin1StringView("true");
-                if (!ok) {
-                    pnlError->ShowCode(result.code != 0 ? result.code : kRefusedNoCode,
-                                       result.text);
-                    pnlBulk->Done(false);
-                    return;
-                }
-                // Only the phones of this request are gone from the service;
-                // a list cleared or loaded anew meanwhile holds other rows.
-                if (generation == m_generation)
-                    RemoveRecords(gone->Take(std::vector<int>(records->cbegin() + first,
-                                                              records->cbegin() + first + size)));
-                pnlError->Clear();
-                pnlBulk->Done(true);
-            };
-            if (!CallAPI3DelPhoneFromAddressBookGroup(m_strLogin, m_strPassword, this, resp,
-                                                      m_strBookID, chunk, code)) {
-                pnlError->ShowCode(code);
-                pnlBulk->Done(false);
-            }
-        },
-        [this](bool) {
-            SetBusy(false);
-            Settings().bNeedReloadBooks = true;
-        });
+    Changing();
+    m_source->Remove(std::move(records), lstPhones, m_extra);
 }
 
 void TfrmPhoneList::RemoveFocused() {
@@ -729,13 +535,7 @@ void TfrmPhoneList::RemoveFocused() {
             L("PhoneBook", "msgDel", "Are you sure you want to delete the selected numbers?"),
             QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
         return;
-    if (!Online()) {
-        RemoveOnWorker({record});
-        return;
-    }
-    vstPhones->gridModel()->setAllChecked(false, false);
-    vstPhones->gridModel()->setChecked(record, true);
-    RemoveChecked(false);
+    Remove({record});
 }
 
 void TfrmPhoneList::AddCheckedToExceptions() {
@@ -754,8 +554,8 @@ void TfrmPhoneList::AddCheckedToExceptions() {
         int(m_slPhonesForAdd.size()),
         [this, tally](int index) {
             ++tally->first;
-            AddExceptionStep(pnlBulk, this, m_strLogin, m_strPassword, m_slPhonesForAdd.at(index),
-                             m_sReasonForAdd, [this, tally](int code, const QString& text) {
+            AddExceptionStep(pnlBulk, this, m_session, m_slPhonesForAdd.at(index), m_sReasonForAdd,
+                             [this, tally](int code, const QString& text) {
                                  ++tally->second;
                                  pnlError->ShowCode(code, text);
                              });
@@ -763,7 +563,7 @@ void TfrmPhoneList::AddCheckedToExceptions() {
         [this, tally](bool) {
             m_slPhonesForAdd.clear();
             SetBusy(false);
-            Settings().bNeedReloadExceptions = true;
+            Account().Changed(TAccount::TData::Exceptions);
             // A refusal stays in the line; its count would hide it.
             if (tally->second == 0)
                 pnlError->ShowNotice(

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "addressbooks/booksource.h"
 #include "addressbooks/importcontacts.h"
 #include "addressbooks/phonelistrows.h"
 #include "addressbooks/views/phonelistdialogs.h"
 #include "service/records.h"
+#include "service/session.h"
 #include "widgets/embeddedview.h"
 
 #include <QDialog>
@@ -21,7 +23,6 @@ class QMenu;
 class QProgressBar;
 class QPushButton;
 class TBusyBar;
-class TBookSource;
 class TBusyState;
 class TCheckGrid;
 class TLinkLabel;
@@ -37,11 +38,13 @@ template <class Record> class TCheckGridRecord;
 // cannot be edited, so its file is never written over.
 class TfrmPhoneList : public TEmbeddedView {
     Q_OBJECT
-    Q_PROPERTY(QString m_strBookID MEMBER m_strBookID)
-    Q_PROPERTY(QString m_strBookName MEMBER m_strBookName)
 public:
     explicit TfrmPhoneList(QWidget* parent = nullptr);
     ~TfrmPhoneList() override;
+
+    // The book the next Start shows: its id ("0" for a local book) and name.
+    void ShowBook(const QString& id, const QString& name);
+    const QString& bookId() const { return m_bookId; }
 
     void Start() override;
     void ClearList(bool all) override;
@@ -61,12 +64,7 @@ public:
     void OpenAddPhones();
     bool busy() const;
 
-    QString m_strBookID;
-    QString m_strBookName;
     TPhoneList lstPhones;
-
-    // Phones per addPhoneToAddressBook and ids per delPhoneFromAddressBookGroup.
-    static int s_iChunk;
 
 Q_SIGNALS:
     void sendToPhones(const QString& sPhones);
@@ -81,7 +79,6 @@ protected:
 private:
     // The controls and their layout (phonelistviewui.cpp).
     void SetupUi();
-    bool Online() const { return m_strBookID != QStringLiteral("0"); }
     void SetBusy(bool busy);
     void Load(bool addedMessageDue);
     void ShowLoaded(const TLoadedList& list);
@@ -94,34 +91,30 @@ private:
     QStringList BookRows() const;
     // Phones with names, or with an import's values (name and further columns).
     bool AddToList(QStringList phones, QStringList names, bool variables);
-    // Runs work on a worker while the view is busy, then done with its result
-    // on the UI thread; a result for a list cleared or shown anew meanwhile
-    // goes to dropped instead. A load asked for meanwhile follows.
-    template <class Work, class Done>
-    void OnWorker(Work work, Done done, std::function<void()> dropped = {});
-    // The local book's file when it may be written; empty otherwise.
-    QString LocalBookPath() const;
-    // After a local book's write: false, told in the status line, when it failed.
-    bool KeepWritten(const QString& path, bool ok);
-    // Writes a local book on a worker; nothing when it may not be written.
-    void SaveLocal();
-    // Removes records from a local book's rows on a worker, where its rest is
-    // made and written.
-    void RemoveOnWorker(std::vector<int> records);
-    // Phones past the repeat check to an online book, in chunks.
-    void UploadPhones(const QStringList& phones, const QStringList& names);
+    // Whether the rows shown are the book's, so a change may be written.
+    bool Writable() const;
+    // A change of the book starts, and ends (after its outcome was shown); a
+    // load asked for meanwhile follows.
+    void Changing();
+    void ChangeDone();
+    // A change's error, or a clear line.
+    void ShowOutcome(const TBookChange& change);
+    void ShowAddedRows(const TBookChange& change);
+    void ShowAddedOne(int record, const TBookChange& change);
+    void ShowRemoved(const TBookChange& change);
+    void AddOne(int record);
+    void Edit(int record, const QString& phone, const QString& variables);
+    void Remove(std::vector<int> records);
     void RemoveRecords(const std::vector<int>& records);
     void AppendEmptyRow();
-    // An online row as the service took it: its phone and its variables' values.
+    // A row as the book took it: its phone and its variables' values.
     void ShowEdited(int record, const QString& phone, const QString& variables);
-    // An online phone's variables as the service keeps them.
+    // A phone's variables as the book keeps them.
     QString Variables(qsizetype record) const;
     void CellEdited(TCheckGridEdit& edit);
     void EditClosed(int record, int column);
-    void callAddOne(int record);
-    void callEdit(int record, const QString& phone, const QString& variables);
     void ChangeFocused();
-    void RemoveChecked(bool ask);
+    void RemoveChecked();
     void RemoveFocused();
     void AddCheckedToExceptions();
     void SendToChecked();
@@ -129,6 +122,9 @@ private:
     QString FooterText() const;
     void ShowAdded(qsizetype count);
 
+    QString m_bookId = QStringLiteral("0");
+    QString m_bookName;
+    TServiceSession m_session;
     TBookSource* m_source;
     std::unique_ptr<TCheckGridRecord<TPhoneList>> m_rows;
     TBookColumns m_extra;
@@ -139,13 +135,10 @@ private:
     int m_iCountBeforeAdded = -1;
     // What the import being added skipped, told with its result.
     std::optional<TImportContacts> m_importTally;
-    int m_generation = 0;
     int m_exceptions = 0;
     bool m_loading = false;
     bool m_unreadable = false; // the local book's file could not be read
-    bool m_requestRunning = false;
-    bool m_working = false; // a worker has the rows
-    // A load asked for while a worker had the rows (its "added" message due).
+    // A load asked for while a change had the rows (its "added" message due).
     std::optional<bool> m_loadDue;
     QStringList m_slPhonesForAdd;
     QString m_sReasonForAdd;

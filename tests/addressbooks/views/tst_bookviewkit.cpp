@@ -1,4 +1,4 @@
-// Rules the book views share: the search and phone fields, known phones dropped.
+// Rules the book views share: the search and phone fields, the lines of a text.
 #include "addressbooks/views/bookviewkit.h"
 
 #include <QTest>
@@ -38,15 +38,6 @@ private Q_SLOTS:
         QFETCH(QString, phone);
         QCOMPARE(SearchDigits(typed), search);
         QCOMPARE(TypedPhoneText(typed), phone);
-    }
-
-    void dropKnown() {
-        QStringList phones{"380671112233", "380501234567", "380501234567", "ABC1"};
-        QStringList names{"known", "new"};
-        DropKnownPhones({"380671112233", "abc1"}, phones, names);
-        // Repeats among the new ones stay; names are padded and kept aligned.
-        QCOMPARE(phones, (QStringList{"380501234567", "380501234567"}));
-        QCOMPARE(names, (QStringList{"new", ""}));
     }
 
     void textLines() {

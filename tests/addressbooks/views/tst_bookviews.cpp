@@ -1,11 +1,14 @@
 // The address book, phone list and exceptions views and the upload of local
 // books, offscreen against the sandbox.
+#include "addressbooks/booksource.h"
 #include "addressbooks/bookstore.h"
 #include "addressbooks/importpreview/importpreview.h"
 #include "addressbooks/views/addressbookview.h"
 #include "addressbooks/views/booksync.h"
 #include "addressbooks/views/exceptionsview.h"
 #include "addressbooks/views/phonelistview.h"
+#include "awaitcall.h"
+#include "core/accountstate.h"
 #include "core/endpoints.h"
 #include "core/errortexts.h"
 #include "core/phonetext.h"
@@ -162,19 +165,11 @@ QStringList Cells(const TCheckGridModel* model, int record) {
 // An online book's phones as the service keeps them: phone ";" variables.
 QStringList StoredRows(const QString& bookId) {
     QStringList lines;
-    bool done = false;
-    QObject context;
-    int code = 0;
-    const auto answered = [&lines, &done](const QByteArray& answer) {
-        QList<qint64> ids;
-        if (!ParsePhoneList(answer, lines, ids, false).ok)
-            lines = QStringList{QStringLiteral("not read")};
-        done = true;
-    };
-    if (!CallAPI3GetPhoneFromAddressBook(kLogin, kPassword, &context, TBytesHandler{answered},
-                                         bookId, {}, code))
-        return {QStringLiteral("not sent: %1").arg(code)};
-    [&done] { QTRY_VERIFY(done); }();
+    QList<qint64> ids;
+    const QString answer =
+        AskAction(TServiceSession(kLogin, kPassword), GetPhoneFromAddressBookAction(bookId, {}));
+    if (!ParsePhoneList(answer.toUtf8(), lines, ids, false).ok)
+        return {QStringLiteral("not read: %1").arg(answer)};
     return lines;
 }
 
@@ -194,8 +189,7 @@ class TstBookViews : public QObject {
     // The phone list of a book (id "0" for a local one), loaded.
     void OpenBook(TfrmPhoneList& view, const QString& id, const QString& name) {
         Prepare(view);
-        view.m_strBookID = id;
-        view.m_strBookName = name;
+        view.ShowBook(id, name);
         view.Start();
         QTRY_VERIFY(!view.busy());
     }
@@ -317,6 +311,8 @@ private Q_SLOTS:
         QCOMPARE(rows.Descriptions.at(Row(rows.Names, "Customers")), QString("Regulars"));
 
         // A failing removal keeps its row, unchecked, with the error shown.
+        QObject marks;
+        const TChangeMark booksChanged(TAccount::TData::Books, &marks);
         TFault fault;
         fault.kind = TFaultKind::Error;
         fault.code = 500;
@@ -334,7 +330,7 @@ private Q_SLOTS:
         QVERIFY(!grid->gridModel()->isChecked(Row(rows.Names, "Customers")));
         QCOMPARE(Row(rows.Names, "Friends"), -1);
         QVERIFY(!view.findChild<QLabel*>("lbHintToPhoneBook")->isHidden());
-        QVERIFY(Settings().bNeedReloadBooks);
+        QVERIFY(booksChanged.IsSet());
 
         view.Reload();
         QTRY_VERIFY(!Busy(&view));
@@ -676,8 +672,7 @@ private Q_SLOTS:
 
         auto* closing = new TfrmPhoneList;
         Prepare(*closing);
-        closing->m_strBookID = "0";
-        closing->m_strBookName = "Local";
+        closing->ShowBook("0", "Local");
         closing->Start();
         QTRY_VERIFY(!closing->busy());
         closing->AddPhones("380671112237", "Eve");
@@ -914,7 +909,7 @@ private Q_SLOTS:
         const QStringList boxes = ImportThroughDialog(view, csv);
         QCOMPARE(boxes, QStringList{"Added 2, repeats 0, invalid 1\nInvalid numbers in lines: 4 "
                                     "(bad)"});
-        const QStringList stored = StoredRows(view.m_strBookID);
+        const QStringList stored = StoredRows(view.bookId());
         QVERIFY2(stored.contains("380671110088;Iryna;Poltava;15;"), qPrintable(stored.join('|')));
         QVERIFY(stored.contains("380671110089;Oles, Jr.;Sumy;;"));
         const int row = Row(view.lstPhones.Phones, "380671110088");
@@ -1003,7 +998,7 @@ private Q_SLOTS:
             QTRY_VERIFY(!view.busy());
             QCOMPARE(Status(&view), QString());
             const QString phone = step.column == 0 ? step.text : step.phone;
-            const QStringList stored = StoredRows(view.m_strBookID);
+            const QStringList stored = StoredRows(view.bookId());
             QVERIFY2(stored.contains(phone + ';' + step.stored), qPrintable(stored.join('|')));
         }
 
@@ -1026,8 +1021,7 @@ private Q_SLOTS:
         const qsizetype before = view.lstPhones.Count();
         QVERIFY(before > 0);
 
-        const int chunk = TfrmPhoneList::s_iChunk;
-        TfrmPhoneList::s_iChunk = 4;
+        const int chunk = std::exchange(TBookSource::s_chunk, 4);
         QStringList phones{view.lstPhones.Phones.first()};
         for (int i = 0; i < 10; ++i)
             phones.append(QString("38067900%1").arg(1000 + i));
@@ -1046,16 +1040,17 @@ private Q_SLOTS:
         AnswerBox(nullptr, QMessageBox::Yes);
         view.findChild<QPushButton*>("btnRemove")->click();
         QTRY_VERIFY(!view.busy());
-        TfrmPhoneList::s_iChunk = chunk;
+        TBookSource::s_chunk = chunk;
         QCOMPARE(view.lstPhones.Count(), before + 5);
         QCOMPARE(Row(view.lstPhones.Phones, phones.at(1)), -1);
 
-        Settings().bNeedReloadExceptions = false;
+        QObject marks;
+        const TChangeMark exceptionsChanged(TAccount::TData::Exceptions, &marks);
         model->setChecked(Row(view.lstPhones.Phones, phones.at(8)), true);
         model->setChecked(Row(view.lstPhones.Phones, phones.at(9)), true);
         view.findChild<QPushButton*>("btnAddToExceptions")->click();
         QTRY_VERIFY(!view.busy());
-        QVERIFY(Settings().bNeedReloadExceptions);
+        QVERIFY(exceptionsChanged.IsSet());
         QCOMPARE(Status(&view), QString("Added to exceptions: 2"));
 
         TfrmExceptions exceptions;
@@ -1109,7 +1104,7 @@ private Q_SLOTS:
         for (qsizetype i = 0; i < view.lstPhones.Count(); ++i)
             exceptionsLeft += int(view.lstPhones.Status.at(i) == "1" &&
                                   left.contains(view.lstPhones.Phones.at(i)));
-        const int chunk = std::exchange(TfrmPhoneList::s_iChunk, 2);
+        const int chunk = std::exchange(TBookSource::s_chunk, 2);
         TFault refused;
         refused.kind = TFaultKind::Error;
         refused.code = 231;
@@ -1118,7 +1113,7 @@ private Q_SLOTS:
         AnswerBox(nullptr, QMessageBox::Yes);
         view.findChild<QPushButton*>("btnRemove")->click();
         QTRY_VERIFY(!view.busy());
-        TfrmPhoneList::s_iChunk = chunk;
+        TBookSource::s_chunk = chunk;
         m_server.ClearFaults();
 
         QCOMPARE(Status(&view), FormatListError(231, "Injected error"));
@@ -1201,10 +1196,11 @@ private Q_SLOTS:
     void synchronize() {
         WriteBook("Customers", {"380671230001;Ann;x;", "380671230002;Bob;"});
         WriteBook("Zeta", {"380671230003;Cid;"});
-        Settings().bSynhronizedDone = false;
-        QVERIFY(TfrmBookSynchronization::Run(nullptr, kLogin, kPassword));
+        QObject marks;
+        const TChangeMark booksChanged(TAccount::TData::Books, &marks);
+        QVERIFY(TfrmBookSynchronization::Run(nullptr, TServiceSession(kLogin, kPassword)));
         QVERIFY(ListLocalBooks(kLogin).isEmpty());
-        QVERIFY(Settings().bSynhronizedDone);
+        QVERIFY(booksChanged.IsSet());
 
         TfrmAddressBook books;
         LoadBooks(books);
@@ -1224,7 +1220,8 @@ private Q_SLOTS:
     void synchronizeFailure() {
         WriteBook("Good", {"380671240001;Ann;"});
         WriteBook("Bad", {"12;Bad;"});
-        Settings().bSynhronizedDone = false;
+        QObject marks;
+        const TChangeMark booksChanged(TAccount::TData::Books, &marks);
         QString shown;
         OnModal(
             [&shown](QWidget* modal) {
@@ -1235,11 +1232,10 @@ private Q_SLOTS:
                 auto* close = modal->findChild<QPushButton*>("btnClose");
                 return close != nullptr && !close->isHidden();
             });
-        QVERIFY(!TfrmBookSynchronization::Run(nullptr, kLogin, kPassword));
+        QVERIFY(!TfrmBookSynchronization::Run(nullptr, TServiceSession(kLogin, kPassword)));
         QVERIFY(shown.contains("\"Bad\""));
         QVERIFY(QFile::exists(BookFilePath(kLogin, "Bad")));
-        QVERIFY(!Settings().bSynhronizedDone);
-        QVERIFY(Settings().bNeedReloadBooks);
+        QVERIFY(booksChanged.IsSet());
     }
 };
 
