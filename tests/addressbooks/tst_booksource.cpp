@@ -1,6 +1,7 @@
 // A book's rows loaded from its file or from the service: the same rows either
 // way, an empty book as an empty list, a failure with its code, and only the
-// latest load handed back.
+// latest load handed back. Changes written either way read back the same, and
+// a failed change says why and leaves the book as it was.
 #include "addressbooks/booksource.h"
 #include "addressbooks/bookstore.h"
 #include "addressbooks/bookupload.h"
@@ -12,6 +13,9 @@
 #include "sandboxfixture.h"
 #include "testhome.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -39,6 +43,27 @@ QString MadeOnline(const QString& name, const QStringList& lines) {
     return id;
 }
 
+// What a source handed back for one change, and its end.
+struct TWatch {
+    explicit TWatch(TBookSource& source) {
+        const auto keep = [this](const TBookChange& change) { changes.append(change); };
+        const auto keepRow = [this](int, const TBookChange& change) { changes.append(change); };
+        QObject::connect(&source, &TBookSource::added, &context, keep);
+        QObject::connect(&source, &TBookSource::saved, &context, keep);
+        QObject::connect(&source, &TBookSource::removed, &context, keep);
+        QObject::connect(&source, &TBookSource::addedOne, &context, keepRow);
+        QObject::connect(&source, &TBookSource::edited, &context, keepRow);
+        QObject::connect(&source, &TBookSource::changeDone, &context, [this] { ++done; });
+    }
+    bool Wait() {
+        return QTest::qWaitFor([this] { return done > 0; }, 20000);
+    }
+
+    QObject context;
+    QList<TBookChange> changes;
+    int done = 0;
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(TLoadedList)
@@ -49,16 +74,30 @@ class TstBookSource : public QObject {
 
     // The book `name` (a local one, or its online copy), loaded.
     std::optional<TLoadedList> Load(bool online, const QString& name, const QStringList& lines) {
+        TBookSource source;
+        if (!Open(source, online, name, lines))
+            return std::nullopt;
+        return Loaded(source);
+    }
+
+    // source on a new book `name` with lines: a local one, or its online copy.
+    bool Open(TBookSource& source, bool online, const QString& name, const QStringList& lines) {
+        if (!WriteBookLines(BookFilePath(kLogin, name), lines))
+            return false;
         QString id = QStringLiteral("0");
         if (online) {
             id = MadeOnline(name, lines);
             if (id.isEmpty())
-                return std::nullopt;
+                return false;
         }
-        TBookSource source;
         source.Open(kSession, id, name);
+        return true;
+    }
+
+    std::optional<TLoadedList> Loaded(TBookSource& source) {
         std::optional<TLoadedList> shown;
-        connect(&source, &TBookSource::loaded, this,
+        QObject context;
+        connect(&source, &TBookSource::loaded, &context,
                 [&shown](const TLoadedList& list) { shown = list; });
         source.Load();
         if (!QTest::qWaitFor([&shown] { return shown.has_value(); }, 20000))
@@ -100,7 +139,6 @@ private Q_SLOTS:
         QFETCH(QStringList, names);
         QFETCH(int, columns);
         const QString name = QStringLiteral("Rows %1").arg(QTest::currentDataTag());
-        QVERIFY(WriteBookLines(BookFilePath(kLogin, name), lines));
         const std::optional<TLoadedList> list = Load(online, name, lines);
         QVERIFY(list.has_value());
         QCOMPARE(list->code, 0);
@@ -152,6 +190,144 @@ private Q_SLOTS:
         QCOMPARE(list.rows->Count(), 0);
         if (!online)
             QVERIFY(DeleteBook(kLogin, name));
+    }
+
+    // An add (a repeat left out), an edit and a removal of two rows, in
+    // chunks of one for an online book: the book reads back the same rows.
+    void changes_data() {
+        QTest::addColumn<bool>("online");
+        QTest::newRow("local") << false;
+        QTest::newRow("online") << true;
+    }
+
+    void changes() {
+        QFETCH(bool, online);
+        TBookSource source;
+        QVERIFY(Open(source, online, QStringLiteral("Changes %1").arg(QTest::currentDataTag()),
+                     {"380671430001;Ann;", "380671430002;Bob;"}));
+        std::optional<TLoadedList> list = Loaded(source);
+        QVERIFY(list.has_value());
+        const int chunk = std::exchange(TBookSource::s_chunk, 1);
+        const auto restore = qScopeGuard([chunk] { TBookSource::s_chunk = chunk; });
+
+        TWatch add(source);
+        source.Add({"380671430002", "380671430003", "380671430004"}, {"Bob", "Cid", "Dan"}, false,
+                   *list->rows, *list->extra);
+        QVERIFY(add.Wait());
+        QCOMPARE(add.changes.size(), 1);
+        const TBookChange added = add.changes.first();
+        QCOMPARE(added.repeats, 1);
+        QCOMPARE(added.added, 2);
+        QVERIFY(added.taken);
+        // A local book's rows come back whole; an online book's are loaded again.
+        QCOMPARE(added.reload, online);
+        QCOMPARE(bool(added.rows), !online);
+        list = Loaded(source);
+        QCOMPARE(list->rows->Phones,
+                 (QStringList{"380671430001", "380671430002", "380671430003", "380671430004"}));
+        QCOMPARE(list->rows->Names, (QStringList{"Ann", "Bob", "Cid", "Dan"}));
+
+        TWatch edit(source);
+        TPhoneList rows = *list->rows;
+        source.Edit(1, rows.IDs.at(1), "380671430005", "Bobby;x;", rows, *list->extra);
+        QVERIFY(edit.Wait());
+        QVERIFY(edit.changes.first().shown);
+        QCOMPARE(edit.changes.first().code, 0);
+        QCOMPARE(edit.changes.first().variables, QString("Bobby;x;"));
+        list = Loaded(source);
+        QCOMPARE(list->rows->Phones.at(1), QString("380671430005"));
+        QCOMPARE(list->rows->Names.at(1), QString("Bobby"));
+        QCOMPARE(list->extra->at(0).at(1), QString("x"));
+
+        TWatch remove(source);
+        source.Remove({2, 0}, *list->rows, *list->extra);
+        QVERIFY(remove.Wait());
+        // One change per answered chunk, its records numbered as the rows are by then.
+        QCOMPARE(remove.changes.size(), online ? 2 : 1);
+        std::vector<int> gone;
+        for (const TBookChange& change : std::as_const(remove.changes)) {
+            QVERIFY(change.taken);
+            gone.insert(gone.end(), change.removed.cbegin(), change.removed.cend());
+        }
+        QCOMPARE(gone.size(), size_t(2));
+        list = Loaded(source);
+        QCOMPARE(list->rows->Phones, (QStringList{"380671430005", "380671430004"}));
+    }
+
+    // A refused request or a file that cannot be written: the change comes
+    // back with its code; the service's book keeps its rows, and a local
+    // list keeps the change to write it again.
+    void refusedChanges_data() {
+        QTest::addColumn<bool>("online");
+        QTest::addColumn<bool>("add");
+        QTest::newRow("local add") << false << true;
+        QTest::newRow("online add") << true << true;
+        QTest::newRow("local removal") << false << false;
+        QTest::newRow("online removal") << true << false;
+    }
+
+    void refusedChanges() {
+        QFETCH(bool, online);
+        QFETCH(bool, add);
+        const QString name = QStringLiteral("Refused %1").arg(QTest::currentDataTag());
+        TBookSource source;
+        QVERIFY(Open(source, online, name, {"380671440001;Ann;", "380671440002;Bob;"}));
+        std::optional<TLoadedList> list = Loaded(source);
+        QVERIFY(list.has_value());
+        const QString path = BookFilePath(kLogin, name);
+        if (online) {
+            TFault fault;
+            fault.kind = TFaultKind::Error;
+            fault.code = 231;
+            m_server.InjectFault(add ? "addPhoneToAddressBook" : "delPhoneFromAddressBookGroup",
+                                 fault);
+        } else {
+            // Nothing can be renamed over a folder: the save fails.
+            QVERIFY(QFile::remove(path));
+            QVERIFY(MakeFileFixture(path, "folder"));
+        }
+        TWatch watch(source);
+        if (add)
+            source.Add({"380671440003"}, {"Cid"}, false, *list->rows, *list->extra);
+        else
+            source.Remove({0}, *list->rows, *list->extra);
+        QVERIFY(watch.Wait());
+        QCOMPARE(watch.changes.size(), 1);
+        const TBookChange change = watch.changes.first();
+        QCOMPARE(change.code, online ? 231 : kFileErrorCode);
+        QVERIFY(!change.taken);
+        QCOMPARE(change.shown, !online);
+        QCOMPARE(change.reload, false);
+        if (online) {
+            m_server.ClearFaults();
+            QCOMPARE(Loaded(source)->rows->Count(), 2);
+        } else {
+            QVERIFY(QFileInfo(path).isDir());
+            QVERIFY(QDir(path).removeRecursively());
+        }
+    }
+
+    // A change that a Drop overtook hands nothing back, and still ends.
+    void droppedChange_data() {
+        QTest::addColumn<bool>("online");
+        QTest::newRow("local") << false;
+        QTest::newRow("online") << true;
+    }
+
+    void droppedChange() {
+        QFETCH(bool, online);
+        TBookSource source;
+        QVERIFY(Open(source, online, QStringLiteral("Dropped %1").arg(QTest::currentDataTag()),
+                     {"380671450001;Ann;"}));
+        const std::optional<TLoadedList> list = Loaded(source);
+        QVERIFY(list.has_value());
+        TWatch watch(source);
+        source.Add({"380671450002"}, {"Bob"}, false, *list->rows, *list->extra);
+        QVERIFY(source.changing());
+        source.Drop();
+        QVERIFY(watch.Wait());
+        QVERIFY(!source.changing());
+        QVERIFY(watch.changes.isEmpty());
     }
 
     // Two loads in a row hand back the second only; a dropped load nothing.

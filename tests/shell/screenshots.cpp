@@ -543,7 +543,8 @@ const TShot kShots[] = {
     CheckedDialog<TfrmBookSynchronization>("book-sync",
                                            [](QWidget* owner) {
                                                return new TfrmBookSynchronization(
-                                                   owner, Settings().sName, Settings().sPassword);
+                                                   owner, TServiceSession(Settings().sName,
+                                                                          Settings().sPassword));
                                            }),
     CheckedDialog<TfRenameBook>("rename-book",
                                 [](QWidget* owner) {

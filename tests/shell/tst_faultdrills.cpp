@@ -565,7 +565,8 @@ class TstFaultDrills : public QObject {
         const auto dialog = std::make_shared<std::unique_ptr<TfrmBookSynchronization>>();
         return {"addAddressbook",
                 [dialog] {
-                    *dialog = std::make_unique<TfrmBookSynchronization>(nullptr, kLogin, kPassword);
+                    *dialog = std::make_unique<TfrmBookSynchronization>(
+                        nullptr, TServiceSession(kLogin, kPassword));
                     (*dialog)->show();
                 },
                 [dialog] {
