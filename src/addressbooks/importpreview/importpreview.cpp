@@ -2,14 +2,12 @@
 
 #include "widgets/named.h"
 
-#include "core/handback.h"
 #include "core/settingsstore.h"
 #include "core/veluralng.h"
 #include "widgets/widgetmarks.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileInfo>
@@ -153,17 +151,13 @@ void TfrmImportPreview::CancelRead() {
 }
 
 void TfrmImportPreview::StartSample() {
-    const int generation = ++m_generation;
     m_reading = true;
     prbRead->setRange(0, 0);
     lblSummary->setText(
         LangString(kSection, QStringLiteral("Reading"), QStringLiteral("Reading the file...")));
-    RunOnPool(
-        this, [path = m_path, kind = m_kind] { return ReadImportSample(path, kind); },
-        [this, generation](TImportSample sample) {
-            if (generation == m_generation)
-                ShowSample(sample);
-        });
+    RunLatestOnPool(
+        this, m_latest, [path = m_path, kind = m_kind] { return ReadImportSample(path, kind); },
+        [this](TImportSample sample) { ShowSample(sample); });
 }
 
 void TfrmImportPreview::ShowSample(const TImportSample& sample) {
@@ -276,7 +270,7 @@ void TfrmImportPreview::ReadLayoutFromControls() {
 
 void TfrmImportPreview::StartCount() {
     CancelRead();
-    const int generation = ++m_generation;
+    const TLatestOnly::TToken token = m_latest.Next();
     m_cancel = std::make_shared<std::atomic_bool>(false);
     m_reading = true;
     btnBox->button(QDialogButtonBox::Ok)->setEnabled(false);
@@ -285,17 +279,13 @@ void TfrmImportPreview::StartCount() {
     prbRead->show();
     lblSummary->setText(
         LangString(kSection, QStringLiteral("Reading"), QStringLiteral("Reading the file...")));
-    QPointer<TfrmImportPreview> alive(this);
-    const auto progress = [alive, generation, cancel = m_cancel, shown = -1](int percent) mutable {
+    // The dialog is only reached through alive, which HandBack checks first.
+    const QPointer<QObject> alive(this);
+    const auto progress = [alive, self = this, token, cancel = m_cancel,
+                           shown = -1](int percent) mutable {
         if (percent != shown) {
             shown = percent;
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [alive, generation, percent] {
-                    if (alive)
-                        alive->ShowProgress(generation, percent);
-                },
-                Qt::QueuedConnection);
+            HandBack(alive, [self, token, percent] { self->ShowProgress(token, percent); });
         }
         return !cancel->load();
     };
@@ -306,19 +296,19 @@ void TfrmImportPreview::StartCount() {
             read.first = ReadImportContacts(path, kind, layout, &read.second, progress, target);
             return read;
         },
-        [this, generation](std::pair<TReadResult, TImportContacts> read) {
-            ShowCount(generation, read.first, read.second);
+        [this, token](std::pair<TReadResult, TImportContacts> read) {
+            ShowCount(token, read.first, read.second);
         });
 }
 
-void TfrmImportPreview::ShowProgress(int generation, int percent) {
-    if (generation == m_generation && m_reading)
+void TfrmImportPreview::ShowProgress(TLatestOnly::TToken token, int percent) {
+    if (m_latest.IsLatest(token) && m_reading)
         prbRead->setValue(percent);
 }
 
-void TfrmImportPreview::ShowCount(int generation, const TReadResult& result,
+void TfrmImportPreview::ShowCount(TLatestOnly::TToken token, const TReadResult& result,
                                   const TImportContacts& contacts) {
-    if (generation != m_generation)
+    if (!m_latest.IsLatest(token))
         return;
     m_reading = false;
     m_cancel.reset();
@@ -347,7 +337,7 @@ void TfrmImportPreview::accept() {
 
 void TfrmImportPreview::reject() {
     CancelRead();
-    ++m_generation;
+    m_latest.Drop();
     m_reading = false;
     QDialog::reject();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "addressbooks/importcontacts.h"
+#include "core/handback.h"
 
 #include <QDialog>
 
@@ -53,8 +54,9 @@ private:
     void StartSample();
     void ShowSample(const TImportSample& sample);
     void StartCount();
-    void ShowCount(int generation, const TReadResult& result, const TImportContacts& contacts);
-    void ShowProgress(int generation, int percent);
+    void ShowCount(TLatestOnly::TToken token, const TReadResult& result,
+                   const TImportContacts& contacts);
+    void ShowProgress(TLatestOnly::TToken token, int percent);
     void ShowLayout();
     void ShowLeftOut(qsizetype widest);
     void ReadLayoutFromControls();
@@ -71,7 +73,7 @@ private:
     qsizetype m_widest = 0; // columns of the widest record read
     bool m_reading = false;
     bool m_filling = false; // controls set from the layout, not by the user
-    int m_generation = 0;   // of the read whose results are awaited
+    TLatestOnly m_latest;   // the read whose results are awaited
     std::shared_ptr<std::atomic_bool> m_cancel;
 
     QLabel* lblFile;

@@ -220,9 +220,8 @@ void TfrmAddressBook::Reload() {
     m_rows->clear();
     m_loaded = true;
     m_booksChanged.Take();
-    m_session.SetAccount(m_strLogin, m_strPassword);
     SetBusy(true);
-    m_session.Call<TPhoneBookList>(
+    Session().Call<TPhoneBookList>(
         this, GetAddressBookAction({}),
         [this](const TResult<TPhoneBookList>& result) { ShowOnline(result); });
     // Local books show at once; the online ones follow with the answer.
@@ -310,7 +309,7 @@ void TfrmAddressBook::ChangeBook(int record) {
         m_ThreadThreadEditAddressBook_strNew = name;
         m_ThreadThreadEditAddressBook_strNewDesc = description;
         SetBusy(true);
-        m_session.Call<bool>(this,
+        Session().Call<bool>(this,
                              EditAddressBookAction(lstPnoneBook.IDs.at(record), name, description),
                              [this](const TResult<bool>& result) { respEdit(result); });
         return;
@@ -386,7 +385,7 @@ void TfrmAddressBook::callDeleteNext() {
             continue;
         SetBusy(true);
         const QString id = lstPnoneBook.IDs.at(record);
-        m_session.Call<bool>(this, DelAddressBookAction(id),
+        Session().Call<bool>(this, DelAddressBookAction(id),
                              [this, id](const TResult<bool>& result) {
                                  respDelete(int(lstPnoneBook.IDs.indexOf(id)), result);
                              });
@@ -447,7 +446,7 @@ void TfrmAddressBook::CheckSynchr() {
     const QStringList upload = AskUploadLocalBooks(this, m_strLogin, local);
     if (upload.isEmpty())
         return;
-    TfrmBookSynchronization dialog(this, m_session, upload);
+    TfrmBookSynchronization dialog(this, Session(), upload);
     connect(&dialog, &TfrmBookSynchronization::helpRequested, this,
             &TfrmAddressBook::helpRequested);
     dialog.exec();

@@ -53,6 +53,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The account the window set on the view, for its requests.
+    TServiceSession Session() const { return {m_strLogin, m_strPassword}; }
     void SetBusy(bool busy);
     void AddLocalBooks();
     void ShowOnline(const TResult<TPhoneBookList>& result);
@@ -70,7 +72,6 @@ private:
     QString FooterText() const;
     void UpdateButtons();
 
-    TServiceSession m_session;
     TChangeMark m_booksChanged{TAccount::TData::Books, this};
     std::unique_ptr<TCheckGridRecord<TPhoneBookList>> m_rows;
     QString m_ThreadThreadEditAddressBook_strOld;

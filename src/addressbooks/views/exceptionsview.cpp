@@ -204,7 +204,6 @@ void TfrmExceptions::Start() {
         2, Qt::Horizontal, L("Exceptions", "column2", "Reason for adding to exceptions"),
         Qt::DisplayRole);
     NameAddedZone();
-    m_session.SetAccount(m_strLogin, m_strPassword);
     if (busy())
         return;
     if (!m_loaded || lstExceptions.Count() == 0 ||
@@ -244,7 +243,7 @@ void TfrmExceptions::Load(bool addedMessageDue) {
     // The times are turned into the account's zone as it is now.
     m_shownZone = ShownAccountZone();
     m_exceptionsChanged.Take();
-    m_session.Call<TLstExceptions>(
+    Session().Call<TLstExceptions>(
         this, ExceptionsAction(m_shownZone.offsetMinutes),
         [this, token = m_latest.Next()](const TResult<TLstExceptions>& result) {
             if (m_latest.IsLatest(token))
@@ -355,7 +354,7 @@ void TfrmExceptions::AddFresh(QStringList phones, QStringList reasons, qsizetype
     pnlBulk->Begin(
         int(slPhonesForAdd.size()),
         [this](int index) {
-            AddExceptionStep(pnlBulk, this, m_session, slPhonesForAdd.at(index),
+            AddExceptionStep(pnlBulk, this, Session(), slPhonesForAdd.at(index),
                              slReasonForAdd.at(index), [this](int code, const QString& text) {
                                  if (m_addError == 0) {
                                      m_addError = code;
@@ -403,7 +402,7 @@ void TfrmExceptions::Remove(const std::vector<int>& chosen) {
                 }
                 pnlBulk->Done(true);
             };
-            m_session.Call<bool>(this, DelPhoneFromExceptionsAction({}, phones->at(index), id),
+            Session().Call<bool>(this, DelPhoneFromExceptionsAction({}, phones->at(index), id),
                                  resp);
         },
         [this](bool) {

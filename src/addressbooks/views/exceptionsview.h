@@ -57,6 +57,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The account the window set on the view, for its requests.
+    TServiceSession Session() const { return {m_strLogin, m_strPassword}; }
     void SetBusy(bool busy);
     void ShowLoaded(const TResult<TLstExceptions>& result);
     // The "Added" column names the zone of its times where it could be taken for another.
@@ -78,7 +80,6 @@ private:
     bool m_working = false; // the repeat check of an add
     // The latest load or repeat check; a clear makes the one under way stale.
     TLatestOnly m_latest;
-    TServiceSession m_session;
     TChangeMark m_exceptionsChanged{TAccount::TData::Exceptions, this};
     // The zone the shown times were turned into as they were loaded.
     TShownZone m_shownZone;

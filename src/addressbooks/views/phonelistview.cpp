@@ -145,7 +145,6 @@ void TfrmPhoneList::Start() {
     ApplyColumns();
     const QString title = L("PhoneList", "lblTitle", "Address Book");
     lblTitle->setText(m_bookName.isEmpty() ? title : title + QStringLiteral(": ") + m_bookName);
-    m_session.SetAccount(m_strLogin, m_strPassword);
     Load(false);
 }
 
@@ -214,7 +213,7 @@ void TfrmPhoneList::Load(bool addedMessageDue) {
     m_loading = true;
     m_unreadable = false;
     SetBusy(true);
-    m_source->Open(m_session, m_bookId, m_bookName);
+    m_source->Open(Session(), m_bookId, m_bookName);
     m_source->Load();
 }
 
@@ -554,7 +553,7 @@ void TfrmPhoneList::AddCheckedToExceptions() {
         int(m_slPhonesForAdd.size()),
         [this, tally](int index) {
             ++tally->first;
-            AddExceptionStep(pnlBulk, this, m_session, m_slPhonesForAdd.at(index), m_sReasonForAdd,
+            AddExceptionStep(pnlBulk, this, Session(), m_slPhonesForAdd.at(index), m_sReasonForAdd,
                              [this, tally](int code, const QString& text) {
                                  ++tally->second;
                                  pnlError->ShowCode(code, text);

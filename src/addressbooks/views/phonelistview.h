@@ -77,6 +77,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The account the window set on the view, for its requests.
+    TServiceSession Session() const { return {m_strLogin, m_strPassword}; }
     // The controls and their layout (phonelistviewui.cpp).
     void SetupUi();
     void SetBusy(bool busy);
@@ -124,7 +126,6 @@ private:
 
     QString m_bookId = QStringLiteral("0");
     QString m_bookName;
-    TServiceSession m_session;
     TBookSource* m_source;
     std::unique_ptr<TCheckGridRecord<TPhoneList>> m_rows;
     TBookColumns m_extra;
