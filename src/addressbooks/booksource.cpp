@@ -303,24 +303,6 @@ void TBookSource::Edit(int record, const QString& phoneId, const QString& phone,
         });
 }
 
-void TBookSource::Save(const TPhoneList& rows, const TBookColumns& extra) {
-    const QString path = localPath();
-    if (path.isEmpty())
-        return;
-    Begin();
-    // The lines are made and written on a worker: a million rows take seconds.
-    OnWorker(
-        [path, rows = rows, extra = extra] {
-            TBookChange change;
-            change.taken = WriteBookLines(path, BookLines(rows, extra));
-            change.shown = true;
-            if (!change.taken)
-                WriteFailed(change, path);
-            return change;
-        },
-        [this](const TBookChange& change) { Q_EMIT saved(change); });
-}
-
 void TBookSource::Remove(std::vector<int> records, const TPhoneList& rows,
                          const TBookColumns& extra) {
     Begin();

@@ -42,7 +42,7 @@ struct TBookChange {
 // online book on the service. Loads, and writes changes the same way for
 // both: a local book's whole file through the book store's safe save, an
 // online book's phones through the add, edit and delete requests, in chunks
-// of `chunk` phones. Reading, decoding and writing run off the UI thread; a
+// of s_chunk phones. Reading, decoding and writing run off the UI thread; a
 // load or change that a later Open, Load or Drop overtook is not handed back.
 // One change at a time. UI thread.
 class TBookSource : public QObject {
@@ -59,7 +59,6 @@ public:
         Open(TServiceSession(login, password), id, name);
     }
     bool online() const { return m_id != QStringLiteral("0"); }
-    const QString& id() const { return m_id; }
     // The local book's file; empty for an online book.
     QString localPath() const;
 
@@ -79,13 +78,11 @@ public:
     void AddOne(int record, const QString& phone, const TPhoneList& rows,
                 const TBookColumns& extra);
     // Row `record` (id `phoneId`) made phone and variables (its values: the
-    // name and the further columns); rows and extra hold the row as it is
-    // to be. Ends with edited.
+    // name and the further columns); a local book is written from rows and
+    // extra with the row set. Ends with edited; a local book's list shows
+    // the edit at once, and its file's write ends with saved.
     void Edit(int record, const QString& phoneId, const QString& phone, const QString& variables,
               const TPhoneList& rows, const TBookColumns& extra);
-    // Writes rows as the local book; nothing for an online book, whose rows
-    // the service holds. Ends with saved for a local book.
-    void Save(const TPhoneList& rows, const TBookColumns& extra);
     // Removes records (any order) from the book: a local book's rest is made
     // and written, an online book's phones are deleted chunk by chunk, each
     // answered chunk handed back by removed. Ends with changeDone.
@@ -128,7 +125,7 @@ private:
     QString m_id = QStringLiteral("0");
     QString m_name;
     TLatestOnly m_latest;  // loads
-    TLatestOnly m_changes; // changes: a load or Drop makes them stale
+    TLatestOnly m_changes; // changes: Open or Drop makes them stale
     TLatestOnly::TToken m_change;
     bool m_changing = false;
     bool m_cancel = false;

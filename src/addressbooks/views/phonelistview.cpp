@@ -21,7 +21,6 @@
 #include "widgets/translateform.h"
 
 #include <QAction>
-#include <QDir>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>

@@ -10,8 +10,6 @@
 
 #include <QDialog>
 
-#include <deque>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
