@@ -28,8 +28,9 @@ class TStatusLine;
 struct TCheckGridEdit;
 template <class Record> class TCheckGridRecord;
 
-// Phones of one book, online (every change is a service request) or local
-// (every change rewrites the book file at once). The columns past the name
+// Phones of one book. Its book source loads it and writes every change where
+// the book lives: service requests for an online book, the whole file
+// rewritten for a local one. The columns past the name
 // are shown as "%3%" and on: a local book's further fields, an online phone's
 // values past the first in its variables.
 // A local book that could not be read is shown empty with the error and
