@@ -1,4 +1,3 @@
-#include "core/handback.h"
 #include "messaging/views/hintmemo.h"
 
 #include <QApplication>
@@ -126,7 +125,7 @@ private Q_SLOTS:
         memo->paste();
         QVERIFY(memo->isPasting());
         delete memo;
-        LongJobPool()->waitForDone();
+        QThreadPool::globalInstance()->waitForDone();
         QCoreApplication::processEvents();
     }
 };
