@@ -1,8 +1,8 @@
 // Not a test: run by hand (Release build). The send view with 1,000,000 pasted
 // numbers, priced and sent against an in-process sandbox; prints the time of
 // each step and the longest stall of the UI event loop during the whole flow.
+#include "core/accountstate.h"
 #include "core/endpoints.h"
-#include "core/settings.h"
 #include "core/veluralng.h"
 #include "messaging/views/checkprice.h"
 #include "messaging/views/hintmemo.h"
@@ -91,7 +91,7 @@ int main(int argc, char* argv[]) {
     SetServiceDomainForRun(server.Domain());
     QString lang = QStringLiteral("English");
     SelectLanguage(lang);
-    Settings().fBallance = 1e9;
+    Account().SetBalance(1e9);
     TSendTypeListOwner sendTypes;
 
     TfrmSendSMS view;

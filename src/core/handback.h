@@ -2,7 +2,10 @@
 
 #include <QCoreApplication>
 #include <QPointer>
+#include <QThread>
 #include <QThreadPool>
+
+#include <algorithm>
 
 #include <utility>
 
@@ -47,27 +50,63 @@ template <class Fn> void HandBack(QPointer<QObject> alive, Fn fn) {
         Qt::QueuedConnection);
 }
 
+namespace HandBackDetail {
+
+template <class Work, class Done>
+void Start(QThreadPool* pool, QObject* owner, Work work, Done done) {
+    QPointer<QObject> alive(owner);
+    pool->start([alive, work = std::move(work), done = std::move(done)]() mutable {
+        auto result = work();
+        HandBack(alive, [result = std::move(result), done = std::move(done)]() mutable {
+            done(std::move(result));
+        });
+    });
+}
+
+template <class Done> auto LatestOnly(TLatestOnly& latest, Done done) {
+    const TLatestOnly::TToken token = latest.Next();
+    TLatestOnly* const holder = &latest;
+    return [holder, token, done = std::move(done)](auto result) mutable {
+        if (holder->IsLatest(token))
+            done(std::move(result));
+    };
+}
+
+} // namespace HandBackDetail
+
+// The threads of long list work: a million numbers checked, grouped or
+// previewed. Qt's global pool also serves the raster painter, which waits for
+// one of its threads mid-paint, so work that takes a second never runs there.
+// Made on first use, with the application as its parent. UI thread.
+inline QThreadPool* LongJobPool() {
+    static QPointer<QThreadPool> pool;
+    if (!pool) {
+        pool = new QThreadPool(QCoreApplication::instance());
+        pool->setObjectName(QStringLiteral("longJobs"));
+        // Room for the list a send is built from beside a preview still running.
+        pool->setMaxThreadCount(std::max(2, QThread::idealThreadCount()));
+    }
+    return pool;
+}
+
 // Runs work on the pool and hands its result to done on the UI thread while owner
 // lives. UI thread.
 template <class Work, class Done> void RunOnPool(QObject* owner, Work work, Done done) {
-    QPointer<QObject> alive(owner);
-    QThreadPool::globalInstance()->start(
-        [alive, work = std::move(work), done = std::move(done)]() mutable {
-            auto result = work();
-            HandBack(alive, [result = std::move(result), done = std::move(done)]() mutable {
-                done(std::move(result));
-            });
-        });
+    HandBackDetail::Start(QThreadPool::globalInstance(), owner, std::move(work), std::move(done));
 }
 
 // The same, for the latest request only: done runs when owner lives and no newer
 // request was started with `latest` in the meantime. UI thread.
 template <class Work, class Done>
 void RunLatestOnPool(QObject* owner, TLatestOnly& latest, Work work, Done done) {
-    const TLatestOnly::TToken token = latest.Next();
-    TLatestOnly* const holder = &latest;
-    RunOnPool(owner, std::move(work), [holder, token, done = std::move(done)](auto result) mutable {
-        if (holder->IsLatest(token))
-            done(std::move(result));
-    });
+    RunOnPool(owner, std::move(work), HandBackDetail::LatestOnly(latest, std::move(done)));
+}
+
+// RunOnPool and RunLatestOnPool for work over a whole list, on LongJobPool.
+template <class Work, class Done> void RunLongJob(QObject* owner, Work work, Done done) {
+    HandBackDetail::Start(LongJobPool(), owner, std::move(work), std::move(done));
+}
+template <class Work, class Done>
+void RunLatestLongJob(QObject* owner, TLatestOnly& latest, Work work, Done done) {
+    RunLongJob(owner, std::move(work), HandBackDetail::LatestOnly(latest, std::move(done)));
 }

@@ -8,8 +8,6 @@
 #include "service/money.h"
 #include "service/sendtypes.h"
 
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QSet>
 
 namespace {
@@ -179,13 +177,6 @@ QString LiteStatusText(int code, const QString& serviceText, QString& credits) {
     return credits.isEmpty() ? text : text + u' ' + credits;
 }
 
-TLiteSendAnswer SplitLiteSendAnswer(const QString& text) {
-    const qsizetype at = text.indexOf(u';');
-    if (at < 0)
-        return {text, {}};
-    return {text.left(at), text.mid(at + 1)};
-}
-
 QString LiteCostText(const QString& price) {
     const QString amount = price.contains(u' ') ? FormatPrice(price) : QString();
     return FormatLangText(
@@ -222,11 +213,6 @@ QString LiteSendFailureText(TLiteSendStep step, int code, const QString& service
             {price.contains(u' ') ? FormatPrice(price) : QString(), error});
     }
     return error;
-}
-
-bool ServiceRefused(const QString& answer) {
-    const QJsonDocument doc = QJsonDocument::fromJson(answer.toUtf8());
-    return doc.isObject() && doc.object().contains(QStringLiteral("error"));
 }
 
 QString LiteNoNumbersText() {

@@ -70,13 +70,6 @@ TLiteBalance CutLiteBalance(const QString& amount);
 // the balance text alone.
 QString LiteStatusText(int code, const QString& serviceText, QString& credits);
 
-// A send answer "id;price": the campaign id and the price text.
-struct TLiteSendAnswer {
-    QString id;
-    QString price;
-};
-TLiteSendAnswer SplitLiteSendAnswer(const QString& text);
-
 // The cost message after a send; an empty amount when the price holds no blank.
 QString LiteCostText(const QString& price);
 
@@ -88,9 +81,6 @@ enum class TLiteSendStep { Price, Send, Records };
 // (mayHaveGone) may have gone out; the delivery records come after the send.
 QString LiteSendFailureText(TLiteSendStep step, int code, const QString& serviceText,
                             const QString& price = {}, bool mayHaveGone = false);
-// Whether an answer is the service's own refusal (a JSON error object), as
-// opposed to a lost or unreadable answer.
-bool ServiceRefused(const QString& answer);
 // No number remained after cleaning.
 QString LiteNoNumbersText();
 

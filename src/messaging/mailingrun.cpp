@@ -4,7 +4,6 @@
 #include "core/langtext.h"
 #include "core/phonetext.h"
 #include "core/veluralng.h"
-#include "messaging/literules.h"
 #include "messaging/sendrules.h"
 #include "service/actions/api3_checkcampaignpriceext.h"
 #include "service/actions/api3_checkcampaignpricegroupext.h"
@@ -12,7 +11,6 @@
 #include "service/actions/api3_getcampaigndeliverystatsgroup.h"
 #include "service/actions/api3_getsendtypes.h"
 #include "service/actions/api3_sendsmsgroup.h"
-#include "service/decoders.h"
 #include "service/money.h"
 
 namespace {
@@ -53,11 +51,6 @@ QStringList MailingFailureLines(const TMailingOutcome& outcome,
 
 TMailingRun::TMailingRun(QObject* parent) : QObject(parent) {}
 
-void TMailingRun::SetAccount(const QString& login, const QString& password) {
-    m_login = login;
-    m_password = password;
-}
-
 // --- Price -------------------------------------------------------------------------
 
 void TMailingRun::Price(const TMailingMessage& mailing, const TListForSend& list,
@@ -72,36 +65,41 @@ void TMailingRun::Price(const TMailingMessage& mailing, const TListForSend& list
 }
 
 void TMailingRun::PriceNext(TLatestOnly::TToken token) {
-    int code = 0;
-    bool started = false;
-    if (!m_list.BookList.isEmpty()) {
-        started = CallAPI3CheckCampaignPriceExt(
-            m_login, m_password, this,
-            [this, token](const QString& answer) { PriceAnswer(token, answer, true); },
-            m_mailing.from, m_mailing.message, m_list.BookList.first(), m_sendOption, m_language,
-            code);
+    const TMailingMessage& m = m_mailing;
+    const bool book = !m_list.BookList.isEmpty();
+    TServiceAction<TOperatorsList> action;
+    if (book) {
+        action = CheckCampaignPriceExtAction(m.from, m.message, m_list.BookList.first(),
+                                             m_sendOption, m_language);
     } else if (!m_list.PhoneList.isEmpty()) {
-        started = CallAPI3CheckCampaignPriceGroupExt(
-            m_login, m_password, this,
-            [this, token](const QString& answer) { PriceAnswer(token, answer, false); },
-            m_mailing.from, m_mailing.message, m_list.PhoneList, m_list.PersonalList, m_sendOption,
-            m_language, code);
+        action = CheckCampaignPriceGroupExtAction(m.from, m.message, m_list.PhoneList,
+                                                  m_list.PersonalList, m_sendOption, m_language);
     } else {
         Q_EMIT priced(m_operators);
         return;
     }
-    if (!started)
-        Q_EMIT priceFailed(code, {});
+    // Each answer adds to the totals so far, as the decoder reads it: a broken
+    // answer leaves them as they were.
+    action.decode = [base = m_operators, decode = std::move(action.decode)](
+                        const QByteArray& answer, TOperatorsList& list) {
+        list = base;
+        return decode(answer, list);
+    };
+    m_session.Call<TOperatorsList>(this, std::move(action),
+                                   [this, token, book](const TResult<TOperatorsList>& result) {
+                                       PriceAnswer(token, result, book);
+                                   });
 }
 
-void TMailingRun::PriceAnswer(TLatestOnly::TToken token, const QString& answer, bool book) {
+void TMailingRun::PriceAnswer(TLatestOnly::TToken token, const TResult<TOperatorsList>& result,
+                              bool book) {
     if (!m_latest.IsLatest(token))
         return;
-    const TAnswer result = ParseCampaignPriceExt(answer, m_operators);
     if (!result.ok) {
-        Q_EMIT priceFailed(result.code, result.text);
+        Q_EMIT priceFailed(result.code, result.serviceText);
         return;
     }
+    m_operators = result.value;
     if (book) {
         m_list.BookList.removeFirst();
     } else {
@@ -113,22 +111,20 @@ void TMailingRun::PriceAnswer(TLatestOnly::TToken token, const QString& answer, 
 
 void TMailingRun::LoadSendTypes(const QString& language) {
     const TLatestOnly::TToken token = m_latest.Next();
-    int code = 0;
-    const auto answered = [this, token](const QString& answer) {
-        if (!m_latest.IsLatest(token) || !SendTypeList)
-            return;
-        const QString chosen = SendTypeList->GetSelectedSendType();
-        const TAnswer result = ParseSendTypes(answer, *SendTypeList);
-        if (!result.ok) {
-            Q_EMIT priceFailed(result.code, result.text);
-            return;
-        }
-        SendTypeList->SetSelectedTypes(chosen);
-        MarkSendTypeListLoaded();
-        Q_EMIT sendTypesLoaded();
-    };
-    if (!CallAPI3GetSendTypes(m_login, m_password, this, answered, language, code))
-        Q_EMIT priceFailed(code, {});
+    m_session.Call<TSendTypeList>(this, GetSendTypesAction(language),
+                                  [this, token](const TResult<TSendTypeList>& result) {
+                                      if (!m_latest.IsLatest(token) || !SendTypeList)
+                                          return;
+                                      if (!result.ok) {
+                                          Q_EMIT priceFailed(result.code, result.serviceText);
+                                          return;
+                                      }
+                                      const QString chosen = SendTypeList->GetSelectedSendType();
+                                      *SendTypeList = result.value;
+                                      SendTypeList->SetSelectedTypes(chosen);
+                                      MarkSendTypeListLoaded();
+                                      Q_EMIT sendTypesLoaded();
+                                  });
 }
 
 // --- Send --------------------------------------------------------------------------
@@ -160,47 +156,56 @@ void TMailingRun::SendNext(TLatestOnly::TToken token) {
     }
     Q_EMIT requestStarting(m_requests - PartCount(m_list) + 1, m_requests);
     const TMailingMessage& m = m_mailing;
-    int code = 0;
-    bool started = false;
-    if (!m_list.BookList.isEmpty()) {
-        const auto answered = [this, token](const QString& answer) {
-            SendAnswer(token, answer, true);
-        };
-        const QString& book = m_list.BookList.first();
-        started = m.full
-                      ? CallAPI3CreateCampaign(m_login, m_password, this, answered, m.from, book,
-                                               m.message, m.dateTime, m.batch, m.batchInterval,
-                                               m.smsLifetime, m.controlNumber, m_sendOption, code)
-                      : CallAPI3CreateCampaign(m_login, m_password, this, answered, m.from, book,
-                                               m.message, code);
+    const bool book = !m_list.BookList.isEmpty();
+    TServiceAction<TCampaignTaken> action;
+    if (book) {
+        const QString& listId = m_list.BookList.first();
+        TBookMailing mailing{.sender = m.from, .listId = listId, .text = m.message};
+        if (m.full)
+            mailing = {.sender = m.from,
+                       .listId = listId,
+                       .text = m.message,
+                       .datetime = m.dateTime,
+                       .batch = m.batch,
+                       .batchInterval = m.batchInterval,
+                       .lifetime = m.smsLifetime,
+                       .controlPhone = m.controlNumber,
+                       .sendOption = m_sendOption};
+        action = CreateCampaignAction(mailing);
     } else {
-        const auto answered = [this, token](const QString& answer) {
-            SendAnswer(token, answer, false);
-        };
-        started =
-            m.full ? CallAPI3SendSMSGroup(m_login, m_password, this, answered, m.from,
-                                          m_list.PhoneList, m.message, m_list.PersonalList,
-                                          m.dateTime, m.batch, m.batchInterval, m.smsLifetime,
-                                          m.controlNumber, m_sendOption, code)
-                   : CallAPI3SendSMSGroup(m_login, m_password, this, answered, m.from,
-                                          m_list.PhoneList, m.message, m_list.PersonalList, code);
+        TMailing mailing{.sender = m.from,
+                         .phones = m_list.PhoneList,
+                         .text = m.message,
+                         .personal = m_list.PersonalList};
+        if (m.full) {
+            mailing.datetime = m.dateTime;
+            mailing.batch = m.batch;
+            mailing.batchInterval = m.batchInterval;
+            mailing.lifetime = m.smsLifetime;
+            mailing.controlPhone = m.controlNumber;
+            mailing.sendOption = m_sendOption;
+        }
+        action = SendSmsGroupAction(mailing);
     }
-    if (!started)
-        SendFailed(code, {}, true); // nothing reached the service
+    m_session.Call<TCampaignTaken>(this, std::move(action),
+                                   [this, token, book](const TResult<TCampaignTaken>& result) {
+                                       SendAnswer(token, result, book);
+                                   });
 }
 
-void TMailingRun::SendAnswer(TLatestOnly::TToken token, const QString& answer, bool book) {
+void TMailingRun::SendAnswer(TLatestOnly::TToken token, const TResult<TCampaignTaken>& result,
+                             bool book) {
     if (!m_latest.IsLatest(token))
         return;
-    const TAnswer result = book ? ParseCreateCampaign(answer) : ParseSendSmsGroup(answer);
     if (!result.ok) {
-        SendFailed(result.code, result.text, ServiceRefused(answer));
+        SendFailed(result.code, result.serviceText, result.refused);
         return;
     }
-    const TLiteSendAnswer parts = SplitLiteSendAnswer(result.text);
     TSentPart part;
-    part.campaignId = parts.id;
-    part.price = parts.price;
+    part.campaignId = result.value.id;
+    if (result.value.price)
+        part.price = *result.value.price +
+                     (result.value.currency ? u' ' + *result.value.currency : QString());
     if (book) {
         part.bookId = m_list.BookList.takeFirst();
     } else {
@@ -244,18 +249,14 @@ void TMailingRun::SendFailed(int code, const QString& serviceText, bool refused)
 
 void TMailingRun::FetchRecords(const QStringList& campaignIds) {
     const TLatestOnly::TToken token = m_latest.Next();
-    int code = 0;
-    const auto answered = [this, token, campaignIds](const QByteArray& answer) {
-        if (!m_latest.IsLatest(token))
-            return;
-        TLstStatistics2 records;
-        const TAnswer result = ParseDeliveryStats(answer, records);
-        if (result.code != 0)
-            Q_EMIT recordsFailed(campaignIds, result.code, result.text);
-        else
-            Q_EMIT recordsFetched(campaignIds, records);
-    };
-    if (!CallAPI3GetCampaignDeliveryStatsGroup(m_login, m_password, this, TBytesHandler{answered},
-                                               campaignIds, code))
-        Q_EMIT recordsFailed(campaignIds, code, {});
+    m_session.Call<TLstStatistics2>(
+        this, GetCampaignDeliveryStatsGroupAction(campaignIds),
+        [this, token, campaignIds](const TResult<TLstStatistics2>& result) {
+            if (!m_latest.IsLatest(token))
+                return;
+            if (result.code != 0)
+                Q_EMIT recordsFailed(campaignIds, result.code, result.serviceText);
+            else
+                Q_EMIT recordsFetched(campaignIds, result.value);
+        });
 }

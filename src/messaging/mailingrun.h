@@ -5,6 +5,7 @@
 #include "messaging/sendmemory.h"
 #include "service/records.h"
 #include "service/sendtypes.h"
+#include "service/session.h"
 
 #include <QDateTime>
 #include <QList>
@@ -74,7 +75,12 @@ class TMailingRun : public QObject {
 public:
     explicit TMailingRun(QObject* parent = nullptr);
 
-    void SetAccount(const QString& login, const QString& password);
+    // The account every later step goes out for.
+    void SetSession(const TServiceSession& session) { m_session = session; }
+    // The same, for a window that holds the account as its login and password.
+    void SetAccount(const QString& login, const QString& password) {
+        m_session.SetAccount(login, password);
+    }
 
     // Prices each online book, then the loose numbers, adding the answers to
     // `base` (a price again after a route choice keeps the countries that have
@@ -106,12 +112,12 @@ Q_SIGNALS:
 
 private:
     void PriceNext(TLatestOnly::TToken token);
-    void PriceAnswer(TLatestOnly::TToken token, const QString& answer, bool book);
+    void PriceAnswer(TLatestOnly::TToken token, const TResult<TOperatorsList>& result, bool book);
     void SendNext(TLatestOnly::TToken token);
-    void SendAnswer(TLatestOnly::TToken token, const QString& answer, bool book);
+    void SendAnswer(TLatestOnly::TToken token, const TResult<TCampaignTaken>& result, bool book);
     void SendFailed(int code, const QString& serviceText, bool refused);
 
-    QString m_login, m_password;
+    TServiceSession m_session;
     TLatestOnly m_latest;
     TMailingMessage m_mailing;
     TListForSend m_list; // what is left to price or send

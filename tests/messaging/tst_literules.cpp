@@ -191,29 +191,16 @@ private Q_SLOTS:
         QCOMPARE(credits, creditsAfter);
     }
 
-    void sendAnswer_data() {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<QString>("id");
+    void costText_data() {
         QTest::addColumn<QString>("price");
         QTest::addColumn<bool>("amountShown");
-        QTest::newRow("id and price") << "123;0.42 USD"
-                                      << "123"
-                                      << "0.42 USD" << true;
-        QTest::newRow("price without currency") << "123;0.42"
-                                                << "123"
-                                                << "0.42" << false;
-        QTest::newRow("id only") << "123"
-                                 << "123"
-                                 << "" << false;
+        QTest::newRow("price and currency") << "0.42 USD" << true;
+        QTest::newRow("price without currency") << "0.42" << false;
+        QTest::newRow("no price") << "" << false;
     }
-    void sendAnswer() {
-        QFETCH(QString, text);
-        QFETCH(QString, id);
+    void costText() {
         QFETCH(QString, price);
         QFETCH(bool, amountShown);
-        const TLiteSendAnswer answer = SplitLiteSendAnswer(text);
-        QCOMPARE(answer.id, id);
-        QCOMPARE(answer.price, price);
         QCOMPARE(LiteCostText(price).endsWith("totaled ."), !amountShown);
     }
 
@@ -268,20 +255,6 @@ private Q_SLOTS:
         QFETCH(QStringList, says);
         for (const QString& part : says)
             QVERIFY2(text.contains(part), qPrintable(text + " / " + part));
-    }
-
-    void refused_data() {
-        QTest::addColumn<QString>("answer");
-        QTest::addColumn<bool>("refused");
-        QTest::newRow("service error") << R"({"error":"No money","code":303})" << true;
-        QTest::newRow("engine failure") << "599" << false;
-        QTest::newRow("success") << R"({"result":{"id":1}})" << false;
-        QTest::newRow("garbage") << "<html>" << false;
-    }
-    void refused() {
-        QFETCH(QString, answer);
-        QFETCH(bool, refused);
-        QCOMPARE(ServiceRefused(answer), refused);
     }
 
     void firstLines_data() {

@@ -1,12 +1,12 @@
 // The mailing run against the sandbox service: what a failure mid-mailing
 // leaves sent, perhaps sent and left, and that answers of a dropped step are
 // never taken.
+#include "awaitcall.h"
 #include "core/endpoints.h"
 #include "core/veluralng.h"
 #include "messaging/mailingrun.h"
 #include "sandbox/sandboxserver.h"
 #include "service/actions/api3_getaddressbook.h"
-#include "service/decoders.h"
 #include "testhome.h"
 
 #include <QMutex>
@@ -72,18 +72,11 @@ private Q_SLOTS:
         SetServiceDomainForRun(m_server.Domain());
         QString lang = QStringLiteral("English");
         SelectLanguage(lang);
-        QObject context;
-        QStringList lines;
-        bool listed = false;
-        int code = 0;
-        QVERIFY(CallAPI3GetAddressBook(kLogin, kPassword, &context,
-                                       TBytesHandler{[&](const QByteArray& answer) {
-                                           listed = ParseAddressBookList(answer, lines, false).ok;
-                                       }},
-                                       {}, code));
-        QTRY_VERIFY(listed);
-        for (const QString& line : lines)
-            m_books.insert(line.section(u':', 1), line.section(u':', 0, 0));
+        const TResult<TPhoneBookList> books =
+            AwaitCall(TServiceSession(kLogin, kPassword), GetAddressBookAction({}));
+        QVERIFY2(books.ok, qPrintable(books.serviceText));
+        for (qsizetype i = 0; i < books.value.IDs.size(); ++i)
+            m_books.insert(books.value.Names.at(i), books.value.IDs.at(i));
         QVERIFY(m_books.contains("Friends") && m_books.contains("Customers"));
     }
 
@@ -149,7 +142,7 @@ private Q_SLOTS:
             m_server.InjectFault(failing, injected);
         }
         TMailingRun run;
-        run.SetAccount(kLogin, kPassword);
+        run.SetSession({kLogin, kPassword});
         QSignalSpy finished(&run, &TMailingRun::finished);
         QSignalSpy starting(&run, &TMailingRun::requestStarting);
         TMailingMessage mailing;
@@ -218,7 +211,7 @@ private Q_SLOTS:
             m_server.InjectFault(failing, injected);
         }
         TMailingRun run;
-        run.SetAccount(kLogin, kPassword);
+        run.SetSession({kLogin, kPassword});
         QSignalSpy priced(&run, &TMailingRun::priced);
         QSignalSpy failed(&run, &TMailingRun::priceFailed);
         TMailingMessage mailing;
@@ -247,7 +240,7 @@ private Q_SLOTS:
         slow.delayMs = 300;
         m_server.InjectFault("checkCampaignPriceGroupExt", slow);
         TMailingRun run;
-        run.SetAccount(kLogin, kPassword);
+        run.SetSession({kLogin, kPassword});
         QSignalSpy priced(&run, &TMailingRun::priced);
         QSignalSpy finished(&run, &TMailingRun::finished);
         TMailingMessage mailing;

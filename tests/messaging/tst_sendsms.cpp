@@ -1,6 +1,7 @@
 // The send view and the price check dialog against the sandbox service.
 #include "addressbooks/bookstore.h"
 #include "addressbooks/importpreview/importpreview.h"
+#include "core/accountstate.h"
 #include "core/endpoints.h"
 #include "core/settings.h"
 #include "core/settingsstore.h"
@@ -186,7 +187,7 @@ private Q_SLOTS:
 
     void init() {
         m_server.ClearFaults();
-        Settings().fBallance = 1000;
+        Account().SetBalance(1000);
         QMutexLocker lock(&m_mutex);
         m_requests.clear();
     }
@@ -223,6 +224,8 @@ private Q_SLOTS:
     // numbers (typed and the local book's), and the cost message adds up.
     void mailingEndToEnd() {
         const auto view = StartedView();
+        QObject statisticsView;
+        TChangeMark statisticsChanged(TAccount::TData::Statistics, &statisticsView);
         Compose(view.get(), "380501112233\n+38 (050) 111-22-34\nabc",
                 {"Local", "Friends", "Customers"});
         auto* dialog = PricedDialog(view.get());
@@ -264,7 +267,7 @@ private Q_SLOTS:
         QCOMPARE(phones.array().size(), 4);
         QCOMPARE(sends[2].Field("sender"), "Velura");
         QCOMPARE(sends[2].Field("datetime"), QString());
-        QVERIFY(Settings().bNeedReloadStatistics);
+        QVERIFY(statisticsChanged.Take());
         // The sender went into the history.
         QCOMPARE(Find<QComboBox>(view.get(), "edtSmsFrom")->itemText(0), "Velura");
     }
@@ -359,7 +362,7 @@ private Q_SLOTS:
         QFETCH(double, balance);
         QFETCH(bool, fault);
         QFETCH(QString, error);
-        Settings().fBallance = balance;
+        Account().SetBalance(balance);
         if (fault) {
             TFault injected;
             injected.kind = TFaultKind::Error;
@@ -671,7 +674,6 @@ private Q_SLOTS:
         QVERIFY(EnsureTemplateFolder(kLogin));
         QVERIFY(WriteTemplate(TemplateFilePath(kLogin, "Promo"), "Line one\nLine two\n"));
         QVERIFY(WriteTemplate(TemplateFilePath(kLogin, "Gone"), "x"));
-        Settings().bNeedReloadTemplate = true;
         const auto view = StartedView();
         auto* choice = Find<QComboBox>(view.get(), "edtChooseTemplate");
         QCOMPARE(choice->count(), 2);

@@ -1,5 +1,5 @@
 // Template files and the templates view with its editor.
-#include "core/settings.h"
+#include "core/accountstate.h"
 #include "filesizelimit.h"
 #include "messaging/templatefiles.h"
 #include "messaging/textrules.h"
@@ -151,12 +151,13 @@ private Q_SLOTS:
     // Add, the list's one-line text, send, remove checked.
     void addSendRemove() {
         const auto view = StartedView();
-        Settings().bNeedReloadTemplate = false;
+        QObject otherView;
+        TChangeMark templatesChanged(TAccount::TData::Templates, &otherView);
         FillEditor("Hello", "Hello\nWorld");
         Find<TLinkLabel>(view.get(), "lblAdd")->clicked();
         QCOMPARE(view->lstTemplate.Name, QStringList({"Hello"}));
         QCOMPARE(view->lstTemplate.Text, QStringList({"Hello World "}));
-        QVERIFY(Settings().bNeedReloadTemplate);
+        QVERIFY(templatesChanged.Take());
         QCOMPARE(Find<QLabel>(view.get(), "lblFooter")->text(), "Total 1");
 
         // A duplicate name is refused and nothing is written.

@@ -2,6 +2,7 @@
 
 #include "widgets/named.h"
 
+#include "core/accountstate.h"
 #include "core/errortexts.h"
 #include "core/phonetext.h"
 #include "core/settings.h"
@@ -335,7 +336,7 @@ void TfrmCheckPrice::FillPanels() {
                                   vstStatistics->horizontalHeader()->sizeHint().height() +
                                   2 * vstStatistics->frameWidth());
 
-    const double missing = lstOperators.Price - Settings().fBallance;
+    const double missing = lstOperators.Price - Account().Balance();
     if (missing > 0)
         ShowNoMoney(missing, CurrencyDisplay(lstOperators.Currency));
     else if (m_errorCode == 0)

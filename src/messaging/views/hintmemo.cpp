@@ -1,15 +1,14 @@
 #include "messaging/views/hintmemo.h"
 
-#include <QCoreApplication>
+#include "core/handback.h"
+
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPainter>
-#include <QPointer>
 #include <QStyle>
 #include <QStyleOptionFocusRect>
 #include <QTextCursor>
-#include <QThreadPool>
 #include <QTimer>
 #include <QToolTip>
 
@@ -109,19 +108,14 @@ void TMemo::insertLongText(QString text) {
         QTimer::singleShot(0, this, &TMemo::InsertNextPieces);
         return;
     }
-    QPointer<TMemo> self(this);
-    QThreadPool::globalInstance()->start([self, text = std::move(text)] {
-        QString grouped = GroupNumberLines(text);
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, grouped = std::move(grouped)]() mutable {
-                if (!self)
-                    return;
-                self->m_pending = std::move(grouped);
-                self->InsertNextPieces();
-            },
-            Qt::QueuedConnection);
-    });
+    // The global pool: a tenth of a second at a million lines, and measured
+    // three to six times slower in wall time on the long-job pool.
+    RunOnPool(
+        this, [text = std::move(text)] { return GroupNumberLines(text); },
+        [this](QString grouped) {
+            m_pending = std::move(grouped);
+            InsertNextPieces();
+        });
 }
 
 void TMemo::InsertNextPieces() {

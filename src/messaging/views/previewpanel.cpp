@@ -4,17 +4,12 @@
 #include "service/formencoding.h"
 #include "widgets/linklabel.h"
 
-#include <QCoreApplication>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
-#include <QPointer>
-#include <QThreadPool>
 #include <QVBoxLayout>
-
-#include <memory>
 
 namespace {
 
@@ -106,31 +101,21 @@ void TPreviewPanel::ReserveCaption() {
 }
 
 void TPreviewPanel::Compute(std::function<TMessagePreview()> job) {
-    const quint64 generation = ++m_generation;
+    const TLatestOnly::TToken token = m_latest.Next();
     ++m_running;
-    QPointer<TPreviewPanel> self(this);
-    QThreadPool::globalInstance()->start([self, generation, job = std::move(job)] {
-        auto preview = std::make_shared<TMessagePreview>(job());
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, generation, preview] {
-                if (!self)
-                    return;
-                --self->m_running;
-                if (generation != self->m_generation)
-                    return;
-                self->m_preview = std::move(*preview);
-                self->m_current = std::min<int>(
-                    self->m_current, std::max(0, int(self->m_preview.phones.size()) - 1));
-                self->ShowCurrent();
-                Q_EMIT self->computed();
-            },
-            Qt::QueuedConnection);
+    RunLongJob(this, std::move(job), [this, token](TMessagePreview preview) {
+        --m_running;
+        if (!m_latest.IsLatest(token))
+            return;
+        m_preview = std::move(preview);
+        m_current = std::min<int>(m_current, std::max(0, int(m_preview.phones.size()) - 1));
+        ShowCurrent();
+        Q_EMIT computed();
     });
 }
 
 void TPreviewPanel::ShowNothing() {
-    ++m_generation; // a result on its way is no longer wanted
+    m_latest.Drop(); // a result on its way is no longer wanted
     m_preview = {};
     m_current = 0;
     ShowCurrent();

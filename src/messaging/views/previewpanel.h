@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/handback.h"
 #include "messaging/messagepreview.h"
 
 #include <QWidget>
@@ -11,7 +12,7 @@ class QPlainTextEdit;
 class TLinkLabel;
 
 // The message as the first recipients get it (up to five, one at a time with
-// "<" and ">"), with each one's counter. The work runs on a pool thread, so a
+// "<" and ">"), with each one's counter. The work runs as a long job, so a
 // list of a million numbers never holds up typing; only the newest result is
 // shown.
 class TPreviewPanel : public QWidget {
@@ -47,7 +48,7 @@ private:
 
     TMessagePreview m_preview;
     int m_current = 0;
-    quint64 m_generation = 0;
+    TLatestOnly m_latest;
     int m_running = 0;
     QLabel* lblPreviewTo;
     TLinkLabel* lblPreviewPrev;

@@ -2,38 +2,30 @@
 
 #include "widgets/named.h"
 
-#include "addressbooks/bookstore.h"
 #include "addressbooks/importpreview/importpreview.h"
 #include "addressbooks/importpreview/listfiledialog.h"
+#include "core/accountstate.h"
 #include "core/errortexts.h"
 #include "core/handback.h"
 #include "core/phonetext.h"
 #include "core/settings.h"
-#include "core/settingsstore.h"
 #include "core/textfile.h"
 #include "core/veluralng.h"
 #include "fileformats/phonelistio.h"
-#include "messaging/literules.h"
 #include "messaging/messagepreview.h"
 #include "messaging/sendrules.h"
 #include "messaging/templatefiles.h"
 #include "messaging/textrules.h"
 #include "messaging/views/hintmemo.h"
 #include "messaging/views/previewpanel.h"
-#include "messaging/views/sendquestions.h"
+#include "messaging/views/sendbooks.h"
 #include "messaging/views/templates.h"
-#include "service/actions/api3_getaddressbook.h"
-#include "service/decoders.h"
-#include "service/money.h"
-#include "service/records.h"
-#include "widgets/busybar.h"
 #include "widgets/checkgrid.h"
 #include "widgets/checkgridrecord.h"
 #include "widgets/droptarget.h"
 #include "widgets/linklabel.h"
 #include "widgets/translateform.h"
 #include "widgets/typedfilter.h"
-#include "widgets/widgetmarks.h"
 #include "widgets/workingcolor.h"
 
 #include <QApplication>
@@ -50,12 +42,9 @@
 #include <QTabWidget>
 #include <QTextBlock>
 #include <QTextCursor>
-#include <QThread>
 #include <QTimeEdit>
 #include <QTimer>
 #include <QToolTip>
-
-#include <memory>
 
 namespace {
 
@@ -153,6 +142,8 @@ TfrmSendSMS::TfrmSendSMS(QWidget* parent) : TEmbeddedView(parent) {
     connect(btnSend, &QPushButton::clicked, this, &TfrmSendSMS::btnSendClick);
     connect(lblSendRest, &TLinkLabel::clicked, this, &TfrmSendSMS::SendRest);
     m_run = new TMailingRun(this);
+    m_books = new TSendBooks(this);
+    connect(m_books, &TSendBooks::listed, this, &TfrmSendSMS::BooksListed);
     connect(m_run, &TMailingRun::requestStarting, this, &TfrmSendSMS::ShowProgress);
     connect(m_run, &TMailingRun::finished, this, &TfrmSendSMS::MailingFinished);
     connect(lbWhy, &TLinkLabel::clicked, this, [this] {
@@ -279,7 +270,7 @@ void TfrmSendSMS::Start() {
     }
     if (m_sending)
         return; // the mailing going out keeps the view as it is
-    if (lstAdressBooks.BookList.isEmpty() || !m_strNames.isEmpty() || Settings().bNeedReloadBooks)
+    if (m_booksChanged.Take() || lstAdressBooks.BookList.isEmpty() || !m_strNames.isEmpty())
         ReloadBooks();
     setEnabled(true);
     rdbImmediately->setChecked(true);
@@ -288,16 +279,15 @@ void TfrmSendSMS::Start() {
     edtInterval->setValue(1);
     chbControlNumber->setChecked(false);
     edtSmsLifetime->setCurrentIndex(0);
-    if (Settings().bNeedReloadTemplate || edtChooseTemplate->count() == 0)
+    if (m_templatesChanged.Take() || edtChooseTemplate->count() == 0)
         ReloadTemplates();
     if (!m_strText.isEmpty()) {
         mmMessage->setPlainText(m_strText);
         m_strText.clear();
     }
-    for (const QString& line : std::as_const(m_strPhones))
-        if (!line.trimmed().isEmpty())
-            mmManualInput->appendPlainText(line.trimmed());
-    m_strPhones.clear();
+    // A listing under way puts the numbers after the local books it lists.
+    if (!m_booksLoading)
+        AppendPresetPhones();
     mmMessage->setReadOnly(false);
     chbTranslit->setEnabled(true);
     chbAddLink->setEnabled(true);
@@ -326,6 +316,8 @@ void TfrmSendSMS::ClearList(bool bFull) {
     chbControlNumber->setChecked(false);
     edtSmsLifetime->setCurrentIndex(0);
     if (bFull) {
+        m_books->Drop();
+        m_booksLoading = false;
         lstAdressBooks = {};
         vstAddressBooks->gridModel()->setRecordCount(0);
     } else {
@@ -377,40 +369,34 @@ void TfrmSendSMS::ReloadBooks() {
     vstAddressBooks->gridModel()->setRecordCount(0);
     mmManualInput->clear();
     pcRecipients->setCurrentIndex(0);
-    for (const QString& name : ListLocalBooks(m_strLogin)) {
-        bool preset = false;
-        for (qsizetype i = 0; i < m_strBooks.size(); ++i)
-            preset =
-                preset || (m_strBooks.at(i) == QLatin1String("0") && m_strNames.value(i) == name);
-        AddBookRow(
-            QStringLiteral("%1 [%2]").arg(name).arg(CountBookLines(BookFilePath(m_strLogin, name))),
-            QStringLiteral("0"), preset);
-    }
-    int code = 0;
-    if (!CallAPI3GetAddressBook(
-            m_strLogin, m_strPassword, this,
-            TBytesHandler{[this](const QByteArray& answer) { respAddressBooks(answer); }},
-            QString(), code))
-        respAddressBooks({});
+    m_booksLoading = true;
+    m_books->Load(Session(), m_strLogin);
 }
 
-void TfrmSendSMS::respAddressBooks(const QByteArray& answer) {
-    QStringList books;
-    const TAnswer result = ParseAddressBookList(answer, books, true);
-    if (result.ok) {
-        for (const QString& line : books) {
-            const qsizetype colon = line.indexOf(u':');
-            const QString id = line.left(colon);
-            const QString display = line.mid(colon + 1);
-            if (colon <= 0 || id == QLatin1String("0") || display.trimmed().isEmpty())
-                continue;
-            AddBookRow(display, id, m_strBooks.contains(id));
-        }
+void TfrmSendSMS::BooksListed(const TAddressBookList& local, const TAddressBookList& online) {
+    m_booksLoading = false;
+    for (qsizetype i = 0; i < local.BookList.size(); ++i) {
+        const QString name = BookNameFromDisplay(local.BookList.at(i));
+        bool preset = false;
+        for (qsizetype j = 0; j < m_strBooks.size(); ++j)
+            preset =
+                preset || (m_strBooks.at(j) == QLatin1String("0") && m_strNames.value(j) == name);
+        AddBookRow(local.BookList.at(i), local.StatusList.at(i), preset);
     }
+    AppendPresetPhones();
+    for (qsizetype i = 0; i < online.BookList.size(); ++i)
+        AddBookRow(online.BookList.at(i), online.StatusList.at(i),
+                   m_strBooks.contains(online.StatusList.at(i)));
     m_strBooks.clear();
     m_strNames.clear();
     edtSmsLifetime->setCurrentIndex(0);
-    Settings().bNeedReloadBooks = false;
+}
+
+void TfrmSendSMS::AppendPresetPhones() {
+    for (const QString& line : std::as_const(m_strPhones))
+        if (!line.trimmed().isEmpty())
+            mmManualInput->appendPlainText(line.trimmed());
+    m_strPhones.clear();
 }
 
 void TfrmSendSMS::AddBookRow(const QString& display, const QString& id, bool check) {
@@ -476,7 +462,6 @@ void TfrmSendSMS::ReloadTemplates() {
     edtChooseTemplate->clear();
     edtChooseTemplate->addItems(ListTemplateNames(m_strLogin));
     edtChooseTemplate->setCurrentIndex(-1);
-    Settings().bNeedReloadTemplate = false;
 }
 
 void TfrmSendSMS::TemplateChosen(int index) {
@@ -498,7 +483,8 @@ void TfrmSendSMS::SaveTemplate() {
         return;
     edtChooseTemplate->addItem(name);
     edtChooseTemplate->setCurrentIndex(-1);
-    Settings().bNeedReloadTemplate2 = true;
+    Account().Changed(TAccount::TData::Templates);
+    m_templatesChanged.Take(); // listed here already
 }
 
 // --- Message --------------------------------------------------------------------
@@ -546,18 +532,18 @@ void TfrmSendSMS::UpdatePreviewRecipients() {
         TListForSend list;
         QStringList rows;
     };
-    RunLatestOnPool(
+    RunLatestLongJob(
         this, m_previewRecipients,
-        [books = lstAdressBooks, checked, login = m_strLogin,
+        [books = lstAdressBooks, checked, readBook = LocalBookReader(m_strLogin),
          typed = mmManualInput->toPlainText()] {
             TBuilt built;
             QString error;
             // A book that cannot be read now is told at Send; the preview goes without it.
-            const auto readBook = [&login](const QString& name, QStringList* lines, QString*) {
-                *lines = ReadBookLines(BookFilePath(login, name));
+            const auto readable = [&readBook](const QString& name, QStringList* lines, QString*) {
+                readBook(name, lines, nullptr);
                 return true;
             };
-            BuildProSendList(books, checked, typed.split(u'\n'), readBook, built.list, &error,
+            BuildProSendList(books, checked, typed.split(u'\n'), readable, built.list, &error,
                              &built.rows);
             return built;
         },
@@ -651,265 +637,4 @@ void TfrmSendSMS::ControlNumberChanged() {
         }
     }
     edtControlNumber->setStyleSheet(IsValidPhone(text) ? QString() : QStringLiteral("color: red;"));
-}
-
-// --- Send ---------------------------------------------------------------------------
-
-void TfrmSendSMS::btnSendClick() {
-    if (m_sending || m_priceDialog)
-        return;
-    const QString from = edtSmsFrom->currentText().trimmed();
-    if (from.isEmpty()) {
-        QMessageBox::warning(this, GetWinTitle(),
-                             LangString(QStringLiteral("messages"), QStringLiteral("noFrom"),
-                                        QStringLiteral("The sender field is blank. Please fill "
-                                                       "the sender field and try again.")));
-        edtSmsFrom->setFocus();
-        return;
-    }
-    edtSmsFrom->setEditText(from);
-    lbRes->hide();
-    lbWhy->hide();
-
-    TCheckPriceInput composed;
-    TMailingMessage& mailing = composed.mailing;
-    mailing.from = from;
-    if (rdbSendAtTime->isChecked()) {
-        const QDateTime local(edtSendAtTime->date(), edtSendAtTime2->time());
-        if (local <= QDateTime::currentDateTime()) {
-            QMessageBox::warning(this, GetWinTitle(),
-                                 LangString(QStringLiteral("SendSms"),
-                                            QStringLiteral("IncorrectDate"),
-                                            QStringLiteral("Incorrect date")));
-            edtSendAtTime->setFocus();
-            return;
-        }
-        composed.shownTime = QLocale::system().toString(local, QLocale::ShortFormat);
-        mailing.dateTime = ScheduleToUtc(local);
-    }
-    if (chbSendByParts->isChecked()) {
-        mailing.batch = edtSmsPerTransaction->text();
-        mailing.batchInterval = edtInterval->text();
-    }
-    if (chbControlNumber->isChecked() && !edtControlNumber->text().isEmpty()) {
-        if (!IsValidPhone(edtControlNumber->text())) {
-            QMessageBox::warning(this, GetWinTitle(), Text("WrongCN", "Wrong control number"));
-            pcOptions->setCurrentIndex(1);
-            edtControlNumber->setFocus();
-            return;
-        }
-        mailing.controlNumber = edtControlNumber->text();
-    }
-    mailing.smsLifetime = LifetimeValue(edtSmsLifetime->currentIndex());
-    mailing.message = mmMessage->toPlainText();
-
-    QList<bool> checked;
-    TCheckGridModel* model = vstAddressBooks->gridModel();
-    checked.reserve(model->recordCount());
-    for (int record = 0; record < model->recordCount(); ++record)
-        checked.append(model->isChecked(record));
-
-    // Local books are read and a million typed numbers checked off the UI
-    // thread; the view waits busy meanwhile. A thread of its own: on the shared
-    // pool it would wait behind the preview of the same million numbers.
-    struct TBuilt {
-        bool ok = false;
-        TListForSend list;
-        QString error;
-        QString badLine; // of the typed numbers, when none was taken
-        TMailingPrint print;
-    };
-    auto built = std::make_shared<TBuilt>();
-    QThread* worker = QThread::create([built, books = lstAdressBooks, checked, login = m_strLogin,
-                                       typed = mmManualInput->toPlainText(), from,
-                                       message = mailing.message] {
-        const auto readBook = [&login](const QString& name, QStringList* lines, QString* error) {
-            bool ok = false;
-            *lines = ReadBookLines(BookFilePath(login, name), &ok, error);
-            return ok;
-        };
-        QStringList rows;
-        const QStringList lines = typed.split(u'\n');
-        built->ok =
-            BuildProSendList(books, checked, lines, readBook, built->list, &built->error, &rows);
-        if (!built->ok && built->error.isEmpty())
-            built->badLine = FirstBadLineText(lines);
-        // The numbers of local books carry their columns as personal values.
-        FillListPersonal(built->list.PhoneList, built->list.PersonalList, message, rows);
-        built->print =
-            MailingPrint(login, from, message, built->list.PhoneList, built->list.BookList);
-    });
-    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
-    connect(worker, &QThread::finished, this, [this, built, composed]() mutable {
-        SetSending(false);
-        if (!built->ok) {
-            QString text = built->error;
-            if (text.isEmpty()) {
-                text =
-                    LangString(QStringLiteral("messages"), QStringLiteral("msgInvalidRecipients"),
-                               QStringLiteral("Invalid recipient list"));
-                if (!built->badLine.isEmpty())
-                    text += QStringLiteral("\r\n") + built->badLine;
-            }
-            QMessageBox::warning(this, GetWinTitle(), text);
-            return;
-        }
-        composed.sendList = std::move(built->list);
-        m_mailing = std::move(composed);
-        m_print = built->print;
-        if (AskBeforeSending())
-            OpenPriceCheck();
-    });
-    SetSending(true);
-    lblProgress->clear();
-    worker->start();
-}
-
-void TfrmSendSMS::SendRest() {
-    if (m_sending || m_priceDialog || m_rest.sendList.TransCount <= 0)
-        return;
-    m_mailing = m_rest;
-    // The rest completes the mailing it was left of.
-    m_print = m_restPrint;
-    OpenPriceCheck();
-}
-
-bool TfrmSendSMS::AskBeforeSending() {
-    if (m_rest.sendList.TransCount > 0 && m_print == m_restPrint) {
-        switch (AskRestOrEverything(this)) {
-        case TRestOrEverything::Rest:
-            SendRest();
-            return false;
-        case TRestOrEverything::Everything:
-            return true;
-        case TRestOrEverything::Cancel:
-            return false;
-        }
-    }
-    if (const std::optional<TMailingSent> sent = m_memory->SentBefore(m_print))
-        return AskSendAgain(this, *sent);
-    return true;
-}
-
-void TfrmSendSMS::OpenPriceCheck() {
-    m_run->SetAccount(m_strLogin, m_strPassword);
-    m_priceDialog = new TfrmCheckPrice(m_mailing, m_run, m_showErrorHelp, this);
-    m_priceDialog->setAttribute(Qt::WA_DeleteOnClose);
-    m_priceDialog->setWindowModality(Qt::ApplicationModal);
-    connect(m_priceDialog, &TfrmCheckPrice::confirmed, this, &TfrmSendSMS::PriceConfirmed);
-    m_priceDialog->open();
-}
-
-void TfrmSendSMS::PriceConfirmed(const QString& option) {
-    MoveSenderToTop(m_mailing.mailing.from);
-    Settings().bNeedReloadStatistics = true;
-    // What goes out now is either the rest itself or a new mailing.
-    m_rest = {};
-    lbRes->hide();
-    lbWhy->hide();
-    SetSending(true);
-    m_run->SetAccount(m_strLogin, m_strPassword);
-    m_run->Send(m_mailing.mailing, m_mailing.sendList, option, m_print);
-}
-
-void TfrmSendSMS::ShowProgress(int number, int total) {
-    lblProgress->setText(FormatLangText(Text("Progress", "Sending: request %d of %d"),
-                                        {QString::number(number), QString::number(total)}));
-}
-
-void TfrmSendSMS::MailingFinished(const TMailingOutcome& outcome) {
-    SetSending(false);
-    if (outcome.complete) {
-        lbSent->setText(WentOutLine(outcome.at));
-        lbSent->show();
-        if (outcome.totalCost != 0) {
-            const QString total = FormatCost(outcome.totalCost, outcome.currency);
-            auto* box = new QMessageBox(
-                QMessageBox::Information, GetWinTitle(),
-                FormatLangText(LangString(QStringLiteral("messages"),
-                                          QStringLiteral("MesHasBeenSent"),
-                                          QStringLiteral("Your message has been sent\r\nThe "
-                                                         "cost of sending totaled %s.")),
-                               {total})
-                    .replace(QStringLiteral("\r\n"), QStringLiteral("\n")),
-                QMessageBox::Ok, this);
-            box->setObjectName(QStringLiteral("msgSent"));
-            box->setAttribute(Qt::WA_DeleteOnClose);
-            box->open();
-        }
-        Q_EMIT NeedAccountInfo();
-        return;
-    }
-    const auto partName = [this](const QString& bookId) { return PartName(bookId); };
-    const QStringList lines = MailingFailureLines(outcome, partName);
-    // Part of the mailing is out (or may be): the rest is offered on its own.
-    const bool partlyOut = !outcome.sent.isEmpty() || !outcome.refused;
-    if (partlyOut && outcome.rest.TransCount > 0) {
-        m_rest = m_mailing;
-        m_rest.sendList = outcome.rest;
-        m_restPrint = m_print;
-    }
-    ShowResult(outcome.code, lines.join(u'\n'));
-    UpdateRestOffer();
-    if (partlyOut)
-        Q_EMIT NeedAccountInfo();
-}
-
-void TfrmSendSMS::UpdateRestOffer() {
-    lblSendRest->setVisible(!m_sending && m_rest.sendList.TransCount > 0);
-}
-
-QString TfrmSendSMS::PartName(const QString& bookId) const {
-    if (bookId.isEmpty())
-        return LangCount(kSection, QStringLiteral("Numbers"), m_mailing.sendList.PhoneList.size(),
-                         QStringLiteral("%d number"), QStringLiteral("%d numbers"));
-    const qsizetype row = lstAdressBooks.StatusList.indexOf(bookId);
-    return ManualInputBookLine(row < 0 ? bookId : lstAdressBooks.BookList.at(row));
-}
-
-void TfrmSendSMS::SetSending(bool sending) {
-    m_sending = sending;
-    for (QWidget* input : std::initializer_list<QWidget*>{
-             edtSmsFrom, mmMessage, edtChooseTemplate, lblAddTemplate, chbTranslit, chbAddLink,
-             lbFromFile, lblClear, pcRecipients, pcOptions})
-        input->setEnabled(!sending);
-    prbProgress->setVisible(sending);
-    lblProgress->setVisible(sending);
-    if (sending)
-        lbSent->hide();
-    UpdateSendButton();
-    UpdateRestOffer();
-}
-
-// --- Result line ------------------------------------------------------------------
-
-void TfrmSendSMS::ShowResult(int code, const QString& text) {
-    QFont font = lbRes->font();
-    switch (ErrorDisplayFor(code)) {
-    case TErrorDisplay::Unchanged:
-        return;
-    case TErrorDisplay::Success:
-        lbRes->setStyleSheet(QStringLiteral("color: green;"));
-        font.setBold(false);
-        font.setItalic(false);
-        font.setPointSize(13);
-        lbRes->setWordWrap(false);
-        lbRes->setFont(font);
-        lbRes->setText(text);
-        lbRes->hide();
-        lbWhy->hide();
-        return;
-    case TErrorDisplay::Error:
-        lbRes->setStyleSheet(QStringLiteral("color: red;"));
-        font.setBold(true);
-        font.setItalic(false);
-        font.setPointSize(8);
-        lbRes->setWordWrap(true);
-        lbRes->setFont(font);
-        lbRes->setText(text);
-        lbRes->show();
-        AttachErrorCode(lbWhy, code);
-        lbWhy->show();
-        return;
-    }
 }

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "core/accountstate.h"
 #include "core/handback.h"
 #include "messaging/phonerules.h"
 #include "messaging/sendmemory.h"
 #include "messaging/views/checkprice.h"
+#include "messaging/views/sendbooks.h"
 #include "messaging/views/sendsmsui.h"
 #include "widgets/embeddedview.h"
 
@@ -70,7 +72,9 @@ private:
     // A name typed since the last one used joins the names as the newest.
     void KeepTypedSender();
     void ReloadBooks();
-    void respAddressBooks(const QByteArray& answer);
+    void BooksListed(const TAddressBookList& local, const TAddressBookList& online);
+    // The numbers preset for the next Start, after those typed.
+    void AppendPresetPhones();
     void AddBookRow(const QString& display, const QString& id, bool check);
     void BookToggled(int record, bool checked);
     void ManualInputLeft();
@@ -111,9 +115,16 @@ private:
     QStringList m_strBooks, m_strNames, m_strPhones;
     QString m_strText;
 
+    TServiceSession Session() const { return {m_strLogin, m_strPassword}; }
+
     TAddressBookList lstAdressBooks;
+    TSendBooks* m_books;
+    bool m_booksLoading = false;
+    TChangeMark m_booksChanged{TAccount::TData::Books, this};
+    TChangeMark m_templatesChanged{TAccount::TData::Templates, this};
     bool bOverflow = false;
     TMailingRun* m_run;
+    TLatestOnly m_listBuild;
     TCheckPriceInput m_mailing; // the mailing being priced or sent
     TMailingPrint m_print;      // of the whole mailing being priced or sent
     TSendMemoryHold m_memory;

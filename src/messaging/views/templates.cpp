@@ -2,7 +2,6 @@
 
 #include "widgets/named.h"
 
-#include "core/settings.h"
 #include "core/veluralng.h"
 #include "messaging/templatefiles.h"
 #include "messaging/textrules.h"
@@ -259,7 +258,7 @@ void TfrmTemplateSms::Start() {
     }
     setEnabled(true);
     EnsureTemplateFolder(m_strLogin);
-    if (lstTemplate.IsEmpty() || Settings().bNeedReloadTemplate2)
+    if (m_templatesChanged.Take() || lstTemplate.IsEmpty())
         LoadList();
 }
 
@@ -287,7 +286,7 @@ void TfrmTemplateSms::LoadList(const QString& focusName) {
     model->setRecordCount(int(lstTemplate.Count()));
     if (focus >= 0)
         vstTemplates->setFocusedRecord(focus);
-    Settings().bNeedReloadTemplate2 = false;
+    m_templatesChanged.Take();
     UpdateFooter();
 }
 
@@ -295,10 +294,15 @@ void TfrmTemplateSms::UpdateFooter() {
     lblRemove->setEnabled(vstTemplates->gridModel()->checkedCount() > 0);
 }
 
+void TfrmTemplateSms::TemplatesChanged() {
+    Account().Changed(TAccount::TData::Templates);
+    m_templatesChanged.Take();
+}
+
 void TfrmTemplateSms::AddTemplate() {
     if (SaveNewTemplate(this, m_strLogin, {}, {}).isEmpty())
         return;
-    Settings().bNeedReloadTemplate = true;
+    TemplatesChanged();
     LoadList();
 }
 
@@ -316,7 +320,7 @@ bool TfrmTemplateSms::WriteAfterEdit(const QString& oldName, const QString& newN
         ShowWriteFailed(this, newName);
         return false;
     }
-    Settings().bNeedReloadTemplate = true;
+    TemplatesChanged();
     return true;
 }
 
@@ -358,7 +362,7 @@ void TfrmTemplateSms::RemoveTemplate() {
         return;
     lstTemplate.DeleteRow(record);
     vstTemplates->gridModel()->recordsRemoved({record});
-    Settings().bNeedReloadTemplate = true;
+    TemplatesChanged();
     UpdateFooter();
 }
 
@@ -375,7 +379,7 @@ void TfrmTemplateSms::RemoveChecked() {
         return;
     for (const int record : checked)
         QFile::remove(TemplateFilePath(m_strLogin, lstTemplate.Name.at(record)));
-    Settings().bNeedReloadTemplate = true;
+    TemplatesChanged();
     LoadList();
 }
 

@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QStringList>
 
+#include "core/accountstate.h"
 #include "core/parallellists.h"
 
 class QLabel;
@@ -89,7 +90,10 @@ private:
     void SendTemplate();
     void ShowMenu(const QPoint& pos);
     bool WriteAfterEdit(const QString& oldName, const QString& newName, const QString& text);
+    // Tells the other views; this list is changed in place or listed anew.
+    void TemplatesChanged();
 
+    TChangeMark m_templatesChanged{TAccount::TData::Templates, this};
     QLabel* lblTitle;
     TLinkLabel* lblAdd;
     TLinkLabel* lblRemove;
