@@ -314,16 +314,29 @@ int ListContactsCommand(const QString& path) {
     const TImportSample sample = ReadImportSample(path, kind);
     if (!sample.result.Ok())
         return PrintLines({}, false, sample.result.error);
-    TImportContacts contacts;
-    const TReadResult read =
-        ReadImportContacts(path, kind, GuessImportLayout(sample.rows), &contacts);
-    const int code = PrintLines(contacts.rows, read.Ok(), read.error);
-    if (read.Ok() && contacts.widest > kMaxImportColumns)
-        PrintLine(stderr, LeftOutColumnsText(contacts.widest));
+    // Rows go out as they are taken: only the repeat keys are kept.
+    TContactCollector collector(GuessImportLayout(sample.rows));
+    TLinePrinter out;
+    qsizetype count = 0;
+    qsizetype widest = 0;
+    const TReadResult read = ReadImportRecords(
+        path, kind,
+        [&](const QStringList& fields, qint64 line) {
+            collector.Add(fields, line);
+            for (const QString& row : collector.TakeRows()) {
+                out.Add(row);
+                ++count;
+            }
+            return true;
+        },
+        {}, &widest);
+    const int code = out.Finish(read.Ok(), read.error);
+    if (read.Ok() && widest > kMaxImportColumns)
+        PrintLine(stderr, LeftOutColumnsText(widest));
     if (read.Ok())
         std::fprintf(stderr, "contacts %lld, repeats %lld, invalid %lld\n",
-                     static_cast<long long>(contacts.rows.size()),
-                     static_cast<long long>(contacts.repeats),
-                     static_cast<long long>(contacts.invalid));
+                     static_cast<long long>(count),
+                     static_cast<long long>(collector.Contacts().repeats),
+                     static_cast<long long>(collector.Contacts().invalid));
     return code;
 }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <type_traits>
+#include <utility>
 
 namespace {
 
@@ -20,6 +21,15 @@ constexpr std::array<bool, 0x81> MakeUnchangedTable() {
     return table;
 }
 constexpr auto kUnchanged = MakeUnchangedTable();
+
+// The width of each byte in AppendEncodedUtf8's output (C2 80 aside).
+constexpr std::array<unsigned char, 256> MakeEncodedWidthTable() {
+    std::array<unsigned char, 256> table{};
+    for (int b = 0; b < 256; ++b)
+        table[b] = b < 0x80 && kUnchanged[b] ? 1 : b == '\t' ? 6 : 3;
+    return table;
+}
+constexpr auto kEncodedWidth = MakeEncodedWidthTable();
 
 constexpr char kHex[] = "0123456789ABCDEF";
 constexpr char kLowerHex[] = "0123456789abcdef";
@@ -142,6 +152,22 @@ void AppendEncodedUtf8(QByteArray& out, QByteArrayView utf8) {
     out.resize(to - out.data());
 }
 
+// The size AppendEncodedUtf8 gives utf8, without making it.
+qint64 EncodedUtf8Size(QByteArrayView utf8) {
+    const auto* from = reinterpret_cast<const unsigned char*>(utf8.data());
+    const auto* const end = from + utf8.size();
+    qint64 size = 0;
+    for (; from < end; ++from) {
+        if (*from == 0xC2 && from + 1 < end && from[1] == 0x80) {
+            ++size;
+            ++from;
+            continue;
+        }
+        size += kEncodedWidth[*from];
+    }
+    return size;
+}
+
 // The value encoded with its TABs as CR LF.
 void AppendEncodedValue(QByteArray& out, QStringView value) {
     for (qsizetype tab = value.indexOf(u'\t'); tab >= 0; tab = value.indexOf(u'\t')) {
@@ -223,7 +249,10 @@ QByteArray FormBody(const TFormLines& lines) {
             places.append({body.size(), &line.late});
             body.append(line.late.width, ' ');
         } else if (line.writer) {
-            line.writer([&body](QByteArrayView piece) { AppendEncodedUtf8(body, piece); });
+            line.writer([&body](QByteArrayView piece) {
+                AppendEncodedUtf8(body, piece);
+                return true;
+            });
         } else {
             AppendEncodedValue(body, line.value);
         }
@@ -239,9 +268,78 @@ QByteArray FormBody(const TFormLines& lines) {
     return body;
 }
 
+TFormBodyStream::TFormBodyStream(const TFormLines& lines) {
+    struct TPlace {
+        qsizetype part;
+        qsizetype at;
+        const TLateValue* late;
+    };
+    QList<TPlace> places;
+    QByteArray head;
+    for (const TFormLine& line : lines) {
+        if (&line != &lines.first())
+            head += '&';
+        head += line.name.toLatin1();
+        head += '=';
+        if (line.late.value) {
+            places.append({m_parts.size(), head.size(), &line.late});
+            head.append(line.late.width, ' ');
+        } else if (line.writer) {
+            m_parts.append({std::exchange(head, {}), line.writer});
+            line.writer([this](QByteArrayView piece) {
+                m_size += EncodedUtf8Size(piece);
+                return true;
+            });
+        } else {
+            AppendEncodedValue(head, line.value);
+        }
+    }
+    m_parts.append({std::move(head)});
+    for (const TPlace& place : places) {
+        QByteArray value;
+        AppendEncodedValue(value, place.late->value());
+        Q_ASSERT(value.size() == place.late->width);
+        m_parts[place.part].bytes.replace(place.at, place.late->width, value);
+    }
+    for (const TPart& part : m_parts)
+        m_size += part.bytes.size();
+}
+
+bool TFormBodyStream::Write(const std::function<bool(QByteArrayView piece)>& send) const {
+    // Large enough that a socket write is worth its call, small enough to stay
+    // in the cache.
+    constexpr qsizetype kPiece = 256 << 10;
+    QByteArray out;
+    out.reserve(4 * kPiece);
+    bool sending = true;
+    const auto flush = [&](qsizetype atLeast) {
+        if (out.size() >= atLeast && !out.isEmpty()) {
+            sending = send(out);
+            out.resize(0);
+        }
+        return sending;
+    };
+    for (const TPart& part : m_parts) {
+        out += part.bytes;
+        if (!flush(kPiece))
+            return false;
+        if (!part.writer)
+            continue;
+        part.writer([&](QByteArrayView piece) {
+            AppendEncodedUtf8(out, piece);
+            return flush(kPiece);
+        });
+        if (!sending)
+            return false;
+    }
+    return flush(0);
+}
+
 void WritePhonesJSON(const TTextList& phones, const TTextList& values, const TValueSink& sink) {
-    if (values.size() > phones.size())
-        return sink("[]");
+    if (values.size() > phones.size()) {
+        sink("[]");
+        return;
+    }
     constexpr qsizetype kPiece = 32 * 1024;
     QByteArray out;
     out.reserve(kPiece + 256);
@@ -263,7 +361,8 @@ void WritePhonesJSON(const TTextList& phones, const TTextList& values, const TVa
         }
         out += ']';
         if (out.size() >= kPiece) {
-            sink(out);
+            if (!sink(out))
+                return;
             out.resize(0);
         }
     }
@@ -273,7 +372,10 @@ void WritePhonesJSON(const TTextList& phones, const TTextList& values, const TVa
 
 QString PhonesToJSON(const QStringList& phones, const QStringList& values) {
     QByteArray json;
-    WritePhonesJSON(phones, values, [&json](QByteArrayView piece) { json += piece; });
+    WritePhonesJSON(phones, values, [&json](QByteArrayView piece) {
+        json += piece;
+        return true;
+    });
     return QString::fromUtf8(json);
 }
 
