@@ -58,6 +58,7 @@ private:
     QStringList m_items;
     QByteArray m_lines;
     bool m_fromLines = false;
+    bool m_lfOnly = false; // lines end with LF alone
     qsizetype m_count = 0;
 };
 

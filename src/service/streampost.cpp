@@ -105,7 +105,8 @@ private:
     // was all sent.
     bool Drain(qint64 queued) {
         while (m_socket.bytesToWrite() > queued) {
-            if (m_socket.bytesAvailable() > 0 || !m_socket.waitForBytesWritten(Wait()))
+            if (m_socket.bytesAvailable() > 0 || m_deadline.hasExpired() ||
+                !m_socket.waitForBytesWritten(Wait()))
                 return false;
         }
         return m_socket.bytesAvailable() == 0;
@@ -113,7 +114,7 @@ private:
 
     // Waits for more of the answer; false at its end or on a failure.
     bool More() {
-        return m_socket.state() == QAbstractSocket::ConnectedState &&
+        return m_socket.state() == QAbstractSocket::ConnectedState && !m_deadline.hasExpired() &&
                m_socket.waitForReadyRead(Wait());
     }
 
