@@ -160,9 +160,8 @@ void Measure(int count, const QString& cli, int runs, const QString& base, QTemp
 
     std::printf("recipients      %d (body %.1f MB), best of %d runs\n", count, bodyBytes / 1e6,
                 runs);
-    std::printf("velura-sms-cli  %.2f s, CPU %.2f s, peak %ld MB, exit %d (%s)\n",
-                cliRun.seconds, cliRun.cpu, cliMb, cliRun.exitCode,
-                cliRun.out.left(60).constData());
+    std::printf("velura-sms-cli  %.2f s, CPU %.2f s, peak %ld MB, exit %d (%s)\n", cliRun.seconds,
+                cliRun.cpu, cliMb, cliRun.exitCode, cliRun.out.left(60).constData());
     std::printf("curl            %.2f s, CPU %.2f s (%s)\n", curlRun.seconds, curlRun.cpu,
                 curlRun.out.left(60).constData());
     std::printf("ratio           wall %.2f, CPU %.2f\n\n", cliRun.seconds / curlRun.seconds,
@@ -178,7 +177,7 @@ int main(int argc, char* argv[]) {
                                   ? QList<int>{QByteArray(argv[1]).toInt()}
                                   : QList<int>{1'000'000, 3'000'000};
     const QString cli = argc > 2 && argv[2][0] != '\0' ? QString::fromLocal8Bit(argv[2])
-                                                        : QStringLiteral(VELURA_CLI_PATH);
+                                                       : QStringLiteral(VELURA_CLI_PATH);
     const int runs = argc > 3 ? std::max(1, QByteArray(argv[3]).toInt()) : 2;
 
     QTemporaryDir dir;

@@ -44,8 +44,8 @@ bool ReadFileInput(const QString& path, QByteArray* value, std::shared_ptr<QFile
     uchar* const map =
         read == TFileRead::Ok && file->size() > 0 ? file->map(0, file->size()) : nullptr;
     if (map != nullptr) {
-        const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(map),
-                                                         qsizetype(file->size()));
+        const QByteArray bytes =
+            QByteArray::fromRawData(reinterpret_cast<const char*>(map), qsizetype(file->size()));
         *value = TextAsUtf8(bytes);
         if (value->constData() == bytes.constData())
             *mapped = std::move(file);

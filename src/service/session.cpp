@@ -45,8 +45,12 @@ void TServiceSession::SendStreamed(QObject* context, const TActionForm& form,
                   const TPostResult result = PostFormStreamed(
                       ActionUrl(form.name), lines, ActionPostOptions(form.listAnswer, true));
                   if (alive)
-                      done({true, result.answered ? result.bytes : result.text.toUtf8(), 0, {},
-                            false, false});
+                      done({true,
+                            result.answered ? result.bytes : result.text.toUtf8(),
+                            0,
+                            {},
+                            false,
+                            false});
               });
 }
 

@@ -65,16 +65,15 @@ private:
         const bool tls = m_url.scheme() == QLatin1String("https");
         if (tls && !QSslSocket::supportsSsl())
             return PostFailure::kHttpError;
-        const QDeadlineTimer connectBy(std::min<qint64>(m_options.connectTimeoutMs,
-                                                        m_deadline.remainingTime()));
+        const QDeadlineTimer connectBy(
+            std::min<qint64>(m_options.connectTimeoutMs, m_deadline.remainingTime()));
         const quint16 port = quint16(m_url.port(tls ? 443 : 80));
         if (tls)
             m_socket.connectToHostEncrypted(m_url.host(), port);
         else
             m_socket.connectToHost(m_url.host(), port);
-        const bool connected =
-            tls ? m_socket.waitForEncrypted(int(connectBy.remainingTime()))
-                : m_socket.waitForConnected(int(connectBy.remainingTime()));
+        const bool connected = tls ? m_socket.waitForEncrypted(int(connectBy.remainingTime()))
+                                   : m_socket.waitForConnected(int(connectBy.remainingTime()));
         return connected ? QString() : ConnectFailure(m_socket.error());
     }
 
@@ -230,6 +229,7 @@ private:
 
 } // namespace
 
-TPostResult PostFormStreamed(const QUrl& url, const TFormLines& lines, const TPostOptions& options) {
+TPostResult PostFormStreamed(const QUrl& url, const TFormLines& lines,
+                             const TPostOptions& options) {
     return TStreamedPost(url, options).Run(lines);
 }

@@ -39,8 +39,8 @@ class TPost {
 public:
     TPost(const QString& domain, TFormLines lines, TPostOptions options)
         : m_thread(QThread::create([this, domain, lines = std::move(lines), options] {
-              m_result = PostFormStreamed(QUrl("http://" + domain + "/sms/3.0/sendSmsGroup"),
-                                          lines, options);
+              m_result = PostFormStreamed(QUrl("http://" + domain + "/sms/3.0/sendSmsGroup"), lines,
+                                          options);
               m_done = true;
           })) {
         m_thread->start();
@@ -69,7 +69,8 @@ public:
                 if (m_answered || !socket->peek(64 << 10).contains("\r\n\r\n"))
                     return;
                 m_answered = true;
-                const QByteArray json = R"({"error":"Request body is larger than 64 KB","code":207})";
+                const QByteArray json =
+                    R"({"error":"Request body is larger than 64 KB","code":207})";
                 socket->write("HTTP/1.1 413 Payload Too Large\r\nContent-Type: "
                               "application/json\r\nConnection: close\r\nContent-Length: " +
                               QByteArray::number(json.size()) + "\r\n\r\n" + json);
@@ -109,7 +110,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("mode");
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");
-        QTest::addColumn<qint64>("announced"); // or the bytes streamed
+        QTest::addColumn<qint64>("announced");  // or the bytes streamed
         QTest::addColumn<QByteArray>("result"); // the answer's bytes, or the failure number
         const auto row = [](const char* name, TFakeServer::TMode mode, int status,
                             const QByteArray& body, qint64 announced, const QByteArray& result) {
@@ -162,9 +163,12 @@ private Q_SLOTS:
     void noConnection_data() {
         QTest::addColumn<QString>("where");
         QTest::addColumn<QString>("result");
-        QTest::newRow("nothing listening") << "closed" << "599";
-        QTest::newRow("no connection within the connect time-out") << "stalled" << "-401";
-        QTest::newRow("no host") << "" << "-403";
+        QTest::newRow("nothing listening") << "closed"
+                                           << "599";
+        QTest::newRow("no connection within the connect time-out") << "stalled"
+                                                                   << "-401";
+        QTest::newRow("no host") << ""
+                                 << "-403";
     }
     void noConnection() {
         QFETCH(QString, where);
