@@ -8,19 +8,17 @@
 // code and text.
 // Usage: bench_cli_sendsmsgroup [N] [CLI] [RUNS]  (CLI: another build's
 // velura-sms-cli, to compare; "" for this build's).
+#include "benchkeys.h"
 #include "core/endpoints.h"
 #include "core/startup.h"
 #include "service/actions/api3_sendsmsgroup.h"
-#include "service/apikeys.h"
 #include "service/formencoding.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <sys/resource.h>
 
@@ -76,23 +74,6 @@ void KeepBest(TRun& best, const TRun& run) {
     best.cpu = cpu;
 }
 
-TApiKeys Keys(const QString& login, const QString& password) {
-    QEventLoop loop;
-    TKeysResult keys;
-    bool done = false;
-    FetchKeys(login, password, false, &loop, [&](const TKeysResult& result) {
-        keys = result;
-        done = true;
-        loop.quit();
-    });
-    QTimer::singleShot(60'000, &loop, &QEventLoop::quit);
-    if (!done)
-        loop.exec();
-    if (!keys.ok)
-        std::fprintf(stderr, "no keys: %d\n", keys.status);
-    return keys.keys;
-}
-
 void Measure(int count, const QString& cli, int runs, const QString& base, QTemporaryDir& dir) {
     const QString login = QStringLiteral("demo@velura.example");
     const QString password = QStringLiteral("demo1234");
@@ -139,7 +120,7 @@ void Measure(int count, const QString& cli, int runs, const QString& base, QTemp
     QFile body(bodyPath);
     body.open(QIODevice::WriteOnly);
     body.write(FormBody(
-        SignedLines(form.name, Keys(login, password), form.params) +
+        SignedLines(form.name, BenchKeys(login, password).value_or(TApiKeys()), form.params) +
         TFormLines{{QStringLiteral("userapp"), QStringLiteral("Velura SMS ") + AppVersion}}));
     body.close();
     mailing = TMailing();
