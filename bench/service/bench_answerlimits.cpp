@@ -2,9 +2,9 @@
 // a balance answer of B bytes (default 500 MB) and one trickled a byte a second.
 // Prints what the handler got and the code it decodes to, how long it took and
 // the client's peak memory.
+#include "benchkeys.h"
 #include "core/endpoints.h"
 #include "service/actions/api3_checkbalance.h"
-#include "service/apikeys.h"
 #include "service/decoders.h"
 
 #include <QCoreApplication>
@@ -70,13 +70,11 @@ int main(int argc, char* argv[]) {
     }
     const QString base = QString::fromUtf8(sandbox.readLine()).trimmed();
     SetServiceDomainForRun(base.section(QStringLiteral("//"), 1));
-    QString publicKey, privateKey;
-    int status = 0;
-    if (!GetPublicPrivateKey(login, QStringLiteral("demo1234"), publicKey, false, status,
-                             privateKey)) {
-        std::fprintf(stderr, "no keys: %d\n", status);
+    const std::optional<TApiKeys> keys = BenchKeys(login, QStringLiteral("demo1234"));
+    if (!keys)
         return 1;
-    }
+    const QString publicKey = keys->publicKey;
+    const QString privateKey = keys->privateKey;
 
     Control(base +
             "/control/fault?action=getUserBalance&kind=huge&bytes=" + QString::number(bytes));

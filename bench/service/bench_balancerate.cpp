@@ -1,9 +1,9 @@
 // getUserBalance through the request engine against a velura-sandbox process:
 // C requests (default 8) kept in flight for S seconds (default 5) on the
 // engine's reused connections; prints requests per second.
+#include "benchkeys.h"
 #include "core/endpoints.h"
 #include "service/actions/api3_checkbalance.h"
-#include "service/apikeys.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -29,13 +29,12 @@ int main(int argc, char* argv[]) {
     }
     SetServiceDomainForRun(
         QString::fromUtf8(sandbox.readLine()).trimmed().section(QStringLiteral("//"), 1));
-    QString publicKey, privateKey;
-    int status = 0;
-    if (!GetPublicPrivateKey(QStringLiteral("demo@velura.example"), QStringLiteral("demo1234"),
-                             publicKey, false, status, privateKey)) {
-        std::fprintf(stderr, "no keys: %d\n", status);
+    const std::optional<TApiKeys> keys =
+        BenchKeys(QStringLiteral("demo@velura.example"), QStringLiteral("demo1234"));
+    if (!keys)
         return 1;
-    }
+    const QString publicKey = keys->publicKey;
+    const QString privateKey = keys->privateKey;
 
     long done = 0;
     long failed = 0;

@@ -1,7 +1,8 @@
-// Not a test: run by hand (Release build). velura-sms-cli --list-rows and
-// --list-phones of a CSV file of N rows (default 1,000,000; a phone and a name
-// each), timed as a whole process with its own peak memory; its output goes to
-// a file and is counted. Usage: bench_cli_listrows [N] [CLI]  (CLI: another
+// Not a test: run by hand (Release build). velura-sms-cli --list-rows,
+// --list-phones and --list-contacts of a CSV file of N rows (a phone and a name
+// each; default 1,000,000 and 2,000,000, with the growth from one to the
+// other), timed as a whole process with its own peak memory; its output goes
+// to a file and is counted. Usage: bench_cli_listrows [N] [CLI]  (CLI: another
 // build's velura-sms-cli, to compare).
 #include <QByteArray>
 #include <QFile>
@@ -60,16 +61,20 @@ qint64 CountLines(const QString& path) {
     return lines;
 }
 
-} // namespace
+struct TSize {
+    int rows = 0;
+    TRun runs[3];
+};
 
-int main(int argc, char* argv[]) {
-    const int count = argc > 1 ? std::atoi(argv[1]) : 1'000'000;
-    const QByteArray cli = argc > 2 ? QByteArray(argv[2]) : QByteArray(VELURA_CLI_PATH);
+constexpr const char* kOptions[] = {"--list-rows", "--list-phones", "--list-contacts"};
+
+TSize Measure(int count, const QByteArray& cli) {
+    TSize size{count, {}};
     QTemporaryDir dir;
     const QString csvPath = dir.filePath(QStringLiteral("list.csv"));
     QFile csv(csvPath);
     if (!csv.open(QIODevice::WriteOnly))
-        return 1;
+        return size;
     QByteArray rows;
     for (int i = 0; i < count; ++i) {
         rows +=
@@ -83,11 +88,37 @@ int main(int argc, char* argv[]) {
     std::printf("rows %d, file %.1f MB\n", count, csv.size() / 1e6);
     csv.close();
     const QString outPath = dir.filePath(QStringLiteral("out"));
-    for (const char* option : {"--list-rows", "--list-phones"}) {
-        const TRun run =
-            Run(cli.constData(), option, QFile::encodeName(csvPath), QFile::encodeName(outPath));
-        std::printf("%-14s %6.2f s, peak %4ld MB, exit %d, %lld lines out\n", option, run.seconds,
-                    run.peakMb, run.exitCode, static_cast<long long>(CountLines(outPath)));
+    for (int i = 0; i < 3; ++i) {
+        const TRun run = Run(cli.constData(), kOptions[i], QFile::encodeName(csvPath),
+                             QFile::encodeName(outPath));
+        std::printf("%-16s %6.2f s, peak %4ld MB, exit %d, %lld lines out\n", kOptions[i],
+                    run.seconds, run.peakMb, run.exitCode,
+                    static_cast<long long>(CountLines(outPath)));
+        std::fflush(stdout);
+        size.runs[i] = run;
     }
+    return size;
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    const int count = argc > 1 ? std::atoi(argv[1]) : 0;
+    const QByteArray cli =
+        argc > 2 && argv[2][0] != '\0' ? QByteArray(argv[2]) : QByteArray(VELURA_CLI_PATH);
+    double load[3] = {};
+    if (getloadavg(load, 3) > 0)
+        std::printf("load average %.2f %.2f %.2f\n", load[0], load[1], load[2]);
+    if (count > 0) {
+        Measure(count, cli);
+        return 0;
+    }
+    const TSize one = Measure(1'000'000, cli);
+    const TSize two = Measure(2'000'000, cli);
+    std::printf("growth from 1M to 2M rows:\n");
+    for (int i = 0; i < 3; ++i)
+        std::printf("%-16s time x%.2f, peak x%.2f\n", kOptions[i],
+                    two.runs[i].seconds / std::max(one.runs[i].seconds, 1e-9),
+                    double(two.runs[i].peakMb) / std::max(one.runs[i].peakMb, 1L));
     return 0;
 }

@@ -1,14 +1,17 @@
-// velura-sms-cli sendSmsGroup with N recipients (default 1,000,000) read from a
-// file, against a velura-sandbox process, timed as a whole process with its
-// peak memory; then curl posting a body of the same form and size to the same
-// endpoint; RUNS times each, alternating (default 2), the best time of each
+// velura-sms-cli sendSmsGroup with N recipients read from a file, against a
+// velura-sandbox process, timed as a whole process (wall and CPU, user + system)
+// with its peak memory; then curl posting a body of the same form and size to
+// the same endpoint; RUNS times each, alternating (default 2), the best of each
 // counted, as the sandbox's own time varies with the load of the machine.
+// Without N: 1,000,000 and 3,000,000. Past the sandbox's 256 MB limit (some 9
+// million recipients) both get the refusal at the headers; the CLI prints its
+// code and text.
 // Usage: bench_cli_sendsmsgroup [N] [CLI] [RUNS]  (CLI: another build's
-// velura-sms-cli, to compare).
+// velura-sms-cli, to compare; "" for this build's).
+#include "benchkeys.h"
 #include "core/endpoints.h"
 #include "core/startup.h"
 #include "service/actions/api3_sendsmsgroup.h"
-#include "service/apikeys.h"
 #include "service/formencoding.h"
 
 #include <QCoreApplication>
@@ -21,57 +24,61 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
-// Runs program to its end; wall seconds and the largest peak memory of the
-// children waited for so far, in MB (a child's peak includes this process's
-// memory when it started).
-int Run(const QString& program, const QStringList& arguments, const QStringList& environment,
-        double* seconds, long* peakMb, QByteArray* out) {
+struct TRun {
+    double seconds = 1e9;
+    double cpu = 1e9; // user + system
+    long peakMb = 0;
+    int exitCode = -1;
+    QByteArray out;
+};
+
+double ChildrenCpu() {
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    const auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// Runs program to its end: wall and CPU seconds, and the largest peak memory of
+// the children waited for so far, in MB (a child's peak includes this
+// process's memory when it started).
+TRun Run(const QString& program, const QStringList& arguments, const QStringList& environment) {
     QProcess process;
     if (!environment.isEmpty())
         process.setEnvironment(environment);
+    const double cpuBefore = ChildrenCpu();
     QElapsedTimer timer;
     timer.start();
     process.start(program, arguments);
     process.waitForFinished(-1);
-    *seconds = timer.nsecsElapsed() / 1e9;
+    TRun run;
+    run.seconds = timer.nsecsElapsed() / 1e9;
+    run.cpu = ChildrenCpu() - cpuBefore;
     rusage usage{};
     getrusage(RUSAGE_CHILDREN, &usage);
-    *peakMb = usage.ru_maxrss / 1024;
-    *out = process.readAllStandardOutput() + process.readAllStandardError();
-    return process.exitCode();
+    run.peakMb = usage.ru_maxrss / 1024;
+    run.exitCode = process.exitCode();
+    run.out = (process.readAllStandardOutput() + process.readAllStandardError()).trimmed();
+    return run;
 }
 
-} // namespace
+// The best of two runs' wall and CPU, each on its own.
+void KeepBest(TRun& best, const TRun& run) {
+    const double cpu = std::min(best.cpu, run.cpu);
+    if (run.seconds < best.seconds)
+        best = run;
+    best.cpu = cpu;
+}
 
-int main(int argc, char* argv[]) {
-    QCoreApplication app(argc, argv);
-    const int count = argc > 1 ? QByteArray(argv[1]).toInt() : 1'000'000;
-    const QString cli =
-        argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral(VELURA_CLI_PATH);
-    const int runs = argc > 3 ? std::max(1, QByteArray(argv[3]).toInt()) : 2;
+void Measure(int count, const QString& cli, int runs, const QString& base, QTemporaryDir& dir) {
     const QString login = QStringLiteral("demo@velura.example");
     const QString password = QStringLiteral("demo1234");
-
-    QTemporaryDir dir;
-    QProcess sandbox;
-    sandbox.start(QStringLiteral(VELURA_SANDBOX_PATH),
-                  {"--port", "0", "--seed", "--db", dir.filePath("sandbox.sqlite")});
-    if (!sandbox.waitForReadyRead(30'000)) {
-        std::fprintf(stderr, "sandbox did not start\n");
-        return 1;
-    }
-    const QString base = QString::fromUtf8(sandbox.readLine()).trimmed();
-    const QString domain = base.section(QStringLiteral("//"), 1);
-    SetServiceDomainForRun(domain);
-    double seconds = 0;
-    long peakMb = 0;
-    QByteArray out;
     Run(QStringLiteral("curl"),
-        {"-s", "-d", "", base + "/control/balance?login=" + login + "&amount=100000000"}, {},
-        &seconds, &peakMb, &out);
+        {"-s", "-d", "", base + "/control/balance?login=" + login + "&amount=1000000000"}, {});
 
     // Written straight to the file: this process stays small, since a child
     // started from it counts its memory at the start as its own peak.
@@ -94,21 +101,14 @@ int main(int argc, char* argv[]) {
     QStringList environment = QProcess::systemEnvironment();
     environment.append(QStringLiteral("VELURA_PASSWORD=") + password);
     environment.append(QStringLiteral("HOME=") + dir.path());
+    const QString domain = base.section(QStringLiteral("//"), 1);
     const QStringList cliArguments{
         "--host",       domain,        "--login",      login,
         "sendSmsGroup", "sender=Info", "text=" + text, "phones=@" + phonesPath};
     // The peak of the first run only: this process grows once the body is built.
-    const int exit = Run(cli, cliArguments, environment, &seconds, &peakMb, &out);
-    double cliSeconds = seconds;
-    const long cliMb = peakMb;
-    const QByteArray cliAnswer = out.trimmed();
+    TRun cliRun = Run(cli, cliArguments, environment);
+    const long cliMb = cliRun.peakMb;
 
-    QString publicKey, privateKey;
-    int status = 0;
-    if (!GetPublicPrivateKey(login, password, publicKey, false, status, privateKey)) {
-        std::fprintf(stderr, "no keys: %d\n", status);
-        return 1;
-    }
     TMailing mailing;
     mailing.sender = QStringLiteral("Info");
     phonesFile.open(QIODevice::ReadOnly);
@@ -120,32 +120,63 @@ int main(int argc, char* argv[]) {
     QFile body(bodyPath);
     body.open(QIODevice::WriteOnly);
     body.write(FormBody(
-        SignedLines(form.name, {publicKey, privateKey}, form.params) +
+        SignedLines(form.name, BenchKeys(login, password).value_or(TApiKeys()), form.params) +
         TFormLines{{QStringLiteral("userapp"), QStringLiteral("Velura SMS ") + AppVersion}}));
     body.close();
+    mailing = TMailing();
     const QStringList curlArguments{"-s",
                                     "-H",
                                     "Content-Type: application/x-www-form-urlencoded",
                                     "--data-binary",
                                     "@" + bodyPath,
                                     ServiceUrl(QStringLiteral("/sms/3.0/sendSmsGroup")).toString()};
-    double curlSeconds = 1e9;
+    TRun curlRun;
     for (int run = 0; run < runs; ++run) {
-        if (run > 0) {
-            Run(cli, cliArguments, environment, &seconds, &peakMb, &out);
-            cliSeconds = std::min(cliSeconds, seconds);
-        }
-        Run(QStringLiteral("curl"), curlArguments, {}, &seconds, &peakMb, &out);
-        curlSeconds = std::min(curlSeconds, seconds);
+        if (run > 0)
+            KeepBest(cliRun, Run(cli, cliArguments, environment));
+        KeepBest(curlRun, Run(QStringLiteral("curl"), curlArguments, {}));
     }
+    const qint64 bodyBytes = body.size();
+    QFile::remove(bodyPath);
 
+    std::printf("recipients      %d (body %.1f MB), best of %d runs\n", count, bodyBytes / 1e6,
+                runs);
+    std::printf("velura-sms-cli  %.2f s, CPU %.2f s, peak %ld MB, exit %d (%s)\n", cliRun.seconds,
+                cliRun.cpu, cliMb, cliRun.exitCode, cliRun.out.left(60).constData());
+    std::printf("curl            %.2f s, CPU %.2f s (%s)\n", curlRun.seconds, curlRun.cpu,
+                curlRun.out.left(60).constData());
+    std::printf("ratio           wall %.2f, CPU %.2f\n\n", cliRun.seconds / curlRun.seconds,
+                cliRun.cpu / curlRun.cpu);
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    QCoreApplication app(argc, argv);
+    const QList<int> counts = argc > 1 && QByteArray(argv[1]).toInt() > 0
+                                  ? QList<int>{QByteArray(argv[1]).toInt()}
+                                  : QList<int>{1'000'000, 3'000'000};
+    const QString cli = argc > 2 && argv[2][0] != '\0' ? QString::fromLocal8Bit(argv[2])
+                                                       : QStringLiteral(VELURA_CLI_PATH);
+    const int runs = argc > 3 ? std::max(1, QByteArray(argv[3]).toInt()) : 2;
+
+    QTemporaryDir dir;
+    QProcess sandbox;
+    sandbox.start(QStringLiteral(VELURA_SANDBOX_PATH),
+                  {"--port", "0", "--seed", "--db", dir.filePath("sandbox.sqlite")});
+    if (!sandbox.waitForReadyRead(30'000)) {
+        std::fprintf(stderr, "sandbox did not start\n");
+        return 1;
+    }
+    const QString base = QString::fromUtf8(sandbox.readLine()).trimmed();
+    SetServiceDomainForRun(base.section(QStringLiteral("//"), 1));
+    double load[3] = {};
+    if (getloadavg(load, 3) > 0)
+        std::printf("load average    %.2f %.2f %.2f\n\n", load[0], load[1], load[2]);
+    for (const int count : counts)
+        Measure(count, cli, runs, base, dir);
     sandbox.terminate();
     sandbox.waitForFinished();
-    std::printf("recipients      %d (body %.1f MB), best of %d runs\n", count, body.size() / 1e6,
-                runs);
-    std::printf("velura-sms-cli  %.2f s, peak %ld MB, exit %d (%s)\n", cliSeconds, cliMb, exit,
-                cliAnswer.left(60).constData());
-    std::printf("curl            %.2f s  (%s)\n", curlSeconds, out.left(60).constData());
-    std::printf("ratio           %.2f\n", cliSeconds / curlSeconds);
     return 0;
 }

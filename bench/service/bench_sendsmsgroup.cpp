@@ -2,10 +2,10 @@
 // velura-sandbox process: build, sign, encode and post, timed from the start
 // operation to the handler; then curl posting the same body bytes to the same
 // endpoint. Also the client's peak memory and the longest pause of the UI thread.
+#include "benchkeys.h"
 #include "core/endpoints.h"
 #include "core/startup.h"
 #include "service/actions/api3_sendsmsgroup.h"
-#include "service/apikeys.h"
 #include "service/formencoding.h"
 #include "service/session.h"
 
@@ -62,12 +62,9 @@ int main(int argc, char* argv[]) {
     RunCurl({"-s", "-d", "", base + "/control/balance?login=" + login + "&amount=100000000"},
             &ignored);
 
-    QString publicKey, privateKey;
-    int status = 0;
-    if (!GetPublicPrivateKey(login, password, publicKey, false, status, privateKey)) {
-        std::fprintf(stderr, "no keys: %d\n", status);
+    const std::optional<TApiKeys> keys = BenchKeys(login, password);
+    if (!keys)
         return 1;
-    }
 
     QStringList phones;
     phones.reserve(count);
@@ -111,7 +108,7 @@ int main(int argc, char* argv[]) {
     QElapsedTimer buildTimer;
     buildTimer.start();
     const TActionForm form = SendSmsGroupAction(mailing).form;
-    TFormLines lines = SignedLines(form.name, {publicKey, privateKey}, form.params);
+    TFormLines lines = SignedLines(form.name, *keys, form.params);
     lines.append({QStringLiteral("userapp"), QStringLiteral("Velura SMS ") + AppVersion, {}});
     const QByteArray bytes = FormBody(lines);
     const double buildSeconds = buildTimer.nsecsElapsed() / 1e9;

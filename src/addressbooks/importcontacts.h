@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <utility>
 #include <vector>
 
 // Contacts taken from any import file: which column holds the phone, whether
@@ -116,6 +117,9 @@ public:
     void Add(const QStringList& fields, qint64 line);
     const TImportContacts& Contacts() const { return m_contacts; }
     TImportContacts Take() { return std::move(m_contacts); }
+    // The rows added since the last call: a caller that writes them out as
+    // they come keeps only the repeat keys.
+    QStringList TakeRows() { return std::exchange(m_contacts.rows, {}); }
 
 private:
     TImportLayout m_layout;

@@ -10,6 +10,7 @@
 #include "fileformats/outsidetext.h"
 #include "fileformats/phonelistio.h"
 #include "fileformats/spreadsheetreader.h"
+#include "fileformats/vcard.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -76,6 +77,13 @@ bool Exists(const QString& path, QString* error) {
 
 bool IsSpreadsheet(const QString& path) {
     return ChooseImportKind(path, kTextFilter) == TListKind::Spreadsheet;
+}
+
+// A text file that starts as a contact card export: the import reads it card
+// by card.
+bool IsVCardFile(const QString& path) {
+    QFile file;
+    return OpenRegularFile(path, file) == TFileRead::Ok && LooksLikeVCard(file.read(4096));
 }
 
 // A text file as UTF-8, exactly as TextAsUtf8 gives the whole file, handed out
@@ -184,9 +192,12 @@ private:
 
 // The records of a text or CSV file as the book readers read them (decoded
 // as they decode it, the separator told by its first records), a piece of
-// the text at a time: no decoded copy of the whole file is held.
+// the text at a time: no decoded copy of the whole file is held. With widest,
+// as the import reads them: fields past its column limit left out, the widest
+// record told, and a quote that never closes a failure naming its line.
 TReadResult ForEachCsvRecord(const QString& path,
-                             const std::function<void(const QStringList&)>& record) {
+                             const std::function<void(const QStringList&, qint64 line)>& record,
+                             qsizetype* widest = nullptr) {
     TReadResult result;
     TUtf8Text file;
     QByteArrayView piece;
@@ -196,6 +207,8 @@ TReadResult ForEachCsvRecord(const QString& path,
     }
     const QChar separator = DetectCsvSeparator(QString::fromUtf8(piece));
     QStringList fields;
+    // Lines of the pieces passed on.
+    qint64 linesBefore = 0;
     for (qsizetype at = 0, size = kPieceBytes;;) {
         if (!file.Piece(at, size, &piece)) {
             bool ok = false;
@@ -206,6 +219,8 @@ TReadResult ForEachCsvRecord(const QString& path,
         const QString text = QString::fromUtf8(piece);
         const bool rest = file.IsRest();
         TCsvReader reader(text, separator);
+        if (widest)
+            reader.SetFieldLimit(kMaxImportColumns);
         // Characters of the records passed on; a record that reaches the end of
         // the piece may go on in the next one and is read again there.
         qsizetype taken = text.size();
@@ -214,7 +229,14 @@ TReadResult ForEachCsvRecord(const QString& path,
                 taken = start;
                 break;
             }
-            record(fields);
+            if (widest && reader.UnclosedQuoteLine() > 0) {
+                result.status = TReadStatus::Failed;
+                result.error = UnclosedQuoteError(path, linesBefore + reader.UnclosedQuoteLine());
+                return result;
+            }
+            if (widest)
+                *widest = std::max(*widest, reader.Width());
+            record(fields, linesBefore + reader.Line());
         }
         if (rest)
             return result;
@@ -223,6 +245,8 @@ TReadResult ForEachCsvRecord(const QString& path,
             size *= 2;
             continue;
         }
+        // The record read again next began on this line.
+        linesBefore += reader.Line() - 1;
         at += QStringView(text).first(taken).toUtf8().size();
         size = kPieceBytes;
     }
@@ -241,7 +265,7 @@ TReadResult ForEachPhone(const QString& path, const std::function<void(const QSt
         return result;
     }
     QStringList phones;
-    return ForEachCsvRecord(path, [&](const QStringList& fields) {
+    return ForEachCsvRecord(path, [&](const QStringList& fields, qint64) {
         phones.clear();
         for (const QString& field : fields)
             AppendPhonesFromLine(field, phones);
@@ -302,7 +326,7 @@ int ListRowsCommand(const QString& path) {
     }
     TLinePrinter out;
     result = ForEachCsvRecord(
-        path, [&out](const QStringList& fields) { out.Add(RecordToBookRow(fields)); });
+        path, [&out](const QStringList& fields, qint64) { out.Add(RecordToBookRow(fields)); });
     return out.Finish(result.Ok(), result.error);
 }
 
@@ -314,16 +338,31 @@ int ListContactsCommand(const QString& path) {
     const TImportSample sample = ReadImportSample(path, kind);
     if (!sample.result.Ok())
         return PrintLines({}, false, sample.result.error);
-    TImportContacts contacts;
-    const TReadResult read =
-        ReadImportContacts(path, kind, GuessImportLayout(sample.rows), &contacts);
-    const int code = PrintLines(contacts.rows, read.Ok(), read.error);
-    if (read.Ok() && contacts.widest > kMaxImportColumns)
-        PrintLine(stderr, LeftOutColumnsText(contacts.widest));
+    // Rows go out as they are taken: only the repeat keys are kept.
+    TContactCollector collector(GuessImportLayout(sample.rows));
+    TLinePrinter out;
+    qsizetype count = 0;
+    qsizetype widest = 0;
+    const auto take = [&](const QStringList& fields, qint64 line) {
+        collector.Add(fields, line);
+        for (const QString& row : collector.TakeRows()) {
+            out.Add(row);
+            ++count;
+        }
+        return true;
+    };
+    // A text file a piece at a time; contact cards and sheets as the import
+    // reads them.
+    const TReadResult read = kind != TListKind::Spreadsheet && !IsVCardFile(path)
+                                 ? ForEachCsvRecord(path, take, &widest)
+                                 : ReadImportRecords(path, kind, take, {}, &widest);
+    const int code = out.Finish(read.Ok(), read.error);
+    if (read.Ok() && widest > kMaxImportColumns)
+        PrintLine(stderr, LeftOutColumnsText(widest));
     if (read.Ok())
         std::fprintf(stderr, "contacts %lld, repeats %lld, invalid %lld\n",
-                     static_cast<long long>(contacts.rows.size()),
-                     static_cast<long long>(contacts.repeats),
-                     static_cast<long long>(contacts.invalid));
+                     static_cast<long long>(count),
+                     static_cast<long long>(collector.Contacts().repeats),
+                     static_cast<long long>(collector.Contacts().invalid));
     return code;
 }

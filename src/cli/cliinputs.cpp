@@ -3,33 +3,60 @@
 #include "cli/clifiles.h"
 #include "core/textfile.h"
 
+#include <QFile>
+
 namespace {
 
 // Far above any list a service request takes, below what would exhaust memory.
 constexpr qint64 kMaxFileInput = qint64(2) << 30;
 
+QString FileReadError(TFileRead read, const QString& path) {
+    switch (read) {
+    case TFileRead::Ok:
+        break;
+    case TFileRead::Missing:
+        return QStringLiteral("%1: no such file").arg(path);
+    case TFileRead::NotRegular:
+        return QStringLiteral("%1: not a regular file").arg(path);
+    case TFileRead::TooLarge:
+        return QStringLiteral("%1: larger than %2 MB").arg(path).arg(kMaxFileInput >> 20);
+    case TFileRead::Failed:
+        break;
+    }
+    return QStringLiteral("%1: cannot be read").arg(path);
+}
+
 // The value of NAME=@FILE: the one place such a file is read. A phone list in a
 // CSV or spreadsheet file gives its phones, one per line; any other file gives
 // its text as UTF-8, decoded as the phone books decode theirs (UTF-16 without
 // byte-order mark included). Only regular files are read: a FIFO or a device
-// would wait for a writer or never end.
-bool ReadFileInput(const QString& path, QByteArray* value, QString* error) {
+// would wait for a writer or never end. A UTF-8 file (a list of millions of
+// phones) is mapped, not copied: its pages are read as the request is made,
+// and *mapped keeps them while the value is used.
+bool ReadFileInput(const QString& path, QByteArray* value, std::shared_ptr<QFile>* mapped,
+                   QString* error) {
     if (IsPhoneListFile(path))
         return ReadPhonesFromListFile(path, value, error);
-    switch (ReadRegularFile(path, kMaxFileInput, *value)) {
-    case TFileRead::Ok:
-        break;
-    case TFileRead::Missing:
-        *error = QStringLiteral("%1: no such file").arg(path);
-        return false;
-    case TFileRead::NotRegular:
-        *error = QStringLiteral("%1: not a regular file").arg(path);
-        return false;
-    case TFileRead::TooLarge:
-        *error = QStringLiteral("%1: larger than %2 MB").arg(path).arg(kMaxFileInput >> 20);
-        return false;
-    case TFileRead::Failed:
-        *error = QStringLiteral("%1: cannot be read").arg(path);
+    auto file = std::make_shared<QFile>();
+    TFileRead read = OpenRegularFile(path, *file);
+    if (read == TFileRead::Ok && file->size() > kMaxFileInput)
+        read = TFileRead::TooLarge;
+    uchar* const map =
+        read == TFileRead::Ok && file->size() > 0 ? file->map(0, file->size()) : nullptr;
+    if (map != nullptr) {
+        const QByteArray bytes =
+            QByteArray::fromRawData(reinterpret_cast<const char*>(map), qsizetype(file->size()));
+        *value = TextAsUtf8(bytes);
+        if (value->constData() == bytes.constData())
+            *mapped = std::move(file);
+        return true;
+    }
+    // Not mappable (a file of the kernel's that tells no size): read.
+    file.reset();
+    if (read == TFileRead::Ok)
+        read = ReadRegularFile(path, kMaxFileInput, *value);
+    if (read != TFileRead::Ok) {
+        *error = FileReadError(read, path);
         return false;
     }
     *value = TextAsUtf8(*value);
@@ -53,8 +80,11 @@ bool TCliInputs::Read(const QStringList& arguments, QString* error) {
         const QStringView value = QStringView(argument).sliced(eq + 1);
         QByteArray bytes;
         if (value.startsWith(u'@')) {
-            if (!ReadFileInput(value.sliced(1).toString(), &bytes, error))
+            std::shared_ptr<QFile> mapped;
+            if (!ReadFileInput(value.sliced(1).toString(), &bytes, &mapped, error))
                 return false;
+            if (mapped)
+                m_mapped.push_back(std::move(mapped));
         } else {
             bytes = value.toUtf8();
         }

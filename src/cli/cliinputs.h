@@ -7,6 +7,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+#include <vector>
+
+class QFile;
+
 // The NAME=VALUE inputs of one command line.
 class TCliInputs {
 public:
@@ -26,6 +31,7 @@ public:
 
 private:
     // Values as UTF-8: a list of a million phones is split straight from the
-    // bytes of its file.
+    // bytes of its file, mapped while the inputs live.
     QHash<QString, QByteArray> m_values;
+    std::vector<std::shared_ptr<QFile>> m_mapped;
 };

@@ -160,7 +160,9 @@ int main(int argc, char* argv[]) {
     const TServiceSession session(parser.isSet(login) ? parser.value(login) : Settings().sName,
                                   password.isNull() ? Settings().sPassword
                                                     : QString::fromUtf8(password));
-    session.Send(&app, *form, [handler](const TResult<QByteArray>& result) {
+    // The body goes out as it is made, on this thread: a send to millions of
+    // phones is never held whole, and a refusal at its headers ends it.
+    session.SendStreamed(&app, *form, [handler](const TResult<QByteArray>& result) {
         if (result.ok)
             return handler(result.value);
         // The key request failed: -1, -2, the request's own failure or the

@@ -21,10 +21,13 @@ namespace {
 // The signature over a written value: the values before it are hashed when
 // it starts, it is hashed piece by piece on its way into the body, and the
 // values after it when the body is done.
+// Once taken, the sum is kept: a body sent as it is made writes the value a
+// second time, which changes nothing signed.
 struct TStreamedSum {
     QByteArray before;
     QByteArray after;
     QCryptographicHash hash{QCryptographicHash::Md5};
+    QString taken;
 };
 
 QString Hex(const QCryptographicHash& hash) {
@@ -83,8 +86,11 @@ TFormLines SignedLines(const QString& action, const TApiKeys& keys, QList<TAPI3P
             if (written) {
                 constexpr qsizetype kMd5HexDigits = 32;
                 lines.append({QStringLiteral("sum"), {}, {}, {kMd5HexDigits, [sum] {
-                                                                  sum->hash.addData(sum->after);
-                                                                  return Hex(sum->hash);
+                                                                  if (sum->taken.isEmpty()) {
+                                                                      sum->hash.addData(sum->after);
+                                                                      sum->taken = Hex(sum->hash);
+                                                                  }
+                                                                  return sum->taken;
                                                               }}});
             } else {
                 sum->hash.addData(sum->before + sum->after);
@@ -100,11 +106,13 @@ TFormLines SignedLines(const QString& action, const TApiKeys& keys, QList<TAPI3P
                 break;
             if (param.writer)
                 lines.append({param.name, {}, [sum, writer = param.writer](const TValueSink& sink) {
+                                  if (!sum->taken.isEmpty())
+                                      return writer(sink);
                                   sum->hash.reset();
                                   sum->hash.addData(sum->before);
                                   writer([&](QByteArrayView piece) {
                                       sum->hash.addData(piece);
-                                      sink(piece);
+                                      return sink(piece);
                                   });
                               }});
             else if (param.name == QLatin1String("text"))

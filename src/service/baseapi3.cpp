@@ -10,6 +10,22 @@
 
 #include <algorithm>
 
+QUrl ActionUrl(const QString& action) {
+    return ServiceUrl(QStringLiteral("/sms/") + kApiVersion + u'/' + action);
+}
+
+TFormLine UserAppLine() {
+    return {QStringLiteral("userapp"), QStringLiteral("Velura SMS ") + AppVersion};
+}
+
+TPostOptions ActionPostOptions(bool listAnswer, bool keepBytes) {
+    TPostOptions options = PostOptionsFromSettings();
+    if (!listAnswer)
+        options.maxAnswerBytes = std::min(options.maxAnswerBytes, kSmallAnswerBytes);
+    options.keepBytes = keepBytes;
+    return options;
+}
+
 namespace {
 
 // PostAction's work; keepBytes: the answer comes as its bytes, else as text read
@@ -17,18 +33,15 @@ namespace {
 void Post(const QString& action, std::function<TFormLines()> lines, bool listAnswer, bool keepBytes,
           QObject* context, std::function<void(const TPostResult&)> done) {
     // Read here, so the pool thread touches no shared state.
-    const QString userApp = QStringLiteral("Velura SMS ") + AppVersion;
-    const QUrl url = ServiceUrl(QStringLiteral("/sms/") + kApiVersion + u'/' + action);
-    TPostOptions options = PostOptionsFromSettings();
-    if (!listAnswer)
-        options.maxAnswerBytes = std::min(options.maxAnswerBytes, kSmallAnswerBytes);
-    options.keepBytes = keepBytes;
+    const TFormLine userApp = UserAppLine();
+    const QUrl url = ActionUrl(action);
+    const TPostOptions options = ActionPostOptions(listAnswer, keepBytes);
     QThread* const uiThread = QCoreApplication::instance()->thread();
     QPointer<QObject> alive(context);
     QThreadPool::globalInstance()->start(
         [=, lines = std::move(lines), done = std::move(done)]() mutable {
             TFormLines form = lines();
-            form.append({QStringLiteral("userapp"), userApp, {}});
+            form.append(userApp);
             PostForm(
                 url, FormBody(form), options,
                 [alive, done = std::move(done)](const TPostResult& result) {

@@ -27,6 +27,12 @@ struct TBytesHandler {
 // it, and a larger one is cut off unread whatever the configured limit.
 inline constexpr qint64 kSmallAnswerBytes = 1 << 20;
 
+// Where an action is posted, the line naming the program that ends every form,
+// and the engine's options for an answer of its kind (see PostAction). UI thread.
+QUrl ActionUrl(const QString& action);
+TFormLine UserAppLine();
+TPostOptions ActionPostOptions(bool listAnswer, bool keepBytes);
+
 // The request engine. Posts one action: the form lines are made, signed and
 // joined into the body on a pool thread (a group send may carry a million
 // phones), which hands the body straight to the network thread; done gets the

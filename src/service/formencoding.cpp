@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <type_traits>
+#include <utility>
 
 namespace {
 
@@ -20,6 +22,15 @@ constexpr std::array<bool, 0x81> MakeUnchangedTable() {
     return table;
 }
 constexpr auto kUnchanged = MakeUnchangedTable();
+
+// The width of each byte in AppendEncodedUtf8's output (C2 80 aside).
+constexpr std::array<unsigned char, 256> MakeEncodedWidthTable() {
+    std::array<unsigned char, 256> table{};
+    for (int b = 0; b < 256; ++b)
+        table[b] = b < 0x80 && kUnchanged[b] ? 1 : b == '\t' ? 6 : 3;
+    return table;
+}
+constexpr auto kEncodedWidth = MakeEncodedWidthTable();
 
 constexpr char kHex[] = "0123456789ABCDEF";
 constexpr char kLowerHex[] = "0123456789abcdef";
@@ -65,81 +76,115 @@ template <typename Out> void AppendEncoded(Out& out, QStringView value) {
     flush();
 }
 
-// A JSON string literal with standard escaping, from and to UTF-8.
-void AppendJsonString(QByteArray& out, QByteArrayView text) {
-    out += '"';
-    // Runs of bytes that need no escape go in whole.
-    qsizetype run = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c >= 0x20 && c != '"' && c != '\\')
+// Writes a JSON string literal with standard escaping, from and to UTF-8, at
+// to, which has room for JsonStringRoom(text); returns its end. Written
+// straight into the buffer: a group send writes millions of them, twice.
+constexpr qsizetype JsonStringRoom(QByteArrayView text) {
+    return 6 * text.size() + 2;
+}
+char* WriteJsonString(char* to, QByteArrayView text) {
+    *to++ = '"';
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c >= 0x20 && c != '"' && c != '\\') {
+            *to++ = ch;
             continue;
-        out += text.sliced(run, i - run);
-        run = i + 1;
+        }
+        *to++ = '\\';
         switch (c) {
         case '"':
-            out += "\\\"";
-            break;
         case '\\':
-            out += "\\\\";
+            *to++ = ch;
             break;
         case '\b':
-            out += "\\b";
+            *to++ = 'b';
             break;
         case '\f':
-            out += "\\f";
+            *to++ = 'f';
             break;
         case '\n':
-            out += "\\n";
+            *to++ = 'n';
             break;
         case '\r':
-            out += "\\r";
+            *to++ = 'r';
             break;
         case '\t':
-            out += "\\t";
+            *to++ = 't';
             break;
         default:
-            out += "\\u00";
-            out += kLowerHex[c >> 4];
-            out += kLowerHex[c & 0xF];
+            to = std::copy_n("u00", 3, to);
+            *to++ = kLowerHex[c >> 4];
+            *to++ = kLowerHex[c & 0xF];
         }
     }
-    out += text.sliced(run);
-    out += '"';
+    *to++ = '"';
+    return to;
 }
+
+// Each byte's encoded form as AppendEncodedUtf8 writes it, four bytes at a
+// time: its text, then its size; 0 for the two it looks at further (C2, TAB).
+struct TEncodedByte {
+    char text[3];
+    unsigned char size;
+};
+constexpr std::array<TEncodedByte, 256> MakeEncodedByteTable() {
+    std::array<TEncodedByte, 256> table{};
+    for (int b = 0; b < 256; ++b) {
+        if (b < 0x80 && kUnchanged[b])
+            table[b] = {{char(b), 0, 0}, 1};
+        else if (b != 0xC2 && b != '\t')
+            table[b] = {{'%', kHex[b >> 4], kHex[b & 0xF]}, 3};
+    }
+    return table;
+}
+constexpr auto kEncodedByte = MakeEncodedByteTable();
 
 // The encoded form of UTF-8 bytes, the same as AppendEncoded gives for their
 // text: U+0080 (C2 80) stays as the one byte 0x80, TABs go out as CR LF.
 void AppendEncodedUtf8(QByteArray& out, QByteArrayView utf8) {
     const qsizetype had = out.size();
-    out.resize(had + 3 * utf8.size());
+    // One byte spare: every byte is written four wide.
+    out.resize(had + 3 * utf8.size() + 1);
     char* to = out.data() + had;
     const auto* from = reinterpret_cast<const unsigned char*>(utf8.data());
     const auto* const end = from + utf8.size();
     for (; from < end; ++from) {
-        const unsigned char b = *from;
-        if (b < 0x80 && kUnchanged[b]) {
-            *to++ = char(b);
+        const TEncodedByte& encoded = kEncodedByte[*from];
+        if (encoded.size != 0) [[likely]] {
+            std::memcpy(to, &encoded, sizeof encoded);
+            to += encoded.size;
             continue;
         }
-        if (b == 0xC2 && from + 1 < end && from[1] == 0x80) {
+        if (*from == 0xC2 && from + 1 < end && from[1] == 0x80) {
             *to++ = char(0x80);
             ++from;
-            continue;
-        }
-        if (b == '\t') {
-            // Three bytes become six: the room left for the rest runs short.
+        } else if (*from == 0xC2) {
+            to = std::copy_n("%C2", 3, to);
+        } else {
+            // TAB: three bytes become six, and the room left for the rest runs short.
             const qsizetype at = to - out.data();
             out.resize(out.size() + 3);
             to = out.data() + at;
             to = std::copy_n("%0D%0A", 6, to);
-            continue;
         }
-        *to++ = '%';
-        *to++ = kHex[b >> 4];
-        *to++ = kHex[b & 0xF];
     }
     out.resize(to - out.data());
+}
+
+// The size AppendEncodedUtf8 gives utf8, without making it.
+qint64 EncodedUtf8Size(QByteArrayView utf8) {
+    const auto* from = reinterpret_cast<const unsigned char*>(utf8.data());
+    const auto* const end = from + utf8.size();
+    qint64 size = 0;
+    for (; from < end; ++from) {
+        if (*from == 0xC2 && from + 1 < end && from[1] == 0x80) {
+            ++size;
+            ++from;
+            continue;
+        }
+        size += kEncodedWidth[*from];
+    }
+    return size;
 }
 
 // The value encoded with its TABs as CR LF.
@@ -165,12 +210,18 @@ void AppendEncodedLine(QByteArray& out, QStringView line) {
 }
 
 // The line of text that starts at *at, and *at moved past its line break.
-QByteArrayView TakeLine(const QByteArray& text, qsizetype* at) {
+// lfOnly: the text holds no CR.
+QByteArrayView TakeLine(const QByteArray& text, qsizetype* at, bool lfOnly) {
     const char* const begin = text.constData() + *at;
     const char* const end = text.constData() + text.size();
     const char* stop = begin;
-    while (stop < end && *stop != '\n' && *stop != '\r')
-        ++stop;
+    if (lfOnly) {
+        const auto* lf = static_cast<const char*>(std::memchr(begin, '\n', size_t(end - begin)));
+        stop = lf ? lf : end;
+    } else {
+        while (stop < end && *stop != '\n' && *stop != '\r')
+            ++stop;
+    }
     const QByteArrayView line(begin, stop - begin);
     if (stop + 1 < end && stop[0] == '\r' && stop[1] == '\n')
         ++stop;
@@ -223,7 +274,10 @@ QByteArray FormBody(const TFormLines& lines) {
             places.append({body.size(), &line.late});
             body.append(line.late.width, ' ');
         } else if (line.writer) {
-            line.writer([&body](QByteArrayView piece) { AppendEncodedUtf8(body, piece); });
+            line.writer([&body](QByteArrayView piece) {
+                AppendEncodedUtf8(body, piece);
+                return true;
+            });
         } else {
             AppendEncodedValue(body, line.value);
         }
@@ -239,41 +293,124 @@ QByteArray FormBody(const TFormLines& lines) {
     return body;
 }
 
-void WritePhonesJSON(const TTextList& phones, const TTextList& values, const TValueSink& sink) {
-    if (values.size() > phones.size())
-        return sink("[]");
-    constexpr qsizetype kPiece = 32 * 1024;
+TFormBodyStream::TFormBodyStream(const TFormLines& lines) {
+    struct TPlace {
+        qsizetype part;
+        qsizetype at;
+        const TLateValue* late;
+    };
+    QList<TPlace> places;
+    QByteArray head;
+    for (const TFormLine& line : lines) {
+        if (&line != &lines.first())
+            head += '&';
+        head += line.name.toLatin1();
+        head += '=';
+        if (line.late.value) {
+            places.append({m_parts.size(), head.size(), &line.late});
+            head.append(line.late.width, ' ');
+        } else if (line.writer) {
+            m_parts.append({std::exchange(head, {}), line.writer});
+            line.writer([this](QByteArrayView piece) {
+                m_size += EncodedUtf8Size(piece);
+                return true;
+            });
+        } else {
+            AppendEncodedValue(head, line.value);
+        }
+    }
+    m_parts.append({std::move(head)});
+    for (const TPlace& place : places) {
+        QByteArray value;
+        AppendEncodedValue(value, place.late->value());
+        Q_ASSERT(value.size() == place.late->width);
+        m_parts[place.part].bytes.replace(place.at, place.late->width, value);
+    }
+    for (const TPart& part : m_parts)
+        m_size += part.bytes.size();
+}
+
+bool TFormBodyStream::Write(const std::function<bool(QByteArrayView piece)>& send) const {
+    // Large enough that a socket write is worth its call, small enough to stay
+    // in the cache.
+    constexpr qsizetype kPiece = 256 << 10;
     QByteArray out;
-    out.reserve(kPiece + 256);
-    out += '[';
+    out.reserve(4 * kPiece);
+    bool sending = true;
+    const auto flush = [&](qsizetype atLeast) {
+        if (out.size() >= atLeast && !out.isEmpty()) {
+            sending = send(out);
+            out.resize(0);
+        }
+        return sending;
+    };
+    for (const TPart& part : m_parts) {
+        out += part.bytes;
+        if (!flush(kPiece))
+            return false;
+        if (!part.writer)
+            continue;
+        part.writer([&](QByteArrayView piece) {
+            AppendEncodedUtf8(out, piece);
+            return flush(kPiece);
+        });
+        if (!sending)
+            return false;
+    }
+    return flush(0);
+}
+
+void WritePhonesJSON(const TTextList& phones, const TTextList& values, const TValueSink& sink) {
+    if (values.size() > phones.size()) {
+        sink("[]");
+        return;
+    }
+    constexpr qsizetype kPiece = 32 * 1024;
+    QByteArray out(2 * kPiece, Qt::Uninitialized);
+    char* to = out.data();
+    const auto used = [&] { return to - out.constData(); };
+    *to++ = '[';
     TTextList::TReader phoneReader(phones);
     TTextList::TReader valueReader(values);
     QByteArrayView phone;
     QByteArrayView value;
     for (qsizetype i = 0; phoneReader.Next(&phone); ++i) {
-        if (i > 0)
-            out += ',';
+        if (!valueReader.Next(&value))
+            value = {};
         if (phone.startsWith('+'))
             phone = phone.sliced(1);
-        out += '[';
-        AppendJsonString(out, phone);
-        if (valueReader.Next(&value) && !value.isEmpty()) {
-            out += ',';
-            AppendJsonString(out, value);
+        // Room for the item's worst case: ,[ "phone" , "value" ] and the final ].
+        const qsizetype room = JsonStringRoom(phone) + JsonStringRoom(value) + 8;
+        if (used() + room > out.size()) {
+            const qsizetype at = used();
+            out.resize(std::max(2 * out.size(), at + room));
+            to = out.data() + at;
         }
-        out += ']';
-        if (out.size() >= kPiece) {
-            sink(out);
-            out.resize(0);
+        if (i > 0)
+            *to++ = ',';
+        *to++ = '[';
+        to = WriteJsonString(to, phone);
+        if (!value.isEmpty()) {
+            *to++ = ',';
+            to = WriteJsonString(to, value);
+        }
+        *to++ = ']';
+        if (used() >= kPiece) {
+            if (!sink(QByteArrayView(out.constData(), used())))
+                return;
+            to = out.data();
         }
     }
-    out += ']';
-    sink(out);
+    *to++ = ']';
+    sink(QByteArrayView(out.constData(), used()));
 }
 
 QString PhonesToJSON(const QStringList& phones, const QStringList& values) {
     QByteArray json;
-    WritePhonesJSON(phones, values, [&json](QByteArrayView piece) { json += piece; });
+    WritePhonesJSON(phones, values, [&json](QByteArrayView piece) {
+        json += piece;
+        return true;
+    });
     return QString::fromUtf8(json);
 }
 
@@ -281,8 +418,17 @@ TTextList TTextList::FromLines(const QByteArray& utf8) {
     TTextList list;
     list.m_lines = utf8;
     list.m_fromLines = true;
+    list.m_lfOnly = !utf8.contains('\r');
+    if (list.m_lfOnly) {
+        // A loop the compiler does many bytes at a time.
+        qsizetype lineFeeds = 0;
+        for (const char c : utf8)
+            lineFeeds += c == '\n';
+        list.m_count = lineFeeds + (utf8.isEmpty() || utf8.endsWith('\n') ? 0 : 1);
+        return list;
+    }
     for (qsizetype at = 0; at < utf8.size(); ++list.m_count)
-        TakeLine(utf8, &at);
+        TakeLine(utf8, &at, false);
     return list;
 }
 
@@ -303,7 +449,7 @@ bool TTextList::TReader::Next(QByteArrayView* item) {
         return false;
     ++m_index;
     if (m_list.m_fromLines) {
-        *item = TakeLine(m_list.m_lines, &m_at);
+        *item = TakeLine(m_list.m_lines, &m_at, m_list.m_lfOnly);
         return true;
     }
     m_utf8 = m_list.m_items.at(m_index - 1).toUtf8();

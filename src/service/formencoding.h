@@ -58,11 +58,14 @@ private:
     QStringList m_items;
     QByteArray m_lines;
     bool m_fromLines = false;
+    bool m_lfOnly = false; // lines end with LF alone
     qsizetype m_count = 0;
 };
 
 // Takes a large value piece by piece as UTF-8; no piece ends inside a character.
-using TValueSink = std::function<void(QByteArrayView utf8)>;
+// False: the rest is not wanted (the connection it went to is gone), and the
+// writer stops.
+using TValueSink = std::function<bool(QByteArrayView utf8)>;
 using TValueWriter = std::function<void(const TValueSink& sink)>;
 
 // A value known only once the whole body is written (the signature over a
@@ -87,6 +90,26 @@ using TFormLines = QList<TFormLine>;
 // joined with "&". Built in one pass straight into bytes; a group send carries
 // tens of megabytes.
 QByteArray FormBody(const TFormLines& lines);
+
+// The same body made a piece at a time as it is sent, never held whole: a
+// first run of the written values learns the size and the late values (the
+// signature) without keeping anything, Write makes the bytes.
+class TFormBodyStream {
+public:
+    explicit TFormBodyStream(const TFormLines& lines);
+    qint64 Size() const { return m_size; }
+    // Hands the body to send in pieces of some hundred KB, in order; false as
+    // soon as send returns false, and the rest is not made.
+    bool Write(const std::function<bool(QByteArrayView piece)>& send) const;
+
+private:
+    struct TPart {
+        QByteArray bytes;         // encoded, up to the written value if any
+        TValueWriter writer = {}; // then this value
+    };
+    QList<TPart> m_parts;
+    qint64 m_size = 0;
+};
 
 // JSON recipient list: one array per phone (leading "+" dropped), holding the
 // phone and, when present and not empty, the value of the same line. More value

@@ -43,6 +43,12 @@ public:
     void Send(QObject* context, const TActionForm& form,
               std::function<void(const TResult<QByteArray>&)> done) const;
 
+    // The same with the body written to the connection as it is made, on this
+    // thread, which waits until the answer is in (PostFormStreamed): for the
+    // command line, whose group sends run to hundreds of MB. Never from a window.
+    void SendStreamed(QObject* context, const TActionForm& form,
+                      std::function<void(const TResult<QByteArray>&)> done) const;
+
     // Asks the members site for the keys again (the account just changed);
     // done gets 0 or the key status, on the UI thread while context lives.
     void RefreshKeys(QObject* context, std::function<void(int status)> done) const;

@@ -278,6 +278,27 @@ private Q_SLOTS:
                      qPrintable(run.err));
     }
 
+    // A body over the service's limit is refused at its headers: the service's
+    // code and text, as for any refusal.
+    void refusedAtTheHeaders() {
+        TSandboxServer small;
+        TSandboxOptions options;
+        options.seed = true;
+        options.log = [](const QString&) {};
+        options.maxBodyBytes = 64 << 10;
+        QString error;
+        QVERIFY2(small.Start(options, &error), qPrintable(error));
+        QByteArray phones;
+        for (int i = 0; i < 100'000; ++i)
+            phones += "+38050" + QByteArray::number(1'000'000 + i) + '\n';
+        const TRun run = Cli({"--login", "demo@velura.example", "sendSmsGroup", "sender=Info",
+                              "text=Hi", "phones=" + File("many phones", phones)},
+                             "demo1234", small.Domain());
+        QCOMPARE(run.err, "code 207: Request body is larger than 64 KB\n");
+        QCOMPARE(run.out, "");
+        QCOMPARE(run.exitCode, 1);
+    }
+
     // A list input from a CSV file takes the phones found in it, in order.
     void listInputFromCsv() {
         m_answer = J("{'result':{'id':7}}");

@@ -1,4 +1,5 @@
 // velura-sms-cli --list-phones, --list-rows and --list-contacts on the fixtures.
+#include "addressbooks/importcontacts.h"
 #include "testhome.h"
 
 #include <QDir>
@@ -188,6 +189,54 @@ private Q_SLOTS:
         const TRun run = Cli({"--list-contacts", file});
         QCOMPARE(run.out, lines.join('\n') + (lines.isEmpty() ? "" : "\n"));
         QCOMPARE(run.err, counts);
+        QCOMPARE(run.exitCode, 0);
+    }
+
+    // A file of several MB, read a piece at a time, with quoted line breaks
+    // and separators across the pieces' ends: the contacts, counts and
+    // failures of the import's own reading of the whole file.
+    void listContactsAsTheImport_data() {
+        QTest::addColumn<QByteArray>("tail");
+        QTest::newRow("whole") << QByteArray();
+        QTest::newRow("a quote that never closes")
+            << QByteArray("380671234567;\"open\r\n380671234568;x\r\n");
+    }
+    void listContactsAsTheImport() {
+        QFETCH(QByteArray, tail);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("many.csv");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QByteArray text = "Phone;Name;Note\r\n";
+        for (int i = 0; i < 120'000; ++i) {
+            // Repeats, invalid phones and values over two lines among them.
+            const int phone = i % 10 == 9 ? i - 5 : i;
+            text +=
+                i % 13 == 0 ? QByteArray("12ab") : "+38050" + QByteArray::number(1'000'000 + phone);
+            text += i % 7 == 0
+                        ? ";\"Name " + QByteArray::number(i) + "\r\nsecond; line \"\"q\"\"\";x\r\n"
+                        : ";Олена " + QByteArray::number(i) + ";\r\n";
+        }
+        QVERIFY(file.write(text + tail) > 3 << 20);
+        file.close();
+
+        const TListKind kind = ChooseImportKind(path, 1);
+        TImportContacts contacts;
+        const TReadResult read = ReadImportContacts(
+            path, kind, GuessImportLayout(ReadImportSample(path, kind).rows), &contacts);
+        const TRun run = Cli({"--list-contacts", path});
+        QCOMPARE(read.Ok(), tail.isEmpty());
+        if (!read.Ok()) {
+            QCOMPARE(run.err, "velura-sms-cli: " + read.error + "\n");
+            QCOMPARE(run.exitCode, 1);
+            return;
+        }
+        QVERIFY(contacts.repeats > 0 && contacts.invalid > 0);
+        QVERIFY(run.out == contacts.rows.join('\n') + '\n');
+        QCOMPARE(run.err, QString("contacts %1, repeats %2, invalid %3\n")
+                              .arg(contacts.rows.size())
+                              .arg(contacts.repeats)
+                              .arg(contacts.invalid));
         QCOMPARE(run.exitCode, 0);
     }
 

@@ -4,6 +4,8 @@
 #include <QJsonDocument>
 #include <QTest>
 
+#include <algorithm>
+
 namespace {
 
 // The items as the lines of a file, each ended by a line break.
@@ -12,6 +14,36 @@ QByteArray AsLines(const QStringList& items) {
     for (const QString& item : items)
         text += item.toUtf8() + '\n';
     return text;
+}
+
+// The body as TFormBodyStream makes it, and the largest piece it handed out.
+QByteArray Streamed(const TFormLines& lines, qsizetype* largest = nullptr) {
+    const TFormBodyStream stream(lines);
+    QByteArray body;
+    qsizetype biggest = 0;
+    const bool all = stream.Write([&](QByteArrayView piece) {
+        body += piece;
+        biggest = std::max(biggest, piece.size());
+        return true;
+    });
+    if (!all || body.size() != stream.Size())
+        qFatal("streamed %lld of %lld bytes", qint64(body.size()), qint64(stream.Size()));
+    if (largest)
+        *largest = biggest;
+    return body;
+}
+
+TFormLines GroupSendLines(const TTextList& to, const TTextList& values) {
+    TMailing mailing;
+    mailing.sender = "Shop";
+    mailing.text = "Hi\r\nthere";
+    mailing.phones = to;
+    mailing.personal = values;
+    mailing.datetime = "2030-01-02 03:04:05";
+    mailing.batch = "100";
+    mailing.sendOption = "{\"UA\":\"1\"}";
+    const TActionForm form = SendSmsGroupAction(mailing).form;
+    return SignedLines(form.name, {"PubKey1", "PrivKey9"}, form.params);
 }
 
 } // namespace
@@ -125,23 +157,44 @@ private Q_SLOTS:
         QFETCH(QStringList, personal);
         QFETCH(QByteArray, body);
         const auto bodyOf = [](const TTextList& to, const TTextList& values) {
-            TMailing mailing;
-            mailing.sender = "Shop";
-            mailing.text = "Hi\r\nthere";
-            mailing.phones = to;
-            mailing.personal = values;
-            mailing.datetime = "2030-01-02 03:04:05";
-            mailing.batch = "100";
-            mailing.sendOption = "{\"UA\":\"1\"}";
-            const TActionForm form = SendSmsGroupAction(mailing).form;
-            return FormBody(SignedLines(form.name, {"PubKey1", "PrivKey9"}, form.params));
+            return FormBody(GroupSendLines(to, values));
         };
         QCOMPARE(bodyOf(phones, personal), body);
+        // Made as it is sent: the same bytes.
+        QCOMPARE(Streamed(GroupSendLines(phones, personal)), body);
         // Values with line breaks of their own cannot come as lines.
         if (!personal.join(QString()).contains(u'\n'))
             QCOMPARE(bodyOf(TTextList::FromLines(AsLines(phones)),
                             TTextList::FromLines(AsLines(personal))),
                      body);
+    }
+
+    // A large list made as it is sent: the whole body's bytes (signature
+    // included), in pieces far smaller than the body, and no more of it made
+    // once the receiver is gone.
+    void streamedLargeBody() {
+        QByteArray phones, names;
+        for (int i = 0; i < 200'000; ++i) {
+            phones += "+38050" + QByteArray::number(1'000'000 + i) + '\n';
+            names += i % 3 == 0 ? QByteArray("Олена \"Q\" \xC2\x80") : QByteArray::number(i);
+            names += '\n';
+        }
+        const auto lines = [&] {
+            return GroupSendLines(TTextList::FromLines(phones), TTextList::FromLines(names));
+        };
+        const QByteArray whole = FormBody(lines());
+        qsizetype largest = 0;
+        QVERIFY(Streamed(lines(), &largest) == whole);
+        QVERIFY(largest < whole.size() / 8);
+
+        const TFormBodyStream stream(lines());
+        QCOMPARE(stream.Size(), whole.size());
+        qsizetype pieces = 0;
+        QVERIFY(!stream.Write([&](QByteArrayView piece) {
+            ++pieces;
+            return piece.size() == 0;
+        }));
+        QCOMPARE(pieces, 1);
     }
 
     void textListFromLines_data() {
