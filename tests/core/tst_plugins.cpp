@@ -1,9 +1,14 @@
 // Modules loaded on first use: found beside the executable, loaded once, and a
 // missing or mismatched one is a message, never a crash.
+#include "app/sandboxmodule.h"
 #include "core/plugins.h"
 #include "statistics/chartpane.h"
 
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <atomic>
+#include <memory>
 
 #include <thread>
 #include <vector>
@@ -42,6 +47,24 @@ private Q_SLOTS:
         for (const void* table : tables)
             QCOMPARE(table, tables.front());
         QCOMPARE(static_cast<const void*>(LoadPluginTable<TChartsPlugin>()), tables.front());
+    }
+
+    // The sandbox server from its module takes a port and opens its database.
+    void sandboxFromItsModule() {
+        const auto* module = LoadPluginTable<TBuiltInSandboxPlugin>();
+        QVERIFY(module != nullptr);
+        QTemporaryDir dir;
+        TSandboxOptions options;
+        options.dbPath = dir.filePath(QStringLiteral("sandbox.sqlite"));
+        const std::unique_ptr<IBuiltInSandbox> server(module->create());
+        QString error;
+        QVERIFY2(server->StartDeferred(options, &error), qPrintable(error));
+        QVERIFY(server->Domain().startsWith(QStringLiteral("127.0.0.1:")));
+        // Told on the sandbox's own thread.
+        std::atomic<bool> opened = false;
+        server->OpenInBackground([&opened](bool ok, const QString&) { opened = ok; });
+        QTRY_VERIFY(opened);
+        server->Stop();
     }
 };
 
