@@ -83,7 +83,7 @@ endfunction()
 
 # velura_add_plugin(NAME SOURCES ... LIBS ...): a module the program loads on first
 # use (core/plugins.h), NAME.so, for a part that needs a large library of its own.
-# It lands beside the executables (and the tests) in the build tree, and in
+# It lands beside the executables (and the tests and fuzz targets) in the build tree, and in
 # ${VELURA_PLUGIN_INSTALL_DIR} in an install. Only its entry is exported: its copies
 # of the project's units stay its own, and the language texts are the program's
 # (core/plugin/pluginlang.cpp).
@@ -98,11 +98,16 @@ function(velura_add_plugin name)
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS})
     # A symbol left for the program to provide would bind to nothing it exports.
-    target_link_options(${name} PRIVATE -Wl,--no-undefined)
-    set(tests_dir ${CMAKE_BINARY_DIR}/tests)
-    add_custom_command(TARGET ${name} POST_BUILD
-        COMMAND ${CMAKE_COMMAND} -E make_directory ${tests_dir}
-        COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:${name}> ${tests_dir}/)
+    target_link_options(${name} PRIVATE -Wl,--no-undefined -Wl,--exclude-libs,ALL)
+    set(beside ${CMAKE_BINARY_DIR}/tests)
+    if(VELURA_BUILD_FUZZ)
+        list(APPEND beside ${CMAKE_BINARY_DIR}/fuzz)
+    endif()
+    foreach(dir ${beside})
+        add_custom_command(TARGET ${name} POST_BUILD
+            COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
+            COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:${name}> ${dir}/)
+    endforeach()
     install(TARGETS ${name} LIBRARY DESTINATION ${VELURA_PLUGIN_INSTALL_DIR})
     add_dependencies(velura_plugins ${name})
 endfunction()

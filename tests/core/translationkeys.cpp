@@ -34,7 +34,7 @@ const TKeyShape kShapes[] = {
      "PhoneBook"},
     {"src/fileformats/outsidetext.cpp", R"re(\bErrorText\(QStringLiteral\("(?<key>\w+)"\))re",
      "PhoneBook"},
-    {"src/fileformats/spreadsheetreader.cpp", R"re(\bFailed\(QStringLiteral\("(?<key>\w+)"\))re",
+    {"src/fileformats/spreadsheets/sheetreading.cpp", R"re(\bFailed\(QStringLiteral\("(?<key>\w+)"\))re",
      "PhoneBook"},
     {"src/addressbooks/views/addressbookview.cpp", R"re(\bL\("(?<key>[^"]+)")re", "AddressBook"},
     {"src/addressbooks/views/addressbookview.cpp", R"re(\bM\("(?<key>[^"]+)")re", "messages"},
@@ -85,6 +85,7 @@ const TBuiltKeys kBuiltKeys[] = {
 const char* const kOpenKeys[] = {
     "src/core/veluralng.h",
     "src/core/veluralng.cpp",
+    "src/core/plugin/pluginlang.cpp",
     "src/core/langtext.h",
     "src/widgets/translateform.cpp",
     "src/service/money.cpp",
