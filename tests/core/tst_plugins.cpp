@@ -1,7 +1,9 @@
 // Modules loaded on first use: found beside the executable, loaded once, and a
 // missing or mismatched one is a message, never a crash.
 #include "app/sandboxmodule.h"
+#include "core/keyringmodule.h"
 #include "core/plugins.h"
+#include "fileformats/spreadsheetmodule.h"
 #include "statistics/chartpane.h"
 
 #include <QTemporaryDir>
@@ -17,6 +19,26 @@ class TstPlugins : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // Each module is built where the program looks and offers its table: an
+    // unresolved symbol or a stale copy would show here, not in a user's hands.
+    void everyModuleLoads_data() {
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<int>("version");
+        QTest::newRow("charts") << QByteArray(TChartsPlugin::kPlugin) << TChartsPlugin::kVersion;
+        QTest::newRow("spreadsheets")
+            << QByteArray(TSpreadsheetsPlugin::kPlugin) << TSpreadsheetsPlugin::kVersion;
+        QTest::newRow("keyring") << QByteArray(TKeyringPlugin::kPlugin) << TKeyringPlugin::kVersion;
+        QTest::newRow("sandbox") << QByteArray(TBuiltInSandboxPlugin::kPlugin)
+                                 << TBuiltInSandboxPlugin::kVersion;
+    }
+
+    void everyModuleLoads() {
+        QFETCH(QByteArray, name);
+        QFETCH(int, version);
+        QString error;
+        QVERIFY2(LoadPlugin(name.constData(), version, &error) != nullptr, qPrintable(error));
+    }
+
     void missingModuleIsAnError() {
         QString error;
         QVERIFY(LoadPlugin("velura-absent", 1, &error) == nullptr);
