@@ -19,26 +19,6 @@ class TstPlugins : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    // Each module is built where the program looks and offers its table: an
-    // unresolved symbol or a stale copy would show here, not in a user's hands.
-    void everyModuleLoads_data() {
-        QTest::addColumn<QByteArray>("name");
-        QTest::addColumn<int>("version");
-        QTest::newRow("charts") << QByteArray(TChartsPlugin::kPlugin) << TChartsPlugin::kVersion;
-        QTest::newRow("spreadsheets")
-            << QByteArray(TSpreadsheetsPlugin::kPlugin) << TSpreadsheetsPlugin::kVersion;
-        QTest::newRow("keyring") << QByteArray(TKeyringPlugin::kPlugin) << TKeyringPlugin::kVersion;
-        QTest::newRow("sandbox") << QByteArray(TBuiltInSandboxPlugin::kPlugin)
-                                 << TBuiltInSandboxPlugin::kVersion;
-    }
-
-    void everyModuleLoads() {
-        QFETCH(QByteArray, name);
-        QFETCH(int, version);
-        QString error;
-        QVERIFY2(LoadPlugin(name.constData(), version, &error) != nullptr, qPrintable(error));
-    }
-
     void missingModuleIsAnError() {
         QString error;
         QVERIFY(LoadPlugin("velura-absent", 1, &error) == nullptr);
@@ -57,7 +37,8 @@ private Q_SLOTS:
         QVERIFY2(error.contains(QStringLiteral("does not fit")), qPrintable(error));
     }
 
-    // Loaded once for every thread that asks first.
+    // Loaded once for every thread that asks first (before any other test
+    // loads this module).
     void oneTableForAllThreads() {
         std::vector<const void*> tables(4);
         std::vector<std::thread> threads;
@@ -69,6 +50,26 @@ private Q_SLOTS:
         for (const void* table : tables)
             QCOMPARE(table, tables.front());
         QCOMPARE(static_cast<const void*>(LoadPluginTable<TChartsPlugin>()), tables.front());
+    }
+
+    // Each module is built where the program looks and offers its table: an
+    // unresolved symbol or a stale copy would show here, not in a user's hands.
+    void everyModuleLoads_data() {
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<int>("version");
+        QTest::newRow("charts") << QByteArray(TChartsPlugin::kPlugin) << TChartsPlugin::kVersion;
+        QTest::newRow("spreadsheets")
+            << QByteArray(TSpreadsheetsPlugin::kPlugin) << TSpreadsheetsPlugin::kVersion;
+        QTest::newRow("keyring") << QByteArray(TKeyringPlugin::kPlugin) << TKeyringPlugin::kVersion;
+        QTest::newRow("sandbox") << QByteArray(TBuiltInSandboxPlugin::kPlugin)
+                                 << TBuiltInSandboxPlugin::kVersion;
+    }
+
+    void everyModuleLoads() {
+        QFETCH(QByteArray, name);
+        QFETCH(int, version);
+        QString error;
+        QVERIFY2(LoadPlugin(name.constData(), version, &error) != nullptr, qPrintable(error));
     }
 
     // The sandbox server from its module takes a port and opens its database.
