@@ -97,8 +97,12 @@ function(velura_add_plugin name)
         LIBRARY_OUTPUT_DIRECTORY ${VELURA_RUNTIME_DIR})
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+    target_link_options(${name} PRIVATE -Wl,--exclude-libs,ALL)
     # A symbol left for the program to provide would bind to nothing it exports.
-    target_link_options(${name} PRIVATE -Wl,--no-undefined -Wl,--exclude-libs,ALL)
+    # Not under the sanitizers: their runtime may be linked into executables only.
+    if(NOT (VELURA_SANITIZE OR VELURA_TSAN OR VELURA_BUILD_FUZZ))
+        target_link_options(${name} PRIVATE -Wl,--no-undefined)
+    endif()
     set(beside ${CMAKE_BINARY_DIR}/tests)
     if(VELURA_BUILD_FUZZ)
         list(APPEND beside ${CMAKE_BINARY_DIR}/fuzz)
