@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QLibrary>
 
+#include <memory>
 #include <mutex>
 
 namespace {
@@ -17,6 +18,8 @@ const TPluginHost kHost = {&LangString, &LangCount, &FormatLangText, &GetWinTitl
 struct TLoaded {
     const void* table = nullptr;
     QString error;
+    // Kept, never unloaded: tables and widgets of the module live to the end.
+    std::shared_ptr<QLibrary> library;
 };
 
 QString ModulePath(const QString& file) {
@@ -29,28 +32,31 @@ QString ModulePath(const QString& file) {
 
 TLoaded Load(const QString& name, int version) {
     const QString path = ModulePath(name + QStringLiteral(".so"));
-    // Leaked on purpose: tables and widgets of the module live to the end.
-    auto* library = new QLibrary(path);
+    auto library = std::make_shared<QLibrary>(path);
     library->setLoadHints(QLibrary::ResolveAllSymbolsHint);
     const auto entry = reinterpret_cast<TPluginEntry>(library->resolve("VeluraPlugin"));
     if (entry == nullptr)
-        return {nullptr, library->errorString()};
+        return {nullptr, library->errorString(), library};
     if (const void* table = entry(version, &kHost))
-        return {table, {}};
-    return {nullptr, QStringLiteral("%1 does not fit this version of the program")
-                         .arg(QDir::toNativeSeparators(path))};
+        return {table, {}, library};
+    return {nullptr,
+            QStringLiteral("%1 does not fit this version of the program")
+                .arg(QDir::toNativeSeparators(path)),
+            library};
 }
 
 } // namespace
 
 const void* LoadPlugin(const char* name, int version, QString* error) {
     static std::mutex mutex;
-    static QHash<QString, TLoaded> loaded;
+    // Never destroyed: nothing of a module is let go while the process runs,
+    // nor at its exit, after Qt's own library records are gone.
+    static auto* loaded = new QHash<QString, TLoaded>;
     const QString key = QString::fromLatin1(name) + u'/' + QString::number(version);
     std::lock_guard lock(mutex);
-    auto it = loaded.find(key);
-    if (it == loaded.end())
-        it = loaded.insert(key, Load(QString::fromLatin1(name), version));
+    auto it = loaded->find(key);
+    if (it == loaded->end())
+        it = loaded->insert(key, Load(QString::fromLatin1(name), version));
     if (it->table == nullptr && error != nullptr)
         *error = it->error;
     return it->table;
