@@ -80,3 +80,38 @@ function(velura_add_tests)
         velura_add_test(${name} SOURCES ${file} LIBS ${ARG_LIBS})
     endforeach()
 endfunction()
+
+# velura_add_plugin(NAME SOURCES ... LIBS ...): a module the program loads on first
+# use (core/plugins.h), NAME.so, for a part that needs a large library of its own.
+# It lands beside the executables (and the tests and fuzz targets) in the build tree, and in
+# ${VELURA_PLUGIN_INSTALL_DIR} in an install. Only its entry is exported: its copies
+# of the project's units stay its own, and the language texts are the program's
+# (core/plugin/pluginlang.cpp).
+function(velura_add_plugin name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+    add_library(${name} MODULE ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/src/core/plugin/pluginlang.cpp)
+    set_target_properties(${name} PROPERTIES
+        PREFIX ""
+        CXX_VISIBILITY_PRESET hidden
+        VISIBILITY_INLINES_HIDDEN ON
+        LIBRARY_OUTPUT_DIRECTORY ${VELURA_RUNTIME_DIR})
+    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+    target_link_options(${name} PRIVATE -Wl,--exclude-libs,ALL)
+    # A symbol left for the program to provide would bind to nothing it exports.
+    # Not under the sanitizers: their runtime may be linked into executables only.
+    if(NOT (VELURA_SANITIZE OR VELURA_TSAN OR VELURA_BUILD_FUZZ))
+        target_link_options(${name} PRIVATE -Wl,--no-undefined)
+    endif()
+    set(beside ${CMAKE_BINARY_DIR}/tests)
+    if(VELURA_BUILD_FUZZ)
+        list(APPEND beside ${CMAKE_BINARY_DIR}/fuzz)
+    endif()
+    foreach(dir ${beside})
+        add_custom_command(TARGET ${name} POST_BUILD
+            COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
+            COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:${name}> ${dir}/)
+    endforeach()
+    install(TARGETS ${name} LIBRARY DESTINATION ${VELURA_PLUGIN_INSTALL_DIR})
+    add_dependencies(velura_plugins ${name})
+endfunction()

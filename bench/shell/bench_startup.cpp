@@ -21,7 +21,6 @@
 #include "core/endpoints.h"
 #include "core/settings.h"
 #include "core/startup.h"
-#include "sandbox/sandboxserver.h"
 #include "shell/mainwindowfactory.h"
 #include "widgets/application.h"
 
@@ -144,8 +143,7 @@ int main(int argc, char* argv[]) {
         });
     }
     if (argc > 1 && std::strcmp(argv[1], "--sandbox") == 0) {
-        TSandboxServer server;
-        return RunProgram(argc, argv, [&server] { return StartBuiltInSandbox(server); });
+        return RunProgram(argc, argv, [] { return StartBuiltInSandbox(); });
     }
 
     QCoreApplication app(argc, argv);

@@ -1,12 +1,13 @@
 #include "app/builtinsandbox.h"
 
+#include "app/sandboxmodule.h"
 #include "core/afterfirstpaint.h"
 #include "core/endpoints.h"
 #include "core/paths.h"
+#include "core/plugins.h"
 #include "core/settings.h"
 #include "core/settingsstore.h"
 #include "core/veluralng.h"
-#include "sandbox/sandboxserver.h"
 #include "widgets/application.h"
 
 #include <QApplication>
@@ -25,7 +26,21 @@ void ShowFailure(const QString& error) {
 
 } // namespace
 
-bool StartBuiltInSandbox(TSandboxServer& server) {
+bool StartBuiltInSandbox() {
+    static IBuiltInSandbox* running = nullptr;
+    if (running)
+        return true;
+    QString missing;
+    const auto* module = LoadPluginTable<TBuiltInSandboxPlugin>(&missing);
+    if (module == nullptr) {
+        ShowFailure(PluginMissingText(LangString(QStringLiteral("Program"),
+                                                 QStringLiteral("SandboxSupport"),
+                                                 QStringLiteral("The built-in sandbox")),
+                                      missing));
+        return false;
+    }
+    // Lives to the end of the process, stopped when the application quits.
+    IBuiltInSandbox& server = *module->create();
     const QString folder = GetAppDataDir() + QStringLiteral("/sandbox");
     QDir().mkpath(folder);
     TSandboxOptions options;
@@ -37,8 +52,10 @@ bool StartBuiltInSandbox(TSandboxServer& server) {
     // of the sandbox's own once the window is up, and requests wait for it.
     if (!server.StartDeferred(options, &error)) {
         ShowFailure(error);
+        delete &server;
         return false;
     }
+    running = &server;
     // Stopped while the application still exists: a report of the opening
     // thread never reaches a dead application.
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, [&server] { server.Stop(); });

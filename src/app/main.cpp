@@ -1,6 +1,5 @@
 #include "app/builtinsandbox.h"
 #include "core/startup.h"
-#include "sandbox/sandboxserver.h"
 #include "shell/mainwindowfactory.h"
 #include "widgets/application.h"
 
@@ -11,8 +10,7 @@ int main(int argc, char* argv[]) {
     const bool sandbox = std::any_of(argv + 1, argv + argc, [](const char* argument) {
         return std::strcmp(argument, "--sandbox") == 0;
     });
-    TSandboxServer server;
-    const TStartStep startSandbox = [&server] { return StartBuiltInSandbox(server); };
+    const TStartStep startSandbox = [] { return StartBuiltInSandbox(); };
     // Without --sandbox it stays on offer for a first run with no service address.
     if (!sandbox)
         SetBuiltInSandboxStarter(startSandbox);

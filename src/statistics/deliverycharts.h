@@ -4,18 +4,14 @@
 
 #include <QWidget>
 
-#include <utility>
-
-class QBarCategoryAxis;
-class QBarSet;
-class QChart;
-class QChartView;
+class IChartPane;
 class TLinkLabel;
 
 // Delivery at a glance, below the statistics view's lists: per campaign of the
 // page (sent and delivered), or for one campaign its messages by status and the
 // number delivered over time since sending. Texts follow the language, colours
-// the palette (light or dark); the view works the same without it.
+// the palette (light or dark); the view works the same without it. The drawing
+// is a module loaded with the first chart; without it a line says so.
 class TDeliveryCharts : public QWidget {
     Q_OBJECT
 public:
@@ -41,16 +37,11 @@ protected:
 private:
     void ApplyTheme();
     void SaveClicked();
-    void FitCampaignLabels();
-    void CampaignHovered(bool entered, int index, QBarSet* set);
 
-    QChartView* m_left;
-    QChartView* m_right;
+    IChartPane* m_pane = nullptr; // null when the module is missing
     TLinkLabel* lblSaveChart;
     TDeliveryTotals m_totals;
-    // The campaigns of the bar chart, for its tooltips and labels.
-    QBarCategoryAxis* m_campaignAxis = nullptr;
+    // The campaigns of the bar chart, for its tooltips.
     QStringList m_names, m_dates;
     QList<qint64> m_sent, m_delivered;
-    std::pair<int, QBarSet*> m_hovered{-1, nullptr};
 };

@@ -242,8 +242,8 @@ private Q_SLOTS:
         for (const QString& file : files) {
             texts.insert(file, ReadText(SourceDir() + u'/' + file));
             for (const QString& command :
-                 {QStringLiteral("velura_add_library"), QStringLiteral("add_library"),
-                  QStringLiteral("add_executable")})
+                 {QStringLiteral("velura_add_library"), QStringLiteral("velura_add_plugin"),
+                  QStringLiteral("add_library"), QStringLiteral("add_executable")})
                 for (const QStringList& words : CMakeCalls(texts.value(file), command))
                     if (!words.isEmpty())
                         folderOf.insert(words.first(), IncludeFolder(file));
@@ -262,12 +262,13 @@ private Q_SLOTS:
             }
         };
         for (const QString& file : files) {
-            for (const QStringList& words :
-                 CMakeCalls(texts.value(file), QStringLiteral("velura_add_library"))) {
-                const qsizetype libs = words.indexOf(QStringLiteral("LIBS"));
-                if (libs > 0)
-                    check(file, words.first(), words.mid(libs + 1));
-            }
+            for (const QString& command :
+                 {QStringLiteral("velura_add_library"), QStringLiteral("velura_add_plugin")})
+                for (const QStringList& words : CMakeCalls(texts.value(file), command)) {
+                    const qsizetype libs = words.indexOf(QStringLiteral("LIBS"));
+                    if (libs > 0)
+                        check(file, words.first(), words.mid(libs + 1));
+                }
             for (const QStringList& words :
                  CMakeCalls(texts.value(file), QStringLiteral("target_link_libraries")))
                 if (!words.isEmpty())

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Installs the build into a scratch prefix and checks the layout a package gets:
 # programs in bin/, languages and help in share/velura-sms, desktop entry, icons,
-# AppStream data and man pages; and that an installed program finds its
-# languages there. Usage: check-install.sh BUILD_DIR
+# AppStream data and man pages, modules in lib/velura-sms; and that an
+# installed program finds its languages and modules there.
+# Usage: check-install.sh BUILD_DIR
 set -euo pipefail
 BUILD_DIR=$1
+FIXTURES=$(cd "$(dirname "$0")/../fixtures" && pwd)
 ROOT=$(mktemp -d)
 trap 'rm -rf "$ROOT"' EXIT
 PREFIX=$ROOT/usr
@@ -29,6 +31,11 @@ done
 extra=$(ls "$PREFIX/bin" | grep -v -x -e velura-sms -e velura-sms-cli -e velura-sandbox || true)
 [ -z "$extra" ] || { echo "unexpected in bin/: $extra"; status=1; }
 gzip -t "$PREFIX"/share/man/man1/*.gz
+# Modules loaded on first use: the lib folder as GNUInstallDirs names it.
+for module in velura-charts velura-spreadsheets velura-keyring velura-builtin-sandbox; do
+    found=$(find "$PREFIX" -path "*/velura-sms/$module.so" -print -quit)
+    [ -n "$found" ] || { echo "missing: module $module"; status=1; }
+done
 
 # The installed client reports the failed key request in the stored language,
 # which it can only do when it found share/velura-sms/veluralng.
@@ -41,6 +48,12 @@ chmod 700 "$XDG_RUNTIME_DIR"
 out=$(VELURA_PASSWORD=x "$PREFIX/bin/velura-sms-cli" --host 127.0.0.1:1 --login x getUserBalance 2>&1 || true)
 if ! grep -q "code 599: Нет соединения с сервисом" <<<"$out"; then
     echo "the installed client did not speak Russian: $out"
+    status=1
+fi
+# Reading a workbook loads the spreadsheets module from the installed folder.
+rows=$("$PREFIX/bin/velura-sms-cli" --list-rows "$FIXTURES/book-openpyxl.xlsx" 2>&1 || true)
+if [ -z "$rows" ] || grep -q "not installed" <<<"$rows"; then
+    echo "the installed client did not read a workbook: $rows"
     status=1
 fi
 [ "$status" = 0 ] && echo "install layout ok"
