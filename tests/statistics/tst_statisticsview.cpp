@@ -1,6 +1,7 @@
 // The statistics view against the sandbox: pages, one campaign's numbers,
 // exceptions, removal, refresh during a request, export, charts.
 #include "askrequest.h"
+#include "core/accountstate.h"
 #include "core/endpoints.h"
 #include "core/settings.h"
 #include "core/veluralng.h"
@@ -228,9 +229,11 @@ private Q_SLOTS:
         grid->gridModel()->setChecked({0, 2}, true);
         QVERIFY(add->isEnabled());
         QVERIFY(Find<QLabel>(view.get(), "lblFooter")->text().endsWith(", checked 2"));
-        Settings().bNeedReloadExceptions = false;
+        // The exceptions view learns that its list changed.
+        QObject reader;
+        TChangeMark exceptionsChanged(TAccount::TData::Exceptions, &reader);
         QTest::mouseClick(add, Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(Settings().bNeedReloadExceptions, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(exceptionsChanged.IsSet(), 20000);
         QVERIFY(view->m_slPhonesForAdd.isEmpty());
         // Said, not left without a word.
         QVERIFY(!Find<QWidget>(view.get(), "pnlError")->isHidden());
@@ -291,17 +294,19 @@ private Q_SLOTS:
         auto view = StartedView();
         const qsizetype count = view->lstStatistics.Count();
         m_server.InjectFault("getCampaignList", {TFaultKind::Delay, 1, 0, 1500});
-        Settings().bNeedReloadStatistics = true;
+        Account().Changed(TAccount::TData::Statistics);
         view->Start(); // slow request
         QVERIFY(Find<QWidget>(view.get(), "prbProgress")->isVisible());
         QSignalSpy loaded(view.get(), &TfrmStatistics::listLoaded);
-        Settings().bNeedReloadStatistics = true;
+        Account().Changed(TAccount::TData::Statistics);
         view->Start(); // answered first
         QVERIFY(loaded.wait(20000));
         QTest::qWait(2000); // the slow answer arrives meanwhile
         QCOMPARE(view->lstStatistics.Count(), count);
         QCOMPARE(loaded.count(), 1);
-        QVERIFY(!Settings().bNeedReloadStatistics);
+        // The change was taken: the next start keeps the list.
+        view->Start();
+        QVERIFY(!Find<QWidget>(view.get(), "prbProgress")->isVisible());
     }
 
     // A failed list is told in the view's error line with its help link, the
@@ -315,7 +320,7 @@ private Q_SLOTS:
         QCOMPARE(Find<QLabel>(view.get(), "lbHintToPhoneBook")->text(), "Error:3 Injected error");
         QVERIFY(!Find<QLabel>(view.get(), "lbWhy")->isHidden());
         QSignalSpy loaded(view.get(), &TfrmStatistics::listLoaded);
-        Settings().bNeedReloadStatistics = true;
+        Account().Changed(TAccount::TData::Statistics);
         view->Start();
         QVERIFY(loaded.wait(20000));
         QVERIFY(line->isHidden());
@@ -588,7 +593,7 @@ private Q_SLOTS:
         auto view = StartedView();
         for (qsizetype i = view->lstStatistics.Count(); i < 120; ++i)
             QVERIFY(Send(QString("Campaign %1").arg(i), {"380661234567"}));
-        Settings().bNeedReloadStatistics = true;
+        Account().Changed(TAccount::TData::Statistics);
         QSignalSpy loaded(view.get(), &TfrmStatistics::listLoaded);
         view->Start();
         QVERIFY(loaded.wait(20000));
