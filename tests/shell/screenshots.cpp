@@ -20,6 +20,7 @@
 #include "addressbooks/views/booksync.h"
 #include "addressbooks/views/exceptionsview.h"
 #include "addressbooks/views/phonelistview.h"
+#include "core/accountstate.h"
 #include "core/endpoints.h"
 #include "core/settings.h"
 #include "core/veluralng.h"
@@ -134,7 +135,7 @@ TfrmSendSMS* ComposedSendView(TShotRun& run) {
     WriteBookLines(BookFilePath(Settings().sName, QStringLiteral("Club")),
                    english ? QStringList{"380501112233;Olena;", "380671112244;Taras;"}
                            : QStringList{"380501112233;Елена;", "380671112244;Тарас;"});
-    Settings().bNeedReloadBooks = true;
+    Account().Changed(TAccount::TData::Books);
     Click(run.main, "lblSendSms");
     auto* view = run.main->findChild<TfrmSendSMS*>();
     auto* books = view ? Find<TCheckGrid>(view, "vstAddressBooks") : nullptr;
@@ -183,7 +184,7 @@ bool PriceDialog(TShotRun& run, TfrmSendSMS*& view, TfrmCheckPrice*& dialog) {
 // The send shots' book stays out of the other windows.
 void ForgetSendBook() {
     QFile::remove(BookFilePath(Settings().sName, QStringLiteral("Club")));
-    Settings().bNeedReloadBooks = true;
+    Account().Changed(TAccount::TData::Books);
 }
 
 // Two campaigns to the book "Friends", started together: one name, told
@@ -219,7 +220,7 @@ bool SendTwinCampaigns() {
             return false;
     }
     sent = true;
-    Settings().bNeedReloadStatistics = true;
+    Account().Changed(TAccount::TData::Statistics);
     return true;
 }
 

@@ -3,6 +3,7 @@
 // report and the Lite window's price question and result. It reads the same
 // everywhere: same amount, same decimals, same currency sign.
 #include "askrequest.h"
+#include "core/accountstate.h"
 #include "core/endpoints.h"
 #include "core/settings.h"
 #include "core/veluralng.h"
@@ -65,7 +66,7 @@ private Q_SLOTS:
         QString lang = QStringLiteral("English");
         SelectLanguage(lang);
         m_sendTypes = std::make_unique<TSendTypeListOwner>();
-        Settings().fBallance = 1000;
+        Account().SetBalance(1000);
     }
 
     void oneMailing() {
@@ -97,7 +98,7 @@ private Q_SLOTS:
         statistics.m_strPassword = kPassword;
         statistics.show();
         QSignalSpy loaded(&statistics, &TfrmStatistics::listLoaded);
-        Settings().bNeedReloadStatistics = true;
+        Account().Changed(TAccount::TData::Statistics);
         statistics.Start();
         QVERIFY(loaded.wait(20000));
         const int record = int(statistics.lstStatistics.Body.indexOf(kMessage));

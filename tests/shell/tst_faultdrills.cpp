@@ -7,6 +7,7 @@
 #include "addressbooks/views/booksync.h"
 #include "addressbooks/views/exceptionsview.h"
 #include "addressbooks/views/phonelistview.h"
+#include "core/accountstate.h"
 #include "core/endpoints.h"
 #include "core/errortexts.h"
 #include "core/paths.h"
@@ -412,7 +413,7 @@ class TstFaultDrills : public QObject {
         auto* v = view.get();
         return {"getCampaignList",
                 [v] {
-                    Settings().bNeedReloadStatistics = true;
+                    Account().Changed(TAccount::TData::Statistics);
                     v->Start();
                 },
                 [v] { return BarShown(v); },
@@ -423,7 +424,7 @@ class TstFaultDrills : public QObject {
     TDrill CampaignDetailsDrill() {
         auto view = ShownView<TfrmStatistics>();
         auto* v = view.get();
-        Settings().bNeedReloadStatistics = true;
+        Account().Changed(TAccount::TData::Statistics);
         v->Start();
         if (!QTest::qWaitFor([v] { return !BarShown(v) && v->lstStatistics.Count() > 0; },
                              kBoundMs))
@@ -739,7 +740,7 @@ class TstFaultDrills : public QObject {
                         return CallAPI3SendSMSGroup(kLogin, kPassword, context, done, "Velura",
                                                     {"380501112233"}, "Drill", {}, code);
                     });
-                    Settings().bNeedReloadStatistics = true;
+                    Account().Changed(TAccount::TData::Statistics);
                     v->Start();
                     if (!QTest::qWaitFor(
                             [v] { return !BarShown(v) && v->lstStatistics.Count() > 0; }, kBoundMs))
@@ -767,7 +768,7 @@ class TstFaultDrills : public QObject {
                     });
                     if (v->InDetails())
                         QTest::mouseClick(Find<QLabel>(v, "lblReturnToList"), Qt::LeftButton);
-                    Settings().bNeedReloadStatistics = true;
+                    Account().Changed(TAccount::TData::Statistics);
                     v->Start();
                     if (!QTest::qWaitFor(
                             [v] { return !BarShown(v) && v->lstStatistics.Count() > 0; }, kBoundMs))
