@@ -1,10 +1,7 @@
 #pragma once
 
-#include <QList>
 #include <QString>
 #include <QStringList>
-
-#include <utility>
 
 class QComboBox;
 class QLineEdit;
@@ -36,8 +33,5 @@ void PutFirst(QComboBox* box, const QString& text);
 
 // A message with what a group send left out under it.
 QString WithSummary(const QString& text, const QString& summary);
-
-// Online books of an answer's "id:name" lines: shown text and id.
-QList<std::pair<QString, QString>> OnlineBookItems(const QStringList& lines);
 
 } // namespace wndmain

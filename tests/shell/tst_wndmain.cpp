@@ -340,7 +340,7 @@ private Q_SLOTS:
         Settings().bNotificationBalance = false;
         QVERIFY(m_server.SetBalance(kLogin, 100));
         // A round balance with its two decimals, as the Pro window shows it.
-        window->callThreadCheckBalanceAndReaction(true, true);
+        window->RefreshBalance(true, true);
         QTRY_COMPARE(window->windowTitle(), "Velura SMS [100.00 $]");
         QCOMPARE(status->text(), "100.00 $");
     }
@@ -954,7 +954,7 @@ private Q_SLOTS:
         QTRY_VERIFY(preview->toPlainText().isEmpty());
         // Still so once the account's books have come again.
         QSignalSpy refilled(books->model(), &QAbstractItemModel::rowsRemoved);
-        window->callGetAddressBookAPI3();
+        window->RefreshBooks();
         QTRY_VERIFY(refilled.count() > 0);
         QCOMPARE(books->currentText(), "Lite VIP (Online)");
         QCOMPARE(books->currentData().toString(), id);
@@ -1016,14 +1016,14 @@ private Q_SLOTS:
         QTRY_VERIFY(books->findData(id) >= 0);
         Compose(window.get(), ttBook, "Temp (Online)", "Hello");
         RenameOnline(id, "Temp renamed");
-        window->callGetAddressBookAPI3();
+        window->RefreshBooks();
         QTRY_COMPARE(books->currentText(), "Temp renamed (Online)");
         QCOMPARE(books->currentData().toString(), id);
 
         Await([&](TRequestHandler handler, int& code) {
             return CallAPI3DelAddressBook(kLogin, "demo1234", this, handler, id, code);
         });
-        window->callGetAddressBookAPI3();
+        window->RefreshBooks();
         QTRY_COMPARE(books->currentIndex(), -1);
         const QString gone = "The address book \"Temp renamed (Online)\" is no longer there. "
                              "Choose the book to send to.";
