@@ -6,7 +6,6 @@
 #include "core/errortexts.h"
 #include "core/phonetext.h"
 #include "core/settings.h"
-#include "core/settingsstore.h"
 #include "core/veluralng.h"
 #include "messaging/views/hintmemo.h"
 #include "messaging/views/previewpanel.h"
@@ -60,14 +59,15 @@ TwndMain::TwndMain(bool tray, QWidget* parent) : QMainWindow(parent), m_startInT
         SentListChanged();
         UpdateLinks();
     });
-    LoadHistory();
+    const TLiteStored stored = ReadLiteStored(Settings().sName);
+    LoadHistory(stored);
     // Told once the window's event loop runs: nothing waits in the constructor.
     if (const QString unread = m_sent.Load(Settings().sName); !unread.isEmpty())
         QTimer::singleShot(0, this,
                            [this, unread] { QMessageBox::warning(this, GetWinTitle(), unread); });
     UpdateLanguage();
     ChangeTo(ttOne);
-    PlaceWindow();
+    PlaceWindow(stored.left, stored.top);
     UpdateLinks();
     RefreshBooks();
     RefreshBalance(true, true);
@@ -200,19 +200,8 @@ void TwndMain::ShowAtStart() {
 
 // --- Start and end -------------------------------------------------------------
 
-void TwndMain::LoadHistory() {
-    const auto store = OpenSettingsStore(IsPortableMode());
-    QStringList recipients = TakeOldHistoryValues(*store, QStringLiteral("To"));
-    ReadStringList(*store, kRecipientSection, kRecipientSection, recipients);
-    m_widthPhoneCol = int(store->ReadInteger(kMainSection, QStringLiteral("WidthPhoneCol"), -1));
-    const QString login = Settings().sName;
-    if (!login.isEmpty()) {
-        EnsureBookFolder(login);
-        // The older versions' single recipient list becomes a book.
-        MigrateOldRecipientList(*store, login);
-    }
-    store->Flush();
-
+void TwndMain::LoadHistory(const TLiteStored& stored) {
+    m_widthPhoneCol = stored.widthPhoneCol;
     {
         const QSignalBlocker blockFrom(edFrom);
         m_senderKept = m_memory->Senders().value(0);
@@ -221,7 +210,7 @@ void TwndMain::LoadHistory() {
     }
     connect(&*m_memory, &TSendMemory::sendersChanged, this, &TwndMain::ShowSenders);
     const QSignalBlocker blockTo(edTo);
-    edTo->addItems(RecipientDropDown(recipients));
+    edTo->addItems(stored.recipients);
     edTo->setCurrentIndex(-1);
     edTo->setEditText({});
 }
@@ -235,10 +224,6 @@ void TwndMain::ShowSenders() {
 }
 
 void TwndMain::SaveOnExit() {
-    const auto store = OpenSettingsStore(IsPortableMode());
-    store->WriteInteger(kMainSection, QStringLiteral("Left"), x());
-    store->WriteInteger(kMainSection, QStringLiteral("Top"), y());
-    store->DeleteKey(kMainSection, QStringLiteral("pwd"));
     // A name typed since the last one used is the newest; the names are
     // written once, when the last window of the run goes.
     if (const QString typed = FilterSender(edFrom->currentText().trimmed());
@@ -246,24 +231,18 @@ void TwndMain::SaveOnExit() {
         m_senderKept = typed;
         m_memory->UseSender(typed);
     }
-    if (Settings().bSavePhones) {
-        QStringList numbers;
-        for (int i = 0; i < edTo->count(); ++i)
-            numbers << edTo->itemText(i);
-        // Only the first lines matter: the history keeps a few entries.
-        QStringList group;
-        for (QTextBlock block = edToGroup->document()->firstBlock();
-             block.isValid() && group.size() < 64; block = block.next())
-            group << block.text();
-        WriteStringList(*store, kRecipientSection, kRecipientSection, true,
-                        RecipientHistoryToSave(edTo->currentText(), numbers, group));
-    } else {
-        for (const char* section : {"Velura SMSFrom", "Velura SMSTo", "Velura SMSMesID"})
-            store->EraseSection(QString::fromLatin1(section));
-    }
-    store->EraseSection(QStringLiteral("Phone"));
-    store->WriteInteger(kMainSection, QStringLiteral("WidthPhoneCol"), m_widthPhoneCol);
-    store->Flush();
+    TLiteToStore kept;
+    kept.position = pos();
+    kept.savePhones = Settings().bSavePhones;
+    kept.current = edTo->currentText();
+    for (int i = 0; i < edTo->count(); ++i)
+        kept.numbers << edTo->itemText(i);
+    // Only the first lines matter: the history keeps a few entries.
+    for (QTextBlock block = edToGroup->document()->firstBlock();
+         block.isValid() && kept.group.size() < 64; block = block.next())
+        kept.group << block.text();
+    kept.widthPhoneCol = m_widthPhoneCol;
+    WriteLiteStored(kept);
     SaveSentList(false);
     m_sent.Clear();
     m_listPhoneBook.clear();
@@ -317,17 +296,9 @@ bool TwndMain::SentListSafeToClose() {
                QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
 }
 
-void TwndMain::PlaceWindow() {
+void TwndMain::PlaceWindow(std::optional<int> left, std::optional<int> top) {
     adjustSize();
     const QScreen* screen = this->screen() ? this->screen() : QApplication::primaryScreen();
-    const auto store = OpenSettingsStore(IsPortableMode());
-    const auto read = [&](const char* key) -> std::optional<int> {
-        if (!store->ValueExists(kMainSection, QString::fromLatin1(key)))
-            return std::nullopt;
-        return int(store->ReadInteger(kMainSection, QString::fromLatin1(key), -1));
-    };
-    const std::optional<int> left = read("Left");
-    const std::optional<int> top = read("Top");
     // Back on the screen it was left on, while that screen is still there.
     if (const QScreen* saved = left && top ? QApplication::screenAt({*left, *top}) : nullptr)
         screen = saved;

@@ -7,6 +7,7 @@
 #include "shell/liteaccountfeed.h"
 #include "shell/litebooklist.h"
 #include "shell/litegroupcheck.h"
+#include "shell/litehistory.h"
 #include "shell/litesend.h"
 #include "shell/litesentlists.h"
 #include "shell/wndmainui.h"
@@ -65,14 +66,14 @@ private:
     void BuildControls();
     void BuildTray();
     bool HandleKey(QKeyEvent* event);
-    void LoadHistory();
+    void LoadHistory(const TLiteStored& stored);
     // The sender names of the run in the drop-down, the typed name kept.
     void ShowSenders();
     void SaveOnExit();
     void UpdateLanguage();
     void UpdateLinks();
     void UpdateModeLinks();
-    void PlaceWindow();
+    void PlaceWindow(std::optional<int> left, std::optional<int> top);
     void ShowAbout();
     void CheckAllFields();
     void SenderChanged();

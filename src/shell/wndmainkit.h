@@ -12,7 +12,6 @@ class QWidget;
 namespace wndmain {
 
 inline const QString kSection = QStringLiteral("main");
-inline const QString kRecipientSection = QStringLiteral("To");
 // Marks an online book in the book drop-down: its id may not be known yet.
 inline constexpr int kOnlineRole = Qt::UserRole + 1;
 // Entries of a message box's list of numbers; a box must fit on the screen.

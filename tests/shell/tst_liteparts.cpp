@@ -1,9 +1,12 @@
 // The Lite window's parts without the window: the book drop-down's entries and
-// choice, the balance's failure codes, and the group field's checks.
+// choice, the balance's failure codes, the group field's checks and what the
+// window keeps between runs.
 #include "addressbooks/phonebook/phonebookrules.h"
 #include "shell/liteaccountfeed.h"
 #include "shell/litebooklist.h"
 #include "shell/litegroupcheck.h"
+#include "shell/litehistory.h"
+#include "testhome.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -30,6 +33,31 @@ TPhoneBookResult Shown(const QList<std::pair<QString, bool>>& books) {
 class TstLiteParts : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase() { UseScratchHome(); }
+
+    // Kept as the window went, read as it comes back; without saving the
+    // phones the numbers typed are forgotten, the place is not.
+    void keptBetweenRuns() {
+        TLiteToStore kept;
+        kept.position = {40, 60};
+        kept.current = "+380671112233";
+        kept.numbers = QStringList{"+380501112244", "+380671112233"};
+        kept.group = QStringList{"+380931112255"};
+        kept.widthPhoneCol = 120;
+        WriteLiteStored(kept);
+        TLiteStored stored = ReadLiteStored({});
+        QCOMPARE(stored.recipients.value(0), QString("+380671112233"));
+        QVERIFY(stored.recipients.contains("+380501112244"));
+        QCOMPARE(stored.widthPhoneCol, 120);
+        QCOMPARE(stored.left, std::optional<int>(40));
+        QCOMPARE(stored.top, std::optional<int>(60));
+        kept.savePhones = false;
+        WriteLiteStored(kept);
+        stored = ReadLiteStored({});
+        QVERIFY(stored.recipients.isEmpty());
+        QCOMPARE(stored.left, std::optional<int>(40));
+    }
+
     void bookItems() {
         const TOnline online{{"Clients", "7"}, {"Staff", "9"}};
         // The last answer's online books come first, then the local ones.
