@@ -3,11 +3,11 @@
 #include "addressbooks/phonebook/phonebookrules.h"
 #include "core/accountstate.h"
 #include "core/errortexts.h"
-#include "core/veluralng.h"
 #include "messaging/literules.h"
 #include "service/actions/api3_checkbalance.h"
 #include "service/actions/api3_getaddressbook.h"
 #include "service/money.h"
+#include "service/records.h"
 
 // A balance the service answered with no number it could show.
 constexpr int kNoBalance = -304;
@@ -36,7 +36,7 @@ void TLiteAccountFeed::CheckBalance() {
         }
         const QString& currency = result.value.currency;
         m_credits = FormatBalance(balance.value, currency);
-        const QString sign = LangString(QStringLiteral("Currency"), currency, currency);
+        const QString sign = CurrencyDisplay(currency);
         if (!currency.isEmpty() && sign.compare(CurrencySign, Qt::CaseInsensitive) != 0)
             CurrencySign = sign;
         Account().SetBalance(balance.value);
