@@ -190,7 +190,8 @@ void TwndMain::MessageChanged() {
         QToolTip::showText(edMsg->mapToGlobal(edMsg->rect().center()), TooLongHint(), edMsg);
     else if (!count.overflow && QToolTip::isVisible() && QToolTip::text() == TooLongHint())
         QToolTip::hideText();
-    btSend->setEnabled(!count.overflow);
+    // A preview that comes in while a send runs leaves the button as the send left it.
+    btSend->setEnabled(!count.overflow && !IsBusy());
 }
 
 void TwndMain::UpdatePreviewRecipients() {
