@@ -7,6 +7,7 @@
 #include "addressbooks/views/addressbookview.h"
 #include "addressbooks/views/exceptionsview.h"
 #include "addressbooks/views/phonelistview.h"
+#include "core/accountstate.h"
 #include "core/endpoints.h"
 #include "core/errortexts.h"
 #include "core/langtext.h"
@@ -391,11 +392,10 @@ void TfrmMainPro::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
 }
 
-QString TfrmMainPro::GetUserIDFile(const QString& sEmail) {
-    return GetUserDataDir(sEmail) + QStringLiteral("ID.txt");
-}
-
 void TfrmMainPro::OpenSettings() {
+    // The keys of an account just chosen are on their way: its settings follow.
+    if (m_keysPending)
+        return;
     const QString oldLogin = Settings().sName;
     const QString oldDomain = ServiceDomain();
     const QString oldLanguage = Settings().sAppLng;
@@ -404,66 +404,70 @@ void TfrmMainPro::OpenSettings() {
     TwndSettings dialog(this, pnlError->isHidden() ? 0 : m_lastErrorCode);
     const bool confirmed = dialog.exec() == QDialog::Accepted;
     m_settingsOpen = false;
-    if (confirmed) {
-        TSettings& s = Settings();
-        // What is being composed outlives the clearing and rebuilding below.
-        const bool sameAccount = s.sName == oldLogin && ServiceDomain() == oldDomain;
-        auto* send = qobject_cast<TfrmSendSMS*>(m_views[vSendSms].data());
-        const std::optional<TfrmSendSMS::TSendDraft> draft =
-            send ? std::optional(send->Draft()) : std::nullopt;
-        const auto restoreDraft = [&] {
-            if (draft)
-                static_cast<TfrmSendSMS*>(View(vSendSms))->RestoreDraft(*draft, sameAccount);
-        };
-        // Keys belong to one account on one service.
-        if (!sameAccount) {
-            if (HasAccount()) {
-                m_confirmCheckPending = true;
-                s.bConfirmed = false;
-            }
-            GetUserIDFile(s.sName);
-            QString publicKey;
-            QString privateKey;
-            int status = 0;
-            // The cache holds one account's keys and knows whose, on which
-            // service: another account or address asks the service, and keys
-            // the settings dialog has just fetched for this one are not asked
-            // for again.
-            if (!GetPublicPrivateKey(s.sName, s.sPassword, publicKey, false, status, privateKey)) {
-                ClearAccountData();
-                restoreDraft();
-                ShowError(status);
-                ttOpenSettings->start();
-                UpdateNavigation();
-                return;
-            }
-        }
-        if (s.sAppLng.compare(oldLanguage, Qt::CaseInsensitive) != 0) {
+    if (!confirmed) {
+        UpdateNavigation();
+        return;
+    }
+    TSettings& s = Settings();
+    // What is being composed outlives the clearing and rebuilding below.
+    const bool sameAccount = s.sName == oldLogin && ServiceDomain() == oldDomain;
+    auto* send = qobject_cast<TfrmSendSMS*>(m_views[vSendSms].data());
+    const std::optional<TfrmSendSMS::TSendDraft> draft =
+        send ? std::optional(send->Draft()) : std::nullopt;
+    const auto restoreDraft = [this, draft, sameAccount] {
+        if (draft)
+            static_cast<TfrmSendSMS*>(View(vSendSms))->RestoreDraft(*draft, sameAccount);
+    };
+    const auto settle = [this, restoreDraft, oldLanguage] {
+        TSettings& settings = Settings();
+        if (settings.sAppLng.compare(oldLanguage, Qt::CaseInsensitive) != 0) {
             // English first, so texts the new language lacks show in English.
-            const QString language = s.sAppLng;
-            s.sAppLng.clear();
+            const QString language = settings.sAppLng;
+            settings.sAppLng.clear();
             UpdateLanguage();
-            s.sAppLng = language;
+            settings.sAppLng = language;
             UpdateLanguage();
             for (auto& view : m_views)
                 delete view;
         }
         ttStart->start();
-        if (!s.sName.isEmpty())
-            QDir().mkpath(GetUserDataDir(s.sName) + QStringLiteral("Book"));
-        if (s.iPro == 1 && HasAccount()) {
+        if (!settings.sName.isEmpty())
+            QDir().mkpath(GetUserDataDir(settings.sName) + QStringLiteral("Book"));
+        if (settings.iPro == 1 && HasAccount()) {
             SwitchToLite();
             return;
         }
         GetAccountInfo(true);
         restoreDraft();
+        UpdateNavigation();
+    };
+    if (sameAccount)
+        return settle();
+    // Keys belong to one account on one service.
+    if (HasAccount()) {
+        m_confirmCheckPending = true;
+        s.bConfirmed = false;
     }
-    UpdateNavigation();
+    // The cache holds one account's keys and knows whose, on which service:
+    // another account or address asks the service, and keys the settings
+    // dialog has just fetched for this one are not asked for again.
+    m_keysPending = true;
+    FetchKeys(s.sName, s.sPassword, false, this,
+              [this, settle, restoreDraft](const TKeysResult& keys) {
+                  m_keysPending = false;
+                  if (keys.ok)
+                      return settle();
+                  ClearAccountData();
+                  restoreDraft();
+                  ShowError(keys.status);
+                  ttOpenSettings->start();
+                  UpdateNavigation();
+              });
 }
 
 void TfrmMainPro::ClearAccountData() {
-    Settings().fBallance = -1;
-    Settings().fOneSmsCost = -1;
+    Account().SetBalance(-1);
+    Account().SetOneSmsCost(-1);
     for (QLabel* value : {lblAccount1_, lblAccount2_, lblAccount4_, lblAccount5_})
         value->clear();
     UpdateLowBalanceNotice(false);
@@ -491,7 +495,6 @@ void TfrmMainPro::callBalance(bool title, bool status, bool lookup) {
     tmCheck->stop();
     m_balanceToTitle = title;
     m_balanceToStatus = status;
-    TSettings& s = Settings();
     if (!HasAccount()) {
         ShowError(0);
         setWindowTitle(LangText("main", "WinTitle", "Velura SMS"));
@@ -505,7 +508,7 @@ void TfrmMainPro::callBalance(bool title, bool status, bool lookup) {
                        0);
         return;
     }
-    s.bGetAllInfo = lookup;
+    m_countryLookup = lookup;
     Session().Call<TAmount>(this, CheckBalanceAction({}), [this](const TResult<TAmount>& result) {
         if (!result.keysFailed)
             return respBalance(result);
@@ -536,15 +539,15 @@ void TfrmMainPro::respBalance(const TResult<TAmount>& result) {
         const QString sign = LangString(QStringLiteral("Currency"), currency, currency);
         std::optional<double> left;
         if (const auto value = ReadAmount(amount)) {
-            s.fBallance = std::nearbyint(*value * 100) / 100;
-            left = s.fBallance;
+            left = std::nearbyint(*value * 100) / 100;
+            Account().SetBalance(*left);
             UpdateLeftSms();
             // The title and the panel show the balance alike, as the Lite window does.
-            joined = FormatBalance(s.fBallance, currency);
+            joined = FormatBalance(*left, currency);
             lblAccount2_->setText(joined);
-            if (s.bGetAllInfo && QFileInfo::exists(CountryCodesPath())) {
+            if (m_countryLookup && QFileInfo::exists(CountryCodesPath())) {
                 callCountry();
-                s.bGetAllInfo = false;
+                m_countryLookup = false;
             }
         }
         if (m_balanceToTitle) {
@@ -577,18 +580,20 @@ void TfrmMainPro::callCountry() {
 }
 
 void TfrmMainPro::respCountry(const QString& answer) {
-    TSettings& s = Settings();
-    s.sCountryShort = ParseCountry(answer).trimmed();
-    if (s.sCountryShort.isEmpty())
+    const QString countryShort = ParseCountry(answer).trimmed();
+    if (countryShort.isEmpty())
         return;
+    // A country not in the table keeps the name known before.
+    QString country = Account().Country();
     const QList<TCountryRow> rows = ReadCountryCodes();
-    if (const TCountryRow* row = FindCountry(rows, s.sCountryShort)) {
-        const QString language = s.sAppLng.toUpper();
+    if (const TCountryRow* row = FindCountry(rows, countryShort)) {
+        const QString language = Settings().sAppLng.toUpper();
         const bool russianName =
             language == u"RUSSIAN" || (language == u"UKRAINIAN" && !row->nameRu.isEmpty());
-        s.sCountry = russianName ? row->nameRu : row->name;
+        country = russianName ? row->nameRu : row->name;
     }
-    Session().Call<TAmount>(this, GetPriceByCountryCodeAction(s.sCountryShort, 1),
+    Account().SetCountry(countryShort, country);
+    Session().Call<TAmount>(this, GetPriceByCountryCodeAction(countryShort, 1),
                             [this](const TResult<TAmount>& result) { respPriceOfOne(result); });
 }
 
@@ -598,16 +603,17 @@ void TfrmMainPro::respPriceOfOne(const TResult<TAmount>& result) {
     lblAccount4_->setText(FormatPrice(result.value));
     // Either decimal separator is understood.
     if (const auto price = ReadAmount(result.value.amount)) {
-        Settings().fOneSmsCost = *price;
+        Account().SetOneSmsCost(*price);
         UpdateLeftSms();
     }
 }
 
 void TfrmMainPro::UpdateLeftSms() {
-    const TSettings& s = Settings();
-    if (s.fBallance < 0 || s.fOneSmsCost < 0)
+    const TAccount& account = Account();
+    if (account.Balance() < 0 || account.OneSmsCost() < 0)
         return;
-    const double left = s.fOneSmsCost > 0 ? std::floor(s.fBallance / s.fOneSmsCost) : 0;
+    const double left =
+        account.OneSmsCost() > 0 ? std::floor(account.Balance() / account.OneSmsCost()) : 0;
     lblAccount5_->setText(QString::number(left, 'f', 0));
 }
 

@@ -33,7 +33,6 @@ public:
     // The settings chose the Lite window, which now runs the program.
     bool HandedOver() const { return m_switchingToLite; }
     void GetAccountInfo(bool bNewOrStart);
-    static QString GetUserIDFile(const QString& sEmail);
 
     // Loads the service's zones and the account's zone into TimeZones; one
     // load at a time, pending until the account's zone has answered.
@@ -103,6 +102,10 @@ private:
     bool m_loadAfterFirstPaint = false;
     bool m_settingsOpen = false;
     bool m_timeZonesPending = false;
+    // The balance asked for next looks the account's country up too.
+    bool m_countryLookup = false;
+    // The keys of an account just chosen in the settings are on their way.
+    bool m_keysPending = false;
 
     std::array<QPointer<TEmbeddedView>, vCount> m_views;
     TMainTray* m_tray = nullptr;

@@ -6,7 +6,6 @@
 #include "core/errortexts.h"
 #include "core/phonetext.h"
 #include "core/settings.h"
-#include "core/settingsstore.h"
 #include "core/veluralng.h"
 #include "messaging/views/hintmemo.h"
 #include "messaging/views/previewpanel.h"
@@ -15,6 +14,7 @@
 #include "shell/errorhelp.h"
 #include "shell/maintray.h"
 #include "shell/wndmainkit.h"
+#include "widgets/busybar.h"
 #include "widgets/linklabel.h"
 #include "widgets/translateform.h"
 
@@ -41,33 +41,36 @@ TwndMain::TwndMain(bool tray, QWidget* parent) : QMainWindow(parent), m_startInT
     BuildControls();
     BuildTray();
     m_sent.problemChanged = [this] { UpdateNotice(); };
-    m_run = new TMailingRun(this);
-    connect(m_run, &TMailingRun::priced, this, &TwndMain::PriceAnswered);
-    connect(m_run, &TMailingRun::priceFailed, this, [this](int code, const QString& serviceText) {
-        StepFailed(TLiteSendStep::Price, code != 0 ? code : -304, serviceText);
-    });
-    connect(m_run, &TMailingRun::finished, this, &TwndMain::SendFinished);
-    connect(m_run, &TMailingRun::recordsFetched, this, &TwndMain::RecordsFetched);
-    connect(m_run, &TMailingRun::recordsFailed, this,
-            [this](const QStringList& ids, int code, const QString& serviceText) {
-                KeepRecordsDue(ids);
-                StepFailed(TLiteSendStep::Records, code, serviceText);
+    m_feed = new TLiteAccountFeed(this);
+    connect(m_feed, &TLiteAccountFeed::balanceRead, this, &TwndMain::BalanceRead);
+    connect(m_feed, &TLiteAccountFeed::balanceFailed, this, &TwndMain::BalanceFailed);
+    connect(m_feed, &TLiteAccountFeed::booksRead, this,
+            [this](const TLiteAccountFeed::TBookItems& books) {
+                m_onlineBooks = books;
+                FillBookList();
             });
-    m_dueRecords = new TMailingRun(this);
-    connect(m_dueRecords, &TMailingRun::recordsFetched, this, &TwndMain::DueRecordsFetched);
-    connect(m_dueRecords, &TMailingRun::recordsFailed, this, [this] { m_fetchingDue = false; });
-    bWaitChekingConfirm = true;
-    LoadHistory();
+    connect(m_feed, &TLiteAccountFeed::booksFailed, this, &TwndMain::BooksFailed);
+    m_send = new TLiteSend(m_sent, this);
+    connect(m_send, &TLiteSend::priced, this, &TwndMain::PriceAnswered);
+    connect(m_send, &TLiteSend::sent, this, &TwndMain::SendDone);
+    connect(m_send, &TLiteSend::failed, this, &TwndMain::StepFailed);
+    // Written at once: a crash later must not lose the record of what was sent.
+    connect(m_send, &TLiteSend::recordsAdded, this, [this] {
+        SentListChanged();
+        UpdateLinks();
+    });
+    const TLiteStored stored = ReadLiteStored(Settings().sName);
+    LoadHistory(stored);
     // Told once the window's event loop runs: nothing waits in the constructor.
     if (const QString unread = m_sent.Load(Settings().sName); !unread.isEmpty())
         QTimer::singleShot(0, this,
                            [this, unread] { QMessageBox::warning(this, GetWinTitle(), unread); });
     UpdateLanguage();
     ChangeTo(ttOne);
-    PlaceWindow();
+    PlaceWindow(stored.left, stored.top);
     UpdateLinks();
-    callGetAddressBookAPI3();
-    callThreadCheckBalanceAndReaction(true, true);
+    RefreshBooks();
+    RefreshBalance(true, true);
     tmCheck->start(std::max(1, Settings().iPause) * 60000);
     CheckNewVersionIfDue(this);
     if (edFrom->currentText().isEmpty())
@@ -89,7 +92,12 @@ TwndMain::~TwndMain() {
 void TwndMain::BuildControls() {
     SetupUi(this);
     edMsg->keyAllowed = [this](QChar typed) { return LiteKeyAllowed(edMsg->toPlainText(), typed); };
-    lbRes->installEventFilter(this);
+    QList<QWidget*> inputs;
+    // Every control, links included; only the busy bar moves.
+    for (QWidget* control : pnlControls->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (control != prbProgress)
+            inputs << control;
+    m_busy.emplace(prbProgress, inputs);
 
     connect(lbOne, &TLinkLabel::clicked, this, [this] { ChangeTo(ttOne); });
     connect(lbGroup, &TLinkLabel::clicked, this, [this] { ChangeTo(ttGroup); });
@@ -102,10 +110,17 @@ void TwndMain::BuildControls() {
     connect(pnlPreview, &TPreviewPanel::computed, this, &TwndMain::MessageChanged);
     connect(cbListBooks, &QComboBox::currentIndexChanged, this, &TwndMain::BookChosen);
     connect(btSend, &QPushButton::clicked, this, &TwndMain::btSendClick);
-    connect(lbWhy, &TLinkLabel::clicked, this, [this] {
-        ShowErrorHelp(this, lbWhy);
-        if (AttachedErrorCode(lbWhy) == -1)
+    connect(pnlStatus, &TStatusLine::helpRequested, this, [this](int code) {
+        ShowErrorHelpForCode(this, code);
+        if (code == -1)
             OpenSettings();
+    });
+    // The balance opens the account's payments page.
+    connect(pnlStatus, &TStatusLine::noticeClicked, this, [this] {
+        OpenInBrowser(this,
+                      QUrl(GetAutoLoginURL(Settings().sName, Settings().sPassword,
+                                           Lang("url", "urlPayParam", "sms/billing/stat/"))),
+                      true);
     });
     connect(lbReport, &TLinkLabel::clicked, this, &TwndMain::OpenReport);
     connect(lbSettings, &TLinkLabel::clicked, this, &TwndMain::OpenSettings);
@@ -124,8 +139,8 @@ void TwndMain::BuildControls() {
             UpdateLinks();
             return;
         }
-        callThreadCheckBalanceAndReaction(true, true);
-        callGetAddressBookAPI3();
+        RefreshBalance(true, true);
+        RefreshBooks();
         callDueRecords();
         tmCheck->start(std::max(1, Settings().iPause) * 60000);
     });
@@ -141,18 +156,25 @@ void TwndMain::BuildControls() {
     ttBlink = new QTimer(this);
     ttBlink->setInterval(1500);
     connect(ttBlink, &QTimer::timeout, this, [this] {
-        if (m_resStyle != rsOK)
+        if (pnlStatus->tone() != TStatusLine::TTone::Good || pnlStatus->IsAlarm())
             return;
         m_blinkBold = !m_blinkBold;
-        QFont f = lbRes->font();
-        f.setBold(m_blinkBold);
-        lbRes->setFont(f);
+        pnlStatus->SetEmphasis(m_blinkBold);
     });
     // Typing in a long group restarts this; the check itself runs on a worker.
     ttCheckGroup = new QTimer(this);
     ttCheckGroup->setSingleShot(true);
     ttCheckGroup->setInterval(150);
     connect(ttCheckGroup, &QTimer::timeout, this, &TwndMain::StartGroupCheck);
+    m_groupCheck = new TLiteGroupCheck(this);
+    connect(
+        m_groupCheck, &TLiteGroupCheck::checked, this,
+        [this](const std::shared_ptr<const TLiteGroupChecked>& result) { GroupChecked(*result); });
+    // Typed on meanwhile: checked again from the text as it is now.
+    connect(m_groupCheck, &TLiteGroupCheck::outdated, this, [this] {
+        if (!ttCheckGroup->isActive())
+            StartGroupCheck();
+    });
     // The preview follows the message after a pause in typing.
     ttPreview = new QTimer(this);
     ttPreview->setSingleShot(true);
@@ -178,19 +200,8 @@ void TwndMain::ShowAtStart() {
 
 // --- Start and end -------------------------------------------------------------
 
-void TwndMain::LoadHistory() {
-    const auto store = OpenSettingsStore(IsPortableMode());
-    QStringList recipients = TakeOldHistoryValues(*store, QStringLiteral("To"));
-    ReadStringList(*store, kRecipientSection, kRecipientSection, recipients);
-    m_widthPhoneCol = int(store->ReadInteger(kMainSection, QStringLiteral("WidthPhoneCol"), -1));
-    const QString login = Settings().sName;
-    if (!login.isEmpty()) {
-        EnsureBookFolder(login);
-        // The older versions' single recipient list becomes a book.
-        MigrateOldRecipientList(*store, login);
-    }
-    store->Flush();
-
+void TwndMain::LoadHistory(const TLiteStored& stored) {
+    m_widthPhoneCol = stored.widthPhoneCol;
     {
         const QSignalBlocker blockFrom(edFrom);
         m_senderKept = m_memory->Senders().value(0);
@@ -199,7 +210,7 @@ void TwndMain::LoadHistory() {
     }
     connect(&*m_memory, &TSendMemory::sendersChanged, this, &TwndMain::ShowSenders);
     const QSignalBlocker blockTo(edTo);
-    edTo->addItems(RecipientDropDown(recipients));
+    edTo->addItems(stored.recipients);
     edTo->setCurrentIndex(-1);
     edTo->setEditText({});
 }
@@ -213,10 +224,6 @@ void TwndMain::ShowSenders() {
 }
 
 void TwndMain::SaveOnExit() {
-    const auto store = OpenSettingsStore(IsPortableMode());
-    store->WriteInteger(kMainSection, QStringLiteral("Left"), x());
-    store->WriteInteger(kMainSection, QStringLiteral("Top"), y());
-    store->DeleteKey(kMainSection, QStringLiteral("pwd"));
     // A name typed since the last one used is the newest; the names are
     // written once, when the last window of the run goes.
     if (const QString typed = FilterSender(edFrom->currentText().trimmed());
@@ -224,24 +231,18 @@ void TwndMain::SaveOnExit() {
         m_senderKept = typed;
         m_memory->UseSender(typed);
     }
-    if (Settings().bSavePhones) {
-        QStringList numbers;
-        for (int i = 0; i < edTo->count(); ++i)
-            numbers << edTo->itemText(i);
-        // Only the first lines matter: the history keeps a few entries.
-        QStringList group;
-        for (QTextBlock block = edToGroup->document()->firstBlock();
-             block.isValid() && group.size() < 64; block = block.next())
-            group << block.text();
-        WriteStringList(*store, kRecipientSection, kRecipientSection, true,
-                        RecipientHistoryToSave(edTo->currentText(), numbers, group));
-    } else {
-        for (const char* section : {"Velura SMSFrom", "Velura SMSTo", "Velura SMSMesID"})
-            store->EraseSection(QString::fromLatin1(section));
-    }
-    store->EraseSection(QStringLiteral("Phone"));
-    store->WriteInteger(kMainSection, QStringLiteral("WidthPhoneCol"), m_widthPhoneCol);
-    store->Flush();
+    TLiteToStore kept;
+    kept.position = pos();
+    kept.savePhones = Settings().bSavePhones;
+    kept.current = edTo->currentText();
+    for (int i = 0; i < edTo->count(); ++i)
+        kept.numbers << edTo->itemText(i);
+    // Only the first lines matter: the history keeps a few entries.
+    for (QTextBlock block = edToGroup->document()->firstBlock();
+         block.isValid() && kept.group.size() < 64; block = block.next())
+        kept.group << block.text();
+    kept.widthPhoneCol = m_widthPhoneCol;
+    WriteLiteStored(kept);
     SaveSentList(false);
     m_sent.Clear();
     m_listPhoneBook.clear();
@@ -295,17 +296,9 @@ bool TwndMain::SentListSafeToClose() {
                QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
 }
 
-void TwndMain::PlaceWindow() {
+void TwndMain::PlaceWindow(std::optional<int> left, std::optional<int> top) {
     adjustSize();
     const QScreen* screen = this->screen() ? this->screen() : QApplication::primaryScreen();
-    const auto store = OpenSettingsStore(IsPortableMode());
-    const auto read = [&](const char* key) -> std::optional<int> {
-        if (!store->ValueExists(kMainSection, QString::fromLatin1(key)))
-            return std::nullopt;
-        return int(store->ReadInteger(kMainSection, QString::fromLatin1(key), -1));
-    };
-    const std::optional<int> left = read("Left");
-    const std::optional<int> top = read("Top");
     // Back on the screen it was left on, while that screen is still there.
     if (const QScreen* saved = left && top ? QApplication::screenAt({*left, *top}) : nullptr)
         screen = saved;
@@ -342,10 +335,7 @@ void TwndMain::UpdateLanguage() {
              "segment) & 153 (>1 segment) symbols on segment.\r\nIf a message contains symbols "
              "different from latin-characters\r\nthen 70 and 67 accordingly.\r\nLength of message "
              "can't exceed 7 segmentes"));
-    const QString title = m_strCredits.isEmpty()
-                              ? WinTitle()
-                              : WinTitle() + QStringLiteral(" [") + m_strCredits + u']';
-    setWindowTitle(title);
+    ShowTitle();
 }
 
 void TwndMain::ShowAbout() {
@@ -356,15 +346,6 @@ void TwndMain::ShowAbout() {
 // --- Keyboard -----------------------------------------------------------------------
 
 bool TwndMain::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == lbRes && event->type() == QEvent::MouseButtonRelease) {
-        StatusClicked();
-        return true;
-    }
-    if (watched == lbRes && (event->type() == QEvent::Enter || event->type() == QEvent::Leave)) {
-        QFont f = lbRes->font();
-        f.setUnderline(event->type() == QEvent::Enter && m_resStyle == rsOK);
-        lbRes->setFont(f);
-    }
     if (event->type() == QEvent::KeyPress && HandleKey(static_cast<QKeyEvent*>(event)))
         return true;
     return QMainWindow::eventFilter(watched, event);
@@ -380,16 +361,16 @@ bool TwndMain::HandleKey(QKeyEvent* event) {
     const bool ctrl = event->modifiers() & Qt::ControlModifier;
     if (key == Qt::Key_F4) {
         // Not while a send runs: it belongs to the account it started with.
-        if (!m_busy)
+        if (!IsBusy())
             OpenSettings();
     } else if (key == Qt::Key_F1) {
         ShowAbout();
     } else if (ctrl && key == Qt::Key_Q) {
         // Quits as "Close [x]" does, and like it not while a send runs.
-        if (!m_busy)
+        if (!IsBusy())
             CloseForReal();
     } else if (ctrl && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
-        if (btSend->isVisible() && btSend->isEnabled() && !m_busy)
+        if (btSend->isVisible() && btSend->isEnabled() && !IsBusy())
             btSend->click();
     } else if (key == Qt::Key_Escape) {
         if (Settings().bMinimize2Tray) {
@@ -442,37 +423,6 @@ void TwndMain::changeEvent(QEvent* event) {
 
 // --- Status line -----------------------------------------------------------------
 
-void TwndMain::SetResStyle(TResStyle style) {
-    m_resStyle = style;
-    QFont f = font();
-    switch (style) {
-    case rsOK:
-        lbRes->setStyleSheet(QStringLiteral("color: #008000;"));
-        f.setPixelSize(13);
-        lbRes->setWordWrap(false);
-        break;
-    case rsError:
-        lbRes->setStyleSheet(QStringLiteral("color: red;"));
-        f.setPointSize(9);
-        f.setBold(true);
-        lbRes->setWordWrap(true);
-        break;
-    case rsSending:
-        lbRes->setStyleSheet(QStringLiteral("color: grey;"));
-        f.setItalic(true);
-        lbRes->setWordWrap(true);
-        break;
-    }
-    lbRes->setFont(f);
-    lbRes->setCursor(style == rsSending ? Qt::ArrowCursor : Qt::PointingHandCursor);
-}
-
-void TwndMain::ShowStatusText(const QString& text, TResStyle style) {
-    SetResStyle(style);
-    lbRes->setText(text);
-    m_noticeShown = false;
-}
-
 void TwndMain::ShowIdleStatus() {
     QString notice;
     if (!m_sent.Problem().isEmpty() || m_sent.Unread())
@@ -481,62 +431,44 @@ void TwndMain::ShowIdleStatus() {
         notice = FormatLangText(Lang("messages", "LiteBookGone",
                                      "The address book \"%s\" is no longer there. Choose the "
                                      "book to send to."),
-                                {m_bookName});
-    if (notice.isEmpty()) {
-        ShowStatusText(m_strCredits, rsOK);
-        return;
-    }
-    ShowStatusText(notice, rsError);
-    AttachErrorCode(lbRes, 0);
-    lbWhy->hide();
-    m_noticeShown = true;
+                                {m_book.text});
+    m_noticeShown = !notice.isEmpty();
+    if (notice.isEmpty())
+        pnlStatus->ShowNotice(m_feed->Credits(), TStatusLine::TTone::Good);
+    else
+        pnlStatus->ShowNotice(notice, TStatusLine::TTone::Warning);
 }
 
 void TwndMain::UpdateNotice() {
     // Never over an error or a running send.
-    if (!m_busy && (m_resStyle == rsOK || m_noticeShown))
+    if (!IsBusy() && (!pnlStatus->IsAlarm() || m_noticeShown) &&
+        pnlStatus->tone() != TStatusLine::TTone::Busy)
         ShowIdleStatus();
 }
 
 void TwndMain::ShowCode(int code, const QString& serviceText) {
     if (code == 0) {
-        iLastErrrorCode = 0;
+        m_lastErrorCode = 0;
         ShowIdleStatus();
-        lbWhy->hide();
         UpdateLinks();
-        if (bWaitChekingConfirm) {
+        if (m_confirmCheckPending) {
             if (!HasAccount() || Settings().bConfirmed)
-                bWaitChekingConfirm = false;
+                m_confirmCheckPending = false;
             else
-                CheckPhoneConfirmation(this, [this] { bWaitChekingConfirm = false; });
+                CheckPhoneConfirmation(this, [this] { m_confirmCheckPending = false; });
         }
         return;
     }
-    iLastErrrorCode = code;
+    m_lastErrorCode = code;
     if (ErrorDisplayFor(code) == TErrorDisplay::Unchanged)
         return;
-    ShowStatusText(LiteStatusText(code, serviceText, m_strCredits), rsError);
-    AttachErrorCode(lbWhy, code);
-    AttachErrorCode(lbRes, code);
-    lbWhy->show();
+    m_noticeShown = false;
+    // Most codes drop the balance from the line until the next answer brings it.
+    QString credits = m_feed->Credits();
+    pnlStatus->ShowError(code, LiteStatusText(code, serviceText, credits));
+    if (credits.isEmpty())
+        m_feed->ClearCredits();
     UpdateLinks();
-}
-
-void TwndMain::StatusClicked() {
-    if (m_resStyle == rsSending)
-        return;
-    if (m_resStyle == rsOK && !lbRes->text().isEmpty()) {
-        OpenInBrowser(this,
-                      QUrl(GetAutoLoginURL(Settings().sName, Settings().sPassword,
-                                           Lang("url", "urlPayParam", "sms/billing/stat/"))),
-                      true);
-        return;
-    }
-    if (m_resStyle == rsError) {
-        ShowErrorHelp(this, lbRes);
-        if (AttachedErrorCode(lbRes) == -1)
-            OpenSettings();
-    }
 }
 
 void TwndMain::UpdateBlink(bool low) {
@@ -547,12 +479,11 @@ void TwndMain::UpdateBlink(bool low) {
     }
     ttBlink->stop();
     m_blinkBold = false;
-    if (m_resStyle == rsOK)
-        SetResStyle(rsOK);
+    pnlStatus->SetEmphasis(false);
 }
 
 void TwndMain::UpdateLinks() {
     const bool any = m_sent.List().List_GetCount() > 0;
-    lbReport->setVisible(!Settings().sName.isEmpty() && lbWhy->isHidden());
-    lbReport->setEnabled(any && !m_busy);
+    lbReport->setVisible(!Settings().sName.isEmpty() && pnlStatus->code() == 0);
+    lbReport->setEnabled(any && !IsBusy());
 }

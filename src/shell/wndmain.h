@@ -3,17 +3,23 @@
 #include "addressbooks/phonebook/phonebookrules.h"
 #include "core/handback.h"
 #include "messaging/literules.h"
-#include "messaging/mailingrun.h"
 #include "messaging/sendmemory.h"
+#include "shell/liteaccountfeed.h"
+#include "shell/litebooklist.h"
+#include "shell/litegroupcheck.h"
+#include "shell/litehistory.h"
+#include "shell/litesend.h"
 #include "shell/litesentlists.h"
 #include "shell/wndmainui.h"
 #include "statistics/reportwindow.h"
 #include "statistics/sentlist.h"
+#include "widgets/statusline.h"
 
 #include <QMainWindow>
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class TMainTray;
@@ -30,9 +36,6 @@ public:
     explicit TwndMain(bool tray = false, QWidget* parent = nullptr);
     ~TwndMain() override;
 
-    // The status line's styles.
-    enum TResStyle { rsOK, rsError, rsSending };
-
     // Shown, or (started with "--tray") hidden in the tray, minimized where
     // the desktop has no tray.
     void ShowAtStart();
@@ -42,12 +45,13 @@ public:
     void OpenPhoneBook();
     void OpenReport();
     void btSendClick();
-    // Balance and online books now, as the check timer does.
-    void callThreadCheckBalanceAndReaction(bool title, bool status);
-    void callGetAddressBookAPI3();
+    // Balance and online books now, as the check timer does: the balance to
+    // the title and to the status line, as asked.
+    void RefreshBalance(bool title, bool status);
+    void RefreshBooks();
     // Tray "Close" and the "Close [x]" link: ends the program.
     void CloseForReal();
-    bool IsBusy() const { return m_busy; }
+    bool IsBusy() const { return m_busy->busy(); }
     // A group check is waiting or running (tests and the benchmark wait for it).
     bool IsCheckingGroup() const;
 
@@ -62,38 +66,41 @@ private:
     void BuildControls();
     void BuildTray();
     bool HandleKey(QKeyEvent* event);
-    void LoadHistory();
+    void LoadHistory(const TLiteStored& stored);
     // The sender names of the run in the drop-down, the typed name kept.
     void ShowSenders();
     void SaveOnExit();
     void UpdateLanguage();
     void UpdateLinks();
     void UpdateModeLinks();
-    void PlaceWindow();
+    void PlaceWindow(std::optional<int> left, std::optional<int> top);
     void ShowAbout();
     void CheckAllFields();
     void SenderChanged();
     void NumberChanged();
     void GroupChanged();
     void StartGroupCheck();
+    void GroupChecked(const TLiteGroupChecked& result);
     void MessageChanged();
     // The preview: the recipients as the send will take them (a local book
     // read off the UI thread), then the message for them.
     void UpdatePreviewRecipients();
     void UpdatePreview();
     void Flash(QWidget* field);
-    void SetResStyle(TResStyle style);
     void ShowCode(int code, const QString& serviceText = {});
-    void ShowStatusText(const QString& text, TResStyle style);
-    void StatusClicked();
     void UpdateBlink(bool low);
-    void respBalance(const QString& result);
-    void respAddressBook(const QByteArray& result);
+    // The balance in the title, when it is to show there.
+    void ShowTitle();
+    void BalanceRead(double value);
+    void BalanceFailed(int code, const QString& serviceText, bool keysFailed);
+    void BooksFailed(int code, const QString& serviceText, bool keysFailed);
     // Online books of the last answer, then the local books; or the books the
     // phone book window showed (`shown`). The chosen book stays selected; one
     // that is gone leaves none selected and is told, never replaced by another.
     void FillBookList(const TPhoneBookResult* shown = nullptr);
     void BookChosen(int index);
+    // The book of the drop-down's entry index.
+    TLiteBookChoice BookAt(int index) const;
     // The status line when nothing is pending: the balance, or that the list
     // of sent messages is not saved or was not read in full, or that the chosen
     // book is gone while sending by the book.
@@ -125,77 +132,39 @@ private:
     void SendToNumbers(const QStringList& lines, const QStringList& bookRows);
     // The pending send goes on unless it went out before and the user says no.
     void SendPending();
-    // The pending send as the mailing run takes it: the short requests.
-    TMailingMessage PendingMailing() const;
-    TListForSend PendingList() const;
-    void callPrice();
-    void PriceAnswered(const TOperatorsList& price);
-    void callSend();
-    void SendFinished(const TMailingOutcome& outcome);
-    void callRecords();
-    void RecordsFetched(const QStringList& ids, const TLstStatistics2& list);
-    void KeepRecordsDue(const QStringList& ids);
+    void PriceAnswered(const QString& cost);
+    void SendDone(const QString& text);
     void callDueRecords();
-    void DueRecordsFetched(const QStringList& ids, const TLstStatistics2& list);
-    // Each entry with the text its number got.
-    void AddRecords(const TLstStatistics2& list, const TRecordsDue& sent);
-    void StepFailed(TLiteSendStep step, int code, const QString& serviceText,
-                    bool mayHaveGone = false);
+    void StepFailed(TLiteSendStep step, int code, const QString& serviceText, const QString& text);
     void FinishSend();
 
-    // What a send keeps between its requests.
-    struct TPending {
-        QString sender;
-        QStringList phones;
-        QStringList personal;
-        QString bookId; // an online book, else the phones
-        QString message;
-        QString price;
-        QStringList campaigns;
-        // What a list left out before the price.
-        TLiteLeftOut left;
-        // What the send goes to and left out, told with the price and the cost.
-        QString summary;
-        TMailingPrint print;
-    };
-
-    TMailingRun* m_run = nullptr;
-    // Fetches the records left due, beside a send.
-    TMailingRun* m_dueRecords = nullptr;
+    TLiteSend* m_send = nullptr;
+    // The mailing as the send's steps gather it, until the send takes it.
+    TLiteMailing m_sending;
     TSendMemoryHold m_memory;
     QString m_senderKept; // the name last taken from or given to the memory
     TLiteSentLists m_sent;
     QString m_listSaveTold; // told in a box already
     QStringList m_listPhoneBook;
-    QStringList m_onlineBooks; // "id:name" lines of the last answer
-    // Only the newest request for the online books fills the list.
-    TLatestOnly m_books;
-    // The book chosen for "by the book": by id once known (an online book keeps
-    // it through a rename), else by its shown name and kind.
-    QString m_bookId;
-    QString m_bookName;
-    bool m_bookOnline = false;
+    TLiteAccountFeed* m_feed = nullptr;
+    TLiteAccountFeed::TBookItems m_onlineBooks; // of the last answer
+    TLiteBookChoice m_book;
     bool m_bookMissing = false;
     bool m_noticeShown = false;
     bool m_bUpdateMemoTo = true;
-    QString m_strCredits;
-    int iLastErrrorCode = 0;
-    bool bWaitChekingConfirm = true;
-    bool m_ThreadCheckBalanceAndReactionBTitle = false;
-    bool m_ThreadCheckBalanceAndReactionBStatus = false;
+    int m_lastErrorCode = 0;
+    bool m_confirmCheckPending = true;
+    // Where the balance asked for last is to show.
+    bool m_balanceToTitle = false;
+    bool m_balanceToStatus = false;
     TToType m_toType = ttOne;
-    TResStyle m_resStyle = rsOK;
     int m_widthPhoneCol = -1;
-    bool m_busy = false;
+    std::optional<TBusyState> m_busy;
     bool m_switching = false;
     bool m_startInTray = false;
     bool m_settingsOpen = false;
     bool m_blinkBold = false;
-    TPending m_pending;
-    bool m_fetchingDue = false;
-    // A check that finds the group typed on meanwhile checks it again.
-    TLatestOnly m_groupCheck;
-    bool m_groupCheckRunning = false;
+    TLiteGroupCheck* m_groupCheck = nullptr;
     // The recipient lines and book rows the preview is of, and the message of
     // the preview shown.
     QStringList m_previewLines;

@@ -3,17 +3,11 @@
 #include "account/registrationdialog.h"
 #include "addressbooks/bookstore.h"
 #include "addressbooks/phonebook/phonebookwindow.h"
-#include "core/endpoints.h"
 #include "core/errortexts.h"
 #include "core/phonetext.h"
 #include "core/settings.h"
 #include "core/veluralng.h"
 #include "messaging/views/hintmemo.h"
-#include "service/actions/api3_checkbalance.h"
-#include "service/actions/api3_getaddressbook.h"
-#include "service/apikeys.h"
-#include "service/decoders.h"
-#include "service/money.h"
 #include "shell/errorhelp.h"
 #include "shell/mainwindowfactory.h"
 #include "shell/settingsdialog.h"
@@ -30,167 +24,105 @@ using namespace wndmain;
 
 // --- Balance and online books ---------------------------------------------------
 
-void TwndMain::callThreadCheckBalanceAndReaction(bool title, bool status) {
-    m_ThreadCheckBalanceAndReactionBTitle = title;
-    m_ThreadCheckBalanceAndReactionBStatus = status;
+void TwndMain::RefreshBalance(bool title, bool status) {
+    m_balanceToTitle = title;
+    m_balanceToStatus = status;
+    m_feed->SetSession({Settings().sName, Settings().sPassword});
+    m_feed->CheckBalance();
     if (!HasAccount()) {
-        Settings().fBallance = -1;
-        m_strCredits.clear();
-        ShowStatusText({}, rsOK);
-        lbWhy->hide();
+        pnlStatus->ShowNotice({}, TStatusLine::TTone::Good);
         UpdateBlink(false);
         setWindowTitle(WinTitle());
         UpdateLinks();
-        return;
-    }
-    int code = 0;
-    if (!CallAPI3CheckBalance(
-            Settings().sName, Settings().sPassword, this,
-            [this](const QString& result) { respBalance(result); }, QString(), code)) {
-        m_strCredits.clear();
-        setWindowTitle(WinTitle());
-        if (status)
-            ShowCode(code);
     }
 }
 
-void TwndMain::respBalance(const QString& result) {
-    TSettings& s = Settings();
-    QString amount;
-    QString currency;
-    const TAnswer answer = ParseBalance(result, amount, currency);
-    const TLiteBalance balance = CutLiteBalance(amount);
-    if (answer.code != 0 || !balance.ok) {
-        m_strCredits.clear();
-        setWindowTitle(WinTitle());
+void TwndMain::BalanceFailed(int code, const QString& serviceText, bool keysFailed) {
+    setWindowTitle(WinTitle());
+    // Without keys nothing was asked: the blink stays as the last answer left it.
+    if (!keysFailed)
         UpdateBlink(false);
-        if (m_ThreadCheckBalanceAndReactionBStatus)
-            ShowCode(answer.code < 0 || answer.code == kNothingToReport ? answer.code : -304,
-                     answer.text);
-        return;
-    }
-    s.fBallance = balance.value;
-    const QString sign = LangString(QStringLiteral("Currency"), currency, currency);
-    m_strCredits = FormatBalance(balance.value, currency);
-    if (m_ThreadCheckBalanceAndReactionBTitle)
-        setWindowTitle(WinTitle() + QStringLiteral(" [") + m_strCredits + u']');
-    if (m_ThreadCheckBalanceAndReactionBStatus && !m_busy)
-        ShowCode(0);
-    UpdateBlink(s.bNotificationBalance && s.iNotificationBalance > balance.value);
-    if (!currency.isEmpty() && sign.compare(CurrencySign, Qt::CaseInsensitive) != 0)
-        CurrencySign = sign;
+    if (m_balanceToStatus)
+        ShowCode(code, serviceText);
 }
 
-void TwndMain::callGetAddressBookAPI3() {
-    const QString login = Settings().sName;
+void TwndMain::BalanceRead(double value) {
+    const TSettings& s = Settings();
+    if (m_balanceToTitle)
+        ShowTitle();
+    if (m_balanceToStatus && !IsBusy())
+        ShowCode(0);
+    UpdateBlink(s.bNotificationBalance && s.iNotificationBalance > value);
+}
+
+void TwndMain::ShowTitle() {
+    const QString& credits = m_feed->Credits();
+    setWindowTitle(credits.isEmpty() ? WinTitle()
+                                     : WinTitle() + QStringLiteral(" [") + credits + u']');
+}
+
+void TwndMain::RefreshBooks() {
     if (!HasAccount()) {
+        m_feed->DropBooks();
         m_onlineBooks.clear();
         FillBookList();
         return;
     }
-    int code = 0;
-    const TLatestOnly::TToken token = m_books.Next();
-    if (!CallAPI3GetAddressBook(login, Settings().sPassword, this,
-                                TBytesHandler{[this, token](const QByteArray& result) {
-                                    // An older answer may come last; it must not bring back older
-                                    // books.
-                                    if (m_books.IsLatest(token))
-                                        respAddressBook(result);
-                                }},
-                                QString(), code)) {
-        FillBookList();
-        if (!m_busy)
-            ShowCode(code);
-    }
+    m_feed->SetSession({Settings().sName, Settings().sPassword});
+    m_feed->FetchBooks();
 }
 
-void TwndMain::respAddressBook(const QByteArray& result) {
-    QStringList books;
-    const TAnswer answer = ParseAddressBookList(result, books, false);
-    if (answer.code != 0) {
-        if (!m_busy && ErrorDisplayFor(answer.code) == TErrorDisplay::Error) {
-            ShowStatusText(FormatListError(answer.code, answer.text), rsError);
-            AttachErrorCode(lbWhy, answer.code);
-            AttachErrorCode(lbRes, answer.code);
-            lbWhy->show();
-            UpdateLinks();
-        }
-    } else {
-        m_onlineBooks = books;
+void TwndMain::BooksFailed(int code, const QString& serviceText, bool keysFailed) {
+    if (keysFailed) {
+        FillBookList();
+        if (!IsBusy())
+            ShowCode(code);
+        return;
+    }
+    if (!IsBusy() && ErrorDisplayFor(code) == TErrorDisplay::Error) {
+        pnlStatus->ShowError(code, FormatListError(code, serviceText));
+        UpdateLinks();
     }
     FillBookList();
 }
 
 void TwndMain::FillBookList(const TPhoneBookResult* shown) {
-    const QList<std::pair<QString, QString>> online = OnlineBookItems(m_onlineBooks);
     const QStringList local =
         Settings().sName.isEmpty() ? QStringList() : ListLocalBooks(Settings().sName);
-    const std::tuple<QString, QVariant, bool> before{
-        cbListBooks->currentText(), cbListBooks->currentData(),
-        cbListBooks->currentData(kOnlineRole).toBool()};
+    const QList<TLiteBookItem> items = LiteBookItems(m_onlineBooks, local, shown);
+    const TLiteBookChoice before = BookAt(cbListBooks->currentIndex());
     const QSignalBlocker block(cbListBooks);
     cbListBooks->clear();
-    const auto addOnline = [this](const QString& text, const QString& id) {
-        cbListBooks->addItem(text, id);
-        cbListBooks->setItemData(cbListBooks->count() - 1, true, kOnlineRole);
-    };
-    if (!shown) {
-        for (const auto& [text, id] : online)
-            addOnline(text, id);
-        for (const QString& name : local)
-            cbListBooks->addItem(name);
-    } else {
-        // The window's books are newer than the last answer: a book uploaded or
-        // renamed there has no id here until the next answer brings it.
-        const auto idOf = [&online](const QString& text) {
-            for (const auto& [name, id] : online)
-                if (name == text)
-                    return id;
-            return QString();
-        };
-        for (qsizetype i = 0; i < shown->books.size(); ++i)
-            if (shown->booksOnline.at(i))
-                addOnline(shown->books.at(i), idOf(shown->books.at(i)));
-        // A local book that was uploaded has left the book folder.
-        for (qsizetype i = 0; i < shown->books.size(); ++i)
-            if (!shown->booksOnline.at(i) && local.contains(shown->books.at(i)))
-                cbListBooks->addItem(shown->books.at(i));
+    for (const TLiteBookItem& item : items) {
+        cbListBooks->addItem(item.text, item.online ? QVariant(item.id) : QVariant());
+        if (item.online)
+            cbListBooks->setItemData(cbListBooks->count() - 1, true, kOnlineRole);
     }
-    int index = -1;
-    if (!m_bookId.isEmpty()) {
-        index = cbListBooks->findData(m_bookId);
-    } else {
-        // A local book may show the text of an online one: the kind tells them apart.
-        for (int i = 0; i < cbListBooks->count() && index < 0; ++i)
-            if (cbListBooks->itemText(i) == m_bookName &&
-                cbListBooks->itemData(i, kOnlineRole).toBool() == m_bookOnline)
-                index = i;
-    }
+    const int index = int(FindLiteBook(items, m_book));
     cbListBooks->setCurrentIndex(index);
     // The preview shows the book chosen now, or none.
-    const std::tuple<QString, QVariant, bool> now{cbListBooks->currentText(),
-                                                  cbListBooks->currentData(),
-                                                  cbListBooks->currentData(kOnlineRole).toBool()};
-    if (now != before && m_toType == ttBook)
+    if (BookAt(index) != before && m_toType == ttBook)
         UpdatePreviewRecipients();
-    if (index >= 0) {
-        m_bookId = cbListBooks->itemData(index).toString();
-        m_bookName = cbListBooks->itemText(index);
-        m_bookOnline = cbListBooks->itemData(index, kOnlineRole).toBool();
-    }
-    const bool missing = index < 0 && !m_bookName.isEmpty();
+    if (index >= 0)
+        m_book = BookAt(index);
+    const bool missing = index < 0 && !m_book.text.isEmpty();
     if (missing != m_bookMissing) {
         m_bookMissing = missing;
         UpdateNotice();
     }
 }
 
+TLiteBookChoice TwndMain::BookAt(int index) const {
+    if (index < 0)
+        return {};
+    return {cbListBooks->itemData(index).toString(), cbListBooks->itemText(index),
+            cbListBooks->itemData(index, kOnlineRole).toBool()};
+}
+
 void TwndMain::BookChosen(int index) {
     if (index < 0)
         return;
-    m_bookId = cbListBooks->itemData(index).toString();
-    m_bookName = cbListBooks->itemText(index);
-    m_bookOnline = cbListBooks->itemData(index, kOnlineRole).toBool();
+    m_book = BookAt(index);
     if (m_bookMissing) {
         m_bookMissing = false;
         UpdateNotice();
@@ -210,7 +142,7 @@ bool TwndMain::EnsureAccount() {
 bool TwndMain::EnsureReady() {
     if (!EnsureAccount())
         return false;
-    if (m_resStyle == rsError && iLastErrrorCode == -1) {
+    if (pnlStatus->IsAlarm() && m_lastErrorCode == -1) {
         OpenSettings();
         return false;
     }
@@ -218,7 +150,7 @@ bool TwndMain::EnsureReady() {
 }
 
 bool TwndMain::EnsureConfirmed() {
-    if (Settings().bConfirmed || bWaitChekingConfirm)
+    if (Settings().bConfirmed || m_confirmCheckPending)
         return true;
     if (!ShowConfirmPhone(Settings().sName, Settings().sAppLng, this))
         return false;
@@ -232,16 +164,15 @@ void TwndMain::OpenSettings() {
     TSettings& s = Settings();
     tmCheck->stop();
     const QString oldLogin = s.sName;
-    const QString oldDomain = ServiceDomain();
     const QString oldLanguage = s.sAppLng;
     m_settingsOpen = true;
-    TwndSettings dialog(this, iLastErrrorCode);
+    TwndSettings dialog(this, m_lastErrorCode);
     const bool confirmed = dialog.exec() == QDialog::Accepted;
     m_settingsOpen = false;
     if (confirmed) {
         if (s.sName != oldLogin) {
             if (HasAccount()) {
-                bWaitChekingConfirm = true;
+                m_confirmCheckPending = true;
                 s.bConfirmed = false;
             }
             // Each account keeps its own list of sent messages.
@@ -250,22 +181,10 @@ void TwndMain::OpenSettings() {
                 QMessageBox::warning(this, GetWinTitle(), unread);
             m_listPhoneBook.clear();
             m_onlineBooks.clear();
-            m_bookId.clear();
-            m_bookName.clear();
+            m_book = {};
             m_bookMissing = false;
             FillBookList();
             ChangeTo(ttOne);
-        }
-        // Keys belong to one account on one service.
-        if (s.sName != oldLogin || ServiceDomain() != oldDomain) {
-            if (HasAccount()) {
-                QString publicKey;
-                QString privateKey;
-                int status = 0;
-                // Not forced: the cache knows whose keys it holds and from which
-                // address, so keys the settings dialog just fetched are reused.
-                GetPublicPrivateKey(s.sName, s.sPassword, publicKey, false, status, privateKey);
-            }
         }
         if (s.sAppLng.compare(oldLanguage, Qt::CaseInsensitive) != 0) {
             // English first, so texts the new language lacks show in English.
@@ -286,8 +205,9 @@ void TwndMain::OpenSettings() {
             s.SaveSettings();
         }
     }
-    callThreadCheckBalanceAndReaction(true, true);
-    callGetAddressBookAPI3();
+    // A changed account's keys come with these calls: one key request for both.
+    RefreshBalance(true, true);
+    RefreshBooks();
     tmCheck->start(std::max(1, s.iPause) * 60000);
 }
 
@@ -339,25 +259,21 @@ void TwndMain::OpenPhoneBook() {
                 cbListBooks->setItemData(chosen, online ? QVariant(id) : QVariant());
                 cbListBooks->setItemData(chosen, online, kOnlineRole);
             }
-            m_bookId = online ? id : QString();
-            m_bookName = text;
-            m_bookOnline = online;
+            m_book = {online ? id : QString(), text, online};
             if (m_toType == ttBook)
                 UpdatePreviewRecipients();
         } else {
             FillBookList();
         }
-        callGetAddressBookAPI3();
+        RefreshBooks();
         return;
     }
     m_listPhoneBook = result.save;
     const QStringList& send = result.send;
     // The window's choice by its shown name; an answer asked for before it
     // closed would bring back the books as they were.
-    m_bookId.clear();
-    m_bookName = result.bookName;
-    m_bookOnline = result.bookOnline;
-    m_books.Drop();
+    m_book = {{}, result.bookName, result.bookOnline};
+    m_feed->DropBooks();
     FillBookList(&result);
     if (send.isEmpty()) {
         ChangeTo(ttBook);
@@ -377,11 +293,11 @@ void TwndMain::OpenPhoneBook() {
     if (m_bookMissing && m_toType == ttBook)
         ShowIdleStatus();
     edMsg->setFocus();
-    callGetAddressBookAPI3();
+    RefreshBooks();
 }
 
 void TwndMain::OpenReport() {
-    if (m_sent.List().List_GetCount() == 0 || m_busy)
+    if (m_sent.List().List_GetCount() == 0 || IsBusy())
         return;
     // Records a failed fetch still owes are asked for again.
     callDueRecords();

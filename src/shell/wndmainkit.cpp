@@ -1,6 +1,5 @@
 #include "shell/wndmainkit.h"
 
-#include "addressbooks/phonebook/phonebookrules.h"
 #include "core/errortexts.h"
 #include "core/phonetext.h"
 #include "core/settings.h"
@@ -60,18 +59,6 @@ void PutFirst(QComboBox* box, const QString& text) {
 // A message with what a group send left out under it.
 QString WithSummary(const QString& text, const QString& summary) {
     return summary.isEmpty() ? text : text + QStringLiteral("\r\n\r\n") + summary;
-}
-
-// Online books of an answer's "id:name" lines: shown text and id.
-QList<std::pair<QString, QString>> OnlineBookItems(const QStringList& lines) {
-    QList<std::pair<QString, QString>> items;
-    for (const QString& line : lines) {
-        const QString id = line.section(u':', 0, 0).trimmed();
-        const QString name = line.section(u':', 1);
-        if (!name.isEmpty() && !id.isEmpty() && id != u"0")
-            items.append({OnlineBookText(name), id});
-    }
-    return items;
 }
 
 } // namespace wndmain

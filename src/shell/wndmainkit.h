@@ -1,10 +1,7 @@
 #pragma once
 
-#include <QList>
 #include <QString>
 #include <QStringList>
-
-#include <utility>
 
 class QComboBox;
 class QLineEdit;
@@ -15,7 +12,6 @@ class QWidget;
 namespace wndmain {
 
 inline const QString kSection = QStringLiteral("main");
-inline const QString kRecipientSection = QStringLiteral("To");
 // Marks an online book in the book drop-down: its id may not be known yet.
 inline constexpr int kOnlineRole = Qt::UserRole + 1;
 // Entries of a message box's list of numbers; a box must fit on the screen.
@@ -36,8 +32,5 @@ void PutFirst(QComboBox* box, const QString& text);
 
 // A message with what a group send left out under it.
 QString WithSummary(const QString& text, const QString& summary);
-
-// Online books of an answer's "id:name" lines: shown text and id.
-QList<std::pair<QString, QString>> OnlineBookItems(const QStringList& lines);
 
 } // namespace wndmain

@@ -22,19 +22,6 @@
 
 using namespace wndmain;
 
-namespace {
-
-// The result of one check of the group memo, made off the UI thread.
-struct TGroupCheck {
-    QString text;
-    QStringList lines; // cleaned
-    TPhoneListCheck check;
-    bool changed = false;
-    TTextEdit edit;
-};
-
-} // namespace
-
 // --- Recipient modes and field checks -------------------------------------------
 
 void TwndMain::ChangeTo(TToType type) {
@@ -140,76 +127,52 @@ void TwndMain::Flash(QWidget* field) {
 void TwndMain::GroupChanged() {
     if (!m_bUpdateMemoTo || edToGroup->isPasting())
         return;
-    m_groupCheck.Drop();
+    m_groupCheck->MarkStale();
     ttCheckGroup->start();
 }
 
 bool TwndMain::IsCheckingGroup() const {
-    return ttCheckGroup->isActive() || m_groupCheckRunning || edToGroup->isPasting();
+    return ttCheckGroup->isActive() || m_groupCheck->Running() || edToGroup->isPasting();
 }
 
 void TwndMain::StartGroupCheck() {
     // One check at a time; the one running starts the next when it ends.
-    if (m_groupCheckRunning)
-        return;
-    m_groupCheckRunning = true;
-    const TLatestOnly::TToken token = m_groupCheck.Next();
-    RunOnPool(
-        this,
-        [text = edToGroup->toPlainText()] {
-            auto result = std::make_shared<TGroupCheck>();
-            result->text = text;
-            QStringList lines = text.split(u'\n');
-            result->check = CheckPhoneList(lines, false);
-            result->lines = lines;
-            const QString cleaned = lines.join(u'\n');
-            result->changed = cleaned != text;
-            if (result->changed)
-                result->edit = TextDifference(text, cleaned);
-            return result;
-        },
-        [this, token](std::shared_ptr<TGroupCheck> result) {
-            m_groupCheckRunning = false;
-            // Typed on meanwhile: checked again from the text as it is now.
-            if (!m_groupCheck.IsLatest(token)) {
-                if (!ttCheckGroup->isActive())
-                    StartGroupCheck();
-                return;
-            }
-            const TPhoneListCheck& check = result->check;
-            SetTextColor(edToGroup, !result->text.trimmed().isEmpty() && !check.ok);
-            if (check.duplicatesRemoved) {
-                TPhoneListCheck shown = check;
-                shown.duplicatesText = FirstLines(check.duplicatesText, kListedLines + 1);
-                QMessageBox::information(this, GetWinTitle(), DuplicatesRemovedMessage(shown));
-            }
-            if (result->changed) {
-                // Only the changed part is replaced: a long list stays laid out.
-                const TTextEdit& edit = result->edit;
-                const QTextCursor old = edToGroup->textCursor();
-                QTextCursor cursor(edToGroup->document());
-                cursor.setPosition(int(edit.from));
-                cursor.setPosition(int(edit.from + edit.removed), QTextCursor::KeepAnchor);
-                m_bUpdateMemoTo = false;
-                cursor.insertText(edit.inserted);
-                m_bUpdateMemoTo = true;
-                cursor.setPosition(int(edit.Map(old.anchor())));
-                cursor.setPosition(int(edit.Map(old.position())), QTextCursor::KeepAnchor);
-                edToGroup->setTextCursor(cursor);
-            }
-            if (m_toType == ttGroup) {
-                m_previewLines = std::move(result->lines);
-                m_previewRows = m_listPhoneBook;
-                UpdatePreview();
-            }
-            const QString errors = FirstLines(check.errorText, kListedLines);
-            edToGroup->setToolTip(errors);
-            if (!errors.isEmpty() && edToGroup->isVisible())
-                QToolTip::showText(edToGroup->mapToGlobal(edToGroup->rect().center()), errors,
-                                   edToGroup);
-            else if (QToolTip::isVisible() && errors.isEmpty())
-                QToolTip::hideText();
-        });
+    m_groupCheck->Start(edToGroup->toPlainText());
+}
+
+void TwndMain::GroupChecked(const TLiteGroupChecked& result) {
+    const TPhoneListCheck& check = result.check;
+    SetTextColor(edToGroup, !result.text.trimmed().isEmpty() && !check.ok);
+    if (check.duplicatesRemoved) {
+        TPhoneListCheck shown = check;
+        shown.duplicatesText = FirstLines(check.duplicatesText, kListedLines + 1);
+        QMessageBox::information(this, GetWinTitle(), DuplicatesRemovedMessage(shown));
+    }
+    if (result.changed) {
+        // Only the changed part is replaced: a long list stays laid out.
+        const TTextEdit& edit = result.edit;
+        const QTextCursor old = edToGroup->textCursor();
+        QTextCursor cursor(edToGroup->document());
+        cursor.setPosition(int(edit.from));
+        cursor.setPosition(int(edit.from + edit.removed), QTextCursor::KeepAnchor);
+        m_bUpdateMemoTo = false;
+        cursor.insertText(edit.inserted);
+        m_bUpdateMemoTo = true;
+        cursor.setPosition(int(edit.Map(old.anchor())));
+        cursor.setPosition(int(edit.Map(old.position())), QTextCursor::KeepAnchor);
+        edToGroup->setTextCursor(cursor);
+    }
+    if (m_toType == ttGroup) {
+        m_previewLines = result.lines;
+        m_previewRows = m_listPhoneBook;
+        UpdatePreview();
+    }
+    const QString errors = FirstLines(check.errorText, kListedLines);
+    edToGroup->setToolTip(errors);
+    if (!errors.isEmpty() && edToGroup->isVisible())
+        QToolTip::showText(edToGroup->mapToGlobal(edToGroup->rect().center()), errors, edToGroup);
+    else if (QToolTip::isVisible() && errors.isEmpty())
+        QToolTip::hideText();
 }
 
 void TwndMain::MessageChanged() {
@@ -227,7 +190,8 @@ void TwndMain::MessageChanged() {
         QToolTip::showText(edMsg->mapToGlobal(edMsg->rect().center()), TooLongHint(), edMsg);
     else if (!count.overflow && QToolTip::isVisible() && QToolTip::text() == TooLongHint())
         QToolTip::hideText();
-    btSend->setEnabled(!count.overflow);
+    // A preview that comes in while a send runs leaves the button as the send left it.
+    btSend->setEnabled(!count.overflow && !IsBusy());
 }
 
 void TwndMain::UpdatePreviewRecipients() {

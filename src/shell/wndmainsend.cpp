@@ -11,14 +11,11 @@
 #include "messaging/views/sendquestions.h"
 #include "service/money.h"
 #include "shell/wndmainkit.h"
-#include "widgets/busybar.h"
-#include "widgets/linklabel.h"
 
 #include <QComboBox>
 #include <QFileInfo>
 #include <QMessageBox>
 
-#include <algorithm>
 #include <utility>
 
 using namespace wndmain;
@@ -26,12 +23,7 @@ using namespace wndmain;
 // --- Send ---------------------------------------------------------------------------
 
 void TwndMain::SetBusy(bool busy) {
-    m_busy = busy;
-    // Every control, links included; only the busy bar moves.
-    for (QWidget* control : pnlControls->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-        if (control != prbProgress)
-            control->setEnabled(!busy);
-    prbProgress->setVisible(busy);
+    m_busy->Set(busy);
     if (!busy) {
         UpdateLinks();
         MessageChanged();
@@ -41,7 +33,7 @@ void TwndMain::SetBusy(bool busy) {
 
 void TwndMain::btSendClick() {
     // A second Ctrl+Enter or click while a send runs sends nothing more.
-    if (m_busy)
+    if (IsBusy())
         return;
     if (!EnsureReady())
         return;
@@ -65,13 +57,14 @@ void TwndMain::btSendClick() {
                                  Lang("messages", "LiteBookNotReady",
                                       "The list of address books is being updated. Please send "
                                       "again in a moment."));
-        callGetAddressBookAPI3();
+        RefreshBooks();
         return;
     }
 
     SetBusy(true);
-    ShowStatusText(Lang("messages", "lbResMessSending", "Sending..."), rsSending);
-    lbWhy->hide();
+    m_noticeShown = false;
+    pnlStatus->ShowNotice(Lang("messages", "lbResMessSending", "Sending..."),
+                          TStatusLine::TTone::Busy);
     repaint();
     const QString sender = edFrom->currentText().trimmed();
     m_senderKept = FilterSender(sender);
@@ -79,9 +72,10 @@ void TwndMain::btSendClick() {
     const QString number = edTo->currentText().trimmed();
     if (!number.isEmpty())
         PutFirst(edTo, number);
-    m_pending = {};
-    m_pending.sender = sender;
-    m_pending.message = edMsg->toPlainText();
+    m_sending = {};
+    m_sending.sender = sender;
+    m_sending.message = edMsg->toPlainText();
+    m_sending.oneNumber = m_toType == ttOne;
 
     if (m_toType == ttOne) {
         SendToNumbers({number}, m_listPhoneBook);
@@ -93,7 +87,7 @@ void TwndMain::btSendClick() {
     }
     const QString bookId = cbListBooks->currentData().toString();
     if (!bookId.isEmpty()) {
-        m_pending.bookId = bookId;
+        m_sending.bookId = bookId;
         SendPending();
         return;
     }
@@ -131,7 +125,7 @@ void TwndMain::btSendClick() {
 }
 
 void TwndMain::SendToNumbers(const QStringList& lines, const QStringList& bookRows) {
-    TLiteRecipients recipients = PrepareLiteRecipients(lines, m_pending.message, bookRows);
+    TLiteRecipients recipients = PrepareLiteRecipients(lines, m_sending.message, bookRows);
     if (recipients.phones.isEmpty()) {
         QString text = LiteNoNumbersText();
         // One number is in view already; a list names its first wrong line.
@@ -142,168 +136,68 @@ void TwndMain::SendToNumbers(const QStringList& lines, const QStringList& bookRo
         FinishSend();
         return;
     }
-    m_pending.left = std::move(recipients.left);
-    m_pending.phones = std::move(recipients.phones);
-    m_pending.personal = std::move(recipients.personal);
+    m_sending.left = std::move(recipients.left);
+    m_sending.phones = std::move(recipients.phones);
+    m_sending.personal = std::move(recipients.personal);
     SendPending();
 }
 
 void TwndMain::SendPending() {
-    m_pending.print =
-        MailingPrint(Settings().sName, m_pending.sender, m_pending.message, m_pending.phones,
-                     m_pending.bookId.isEmpty() ? QStringList() : QStringList{m_pending.bookId});
-    if (const std::optional<TMailingSent> sent = m_memory->SentBefore(m_pending.print);
+    const TSettings& s = Settings();
+    m_send->SetAccount(s.sName, s.sPassword);
+    m_send->Start(std::exchange(m_sending, {}), s.sName);
+    if (const std::optional<TMailingSent> sent = m_memory->SentBefore(m_send->Print());
         sent && !AskSendAgain(this, *sent)) {
-        m_pending = {};
+        m_send->Cancel();
         FinishSend();
         return;
     }
-    if (Settings().bAckBeforeSending) {
-        callPrice();
-        return;
-    }
-    // Unpriced, a list still tells what was left out here; the service's own
-    // count and warnings come only with the price question.
-    if (m_toType != ttOne && m_pending.bookId.isEmpty())
-        m_pending.summary =
-            LiteGroupSummary(m_pending.phones.size(), &m_pending.left, {}, kListedLines);
-    callSend();
+    if (s.bAckBeforeSending)
+        m_send->Price(PriceLanguage(s.sAppLng));
+    else
+        m_send->Send();
 }
 
-TMailingMessage TwndMain::PendingMailing() const {
-    TMailingMessage mailing;
-    mailing.from = m_pending.sender;
-    mailing.message = m_pending.message;
-    mailing.full = false;
-    return mailing;
-}
-
-TListForSend TwndMain::PendingList() const {
-    TListForSend list;
-    if (m_pending.bookId.isEmpty()) {
-        list.PhoneList = m_pending.phones;
-        list.PersonalList = m_pending.personal;
-    } else {
-        list.BookList = {m_pending.bookId};
-    }
-    return list;
-}
-
-void TwndMain::callPrice() {
-    const TSettings& s = Settings();
-    m_run->SetAccount(s.sName, s.sPassword);
-    // The detailed price, as the Pro send view asks it: the count and the
-    // numbers the service leaves out (invalid, in the exceptions).
-    m_run->Price(PendingMailing(), PendingList(), {}, PriceLanguage(s.sAppLng));
-}
-
-void TwndMain::PriceAnswered(const TOperatorsList& price) {
-    // One number needs no count; what the service says of it is still told.
-    m_pending.summary =
-        m_toType == ttOne ? LiteServiceWarnings(price.Warnings)
-                          : LiteGroupSummary(LitePricedCount(price, m_pending.phones.size()),
-                                             m_pending.bookId.isEmpty() ? &m_pending.left : nullptr,
-                                             price.Warnings, kListedLines);
-    QMessageBox box(
-        QMessageBox::Information, WinTitle(),
-        WithSummary(FormatLangText(Lang("messages", "strPrice2",
-                                        "Confirm SMS dispatch (worth a total of %s)!"),
-                                   QStringList{FormatCost(price.Price, price.Currency)}),
-                    m_pending.summary),
-        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, this);
+void TwndMain::PriceAnswered(const QString& cost) {
+    QMessageBox box(QMessageBox::Information, WinTitle(),
+                    WithSummary(FormatLangText(Lang("messages", "strPrice2",
+                                                    "Confirm SMS dispatch (worth a total of %s)!"),
+                                               QStringList{cost}),
+                                m_send->Summary()),
+                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, this);
     box.setObjectName(QStringLiteral("boxPrice"));
     if (box.exec() != QMessageBox::Yes) {
-        m_pending = {};
+        m_send->Cancel();
         FinishSend();
-        callThreadCheckBalanceAndReaction(true, true);
+        RefreshBalance(true, true);
         return;
     }
-    callSend();
+    m_send->Send();
 }
 
-void TwndMain::callSend() {
-    const TSettings& s = Settings();
-    m_run->SetAccount(s.sName, s.sPassword);
-    const TListForSend list = PendingList();
-    // The numbers are with the request now; with personal values they stay
-    // until the records come, so each entry keeps the text its number got.
-    if (m_pending.personal.isEmpty())
-        m_pending.phones.clear();
-    m_run->Send(PendingMailing(), list, {}, m_pending.print);
-}
-
-void TwndMain::SendFinished(const TMailingOutcome& outcome) {
-    if (!outcome.complete) {
-        StepFailed(TLiteSendStep::Send, outcome.code, outcome.serviceText, !outcome.refused);
-        return;
-    }
-    m_pending.price = outcome.sent.value(0).price;
-    m_pending.campaigns = {outcome.sent.value(0).campaignId};
-    callRecords();
-}
-
-void TwndMain::callRecords() {
-    m_run->SetAccount(Settings().sName, Settings().sPassword);
-    m_run->FetchRecords(std::exchange(m_pending.campaigns, {}));
-}
-
-void TwndMain::RecordsFetched(const QStringList&, const TLstStatistics2& list) {
-    AddRecords(list, {{}, m_pending.message, m_pending.phones, m_pending.personal});
-    const QString text = WithSummary(LiteCostText(m_pending.price), m_pending.summary);
-    m_pending = {};
+void TwndMain::SendDone(const QString& text) {
     FinishSend();
-    callThreadCheckBalanceAndReaction(true, true);
+    RefreshBalance(true, true);
     QMessageBox::information(this, GetWinTitle(), text);
     if (Settings().bAutoOpenReport)
         OpenReport();
 }
 
-void TwndMain::KeepRecordsDue(const QStringList& ids) {
-    for (const QString& id : ids)
-        m_sent.RecordsDue().append({id, m_pending.message, m_pending.phones, m_pending.personal});
-    m_sent.SaveRecordsDue();
-}
-
 void TwndMain::callDueRecords() {
-    if (m_fetchingDue || m_busy || m_sent.RecordsDue().isEmpty() || !HasAccount())
+    if (IsBusy() || !HasAccount())
         return;
-    // One campaign at a time: each keeps its own message.
-    m_fetchingDue = true;
-    m_dueRecords->SetAccount(Settings().sName, Settings().sPassword);
-    m_dueRecords->FetchRecords({m_sent.RecordsDue().first().id});
-}
-
-void TwndMain::DueRecordsFetched(const QStringList& ids, const TLstStatistics2& list) {
-    m_fetchingDue = false;
-    const auto due =
-        std::find_if(m_sent.RecordsDue().cbegin(), m_sent.RecordsDue().cend(),
-                     [&ids](const TRecordsDue& entry) { return ids == QStringList{entry.id}; });
-    if (due == m_sent.RecordsDue().cend())
-        return;
-    const TRecordsDue sent = *due;
-    m_sent.RecordsDue().removeOne(sent);
-    AddRecords(list, sent);
-    m_sent.SaveRecordsDue();
-    callDueRecords();
-}
-
-void TwndMain::AddRecords(const TLstStatistics2& list, const TRecordsDue& sent) {
-    m_sent.AddRecords(list, sent);
-    // Written at once: a crash later must not lose the record of what was sent.
-    SentListChanged();
-    UpdateLinks();
+    m_send->SetAccount(Settings().sName, Settings().sPassword);
+    m_send->FetchDueRecords();
 }
 
 void TwndMain::StepFailed(TLiteSendStep step, int code, const QString& serviceText,
-                          bool mayHaveGone) {
-    const TPending pending = std::exchange(m_pending, {});
+                          const QString& text) {
     FinishSend();
     ShowCode(code, serviceText);
-    const QString text = LiteSendFailureText(step, code, serviceText, pending.price, mayHaveGone);
     if (step == TLiteSendStep::Records) {
         // It went out: the balance has changed.
-        callThreadCheckBalanceAndReaction(true, false);
-        QMessageBox::information(this, GetWinTitle(), WithSummary(text, pending.summary));
+        RefreshBalance(true, false);
+        QMessageBox::information(this, GetWinTitle(), text);
     } else {
         QMessageBox::warning(this, GetWinTitle(), text);
     }
@@ -311,6 +205,6 @@ void TwndMain::StepFailed(TLiteSendStep step, int code, const QString& serviceTe
 
 void TwndMain::FinishSend() {
     SetBusy(false);
-    if (m_resStyle == rsSending)
+    if (pnlStatus->tone() == TStatusLine::TTone::Busy)
         ShowCode(0);
 }

@@ -6,6 +6,7 @@
 #include "widgets/busybar.h"
 #include "widgets/linklabel.h"
 #include "widgets/named.h"
+#include "widgets/statusline.h"
 #include "widgets/typedfilter.h"
 
 #include <QComboBox>
@@ -95,14 +96,12 @@ void TWndMainUi::SetupUi(QMainWindow* window) {
     sendRow->addWidget(btSend);
     layout->addLayout(sendRow, 7, 0, 1, 2);
 
-    lbRes = Named(new QLabel(pnlControls), "lbRes");
-    lbRes->setCursor(Qt::PointingHandCursor);
-    lbWhy = Named(new TLinkLabel(QStringLiteral("Why?"), pnlControls), "lbWhy");
-    lbWhy->hide();
+    // The status line's text is lbRes and its link lbWhy, as they are translated.
+    pnlStatus = new TStatusLine(pnlControls, QStringLiteral("lbWhy"), QStringLiteral("lbRes"));
+    pnlStatus->show();
     lbReport = Named(new TLinkLabel(QStringLiteral("Report"), pnlControls), "lbReport");
     auto* status = new QHBoxLayout;
-    status->addWidget(lbRes, 1);
-    status->addWidget(lbWhy, 0, Qt::AlignTop);
+    status->addWidget(pnlStatus, 1);
     status->addWidget(lbReport, 0, Qt::AlignTop);
     layout->addLayout(status, 8, 0, 1, 3);
 

@@ -10,6 +10,7 @@ class THelpIcon;
 class TLinkLabel;
 class TMemo;
 class TPreviewPanel;
+class TStatusLine;
 
 // The Lite window's controls, each named as its translation key: sender,
 // the three ways to address, message, preview, the send line, the status
@@ -36,8 +37,7 @@ struct TWndMainUi {
     TPreviewPanel* pnlPreview = nullptr;
     QPushButton* btSend = nullptr;
     TBusyBar* prbProgress = nullptr;
-    QLabel* lbRes = nullptr;
-    TLinkLabel* lbWhy = nullptr;
+    TStatusLine* pnlStatus = nullptr;
     TLinkLabel* lbReport = nullptr;
     TLinkLabel* lbSettings = nullptr;
     TLinkLabel* lbPhoneBook = nullptr;

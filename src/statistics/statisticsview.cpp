@@ -250,11 +250,11 @@ void TfrmStatistics::Start() {
     Translate();
     ShowListMode();
     if (!lstStatistics.IsEmpty() && iTimerUpdate < Settings().iPause * 60000 &&
-        !Settings().bNeedReloadStatistics)
+        !m_campaignsChanged.IsSet())
         return;
     ClearList();
     callCampaignList();
-    Settings().bNeedReloadStatistics = false;
+    m_campaignsChanged.Take();
 }
 
 void TfrmStatistics::ClearList(bool) {
@@ -602,7 +602,7 @@ void TfrmStatistics::AddToExceptions(bool focusedOnly) {
 void TfrmStatistics::callAddException() {
     if (m_slPhonesForAdd.isEmpty()) {
         SetDetailsBusy(false);
-        Settings().bNeedReloadExceptions = true;
+        Account().Changed(TAccount::TData::Exceptions);
         UpdateFooter();
         // A number that was not added: the list does not show it, the line does;
         // else the line says how many went in.

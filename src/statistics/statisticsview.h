@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/accountstate.h"
 #include "core/handback.h"
 #include "service/actions/api3_getcampaignlist.h"
 #include "service/records.h"
@@ -109,6 +110,8 @@ private:
     TLatestOnly m_listLatest;
     TLatestOnly::TToken m_listToken;
     TLatestOnly m_detailsLatest;
+    // A mailing went out or a campaign changed elsewhere: the list loads anew.
+    TChangeMark m_campaignsChanged{TAccount::TData::Statistics, this};
     // The first number the service refused for the exceptions in this run.
     int m_addExceptionCode = 0;
     QString m_addExceptionText;

@@ -1,9 +1,5 @@
 #include "widgets/checkgridmodel.h"
 
-#include <QCoreApplication>
-#include <QPointer>
-#include <QThreadPool>
-
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -204,7 +200,7 @@ void TCheckGridModel::setColumns(QList<TCheckGridColumn> columns, int checkColum
     m_filter.clear();
     m_filterColumns.clear();
     ++m_records;
-    ++m_filterGeneration;
+    m_filterLatest.Drop();
     m_filtering = false;
     Refilter(false);
     DropKeys();
@@ -313,7 +309,6 @@ void TCheckGridModel::recordsRemoved(const std::vector<int>& records) {
 }
 
 void TCheckGridModel::recordChanged(int record) {
-    ++m_generation;
     ++m_records;
     for (size_t column = 0; column < m_numbers.size(); ++column) {
         if (m_numbers[column])
@@ -429,7 +424,6 @@ const std::vector<double>& TCheckGridModel::Numbers(int column) const {
 
 void TCheckGridModel::DropKeys() {
     m_numbers.clear();
-    ++m_generation;
 }
 
 void TCheckGridModel::sort(int column, Qt::SortOrder order) {
@@ -437,11 +431,11 @@ void TCheckGridModel::sort(int column, Qt::SortOrder order) {
         return;
     // The same sort asked for again (a view's sortByColumn asks twice) while it
     // is on its way and nothing changed.
-    if (m_sortingGeneration != 0 && m_sortingGeneration == m_generation && column == m_sortColumn &&
+    if (m_sorting && m_sortingRecords == m_records && column == m_sortColumn &&
         order == m_sortOrder)
         return;
     // The column shows as sorted at once; a sort on its way is superseded.
-    ++m_generation;
+    m_sortLatest.Drop();
     m_sortColumn = column;
     m_sortOrder = order;
 
@@ -465,39 +459,33 @@ void TCheckGridModel::sort(int column, Qt::SortOrder order) {
             input.texts.append(Text(record, column));
     }
     if (!onWorker) {
-        if (m_sortingGeneration != 0) {
-            m_sortingGeneration = 0;
+        if (m_sorting) {
+            m_sorting = false;
             Q_EMIT sortingChanged(false);
         }
         ApplyOrder(SortedOrder(std::move(input)));
         return;
     }
-    const quint64 generation = m_generation;
-    m_sortingGeneration = generation;
+    m_sorting = true;
+    m_sortingRecords = m_records;
     Q_EMIT sortingChanged(true);
-    QPointer<TCheckGridModel> self(this);
     auto shared = std::make_shared<TSortInput>(std::move(input));
-    QThreadPool::globalInstance()->start([self, generation, shared] {
-        auto sorted = std::make_shared<std::vector<int>>(SortedOrder(std::move(*shared)));
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, generation, sorted] {
-                if (self)
-                    self->SortDone(generation, std::move(*sorted));
-            },
-            Qt::QueuedConnection);
-    });
+    // Only the newest sort's order comes back; an older one is dropped.
+    RunLatestOnPool(
+        this, m_sortLatest,
+        [shared] { return std::make_shared<std::vector<int>>(SortedOrder(std::move(*shared))); },
+        [this, records = m_records](std::shared_ptr<std::vector<int>> sorted) {
+            SortDone(records, std::move(*sorted));
+        });
 }
 
 bool TCheckGridModel::isSorting() const {
-    return m_sortingGeneration != 0;
+    return m_sorting;
 }
 
-void TCheckGridModel::SortDone(quint64 generation, std::vector<int> order) {
-    if (generation != m_sortingGeneration)
-        return; // a newer sort is on its way
-    m_sortingGeneration = 0;
-    if (generation == m_generation) {
+void TCheckGridModel::SortDone(quint64 records, std::vector<int> order) {
+    m_sorting = false;
+    if (records == m_records) {
         ApplyOrder(std::move(order));
     } else if (m_sortColumn >= 0) {
         // The records changed meanwhile: sorted again as they are now.
@@ -578,25 +566,18 @@ void TCheckGridModel::Refilter(bool narrowing) {
 }
 
 void TCheckGridModel::StartFilter(bool narrowing) {
-    const quint64 generation = ++m_filterGeneration;
     m_filtering = true;
-    QPointer<TCheckGridModel> self(this);
     auto input = std::make_shared<TFilterInput>(FilterInput(narrowing));
-    QThreadPool::globalInstance()->start([self, generation, records = m_records, input] {
-        auto hidden = std::make_shared<std::vector<quint8>>(HiddenRecords(std::move(*input)));
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, generation, records, hidden] {
-                if (self)
-                    self->FilterDone(generation, records, std::move(*hidden));
-            },
-            Qt::QueuedConnection);
-    });
+    // Only the newest filter's result comes back; an older one is dropped.
+    RunLatestOnPool(
+        this, m_filterLatest,
+        [input] { return std::make_shared<std::vector<quint8>>(HiddenRecords(std::move(*input))); },
+        [this, records = m_records](std::shared_ptr<std::vector<quint8>> hidden) {
+            FilterDone(records, std::move(*hidden));
+        });
 }
 
-void TCheckGridModel::FilterDone(quint64 generation, quint64 records, std::vector<quint8> hidden) {
-    if (generation != m_filterGeneration)
-        return; // a newer filter is on its way
+void TCheckGridModel::FilterDone(quint64 records, std::vector<quint8> hidden) {
     if (records != m_records) {
         // The records changed meanwhile: tested again as they are now.
         StartFilter(false);
@@ -627,7 +608,7 @@ void TCheckGridModel::setFilter(const QString& text, const QList<int>& columns) 
         return;
     }
     // Any filter on its way is superseded.
-    ++m_filterGeneration;
+    m_filterLatest.Drop();
     m_filtering = false;
     beginResetModel();
     Refilter(narrowing);

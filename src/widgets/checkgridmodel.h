@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/handback.h"
+
 #include <QAbstractTableModel>
 #include <QList>
 #include <QStringList>
@@ -143,7 +145,8 @@ Q_SIGNALS:
 private:
     struct TSortInput;
     static std::vector<int> SortedOrder(TSortInput in);
-    void SortDone(quint64 generation, std::vector<int> order);
+    // A sort made on a pool thread from the records as they were at `records`.
+    void SortDone(quint64 records, std::vector<int> order);
     void ApplyOrder(std::vector<int> order);
     QString Text(int record, int column) const;
     const std::vector<double>& Numbers(int column) const;
@@ -153,7 +156,7 @@ private:
     TFilterInput FilterInput(bool narrowing);
     void Refilter(bool narrowing);
     void StartFilter(bool narrowing);
-    void FilterDone(quint64 generation, quint64 records, std::vector<quint8> hidden);
+    void FilterDone(quint64 records, std::vector<quint8> hidden);
     // The rows: the records of the order that the filter does not hide.
     void ShowUnhidden();
     void SetCheckedMark(int record, bool checked);
@@ -174,17 +177,16 @@ private:
     int m_sortColumn = -1;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
     Qt::SortOrder m_firstSortOrder = Qt::AscendingOrder;
-    // Counts every change of the records and every sort, so a sort finished on
-    // a pool thread knows whether it still fits; the generation of the sort
-    // on its way, 0 when none is.
-    quint64 m_generation = 0;
-    quint64 m_sortingGeneration = 0;
+    // The version of the records: every change counts, so a sort or filter
+    // finished on a pool thread learns whether its result still fits.
+    quint64 m_records = 0;
+    // A sort on a pool thread, of the records at m_sortingRecords.
+    TLatestOnly m_sortLatest;
+    bool m_sorting = false;
+    quint64 m_sortingRecords = 0;
     QString m_filter;
     QList<int> m_filterColumns;
-    // Counts every change of the records (a filter on a pool thread learns
-    // whether its result still fits) and every filter asked for.
-    quint64 m_records = 0;
-    quint64 m_filterGeneration = 0;
+    TLatestOnly m_filterLatest;
     bool m_filtering = false;
     Qt::CaseSensitivity m_filterCase = Qt::CaseInsensitive;
 

@@ -20,6 +20,8 @@
 #include "addressbooks/views/booksync.h"
 #include "addressbooks/views/exceptionsview.h"
 #include "addressbooks/views/phonelistview.h"
+#include "awaitcall.h"
+#include "core/accountstate.h"
 #include "core/endpoints.h"
 #include "core/settings.h"
 #include "core/veluralng.h"
@@ -134,7 +136,7 @@ TfrmSendSMS* ComposedSendView(TShotRun& run) {
     WriteBookLines(BookFilePath(Settings().sName, QStringLiteral("Club")),
                    english ? QStringList{"380501112233;Olena;", "380671112244;Taras;"}
                            : QStringList{"380501112233;Елена;", "380671112244;Тарас;"});
-    Settings().bNeedReloadBooks = true;
+    Account().Changed(TAccount::TData::Books);
     Click(run.main, "lblSendSms");
     auto* view = run.main->findChild<TfrmSendSMS*>();
     auto* books = view ? Find<TCheckGrid>(view, "vstAddressBooks") : nullptr;
@@ -183,7 +185,7 @@ bool PriceDialog(TShotRun& run, TfrmSendSMS*& view, TfrmCheckPrice*& dialog) {
 // The send shots' book stays out of the other windows.
 void ForgetSendBook() {
     QFile::remove(BookFilePath(Settings().sName, QStringLiteral("Club")));
-    Settings().bNeedReloadBooks = true;
+    Account().Changed(TAccount::TData::Books);
 }
 
 // Two campaigns to the book "Friends", started together: one name, told
@@ -192,34 +194,29 @@ bool SendTwinCampaigns() {
     static bool sent = false;
     if (sent)
         return true;
-    const QString login = Settings().sName, password = Settings().sPassword;
-    QObject context;
-    QStringList books;
-    bool done = false;
-    int code = 0;
-    if (!CallAPI3GetAddressBook(login, password, &context,
-                                TBytesHandler{[&](const QByteArray& answer) {
-                                    (void)ParseAddressBookList(answer, books, false);
-                                    done = true;
-                                }},
-                                {}, code) ||
-        !WaitFor([&] { return done; }, "the books"))
+    const TServiceSession session(Settings().sName, Settings().sPassword);
+    const TResult<TPhoneBookList> books = AwaitCall(session, GetAddressBookAction({}));
+    if (!books.ok) {
+        std::fprintf(stderr, "timed out waiting for the books\n");
         return false;
-    const qsizetype book = books.indexOf(QRegularExpression(QStringLiteral("^\\d+:Friends$")));
+    }
+    const qsizetype book = books.value.Names.indexOf(QStringLiteral("Friends"));
     if (book < 0)
         return false;
-    const QString id = books.at(book).section(u':', 0, 0);
+    const QString id = books.value.IDs.at(book);
     for (int i = 0; i < 2; ++i) {
-        done = false;
-        if (!CallAPI3CreateCampaign(
-                login, password, &context,
-                [&](const QString& answer) { done = ParseCreateCampaign(answer).ok; }, "Shop", id,
-                QStringLiteral("Happy holidays from our shop!"), code) ||
-            !WaitFor([&] { return done; }, "the campaign"))
+        const TResult<TCampaignTaken> taken = AwaitCall(
+            session,
+            CreateCampaignAction({.sender = QStringLiteral("Shop"),
+                                  .listId = id,
+                                  .text = QStringLiteral("Happy holidays from our shop!")}));
+        if (!taken.ok) {
+            std::fprintf(stderr, "timed out waiting for the campaign\n");
             return false;
+        }
     }
     sent = true;
-    Settings().bNeedReloadStatistics = true;
+    Account().Changed(TAccount::TData::Statistics);
     return true;
 }
 

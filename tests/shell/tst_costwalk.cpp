@@ -2,7 +2,8 @@
 // check, the send result, the statistics list and its export, the Lite
 // report and the Lite window's price question and result. It reads the same
 // everywhere: same amount, same decimals, same currency sign.
-#include "askrequest.h"
+#include "awaitcall.h"
+#include "core/accountstate.h"
 #include "core/endpoints.h"
 #include "core/settings.h"
 #include "core/veluralng.h"
@@ -41,6 +42,10 @@ const QString kPhone = "380671234567";
 // Three parts to one number: a price with three decimals.
 const QString kMessage = "Cost walk " + QString(390, u'x');
 
+TServiceSession Session() {
+    return {kLogin, kPassword};
+}
+
 template <typename T> T* Find(QObject* parent, const char* name) {
     T* child = parent->findChild<T*>(QString::fromLatin1(name));
     if (child == nullptr)
@@ -65,7 +70,7 @@ private Q_SLOTS:
         QString lang = QStringLiteral("English");
         SelectLanguage(lang);
         m_sendTypes = std::make_unique<TSendTypeListOwner>();
-        Settings().fBallance = 1000;
+        Account().SetBalance(1000);
     }
 
     void oneMailing() {
@@ -97,7 +102,7 @@ private Q_SLOTS:
         statistics.m_strPassword = kPassword;
         statistics.show();
         QSignalSpy loaded(&statistics, &TfrmStatistics::listLoaded);
-        Settings().bNeedReloadStatistics = true;
+        Account().Changed(TAccount::TData::Statistics);
         statistics.Start();
         QVERIFY(loaded.wait(20000));
         const int record = int(statistics.lstStatistics.Body.indexOf(kMessage));
@@ -122,13 +127,12 @@ private Q_SLOTS:
 
         // The Lite report of its one message.
         TLstStatistics2 records;
-        QVERIFY(ParseDeliveryStats(Ask([&](QObject* context, TRequestHandler handler, int& code) {
-                                       return CallAPI3GetCampaignDeliveryStatsGroup(
-                                           kLogin, kPassword, context, handler,
-                                           {statistics.lstStatistics.ID.at(record)}, code);
-                                   }).toUtf8(),
-                                   records)
-                    .ok);
+        QVERIFY(
+            ParseDeliveryStats(AskAction(Session(), GetCampaignDeliveryStatsGroupAction(
+                                                        {statistics.lstStatistics.ID.at(record)}))
+                                   .toUtf8(),
+                               records)
+                .ok);
         QCOMPARE(records.Count(), 1);
         TListSMSID sent;
         const int item = sent.List_Add(records.ID.first());
@@ -145,21 +149,15 @@ private Q_SLOTS:
                  price);
 
         // The Lite window's price question and result take the service's text.
-        const TAnswer quote =
-            ParseCampaignPrice(Ask([&](QObject* context, TRequestHandler handler, int& code) {
-                return CallForm(CheckCampaignPriceGroupAction("Shop", kMessage, {kPhone}, {}).form,
-                                kLogin, kPassword, context, handler, code);
-            }));
+        const TAnswer quote = ParseCampaignPrice(AskAction(
+            Session(), CheckCampaignPriceGroupAction("Shop", kMessage, QStringList{kPhone}, {})));
         QVERIFY(quote.ok);
         QCOMPARE(FormatPrice(quote.text), price);
         QVERIFY(LiteCostText(quote.text).endsWith(" " + price + "."));
         TOperatorsList detailed;
         QVERIFY(ParseCampaignPriceExt(
-                    Ask([&](QObject* context, TRequestHandler handler, int& code) {
-                        return CallAPI3CheckCampaignPriceGroupExt(kLogin, kPassword, context,
-                                                                  handler, "Shop", kMessage,
-                                                                  {kPhone}, {}, {}, "en", code);
-                    }),
+                    AskAction(Session(), CheckCampaignPriceGroupExtAction(
+                                             "Shop", kMessage, QStringList{kPhone}, {}, {}, "en")),
                     detailed)
                     .ok);
         QCOMPARE(FormatCost(detailed.Price, detailed.Currency), price);

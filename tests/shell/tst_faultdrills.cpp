@@ -7,6 +7,8 @@
 #include "addressbooks/views/booksync.h"
 #include "addressbooks/views/exceptionsview.h"
 #include "addressbooks/views/phonelistview.h"
+#include "awaitcall.h"
+#include "core/accountstate.h"
 #include "core/endpoints.h"
 #include "core/errortexts.h"
 #include "core/paths.h"
@@ -273,29 +275,19 @@ QString OnlineBookId(const QString& name) {
 
 // An online book made on the service for a drill of its own; its id.
 QString MadeOnlineBook(const QString& name) {
-    QObject context;
-    QString id;
-    bool made = false;
-    int code = 0;
-    if (!CallAPI3CreateAddressBook(
-            kLogin, kPassword, &context,
-            [&](const QString& answer) {
-                id = ParseAddressBookID(answer).text;
-                made = true;
-            },
-            name, {}, code) ||
-        !QTest::qWaitFor([&made] { return made; }, kBoundMs) || id.isEmpty())
+    const QString id = ParseAddressBookID(AskAction(TServiceSession(kLogin, kPassword),
+                                                    CreateAddressBookAction(name, {})))
+                           .text;
+    if (id.isEmpty())
         qFatal("no book made");
     return id;
 }
 
 // Waits for a request started outside any view: the drills set up their
 // state on the service this way.
-void Await(const std::function<bool(QObject*, TRequestHandler)>& start) {
-    QObject context;
-    bool done = false;
-    if (!start(&context, [&done](const QString&) { done = true; }) ||
-        !QTest::qWaitFor([&done] { return done; }, kBoundMs))
+template <class T> void Await(TServiceAction<T> action) {
+    const TResult<T> result = AwaitCall(TServiceSession(kLogin, kPassword), std::move(action));
+    if (result.code == kNoAnswerInTime || result.keysFailed)
         qFatal("a setup request failed");
 }
 
@@ -410,7 +402,7 @@ class TstFaultDrills : public QObject {
         auto* v = view.get();
         return {"getCampaignList",
                 [v] {
-                    Settings().bNeedReloadStatistics = true;
+                    Account().Changed(TAccount::TData::Statistics);
                     v->Start();
                 },
                 [v] { return BarShown(v); },
@@ -421,7 +413,7 @@ class TstFaultDrills : public QObject {
     TDrill CampaignDetailsDrill() {
         auto view = ShownView<TfrmStatistics>();
         auto* v = view.get();
-        Settings().bNeedReloadStatistics = true;
+        Account().Changed(TAccount::TData::Statistics);
         v->Start();
         if (!QTest::qWaitFor([v] { return !BarShown(v) && v->lstStatistics.Count() > 0; },
                              kBoundMs))
@@ -541,14 +533,13 @@ class TstFaultDrills : public QObject {
                 {window}};
     }
 
-    // The key request waits in a loop of its own: the status is what the windows show.
+    // The key request asked anew: the status is what the windows show.
     TDrill KeysDrill() {
         const auto status = std::make_shared<int>(0);
         return {"GETKEYS",
                 [status] {
-                    QString publicKey, privateKey;
-                    *status = 0;
-                    GetPublicPrivateKey(kLogin, kPassword, publicKey, true, *status, privateKey);
+                    const TKeysResult keys = AwaitKeys(kLogin, kPassword, true);
+                    *status = keys.ok ? 0 : keys.status;
                 },
                 [] { return false; },
                 [status]() -> TShown {
@@ -706,11 +697,7 @@ class TstFaultDrills : public QObject {
             "delPhoneFromExceptions",
             [this, v] {
                 const QString phone = QStringLiteral("38067%1").arg(7200000 + ++m_phones);
-                Await([&phone](QObject* context, TRequestHandler done) {
-                    int code = 0;
-                    return CallAPI3AddPhoneToExceptions(kLogin, kPassword, context, done, {}, phone,
-                                                        QString(), code);
-                });
+                Await(AddPhoneToExceptionsAction({}, phone, QString()));
                 v->Load(false);
                 if (!QTest::qWaitFor(
                         [v, phone] { return !v->busy() && v->lstExceptions.Phone.contains(phone); },
@@ -730,25 +717,23 @@ class TstFaultDrills : public QObject {
     TDrill DeleteCampaignDrill() {
         auto view = ShownView<TfrmStatistics>();
         auto* v = view.get();
-        return {"deleteCampaign",
-                [v] {
-                    Await([](QObject* context, TRequestHandler done) {
-                        int code = 0;
-                        return CallAPI3SendSMSGroup(kLogin, kPassword, context, done, "Velura",
-                                                    {"380501112233"}, "Drill", {}, code);
-                    });
-                    Settings().bNeedReloadStatistics = true;
-                    v->Start();
-                    if (!QTest::qWaitFor(
-                            [v] { return !BarShown(v) && v->lstStatistics.Count() > 0; }, kBoundMs))
-                        qFatal("the campaign list did not load");
-                    Find<TCheckGrid>(v, "vstStatistics")->setFocusedRecord(0);
-                    TBoxAnswerer confirm; // "Remove the campaign …?"
-                    Find<QAction>(v, "mnuRemove")->trigger();
-                },
-                [v] { return BarShown(v); },
-                [v] { return ErrorLineShown(v); },
-                {view}};
+        return {
+            "deleteCampaign",
+            [v] {
+                Await(SendSmsGroupAction(
+                    {.sender = "Velura", .phones = QStringList{"380501112233"}, .text = "Drill"}));
+                Account().Changed(TAccount::TData::Statistics);
+                v->Start();
+                if (!QTest::qWaitFor([v] { return !BarShown(v) && v->lstStatistics.Count() > 0; },
+                                     kBoundMs))
+                    qFatal("the campaign list did not load");
+                Find<TCheckGrid>(v, "vstStatistics")->setFocusedRecord(0);
+                TBoxAnswerer confirm; // "Remove the campaign …?"
+                Find<QAction>(v, "mnuRemove")->trigger();
+            },
+            [v] { return BarShown(v); },
+            [v] { return ErrorLineShown(v); },
+            {view}};
     }
 
     // Adds the number of a campaign that each try sends first to the exceptions.
@@ -758,14 +743,11 @@ class TstFaultDrills : public QObject {
         return {"addPhoneToExceptions",
                 [this, v] {
                     const QString phone = QStringLiteral("38067%1").arg(7300000 + ++m_phones);
-                    Await([&phone](QObject* context, TRequestHandler done) {
-                        int code = 0;
-                        return CallAPI3SendSMSGroup(kLogin, kPassword, context, done, "Velura",
-                                                    {phone}, "Drill", {}, code);
-                    });
+                    Await(SendSmsGroupAction(
+                        {.sender = "Velura", .phones = QStringList{phone}, .text = "Drill"}));
                     if (v->InDetails())
                         QTest::mouseClick(Find<QLabel>(v, "lblReturnToList"), Qt::LeftButton);
-                    Settings().bNeedReloadStatistics = true;
+                    Account().Changed(TAccount::TData::Statistics);
                     v->Start();
                     if (!QTest::qWaitFor(
                             [v] { return !BarShown(v) && v->lstStatistics.Count() > 0; }, kBoundMs))

@@ -2,6 +2,7 @@
 #include "account/members.h"
 #include "addressbooks/bookstore.h"
 #include "addressbooks/views/addressbookview.h"
+#include "awaitcall.h"
 #include "core/endpoints.h"
 #include "core/errortexts.h"
 #include "core/settings.h"
@@ -650,12 +651,8 @@ private Q_SLOTS:
         const auto back = qScopeGuard([this] {
             SetLanguageFolder({});
             Settings().sAppLng = "English";
-            bool done = false;
-            int code = 0;
-            if (CallForm(
-                    SetTimeZoneAction("Europe/Kyiv").form, "demo@velura.example", "demo1234", this,
-                    [&](const QString&) { done = true; }, code))
-                QTRY_VERIFY(done);
+            AskAction(TServiceSession("demo@velura.example", "demo1234"),
+                      SetTimeZoneAction("Europe/Kyiv"));
             TimeZones.UserZone = "Europe/Kyiv";
         });
         TfrmMainPro window;

@@ -1,6 +1,7 @@
 // The settings dialog against the sandbox service.
 #include "account/members.h"
 #include "account/registrationdialog.h"
+#include "awaitcall.h"
 #include "core/endpoints.h"
 #include "core/secretstore.h"
 #include "core/settings.h"
@@ -99,13 +100,13 @@ struct TAccountState {
 // What the service holds for an account, asked with the account's own keys.
 TAccountState QueryAccount(QObject* context, const QString& login, const QString& password) {
     TAccountState state;
-    QString publicKey, privateKey;
-    int code = 0;
-    if (!GetPublicPrivateKey(login, password, publicKey, true, code, privateKey))
+    const TKeysResult keys = AwaitKeys(login, password, true);
+    if (!keys.ok)
         return state;
     int answers = 0;
+    int code = 0;
     StartForm(
-        CheckBalanceAction({}).form, {publicKey, privateKey}, context,
+        CheckBalanceAction({}).form, keys.keys, context,
         [&](const QString& answer) {
             QString balance;
             (void)ParseBalance(answer, balance, state.currency);
@@ -113,7 +114,7 @@ TAccountState QueryAccount(QObject* context, const QString& login, const QString
         },
         code);
     StartForm(
-        GetTimeZoneAction().form, {publicKey, privateKey}, context,
+        GetTimeZoneAction().form, keys.keys, context,
         [&](const QString& answer) {
             state.zone = ParseTimeZone(answer).text;
             ++answers;
@@ -124,14 +125,8 @@ TAccountState QueryAccount(QObject* context, const QString& login, const QString
     return state;
 }
 
-bool SetServiceZone(QObject* context, const QString& login, const QString& password,
-                    const QString& zone) {
-    bool done = false;
-    int code = 0;
-    CallForm(
-        SetTimeZoneAction(zone).form, login, password, context,
-        [&](const QString&) { done = true; }, code);
-    return QTest::qWaitFor([&] { return done; }, 10000);
+bool SetServiceZone(const QString& login, const QString& password, const QString& zone) {
+    return !AskAction(TServiceSession(login, password), SetTimeZoneAction(zone)).isEmpty();
 }
 
 void ResetSettings() {
@@ -543,7 +538,7 @@ private Q_SLOTS:
     }
     void timeZoneSentOnSave() {
         QFETCH(QString, userZone);
-        QVERIFY(SetServiceZone(this, kDemo, kDemoPassword, "Europe/Kyiv"));
+        QVERIFY(SetServiceZone(kDemo, kDemoPassword, "Europe/Kyiv"));
         TimeZones.UserZone = userZone;
         TwndSettings dialog;
         dialog.show();
@@ -574,16 +569,9 @@ private Q_SLOTS:
         Find<QPushButton>(&dialog, "btCancel")->click();
 
         // The program's next call with the cached keys reaches the demo account.
-        QString currency;
-        int code = 0;
-        QVERIFY(CallAPI3CheckBalance(
-            kDemo, kDemoPassword, this,
-            [&](const QString& answer) {
-                QString balance;
-                (void)ParseBalance(answer, balance, currency);
-            },
-            {}, code));
-        QTRY_COMPARE(currency, "USD");
+        const TResult<TAmount> balance =
+            AwaitCall(TServiceSession(kDemo, kDemoPassword), CheckBalanceAction({}));
+        QCOMPARE(balance.value.currency, "USD");
         QCOMPARE(QueryAccount(this, other, "second12").currency, "UAH");
     }
 

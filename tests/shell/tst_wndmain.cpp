@@ -1,6 +1,7 @@
 // The Lite main window and its sending flows against the sandbox, offscreen.
 #include "addressbooks/bookstore.h"
 #include "addressbooks/phonebook/phonebookwindow.h"
+#include "awaitcall.h"
 #include "core/endpoints.h"
 #include "core/settings.h"
 #include "core/settingsstore.h"
@@ -168,25 +169,10 @@ class TstWndMain : public QObject {
         QVERIFY(!Find<QWidget>(window, "prbProgress")->isVisible());
     }
 
-    // Runs one request of the demo account from the test and gives its answer.
-    QString Await(const std::function<bool(TRequestHandler, int&)>& start) {
-        QString answer;
-        bool done = false;
-        int code = 0;
-        if (!start(
-                [&](const QString& result) {
-                    answer = result;
-                    done = true;
-                },
-                code))
-            return {};
-        [&] { QTRY_VERIFY_WITH_TIMEOUT(done, 10000); }();
-        return answer;
-    }
+    // The demo account's calls the test makes itself.
+    static TServiceSession Demo() { return {kLogin, QStringLiteral("demo1234")}; }
     void RenameOnline(const QString& id, const QString& name) {
-        Await([&](TRequestHandler handler, int& code) {
-            return CallAPI3EditAddressBook(kLogin, "demo1234", this, handler, id, name, {}, code);
-        });
+        AskAction(Demo(), EditAddressBookAction(id, name, {}));
     }
 
     // Opens the phone book window on `book`, lets `step` act on the loaded
@@ -340,7 +326,7 @@ private Q_SLOTS:
         Settings().bNotificationBalance = false;
         QVERIFY(m_server.SetBalance(kLogin, 100));
         // A round balance with its two decimals, as the Pro window shows it.
-        window->callThreadCheckBalanceAndReaction(true, true);
+        window->RefreshBalance(true, true);
         QTRY_COMPARE(window->windowTitle(), "Velura SMS [100.00 $]");
         QCOMPARE(status->text(), "100.00 $");
     }
@@ -592,10 +578,8 @@ private Q_SLOTS:
         const QStringList received = Recipients(sent.first()).keys();
         QCOMPARE(3 + 1 + received.size(), lines.size());
         // The recipients told are the ones the sandbox prices for that request.
-        const QString quote = Await([&](TRequestHandler handler, int& code) {
-            return CallAPI3CheckCampaignPriceGroupExt(kLogin, "demo1234", this, handler, "Velura",
-                                                      "Hello", received, {}, {}, "en", code);
-        });
+        const QString quote = AskAction(
+            Demo(), CheckCampaignPriceGroupExtAction("Velura", "Hello", received, {}, {}, "en"));
         const QJsonObject priced =
             QJsonDocument::fromJson(quote.toUtf8()).object().value("result").toObject();
         QCOMPARE(priced.value("count").toInt(), 3);
@@ -954,7 +938,7 @@ private Q_SLOTS:
         QTRY_VERIFY(preview->toPlainText().isEmpty());
         // Still so once the account's books have come again.
         QSignalSpy refilled(books->model(), &QAbstractItemModel::rowsRemoved);
-        window->callGetAddressBookAPI3();
+        window->RefreshBooks();
         QTRY_VERIFY(refilled.count() > 0);
         QCOMPARE(books->currentText(), "Lite VIP (Online)");
         QCOMPARE(books->currentData().toString(), id);
@@ -965,9 +949,7 @@ private Q_SLOTS:
         QCOMPARE(Requests("createCampaign").first().Field("list_id"), id);
         QVERIFY2(answerer.boxes.value(0).startsWith("Your message has been sent"),
                  qPrintable(answerer.boxes.value(0)));
-        Await([&](TRequestHandler handler, int& code) {
-            return CallAPI3DelAddressBook(kLogin, "demo1234", this, handler, id, code);
-        });
+        AskAction(Demo(), DelAddressBookAction(id));
     }
 
     // A local book named like an online one stays that local book through
@@ -1005,10 +987,8 @@ private Q_SLOTS:
     // is gone is told in the status line and never replaced by another.
     void bookRefresh() {
         SignIn();
-        const QString id = ParseAddressBookID(Await([this](TRequestHandler handler, int& code) {
-                               return CallAPI3CreateAddressBook(kLogin, "demo1234", this, handler,
-                                                                "Temp", {}, code);
-                           })).text;
+        const QString id =
+            ParseAddressBookID(AskAction(Demo(), CreateAddressBookAction("Temp", {}))).text;
         QVERIFY(!id.isEmpty());
         auto window = ReadyWindow();
         auto* books = Find<QComboBox>(window.get(), "cbListBooks");
@@ -1016,14 +996,12 @@ private Q_SLOTS:
         QTRY_VERIFY(books->findData(id) >= 0);
         Compose(window.get(), ttBook, "Temp (Online)", "Hello");
         RenameOnline(id, "Temp renamed");
-        window->callGetAddressBookAPI3();
+        window->RefreshBooks();
         QTRY_COMPARE(books->currentText(), "Temp renamed (Online)");
         QCOMPARE(books->currentData().toString(), id);
 
-        Await([&](TRequestHandler handler, int& code) {
-            return CallAPI3DelAddressBook(kLogin, "demo1234", this, handler, id, code);
-        });
-        window->callGetAddressBookAPI3();
+        AskAction(Demo(), DelAddressBookAction(id));
+        window->RefreshBooks();
         QTRY_COMPARE(books->currentIndex(), -1);
         const QString gone = "The address book \"Temp renamed (Online)\" is no longer there. "
                              "Choose the book to send to.";

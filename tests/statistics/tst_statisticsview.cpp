@@ -1,6 +1,7 @@
 // The statistics view against the sandbox: pages, one campaign's numbers,
 // exceptions, removal, refresh during a request, export, charts.
-#include "askrequest.h"
+#include "awaitcall.h"
+#include "core/accountstate.h"
 #include "core/endpoints.h"
 #include "core/settings.h"
 #include "core/veluralng.h"
@@ -110,12 +111,13 @@ class TstStatisticsView : public QObject {
         return loaded.wait(20000);
     }
 
+    static TServiceSession Demo() { return {kLogin, kPassword}; }
+
     bool Send(const QString& text, const QStringList& phones) {
-        const QString answer = Ask([&](QObject* context, TRequestHandler handler, int& code) {
-            return CallAPI3SendSMSGroup(kLogin, kPassword, context, handler, "Shop", phones, text,
-                                        {}, code);
-        });
-        return ParseSendSmsGroup(answer).ok;
+        return AwaitCall(Demo(),
+                         SendSmsGroupAction(
+                             {.sender = QStringLiteral("Shop"), .phones = phones, .text = text}))
+            .ok;
     }
 
 private Q_SLOTS:
@@ -228,18 +230,17 @@ private Q_SLOTS:
         grid->gridModel()->setChecked({0, 2}, true);
         QVERIFY(add->isEnabled());
         QVERIFY(Find<QLabel>(view.get(), "lblFooter")->text().endsWith(", checked 2"));
-        Settings().bNeedReloadExceptions = false;
+        // The exceptions view learns that its list changed.
+        QObject reader;
+        TChangeMark exceptionsChanged(TAccount::TData::Exceptions, &reader);
         QTest::mouseClick(add, Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(Settings().bNeedReloadExceptions, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(exceptionsChanged.IsSet(), 20000);
         QVERIFY(view->m_slPhonesForAdd.isEmpty());
         // Said, not left without a word.
         QVERIFY(!Find<QWidget>(view.get(), "pnlError")->isHidden());
         QCOMPARE(Find<QLabel>(view.get(), "lbHintToPhoneBook")->text(), "Added to exceptions: 2");
         TLstExceptions exceptions;
-        QVERIFY(ParseExceptionList(Ask([](QObject* c, TRequestHandler h, int& code) {
-                                       return CallAPI3GetException(kLogin, kPassword, c, h, {}, {},
-                                                                   {}, code);
-                                   }).toUtf8(),
+        QVERIFY(ParseExceptionList(AskAction(Demo(), GetExceptionAction({}, {}, {})).toUtf8(),
                                    exceptions)
                     .ok);
         // The decoder keeps the JSON texts, quotes included.
@@ -291,17 +292,19 @@ private Q_SLOTS:
         auto view = StartedView();
         const qsizetype count = view->lstStatistics.Count();
         m_server.InjectFault("getCampaignList", {TFaultKind::Delay, 1, 0, 1500});
-        Settings().bNeedReloadStatistics = true;
+        Account().Changed(TAccount::TData::Statistics);
         view->Start(); // slow request
         QVERIFY(Find<QWidget>(view.get(), "prbProgress")->isVisible());
         QSignalSpy loaded(view.get(), &TfrmStatistics::listLoaded);
-        Settings().bNeedReloadStatistics = true;
+        Account().Changed(TAccount::TData::Statistics);
         view->Start(); // answered first
         QVERIFY(loaded.wait(20000));
         QTest::qWait(2000); // the slow answer arrives meanwhile
         QCOMPARE(view->lstStatistics.Count(), count);
         QCOMPARE(loaded.count(), 1);
-        QVERIFY(!Settings().bNeedReloadStatistics);
+        // The change was taken: the next start keeps the list.
+        view->Start();
+        QVERIFY(!Find<QWidget>(view.get(), "prbProgress")->isVisible());
     }
 
     // A failed list is told in the view's error line with its help link, the
@@ -315,7 +318,7 @@ private Q_SLOTS:
         QCOMPARE(Find<QLabel>(view.get(), "lbHintToPhoneBook")->text(), "Error:3 Injected error");
         QVERIFY(!Find<QLabel>(view.get(), "lbWhy")->isHidden());
         QSignalSpy loaded(view.get(), &TfrmStatistics::listLoaded);
-        Settings().bNeedReloadStatistics = true;
+        Account().Changed(TAccount::TData::Statistics);
         view->Start();
         QVERIFY(loaded.wait(20000));
         QVERIFY(line->isHidden());
@@ -385,11 +388,10 @@ private Q_SLOTS:
     void chartFollowsTheList() {
         const QString book = QString::number(m_server.SeedBook(kLogin, "Repeat", 3));
         for (int i = 0; i < 2; ++i)
-            QVERIFY(
-                ParseCreateCampaign(Ask([&](QObject* context, TRequestHandler handler, int& code) {
-                    return CallAPI3CreateCampaign(kLogin, kPassword, context, handler, "Shop", book,
-                                                  "Twice", code);
-                })).ok);
+            QVERIFY(AwaitCall(Demo(), CreateCampaignAction({.sender = QStringLiteral("Shop"),
+                                                            .listId = book,
+                                                            .text = QStringLiteral("Twice")}))
+                        .ok);
         m_server.AdvanceClock(600);
         auto view = StartedView();
         QCOMPARE(view->lstStatistics.Taskname.count("Repeat"), 2);
@@ -420,11 +422,10 @@ private Q_SLOTS:
         const QString big = QString::number(m_server.SeedBook(kLogin, "Friends and family", 400));
         const QString one = QString::number(m_server.SeedBook(kLogin, "Friends and family", 1));
         for (const QString& book : {big, one})
-            QVERIFY(
-                ParseCreateCampaign(Ask([&](QObject* context, TRequestHandler handler, int& code) {
-                    return CallAPI3CreateCampaign(kLogin, kPassword, context, handler, "Shop", book,
-                                                  "Hello", code);
-                })).ok);
+            QVERIFY(AwaitCall(Demo(), CreateCampaignAction({.sender = QStringLiteral("Shop"),
+                                                            .listId = book,
+                                                            .text = QStringLiteral("Hello")}))
+                        .ok);
         m_server.AdvanceClock(600);
         auto view = StartedView();
         auto* chartView = Find<QChartView>(Find<QWidget>(view.get(), "chtCampaigns"), "chtStatus");
@@ -474,17 +475,9 @@ private Q_SLOTS:
         const TUtcComputer utc;
         TimeZones.AddRow({"Asia/Kolkata", "19800", "Kolkata", {}});
         TimeZones.SetUserZone("Asia/Kolkata");
-        const QString was =
-            ParseTimeZone(Ask([&](QObject* context, TRequestHandler handler, int& code) {
-                return CallForm(GetTimeZoneAction().form, kLogin, kPassword, context, handler,
-                                code);
-            })).text;
+        const QString was = ParseTimeZone(AskAction(Demo(), GetTimeZoneAction())).text;
         const auto setZone = [&](const QString& zone) {
-            return ParseSuccessful(Ask([&](QObject* context, TRequestHandler handler, int& code) {
-                       return CallForm(SetTimeZoneAction(zone).form, kLogin, kPassword, context,
-                                       handler, code);
-                   }))
-                .ok;
+            return ParseSuccessful(AskAction(Demo(), SetTimeZoneAction(zone))).ok;
         };
         QVERIFY(setZone("Asia/Kolkata"));
         const bool sent = Send("Named by the service", {"380661234567"});
@@ -588,7 +581,7 @@ private Q_SLOTS:
         auto view = StartedView();
         for (qsizetype i = view->lstStatistics.Count(); i < 120; ++i)
             QVERIFY(Send(QString("Campaign %1").arg(i), {"380661234567"}));
-        Settings().bNeedReloadStatistics = true;
+        Account().Changed(TAccount::TData::Statistics);
         QSignalSpy loaded(view.get(), &TfrmStatistics::listLoaded);
         view->Start();
         QVERIFY(loaded.wait(20000));
