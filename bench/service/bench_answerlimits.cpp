@@ -38,16 +38,13 @@ QString Balance(QCoreApplication& app, const QString& publicKey, const QString& 
     QString answer;
     QElapsedTimer timer;
     timer.start();
-    int code = 0;
-    StartForm(
-        CheckBalanceAction({}).form, {publicKey, privateKey}, &app,
-        [&](const QString& result) {
-            answer = result;
-            QString balance, currency;
-            *decoded = ParseBalance(result, balance, currency).code;
-            app.quit();
-        },
-        code);
+    PostActionForm(CheckBalanceAction({}).form, {publicKey, privateKey}, &app,
+                   [&](const QByteArray& result) {
+                       answer = QString::fromUtf8(result);
+                       QString balance, currency;
+                       *decoded = ParseBalance(answer, balance, currency).code;
+                       app.quit();
+                   });
     app.exec();
     *seconds = timer.nsecsElapsed() / 1e9;
     return answer;

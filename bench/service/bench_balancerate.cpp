@@ -41,15 +41,12 @@ int main(int argc, char* argv[]) {
     bool running = true;
     QElapsedTimer timer;
     std::function<void()> next = [&] {
-        int code = 0;
-        StartForm(
-            CheckBalanceAction({}).form, {publicKey, privateKey}, &app,
-            [&](const QString& result) {
-                ++(result.contains(QLatin1String("balance")) ? done : failed);
-                if (running)
-                    next();
-            },
-            code);
+        PostActionForm(CheckBalanceAction({}).form, {publicKey, privateKey}, &app,
+                       [&](const QByteArray& result) {
+                           ++(result.contains("balance") ? done : failed);
+                           if (running)
+                               next();
+                       });
     };
     QTimer::singleShot(0, [&] {
         timer.start();

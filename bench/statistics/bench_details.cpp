@@ -10,6 +10,7 @@
 #include "fileformats/phonelistio.h"
 #include "service/actions/api3_getcampaigndeliverystatsgroup.h"
 #include "service/decoders.h"
+#include "service/session.h"
 #include "statistics/statisticsrules.h"
 #include "statistics/statisticsview.h"
 #include "uiwork.h"
@@ -188,11 +189,9 @@ int main(int argc, char* argv[]) {
     // transfer), then the decoding.
     timer.restart();
     QByteArray answer;
-    int code = 0;
-    CallAPI3GetCampaignDeliveryStatsGroup(
-        view.m_strLogin, view.m_strPassword, &view,
-        TBytesHandler{[&](const QByteArray& bytes) { answer = bytes; }},
-        {view.lstStatistics.ID.at(record)}, code);
+    TServiceSession(view.m_strLogin, view.m_strPassword)
+        .Send(&view, GetCampaignDeliveryStatsGroupAction({view.lstStatistics.ID.at(record)}).form,
+              [&](const TResult<QByteArray>& result) { answer = result.value; });
     while (answer.isEmpty())
         QApplication::processEvents(QEventLoop::WaitForMoreEvents);
     const double requested = timer.elapsed() / 1000.0;

@@ -171,7 +171,6 @@ bool TSettings::LoadSettings() {
     if (sTimeZone.isEmpty())
         sTimeZone = QStringLiteral("GMT") + local_GetCurTimeZone();
     bAutoStart = GetParamAutoStart();
-    bSynhronizedDone = false;
     return !SettingsFileDamaged();
 }
 

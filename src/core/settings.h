@@ -6,8 +6,8 @@ class TSettingsStore;
 
 inline const QString kPlaceholderServiceDomain = QStringLiteral("velura-sms.example");
 
-// The one settings object: stored settings and run-time values shared between
-// views. UI thread only.
+// The one settings object: the stored settings (what the service tells about the
+// account during a run is in core/accountstate.h). UI thread only.
 class TSettings {
 public:
     // Stored fields, in declared order.
@@ -47,20 +47,6 @@ public:
     // The settings dialog has told that, with no keyring answering, the
     // password is kept in the settings file; it says so once.
     bool bPasswordFileTold = false;
-
-    // Run-time values, never stored.
-    QString sCountry;
-    QString sCountryShort;
-    double fOneSmsCost = 0;
-    QString sCurrency;
-    double fBallance = 0;
-    bool bGetAllInfo = false;
-    bool bNeedReloadTemplate = false;
-    bool bNeedReloadTemplate2 = false;
-    bool bNeedReloadBooks = false;
-    bool bSynhronizedDone = false;
-    bool bNeedReloadExceptions = false;
-    bool bNeedReloadStatistics = false;
 
     // Reads every stored field. Returns false when the settings file exists but
     // could not be read; the defaults are then in force and nothing is written

@@ -62,15 +62,3 @@ inline constexpr int kStartRefused = -402;
 // Posts form signed with keys (PostAction); done gets the answer's bytes.
 void PostActionForm(const TActionForm& form, const TApiKeys& keys, QObject* context,
                     std::function<void(const QByteArray& answer)> done);
-
-// The start operations of the windows that have not moved to the session yet:
-// the answer as text or as bytes, and false with the code when nothing went out.
-bool StartForm(const TActionForm& form, const TApiKeys& keys, QObject* context,
-               TRequestHandler handler, int& code);
-bool StartForm(const TActionForm& form, const TApiKeys& keys, QObject* context,
-               TBytesHandler handler, int& code);
-// The same after the keys of login and password (KeysForCall).
-bool CallForm(const TActionForm& form, const QString& login, const QString& password,
-              QObject* context, TRequestHandler handler, int& code);
-bool CallForm(const TActionForm& form, const QString& login, const QString& password,
-              QObject* context, TBytesHandler handler, int& code);

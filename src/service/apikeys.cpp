@@ -6,11 +6,8 @@
 #include "service/formpost.h"
 
 #include <QCryptographicHash>
-#include <QEventLoop>
 #include <QHash>
 #include <QPointer>
-
-#include <optional>
 
 #include <algorithm>
 
@@ -165,29 +162,4 @@ void FetchKeys(const QString& login, const QString& password, bool force, QObjec
                      if (waiter.context)
                          waiter.done(keys);
              });
-}
-
-bool GetPublicPrivateKey(const QString& login, const QString& password, QString& publicKey,
-                         bool force, int& status, QString& privateKey) {
-    QObject context;
-    std::optional<TKeysResult> keys;
-    QEventLoop loop;
-    FetchKeys(login, password, force, &context, [&](const TKeysResult& result) {
-        keys = result;
-        loop.quit();
-    });
-    if (!keys)
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-    publicKey = keys->keys.publicKey;
-    privateKey = keys->keys.privateKey;
-    // The cached keys leave status as it was.
-    if (!keys->cached)
-        status = keys->status;
-    return keys->ok;
-}
-
-bool KeysForCall(const QString& login, const QString& password, QString& publicKey,
-                 QString& privateKey, int& code) {
-    code = 0;
-    return GetPublicPrivateKey(login, password, publicKey, false, code, privateKey);
 }

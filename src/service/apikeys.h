@@ -20,35 +20,22 @@ struct TKeysResult {
     bool cached = false;
 };
 
-// The account's keys from login and password, as GetPublicPrivateKey below but
-// without waiting: done runs on the UI thread while context lives, at once when
-// the cached keys answer. A request for the same account that is still out is
-// joined rather than sent again. UI thread.
-void FetchKeys(const QString& login, const QString& password, bool force, QObject* context,
-               std::function<void(const TKeysResult&)> done);
-
 // The account's keys from login and password, with the members site's XML request
-// (GETKEYS). The keys of the last successful request are kept for the run and
-// returned without a request for the same login and password on the same
-// service address unless force is set.
+// (GETKEYS), without waiting: done runs on the UI thread while context lives, at
+// once when the cached keys answer. The keys of the last successful request are
+// kept for the run and returned without a request for the same login and password
+// on the same service address unless force is set; a request for the same account
+// that is still out is joined rather than sent again.
 // status: -1 login or password empty; the request engine's failure code
 // (PostFailure) when no answer came; -2 an answer without a RESPONSE element;
 // otherwise the STATUS the members site sent, kKeysMissing when it sent no keys
-// and no failure status. Left untouched when the cached keys are returned.
-// The request is awaited in a local event loop that leaves out user input, so the
-// windows keep painting; UI thread only. For the windows that have not moved to
-// the session (FetchKeys) yet. It goes to the configured domain (not
-// "host.txt"), over HTTPS except to a loopback host, bounded by the time-outs and
-// by a deadline of its own far shorter than other requests'.
-bool GetPublicPrivateKey(const QString& login, const QString& password, QString& publicKey,
-                         bool force, int& status, QString& privateKey);
+// and no failure status. It goes to the configured domain (not "host.txt"), over
+// HTTPS except to a loopback host, bounded by the time-outs and by a deadline of
+// its own far shorter than other requests'. UI thread.
+void FetchKeys(const QString& login, const QString& password, bool force, QObject* context,
+               std::function<void(const TKeysResult&)> done);
 
 // Reads the members site's key answer: false when it holds no RESPONSE element;
 // otherwise the keys as sent (empty when missing) and the STATUS number (0 when
 // there is none).
 bool ParseKeyAnswer(const QString& answer, QString& publicKey, QString& privateKey, int& status);
-
-// The keys for a CallAPI3 operation (not forced): false with the key status in code
-// when they cannot be had, true with code 0 otherwise.
-bool KeysForCall(const QString& login, const QString& password, QString& publicKey,
-                 QString& privateKey, int& code);

@@ -18,24 +18,20 @@ TFormLine UserAppLine() {
     return {QStringLiteral("userapp"), QStringLiteral("Velura SMS ") + AppVersion};
 }
 
-TPostOptions ActionPostOptions(bool listAnswer, bool keepBytes) {
+TPostOptions ActionPostOptions(bool listAnswer) {
     TPostOptions options = PostOptionsFromSettings();
     if (!listAnswer)
         options.maxAnswerBytes = std::min(options.maxAnswerBytes, kSmallAnswerBytes);
-    options.keepBytes = keepBytes;
+    options.keepBytes = true;
     return options;
 }
 
-namespace {
-
-// PostAction's work; keepBytes: the answer comes as its bytes, else as text read
-// off the UI thread when it is large.
-void Post(const QString& action, std::function<TFormLines()> lines, bool listAnswer, bool keepBytes,
-          QObject* context, std::function<void(const TPostResult&)> done) {
+void PostAction(const QString& action, std::function<TFormLines()> lines, bool listAnswer,
+                QObject* context, std::function<void(const QByteArray& answer)> done) {
     // Read here, so the pool thread touches no shared state.
     const TFormLine userApp = UserAppLine();
     const QUrl url = ActionUrl(action);
-    const TPostOptions options = ActionPostOptions(listAnswer, keepBytes);
+    const TPostOptions options = ActionPostOptions(listAnswer);
     QThread* const uiThread = QCoreApplication::instance()->thread();
     QPointer<QObject> alive(context);
     QThreadPool::globalInstance()->start(
@@ -46,24 +42,8 @@ void Post(const QString& action, std::function<TFormLines()> lines, bool listAns
                 url, FormBody(form), options,
                 [alive, done = std::move(done)](const TPostResult& result) {
                     if (alive)
-                        done(result);
+                        done(result.answered ? result.bytes : result.text.toUtf8());
                 },
                 uiThread);
         });
-}
-
-} // namespace
-
-void PostAction(const QString& action, std::function<TFormLines()> lines, bool listAnswer,
-                QObject* context, std::function<void(const QByteArray& answer)> done) {
-    Post(action, std::move(lines), listAnswer, true, context,
-         [done = std::move(done)](const TPostResult& result) {
-             done(result.answered ? result.bytes : result.text.toUtf8());
-         });
-}
-
-void PostActionText(const QString& action, std::function<TFormLines()> lines, bool listAnswer,
-                    QObject* context, TRequestHandler done) {
-    Post(action, std::move(lines), listAnswer, false, context,
-         [done = std::move(done)](const TPostResult& result) { done(result.text); });
 }

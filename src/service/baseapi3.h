@@ -13,16 +13,6 @@
 // The version every action is sent under: part of its address and of its signature.
 inline const QString kApiVersion = QStringLiteral("3.0");
 
-// Receives the answer body of a request, or a failure number as text (formpost.h).
-using TRequestHandler = std::function<void(const QString& result)>;
-// The same as the bytes the service wrote (UTF-8), for answers of tens of MB that
-// a UTF-16 copy would double; a failure number comes as its text's bytes.
-// Spelled out at the call (TBytesHandler{...}), so a handler of either kind
-// picks its overload.
-struct TBytesHandler {
-    std::function<void(const QByteArray& answer)> handle;
-};
-
 // The answer limit of an action that answers no list: none of those comes near
 // it, and a larger one is cut off unread whatever the configured limit.
 inline constexpr qint64 kSmallAnswerBytes = 1 << 20;
@@ -31,7 +21,7 @@ inline constexpr qint64 kSmallAnswerBytes = 1 << 20;
 // and the engine's options for an answer of its kind (see PostAction). UI thread.
 QUrl ActionUrl(const QString& action);
 TFormLine UserAppLine();
-TPostOptions ActionPostOptions(bool listAnswer, bool keepBytes);
+TPostOptions ActionPostOptions(bool listAnswer);
 
 // The request engine. Posts one action: the form lines are made, signed and
 // joined into the body on a pool thread (a group send may carry a million
@@ -42,6 +32,3 @@ TPostOptions ActionPostOptions(bool listAnswer, bool keepBytes);
 // any other to kSmallAnswerBytes. UI thread.
 void PostAction(const QString& action, std::function<TFormLines()> lines, bool listAnswer,
                 QObject* context, std::function<void(const QByteArray& answer)> done);
-// The same with the answer as text, read off the UI thread when it is large.
-void PostActionText(const QString& action, std::function<TFormLines()> lines, bool listAnswer,
-                    QObject* context, TRequestHandler done);

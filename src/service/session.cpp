@@ -42,8 +42,8 @@ void TServiceSession::SendStreamed(QObject* context, const TActionForm& form,
                       return done(NotSent<QByteArray>(keys.status));
                   TFormLines lines = SignedLines(form.name, keys.keys, form.params);
                   lines.append(UserAppLine());
-                  const TPostResult result = PostFormStreamed(
-                      ActionUrl(form.name), lines, ActionPostOptions(form.listAnswer, true));
+                  const TPostResult result = PostFormStreamed(ActionUrl(form.name), lines,
+                                                              ActionPostOptions(form.listAnswer));
                   if (alive)
                       done({true,
                             result.answered ? result.bytes : result.text.toUtf8(),

@@ -1,3 +1,4 @@
+#include "askrequest.h"
 #include "core/endpoints.h"
 #include "core/settings.h"
 #include "core/startup.h"
@@ -523,51 +524,6 @@ private Q_SLOTS:
         });
         QCOMPARE(request.Form().at(3),
                  qMakePair(QString("data"), QString("[[\"380501112233\",\"Ann\"]]")));
-    }
-
-    // CallAPI3: the keys first, then the action with them.
-    void keysThenAction() {
-        m_server->answerFor = [](const TFakeServer::TRequest& request) {
-            if (request.path.startsWith("/members/"))
-                return TFakeServer::TAnswer{
-                    200,
-                    "<RESPONSE><PUBLICKEY>FetchedPub</PUBLICKEY><PRIVATEKEY>FetchedPriv"
-                    "</PRIVATEKEY></RESPONSE>",
-                    "text/xml"};
-            return TFakeServer::TAnswer{};
-        };
-        QObject owner;
-        bool done = false;
-        int code = -1;
-        QVERIFY(CallAPI3CheckBalance(
-            "demo", "secret", &owner, [&](const QString&) { done = true; }, "", code));
-        QCOMPARE(code, 0);
-        QTRY_VERIFY(done);
-        QCOMPARE(m_server->requests.size(), 2);
-        QCOMPARE(m_server->requests.at(0).path, "/members/sms/xml.php");
-        QCOMPARE(m_server->requests.at(1).path, "/sms/3.0/getUserBalance");
-        QCOMPARE(m_server->requests.at(1).Form().at(0),
-                 qMakePair(QString("key"), QString("FetchedPub")));
-    }
-
-    // Keys refused: false with the key status, and no action request.
-    void keysRefused() {
-        m_server->answerFor = [](const TFakeServer::TRequest&) {
-            return TFakeServer::TAnswer{200, "<RESPONSE><STATUS>7</STATUS></RESPONSE>", "text/xml"};
-        };
-        int status = 0;
-        QString publicKey, privateKey;
-        // Forced, so the keys of an earlier test case do not answer.
-        QVERIFY(!GetPublicPrivateKey("demo", "secret", publicKey, true, status, privateKey));
-        QObject owner;
-        int code = 0;
-        QVERIFY(!CallForm(
-            GetTimeZoneAction().form, "demo", "secret", &owner, [](const QString&) {}, code));
-        QCOMPARE(code, 7);
-        QVERIFY(!CallForm(
-            GetTimeZoneAction().form, "", "secret", &owner, [](const QString&) {}, code));
-        QCOMPARE(code, -1);
-        QCOMPARE(m_server->requests.size(), 2);
     }
 };
 

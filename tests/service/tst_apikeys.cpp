@@ -1,3 +1,4 @@
+#include "awaitcall.h"
 #include "core/endpoints.h"
 #include "core/settings.h"
 #include "core/startup.h"
@@ -13,16 +14,15 @@ namespace {
 
 struct TKeys {
     bool ok = false;
-    int status = 12345;
+    int status = 0;
+    bool cached = false;
     QString publicKey;
     QString privateKey;
 };
 
 TKeys Fetch(bool force, const QString& login = "demo", const QString& password = "secret") {
-    TKeys keys;
-    keys.ok =
-        GetPublicPrivateKey(login, password, keys.publicKey, force, keys.status, keys.privateKey);
-    return keys;
+    const TKeysResult result = AwaitKeys(login, password, force);
+    return {result.ok, result.status, result.cached, result.keys.publicKey, result.keys.privateKey};
 }
 
 QByteArray Response(const QByteArray& inner) {
@@ -177,7 +177,7 @@ private Q_SLOTS:
         QCOMPARE(again.publicKey, cachedPublicKey);
         QCOMPARE(m_server->requests.size(), before + (cachedPublicKey.isEmpty() ? 1 : 0));
         if (!cachedPublicKey.isEmpty())
-            QCOMPARE(again.status, 12345); // untouched
+            QVERIFY(again.cached);
     }
 
     // The cache serves the login and password it was fetched with; any other

@@ -1,3 +1,4 @@
+#include "askrequest.h"
 #include "core/endpoints.h"
 #include "core/settings.h"
 #include "core/startup.h"

@@ -1,5 +1,7 @@
 // Every action against the sandbox, which checks each signature with its own code,
 // and the engine's failure mapping under the sandbox's injected faults.
+#include "askrequest.h"
+#include "awaitcall.h"
 #include "core/endpoints.h"
 #include "core/settings.h"
 #include "sandboxfixture.h"
@@ -76,13 +78,15 @@ private Q_SLOTS:
 
     // Keys from the members site, then the balance signed with them.
     void keysAndBalance() {
-        const QJsonValue balance = Result("balance", [](QObject* o, TRequestHandler h, int& c) {
-            return CallAPI3CheckBalance(kLogin, kPassword, o, h, "", c);
+        const TKeysResult keys = AwaitKeys(kLogin, kPassword, false);
+        QVERIFY(keys.ok);
+        m_pub = keys.keys.publicKey;
+        m_priv = keys.keys.privateKey;
+        const QJsonValue balance = Result("balance", [&](QObject* o, TRequestHandler h, int& c) {
+            return StartForm(CheckBalanceAction("").form, keys.keys, o, h, c);
         });
         QVERIFY2(!balance.isUndefined(), qPrintable(m_failure));
         QCOMPARE(balance["currency"].toString(), "USD");
-        int status = 0;
-        QVERIFY(GetPublicPrivateKey(kLogin, kPassword, m_pub, false, status, m_priv));
     }
 
     // Every action as a view would use it; each must pass the sandbox's checks.

@@ -1,3 +1,4 @@
+#include "askrequest.h"
 #include "core/endpoints.h"
 #include "fakeserver.h"
 #include "service/actions/api3_actions.h"

@@ -1,6 +1,7 @@
 // The settings dialog against the sandbox service.
 #include "account/members.h"
 #include "account/registrationdialog.h"
+#include "askrequest.h"
 #include "awaitcall.h"
 #include "core/endpoints.h"
 #include "core/secretstore.h"

@@ -62,18 +62,3 @@ TServiceAction<QString> AddPhoneToAddressBookAction(const QString& idAddressBook
                                                     const QStringList& variables) {
     return AddPhoneToAddressBookAction(idAddressBook, LinesText(phones), LinesText(variables));
 }
-
-bool CallAPI3AddPhoneToAddressBook(const QString& login, const QString& password, QObject* context,
-                                   TRequestHandler handler, const QString& idAddressBook,
-                                   const QString& phone, const QString& variables, int& code) {
-    return CallForm(AddPhoneToAddressBookAction(idAddressBook, phone, variables).form, login,
-                    password, context, std::move(handler), code);
-}
-
-bool CallAPI3AddPhoneToAddressBook(const QString& login, const QString& password, QObject* context,
-                                   TRequestHandler handler, const QString& idAddressBook,
-                                   const QStringList& phones, const QStringList& variables,
-                                   int& code) {
-    return CallForm(AddPhoneToAddressBookAction(idAddressBook, phones, variables).form, login,
-                    password, context, std::move(handler), code);
-}

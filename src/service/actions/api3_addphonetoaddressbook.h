@@ -12,12 +12,3 @@ TServiceAction<QString> AddPhoneToAddressBookAction(const QString& idAddressBook
 TServiceAction<QString> AddPhoneToAddressBookAction(const QString& idAddressBook,
                                                     const QStringList& phones,
                                                     const QStringList& variables);
-
-// For the windows that have not moved to the session yet.
-bool CallAPI3AddPhoneToAddressBook(const QString& login, const QString& password, QObject* context,
-                                   TRequestHandler handler, const QString& idAddressBook,
-                                   const QString& phone, const QString& variables, int& code);
-bool CallAPI3AddPhoneToAddressBook(const QString& login, const QString& password, QObject* context,
-                                   TRequestHandler handler, const QString& idAddressBook,
-                                   const QStringList& phones, const QStringList& variables,
-                                   int& code);

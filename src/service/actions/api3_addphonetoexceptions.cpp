@@ -16,10 +16,3 @@ TServiceAction<QString> AddPhoneToExceptionsAction(const QString& idPhone, const
                 return decoded;
             }};
 }
-
-bool CallAPI3AddPhoneToExceptions(const QString& login, const QString& password, QObject* context,
-                                  TRequestHandler handler, const QString& idPhone,
-                                  const QString& phone, const QString& reason, int& code) {
-    return CallForm(AddPhoneToExceptionsAction(idPhone, phone, reason).form, login, password,
-                    context, std::move(handler), code);
-}

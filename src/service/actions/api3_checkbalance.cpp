@@ -7,9 +7,3 @@ TServiceAction<TAmount> CheckBalanceAction(const QString& currency) {
                 return ParseBalance(QString::fromUtf8(answer), balance.amount, balance.currency);
             }};
 }
-
-bool CallAPI3CheckBalance(const QString& login, const QString& password, QObject* context,
-                          TRequestHandler handler, const QString& currency, int& code) {
-    return CallForm(CheckBalanceAction(currency).form, login, password, context, std::move(handler),
-                    code);
-}

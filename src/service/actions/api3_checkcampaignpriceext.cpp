@@ -13,11 +13,3 @@ CheckCampaignPriceExtAction(const QString& sender, const QString& text, const QS
               {QStringLiteral("lng"), lang}}},
             TextDecoder<TOperatorsList>(ParseCampaignPriceExt)};
 }
-
-bool CallAPI3CheckCampaignPriceExt(const QString& login, const QString& password, QObject* context,
-                                   TRequestHandler handler, const QString& sender,
-                                   const QString& text, const QString& listId,
-                                   const QString& sendOption, const QString& lang, int& code) {
-    return CallForm(CheckCampaignPriceExtAction(sender, text, listId, sendOption, lang).form, login,
-                    password, context, std::move(handler), code);
-}

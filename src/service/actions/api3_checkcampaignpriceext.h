@@ -8,9 +8,3 @@
 TServiceAction<TOperatorsList>
 CheckCampaignPriceExtAction(const QString& sender, const QString& text, const QString& listId,
                             const QString& sendOption, const QString& lang);
-
-// For the windows that have not moved to the session yet.
-bool CallAPI3CheckCampaignPriceExt(const QString& login, const QString& password, QObject* context,
-                                   TRequestHandler handler, const QString& sender,
-                                   const QString& text, const QString& listId,
-                                   const QString& sendOption, const QString& lang, int& code);

@@ -14,13 +14,3 @@ CheckCampaignPriceGroupExtAction(const QString& sender, const QString& text,
               {QStringLiteral("lng"), lang}}},
             TextDecoder<TOperatorsList>(ParseCampaignPriceExt)};
 }
-
-bool CallAPI3CheckCampaignPriceGroupExt(const QString& login, const QString& password,
-                                        QObject* context, TRequestHandler handler,
-                                        const QString& sender, const QString& text,
-                                        const QStringList& phones, const QStringList& personal,
-                                        const QString& sendOption, const QString& lang, int& code) {
-    return CallForm(
-        CheckCampaignPriceGroupExtAction(sender, text, phones, personal, sendOption, lang).form,
-        login, password, context, std::move(handler), code);
-}

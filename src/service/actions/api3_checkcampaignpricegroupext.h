@@ -8,10 +8,3 @@ TServiceAction<TOperatorsList>
 CheckCampaignPriceGroupExtAction(const QString& sender, const QString& text,
                                  const TTextList& phones, const TTextList& personal,
                                  const QString& sendOption, const QString& lang);
-
-// For the windows that have not moved to the session yet.
-bool CallAPI3CheckCampaignPriceGroupExt(const QString& login, const QString& password,
-                                        QObject* context, TRequestHandler handler,
-                                        const QString& sender, const QString& text,
-                                        const QStringList& phones, const QStringList& personal,
-                                        const QString& sendOption, const QString& lang, int& code);

@@ -18,10 +18,3 @@ TServiceAction<QString> CreateAddressBookAction(const QString& name, const QStri
                 return decoded;
             }};
 }
-
-bool CallAPI3CreateAddressBook(const QString& login, const QString& password, QObject* context,
-                               TRequestHandler handler, const QString& name,
-                               const QString& description, int& code) {
-    return CallForm(CreateAddressBookAction(name, description).form, login, password, context,
-                    std::move(handler), code);
-}

@@ -15,21 +15,3 @@ TServiceAction<TCampaignTaken> CreateCampaignAction(const TBookMailing& mailing)
               {QStringLiteral("sendOption"), mailing.sendOption}}},
             TextDecoder<TCampaignTaken>(ParseCreateCampaign)};
 }
-
-bool CallAPI3CreateCampaign(const QString& login, const QString& password, QObject* context,
-                            TRequestHandler handler, const QString& sender, const QString& listId,
-                            const QString& text, int& code) {
-    return CallForm(CreateCampaignAction({.sender = sender, .listId = listId, .text = text}).form,
-                    login, password, context, std::move(handler), code);
-}
-
-bool CallAPI3CreateCampaign(const QString& login, const QString& password, QObject* context,
-                            TRequestHandler handler, const QString& sender, const QString& listId,
-                            const QString& text, const QString& datetime, const QString& batch,
-                            const QString& batchInterval, const QString& lifetime,
-                            const QString& controlPhone, const QString& sendOption, int& code) {
-    return CallForm(CreateCampaignAction({sender, listId, text, datetime, batch, batchInterval,
-                                          lifetime, controlPhone, sendOption})
-                        .form,
-                    login, password, context, std::move(handler), code);
-}

@@ -18,13 +18,3 @@ struct TBookMailing {
 
 // Sends a mailing to an online book; the service's id for it and its price.
 TServiceAction<TCampaignTaken> CreateCampaignAction(const TBookMailing& mailing);
-
-// For the windows that have not moved to the session yet.
-bool CallAPI3CreateCampaign(const QString& login, const QString& password, QObject* context,
-                            TRequestHandler handler, const QString& sender, const QString& listId,
-                            const QString& text, int& code);
-bool CallAPI3CreateCampaign(const QString& login, const QString& password, QObject* context,
-                            TRequestHandler handler, const QString& sender, const QString& listId,
-                            const QString& text, const QString& datetime, const QString& batch,
-                            const QString& batchInterval, const QString& lifetime,
-                            const QString& controlPhone, const QString& sendOption, int& code);

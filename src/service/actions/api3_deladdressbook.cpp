@@ -9,9 +9,3 @@ TServiceAction<bool> DelAddressBookAction(const QString& idAddressBook) {
                 return decoded;
             }};
 }
-
-bool CallAPI3DelAddressBook(const QString& login, const QString& password, QObject* context,
-                            TRequestHandler handler, const QString& idAddressBook, int& code) {
-    return CallForm(DelAddressBookAction(idAddressBook).form, login, password, context,
-                    std::move(handler), code);
-}

@@ -13,11 +13,3 @@ TServiceAction<bool> DelPhoneFromAddressBookGroupAction(const QString& idAddress
                 return decoded;
             }};
 }
-
-bool CallAPI3DelPhoneFromAddressBookGroup(const QString& login, const QString& password,
-                                          QObject* context, TRequestHandler handler,
-                                          const QString& idAddressBook, const QStringList& idPhones,
-                                          int& code) {
-    return CallForm(DelPhoneFromAddressBookGroupAction(idAddressBook, idPhones).form, login,
-                    password, context, std::move(handler), code);
-}

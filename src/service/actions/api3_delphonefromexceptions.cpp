@@ -16,10 +16,3 @@ TServiceAction<bool> DelPhoneFromExceptionsAction(const QString& idPhone, const 
                 return decoded;
             }};
 }
-
-bool CallAPI3DelPhoneFromExceptions(const QString& login, const QString& password, QObject* context,
-                                    TRequestHandler handler, const QString& idPhone,
-                                    const QString& phone, const QString& idException, int& code) {
-    return CallForm(DelPhoneFromExceptionsAction(idPhone, phone, idException).form, login, password,
-                    context, std::move(handler), code);
-}

@@ -6,8 +6,3 @@
 // reports success. Refused without any of them.
 TServiceAction<bool> DelPhoneFromExceptionsAction(const QString& idPhone, const QString& phone,
                                                   const QString& idException);
-
-// For the windows that have not moved to the session yet.
-bool CallAPI3DelPhoneFromExceptions(const QString& login, const QString& password, QObject* context,
-                                    TRequestHandler handler, const QString& idPhone,
-                                    const QString& phone, const QString& idException, int& code);

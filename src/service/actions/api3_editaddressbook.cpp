@@ -14,10 +14,3 @@ TServiceAction<bool> EditAddressBookAction(const QString& idAddressBook, const Q
                 return decoded;
             }};
 }
-
-bool CallAPI3EditAddressBook(const QString& login, const QString& password, QObject* context,
-                             TRequestHandler handler, const QString& idAddressBook,
-                             const QString& newName, const QString& newDescr, int& code) {
-    return CallForm(EditAddressBookAction(idAddressBook, newName, newDescr).form, login, password,
-                    context, std::move(handler), code);
-}

@@ -14,11 +14,3 @@ TServiceAction<bool> EditPhoneAction(const QString& idPhone, const QString& phon
                 return decoded;
             }};
 }
-
-bool CallAPI3EditPhoneFromAddressBook(const QString& login, const QString& password,
-                                      QObject* context, TRequestHandler handler,
-                                      const QString& idPhone, const QString& phone,
-                                      const QString& variables, int& code) {
-    return CallForm(EditPhoneAction(idPhone, phone, variables).form, login, password, context,
-                    std::move(handler), code);
-}

@@ -13,17 +13,3 @@ TServiceAction<TLstExceptions> GetExceptionAction(const QString& idException, co
              true},
             ParseExceptionList};
 }
-
-bool CallAPI3GetException(const QString& login, const QString& password, QObject* context,
-                          TRequestHandler handler, const QString& idException, const QString& phone,
-                          const QString& idAddresBook, int& code) {
-    return CallForm(GetExceptionAction(idException, phone, idAddresBook).form, login, password,
-                    context, std::move(handler), code);
-}
-
-bool CallAPI3GetException(const QString& login, const QString& password, QObject* context,
-                          TBytesHandler handler, const QString& idException, const QString& phone,
-                          const QString& idAddresBook, int& code) {
-    return CallForm(GetExceptionAction(idException, phone, idAddresBook).form, login, password,
-                    context, std::move(handler), code);
-}

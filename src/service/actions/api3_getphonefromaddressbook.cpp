@@ -11,19 +11,3 @@ TServiceAction<TPhoneList> GetPhoneFromAddressBookAction(const QString& idAddres
          idPhone.isEmpty()},
         [](const QByteArray& answer, TPhoneList& rows) { return ParsePhoneList(answer, rows); }};
 }
-
-bool CallAPI3GetPhoneFromAddressBook(const QString& login, const QString& password,
-                                     QObject* context, TRequestHandler handler,
-                                     const QString& idAddressBook, const QString& idPhone,
-                                     int& code) {
-    return CallForm(GetPhoneFromAddressBookAction(idAddressBook, idPhone).form, login, password,
-                    context, std::move(handler), code);
-}
-
-bool CallAPI3GetPhoneFromAddressBook(const QString& login, const QString& password,
-                                     QObject* context, TBytesHandler handler,
-                                     const QString& idAddressBook, const QString& idPhone,
-                                     int& code) {
-    return CallForm(GetPhoneFromAddressBookAction(idAddressBook, idPhone).form, login, password,
-                    context, std::move(handler), code);
-}

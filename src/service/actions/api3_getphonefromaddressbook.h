@@ -6,13 +6,3 @@
 // answer is held to kSmallAnswerBytes).
 TServiceAction<TPhoneList> GetPhoneFromAddressBookAction(const QString& idAddressBook,
                                                          const QString& idPhone);
-
-// For the windows that have not moved to the session yet.
-bool CallAPI3GetPhoneFromAddressBook(const QString& login, const QString& password,
-                                     QObject* context, TRequestHandler handler,
-                                     const QString& idAddressBook, const QString& idPhone,
-                                     int& code);
-bool CallAPI3GetPhoneFromAddressBook(const QString& login, const QString& password,
-                                     QObject* context, TBytesHandler handler,
-                                     const QString& idAddressBook, const QString& idPhone,
-                                     int& code);

@@ -5,9 +5,3 @@ TServiceAction<TSendTypeList> GetSendTypesAction(const QString& lang) {
         {QStringLiteral("getSendTypes"), {KeyParam(), SumParam(), {QStringLiteral("lng"), lang}}},
         TextDecoder<TSendTypeList>(ParseSendTypes)};
 }
-
-bool CallAPI3GetSendTypes(const QString& login, const QString& password, QObject* context,
-                          TRequestHandler handler, const QString& lang, int& code) {
-    return CallForm(GetSendTypesAction(lang).form, login, password, context, std::move(handler),
-                    code);
-}

@@ -15,24 +15,3 @@ TServiceAction<TCampaignTaken> SendSmsGroupAction(const TMailing& mailing) {
               {QStringLiteral("sendOption"), mailing.sendOption}}},
             TextDecoder<TCampaignTaken>(ParseSendSmsGroup)};
 }
-
-bool CallAPI3SendSMSGroup(const QString& login, const QString& password, QObject* context,
-                          TRequestHandler handler, const QString& sender, const TTextList& phones,
-                          const QString& text, const TTextList& personal, int& code) {
-    return CallForm(
-        SendSmsGroupAction({.sender = sender, .phones = phones, .text = text, .personal = personal})
-            .form,
-        login, password, context, std::move(handler), code);
-}
-
-bool CallAPI3SendSMSGroup(const QString& login, const QString& password, QObject* context,
-                          TRequestHandler handler, const QString& sender, const TTextList& phones,
-                          const QString& text, const TTextList& personal, const QString& datetime,
-                          const QString& batch, const QString& batchInterval,
-                          const QString& lifetime, const QString& controlPhone,
-                          const QString& sendOption, int& code) {
-    return CallForm(SendSmsGroupAction({sender, phones, text, personal, datetime, batch,
-                                        batchInterval, lifetime, controlPhone, sendOption})
-                        .form,
-                    login, password, context, std::move(handler), code);
-}

@@ -22,14 +22,3 @@ struct TMailing {
 // Sends a mailing to its phones; the service's id for it, and its price where
 // the service told it.
 TServiceAction<TCampaignTaken> SendSmsGroupAction(const TMailing& mailing);
-
-// For the windows that have not moved to the session yet.
-bool CallAPI3SendSMSGroup(const QString& login, const QString& password, QObject* context,
-                          TRequestHandler handler, const QString& sender, const TTextList& phones,
-                          const QString& text, const TTextList& personal, int& code);
-bool CallAPI3SendSMSGroup(const QString& login, const QString& password, QObject* context,
-                          TRequestHandler handler, const QString& sender, const TTextList& phones,
-                          const QString& text, const TTextList& personal, const QString& datetime,
-                          const QString& batch, const QString& batchInterval,
-                          const QString& lifetime, const QString& controlPhone,
-                          const QString& sendOption, int& code);
