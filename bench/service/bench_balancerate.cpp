@@ -21,14 +21,8 @@ int main(int argc, char* argv[]) {
 
     QTemporaryDir dir;
     QProcess sandbox;
-    sandbox.start(QStringLiteral(VELURA_SANDBOX_PATH),
-                  {"--port", "0", "--seed", "--db", dir.filePath("sandbox.sqlite")});
-    if (!sandbox.waitForReadyRead(30'000)) {
-        std::fprintf(stderr, "sandbox did not start\n");
+    if (StartBenchSandbox(sandbox, dir).isEmpty())
         return 1;
-    }
-    SetServiceDomainForRun(
-        QString::fromUtf8(sandbox.readLine()).trimmed().section(QStringLiteral("//"), 1));
     const std::optional<TApiKeys> keys =
         BenchKeys(QStringLiteral("demo@velura.example"), QStringLiteral("demo1234"));
     if (!keys)

@@ -163,14 +163,9 @@ int main(int argc, char* argv[]) {
 
     QTemporaryDir dir;
     QProcess sandbox;
-    sandbox.start(QStringLiteral(VELURA_SANDBOX_PATH),
-                  {"--port", "0", "--seed", "--db", dir.filePath("sandbox.sqlite")});
-    if (!sandbox.waitForReadyRead(30'000)) {
-        std::fprintf(stderr, "sandbox did not start\n");
+    const QString base = StartBenchSandbox(sandbox, dir);
+    if (base.isEmpty())
         return 1;
-    }
-    const QString base = QString::fromUtf8(sandbox.readLine()).trimmed();
-    SetServiceDomainForRun(base.section(QStringLiteral("//"), 1));
     double load[3] = {};
     if (getloadavg(load, 3) > 0)
         std::printf("load average    %.2f %.2f %.2f\n\n", load[0], load[1], load[2]);

@@ -49,15 +49,10 @@ int main(int argc, char* argv[]) {
 
     QTemporaryDir dir;
     QProcess sandbox;
-    sandbox.start(QStringLiteral(VELURA_SANDBOX_PATH),
-                  {"--port", "0", "--seed", "--db", dir.filePath("sandbox.sqlite")});
-    if (!sandbox.waitForReadyRead(30'000)) {
-        std::fprintf(stderr, "sandbox did not start\n");
+    const QString base = StartBenchSandbox(sandbox, dir);
+    if (base.isEmpty())
         return 1;
-    }
-    const QString base = QString::fromUtf8(sandbox.readLine()).trimmed();
     const QString domain = base.section(QStringLiteral("//"), 1);
-    SetServiceDomainForRun(domain);
     double ignored = 0;
     RunCurl({"-s", "-d", "", base + "/control/balance?login=" + login + "&amount=100000000"},
             &ignored);
