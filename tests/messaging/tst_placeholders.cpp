@@ -43,10 +43,7 @@ class TstPlaceholders : public QObject {
 private Q_SLOTS:
     void initTestCase() {
         UseScratchHome();
-        START_DEMO_SANDBOX(m_server);
-        SetServiceDomainForRun(m_server.Domain());
-        QString lang = QStringLiteral("English");
-        SelectLanguage(lang);
+        START_DEMO_SERVICE_IN_ENGLISH(m_server);
     }
 
     // Each column's caption, put in a message, brings that column's value.

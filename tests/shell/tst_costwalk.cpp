@@ -65,10 +65,7 @@ private Q_SLOTS:
     void initTestCase() {
         UseScratchHome();
         QVERIFY(m_dir.isValid());
-        START_DEMO_SANDBOX(m_server);
-        SetServiceDomainForRun(m_server.Domain());
-        QString lang = QStringLiteral("English");
-        SelectLanguage(lang);
+        START_DEMO_SERVICE_IN_ENGLISH(m_server);
         m_sendTypes = std::make_unique<TSendTypeListOwner>();
         Account().SetBalance(1000);
     }

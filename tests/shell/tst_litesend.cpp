@@ -29,10 +29,7 @@ class TstLiteSend : public QObject {
 private Q_SLOTS:
     void initTestCase() {
         UseScratchHome();
-        START_DEMO_SANDBOX(m_server);
-        SetServiceDomainForRun(m_server.Domain());
-        QString lang = QStringLiteral("English");
-        SelectLanguage(lang);
+        START_DEMO_SERVICE_IN_ENGLISH(m_server);
     }
     // Each case starts without records due from the one before.
     void init() {

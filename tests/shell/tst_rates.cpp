@@ -65,10 +65,7 @@ class TstRates : public QObject {
 private Q_SLOTS:
     void initTestCase() {
         UseScratchHome();
-        START_DEMO_SANDBOX(m_server);
-        SetServiceDomainForRun(m_server.Domain());
-        QString lang = QStringLiteral("English");
-        SelectLanguage(lang);
+        START_DEMO_SERVICE_IN_ENGLISH(m_server);
         QVERIFY(!ReadCountryCodes().isEmpty());
     }
 

@@ -146,10 +146,7 @@ class TstSettingsDialog : public QObject {
 private Q_SLOTS:
     void initTestCase() {
         UseScratchHome();
-        START_DEMO_SANDBOX(m_server);
-        SetServiceDomainForRun(m_server.Domain());
-        QString lang = QStringLiteral("English");
-        SelectLanguage(lang);
+        START_DEMO_SERVICE_IN_ENGLISH(m_server);
         TimeZones.ID = QStringList{"America/New_York", "Europe/Kyiv", "Europe/London"};
         TimeZones.Caption =
             QStringList{"(GMT -05:00) New York", "(GMT +02:00) Kyiv", "(GMT +00:00) London"};

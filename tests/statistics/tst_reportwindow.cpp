@@ -106,10 +106,7 @@ private Q_SLOTS:
         qputenv("TZ", "UTC");
         tzset();
         UseScratchHome();
-        START_DEMO_SANDBOX(m_server);
-        SetServiceDomainForRun(m_server.Domain());
-        QString lang = QStringLiteral("English");
-        SelectLanguage(lang);
+        START_DEMO_SERVICE_IN_ENGLISH(m_server);
     }
 
     void init() { m_server.ClearFaults(); }

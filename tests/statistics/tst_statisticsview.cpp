@@ -124,10 +124,7 @@ private Q_SLOTS:
     void initTestCase() {
         UseScratchHome();
         QVERIFY(m_dir.isValid());
-        START_DEMO_SANDBOX(m_server);
-        SetServiceDomainForRun(m_server.Domain());
-        QString lang = QStringLiteral("English");
-        SelectLanguage(lang);
+        START_DEMO_SERVICE_IN_ENGLISH(m_server);
         // A campaign whose text would break the rows of a naive CSV.
         QVERIFY(Send("Sale; 20% off \"today\"\nonly", {"380671112233", "380501112244"}));
         m_server.AdvanceClock(3600);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/endpoints.h"
+#include "core/veluralng.h"
 #include "sandbox/sandboxserver.h"
 
 #include <QtTest>
@@ -13,4 +15,14 @@
         demoOptions.log = [](const QString&) {};                                                   \
         QString startError;                                                                        \
         QVERIFY2((server).Start(demoOptions, &startError), qPrintable(startError));                \
+    } while (false)
+
+// The same, with the run's requests pointed at it and the program's texts in
+// English, as the tests of windows that talk to the service start.
+#define START_DEMO_SERVICE_IN_ENGLISH(server)                                                      \
+    do {                                                                                           \
+        START_DEMO_SANDBOX(server);                                                                \
+        SetServiceDomainForRun((server).Domain());                                                 \
+        QString english = QStringLiteral("English");                                               \
+        SelectLanguage(english);                                                                   \
     } while (false)
