@@ -3,6 +3,7 @@
 #include "widgets/named.h"
 
 #include "addressbooks/bookdialogs/bookdialogs.h"
+#include "addressbooks/booksource.h"
 #include "addressbooks/bookstore.h"
 #include "addressbooks/importpreview/importpreview.h"
 #include "addressbooks/importpreview/listfiledialog.h"
@@ -13,8 +14,6 @@
 #include "core/veluralng.h"
 #include "fileformats/phonelistio.h"
 #include "service/actions/api3_addphonetoaddressbook.h"
-#include "service/actions/api3_delphonefromaddressbookgroup.h"
-#include "service/actions/api3_editphonefromaddressbook.h"
 #include "service/actions/api3_getphonefromaddressbook.h"
 #include "service/decoders.h"
 #include "widgets/busybar.h"
@@ -131,6 +130,11 @@ TfPhoneBook::TfPhoneBook(const QStringList& inPhones, const QString& firstBook, 
             Qt::DirectConnection);
     connect(vstPhoneBook, &TCheckGrid::editClosed, this, &TfPhoneBook::EditClosed);
     connect(model, &TCheckGridModel::countsChanged, this, &TfPhoneBook::UpdBtnSend);
+    m_source = new TBookSource(this);
+    connect(m_source, &TBookSource::edited, this,
+            [this](int, const TBookChange& change) { ShowChange(change); });
+    connect(m_source, &TBookSource::removed, this, &TfPhoneBook::ShowChange);
+    connect(m_source, &TBookSource::changeDone, this, &TfPhoneBook::ChangeDone);
 
     m_busyState = std::make_unique<TBusyState>(
         prbProgress, QList<QWidget*>{cbList, lbAddBook, lbRenameBook, lbDelBook, lbAddPhone, lbDel,
@@ -495,11 +499,9 @@ void TfPhoneBook::SendRowEdit(int record) {
     const QString phone = NoPlus(m_cols[0][record]);
     SetBusy(true);
     if (!id.isEmpty() && id != u'0') {
-        Session().Call<bool>(this, EditPhoneAction(id, phone, RowVariables(record)),
-                             [this](const TResult<bool>& result) {
-                                 TookTrueAnswer(result);
-                                 LoadChosenBook(true);
-                             });
+        // The grid holds the edit already: the book is reloaded either way.
+        m_reloadAlways = true;
+        ShownBookSource().Edit(record, id, phone, RowVariables(record), {}, {});
         return;
     }
     const QString typed = m_cols[0][record];
@@ -569,20 +571,43 @@ void TfPhoneBook::DeleteRows() {
             QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
             QMessageBox::No) != QMessageBox::Yes)
         return;
-    QStringList ids;
+    // The rows leave the grid at once; the service is told of those it knows.
+    TPhoneList known;
+    std::vector<int> sent;
     for (const int record : records) {
-        if (!m_ids[record].isEmpty() && m_ids[record] != u'0')
-            ids.append(m_ids[record]);
+        if (!m_ids[record].isEmpty() && m_ids[record] != u'0') {
+            known.IDs.append(m_ids[record]);
+            sent.push_back(int(sent.size()));
+        }
     }
+    known.Phones = known.IDs;
     RemoveRecords(records);
-    if (!IsOnline(cbList->currentIndex()) || ids.isEmpty())
+    if (!IsOnline(cbList->currentIndex()) || sent.empty())
         return;
+    m_reloadAlways = false;
+    ShownBookSource().Remove(std::move(sent), known, {});
+}
+
+TBookSource& TfPhoneBook::ShownBookSource() {
+    m_changeFailed = false;
     SetBusy(true);
-    Session().Call<bool>(this, DelPhoneFromAddressBookGroupAction(CurrentId(), ids),
-                         [this](const TResult<bool>& result) {
-                             if (TookTrueAnswer(result))
-                                 LoadChosenBook(true);
-                         });
+    m_source->Open(Session(), CurrentId(), BookName(cbList->currentIndex()));
+    return *m_source;
+}
+
+void TfPhoneBook::ShowChange(const TBookChange& change) {
+    if (change.taken) {
+        pnlError->ShowCode(0);
+        return;
+    }
+    m_changeFailed = true;
+    pnlError->ShowCode(change.code, change.text);
+}
+
+void TfPhoneBook::ChangeDone() {
+    SetBusy(false);
+    if (m_reloadAlways || !m_changeFailed)
+        LoadChosenBook(true);
 }
 
 void TfPhoneBook::AddColumn() {

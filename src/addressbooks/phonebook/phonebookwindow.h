@@ -17,10 +17,12 @@ class QComboBox;
 class QLabel;
 class QPushButton;
 class TBusyBar;
+class TBookSource;
 class TBusyState;
 class TCheckGrid;
 class TLinkLabel;
 class TStatusLine;
+struct TBookChange;
 struct TCheckGridEdit;
 
 // The Lite interface's book editor and recipient picker: a drop-down of the
@@ -115,6 +117,11 @@ private:
     void SendRowEdit(int record);
     QString RowVariables(int record) const;
     void RemoveRecords(const std::vector<int>& records);
+    // The shown book's source, for a change that goes to the service.
+    TBookSource& ShownBookSource();
+    // A change's answer: its error shown, or the error line cleared.
+    void ShowChange(const TBookChange& change);
+    void ChangeDone();
     // The phones ("+" dropped) with their variables to an online book.
     bool UploadRows(const QString& bookId, QStringList phones, const QStringList& variables,
                     std::function<void(const TResult<QString>&)> answer);
@@ -139,6 +146,10 @@ private:
     bool m_filled = false;
     TLatestOnly m_load;         // the load whose grid is awaited
     bool m_loadPending = false; // the grid is not the chosen book's yet
+    // Online edits and removals; the grid already shows them.
+    TBookSource* m_source = nullptr;
+    bool m_changeFailed = false;
+    bool m_reloadAlways = false; // an edit reloads the book even when refused
     // The result of an import into an online book, told once the book is reloaded.
     QString m_importNotice;
 
