@@ -88,7 +88,7 @@ void TBookSource::Load() {
 }
 
 void TBookSource::Decoded(TLoadedList list) {
-    if (online() && (list.code == kNoDataCode || list.code == kNoPhonesCode)) {
+    if (online() && !m_tellEmpty && (list.code == kNoDataCode || list.code == kNoPhonesCode)) {
         list.code = 0;
         list.text.clear();
     }

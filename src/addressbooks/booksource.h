@@ -66,6 +66,9 @@ public:
     // without phones is an empty list, not an error; a local file that cannot
     // be read is an empty list marked unreadable, with its error.
     void Load();
+    // An online book without phones loads as the service's answer, its code
+    // kept, for a view that tells it so.
+    void TellEmptyBook(bool tell) { m_tellEmpty = tell; }
     // Makes a load or change under way stale (the list was cleared or closed).
     void Drop();
 
@@ -129,6 +132,7 @@ private:
     TLatestOnly::TToken m_change;
     bool m_changing = false;
     bool m_cancel = false;
+    bool m_tellEmpty = false;
 };
 
 Q_DECLARE_METATYPE(TBookChange)

@@ -14,8 +14,6 @@
 #include "core/veluralng.h"
 #include "fileformats/phonelistio.h"
 #include "service/actions/api3_addphonetoaddressbook.h"
-#include "service/actions/api3_getphonefromaddressbook.h"
-#include "service/decoders.h"
 #include "widgets/busybar.h"
 #include "widgets/checkgrid.h"
 #include "widgets/checkgridrecord.h"
@@ -131,6 +129,9 @@ TfPhoneBook::TfPhoneBook(const QStringList& inPhones, const QString& firstBook, 
     connect(vstPhoneBook, &TCheckGrid::editClosed, this, &TfPhoneBook::EditClosed);
     connect(model, &TCheckGridModel::countsChanged, this, &TfPhoneBook::UpdBtnSend);
     m_source = new TBookSource(this);
+    // An online book without phones is told as the service answered it.
+    m_source->TellEmptyBook(true);
+    connect(m_source, &TBookSource::loaded, this, &TfPhoneBook::BookLoaded);
     connect(m_source, &TBookSource::edited, this,
             [this](int, const TBookChange& change) { ShowChange(change); });
     connect(m_source, &TBookSource::removed, this, &TfPhoneBook::ShowChange);
@@ -293,78 +294,48 @@ void TfPhoneBook::LoadCurrentBook() {
     m_unreadable = false;
     UpdateEditing();
     ClearGrid();
-    const TLatestOnly::TToken token = m_load.Next();
+    m_load.Drop();
     m_loadPending = true;
-    // Read, decoded and made into the grid on a worker: a million rows would
-    // hold up the window for seconds.
-    const auto show = [this, token](TLoadedBook book) {
-        if (!m_load.IsLatest(token))
-            return; // a later load owns the grid
-        m_loadPending = false;
-        SetBusy(false);
-        if (m_previousWasLocal) {
-            ShowGrid(std::move(book.grid));
-            if (book.code != 0) {
-                m_unreadable = true;
-                UpdateEditing();
-                pnlError->ShowCode(book.code, book.text);
-            }
-            return;
-        }
-        if (book.code != 0) {
-            m_importNotice.clear(); // the book as it is now is unknown
-            pnlError->ShowCode(book.code, book.text);
-            return;
-        }
-        if (m_importNotice.isEmpty())
-            pnlError->ShowCode(0);
-        else
-            pnlError->ShowNotice(std::exchange(m_importNotice, QString()));
-        ShowGrid(std::move(book.grid));
-    };
     SetBusy(true);
-    if (IsOnline(index)) {
-        // The session reads the answer on a pool thread: the grid is made there too.
-        TServiceAction<TLoadedBook> action{
-            GetPhoneFromAddressBookAction(CurrentId(), {}).form,
-            [wanted = m_lsInPhones](const QByteArray& answer, TLoadedBook& book) {
-                QStringList lines;
-                QList<qint64> ids;
-                const TAnswer decoded = ParsePhoneList(answer, lines, ids, false);
-                if (!decoded.ok)
-                    return decoded;
-                QStringList idTexts;
-                idTexts.reserve(ids.size());
-                for (const qint64 id : ids)
-                    idTexts.append(QString::number(id));
-                book.grid = MakeBookGrid(lines, idTexts, wanted);
-                return decoded;
-            }};
-        Session().Call<TLoadedBook>(this, std::move(action),
-                                    [show](const TResult<TLoadedBook>& result) {
-                                        TLoadedBook book = result.value;
-                                        book.code = result.code;
-                                        book.text = result.serviceText;
-                                        show(std::move(book));
-                                    });
-        return;
-    }
-    const QString path = BookFilePath(m_strLogin, cbList->currentText());
-    RunOnPool(
-        this,
-        [path, wanted = m_lsInPhones] {
+    m_source->Open(Session(), m_previousWasLocal ? QStringLiteral("0") : CurrentId(),
+                   BookName(index));
+    m_source->Load();
+}
+
+void TfPhoneBook::BookLoaded(const TLoadedList& list) {
+    // The grid is made on a worker too: a million rows would hold up the window.
+    RunLatestOnPool(
+        this, m_load,
+        [list, wanted = m_lsInPhones] {
             TLoadedBook book;
-            // A book not written yet is empty.
-            QStringList rows;
-            if (!path.isEmpty() && QFileInfo::exists(path)) {
-                bool ok = true;
-                rows = ReadBookLines(path, &ok, &book.text);
-                book.code = ok ? 0 : kFileErrorCode;
-            }
-            book.grid = MakeBookGrid(rows, {}, wanted);
+            book.code = list.code;
+            book.text = list.text;
+            book.grid = MakeBookGrid(list, wanted);
             return book;
         },
-        show);
+        [this](TLoadedBook book) {
+            m_loadPending = false;
+            SetBusy(false);
+            if (m_previousWasLocal) {
+                ShowGrid(std::move(book.grid));
+                if (book.code != 0) {
+                    m_unreadable = true;
+                    UpdateEditing();
+                    pnlError->ShowCode(book.code, book.text);
+                }
+                return;
+            }
+            if (book.code != 0) {
+                m_importNotice.clear(); // the book as it is now is unknown
+                pnlError->ShowCode(book.code, book.text);
+                return;
+            }
+            if (m_importNotice.isEmpty())
+                pnlError->ShowCode(0);
+            else
+                pnlError->ShowNotice(std::exchange(m_importNotice, QString()));
+            ShowGrid(std::move(book.grid));
+        });
 }
 
 void TfPhoneBook::ClearGrid() {

@@ -24,6 +24,7 @@ class TLinkLabel;
 class TStatusLine;
 struct TBookChange;
 struct TCheckGridEdit;
+struct TLoadedList;
 
 // The Lite interface's book editor and recipient picker: a drop-down of the
 // account's online books (marked, their id in the item data) and the local books, a grid of the
@@ -92,6 +93,7 @@ private:
     // Saves the shown local book first when another book is chosen.
     void LoadChosenBook(bool force = false);
     void LoadCurrentBook();
+    void BookLoaded(const TLoadedList& list);
     // The shown local book's file when it is to be saved; empty otherwise.
     QString ShownLocalBookPath() const;
     // The grid's rows joined, and written to path unless it is empty, on a
@@ -144,7 +146,7 @@ private:
     QStringList m_ids; // the phone's online id, "0" when none
     bool m_busy = false;
     bool m_filled = false;
-    TLatestOnly m_load;         // the load whose grid is awaited
+    TLatestOnly m_load;         // the load whose grid is being made
     bool m_loadPending = false; // the grid is not the chosen book's yet
     // Online edits and removals; the grid already shows them.
     TBookSource* m_source = nullptr;
