@@ -226,7 +226,7 @@ void TBookSource::Add(QStringList phones, QStringList names, bool values, const 
 }
 
 void TBookSource::AddOne(int record, const QString& phone, const TPhoneList& rows,
-                         const TBookColumns& extra) {
+                         const TBookColumns& extra, const QString& variables) {
     Begin();
     const QString path = localPath();
     if (!path.isEmpty()) {
@@ -242,7 +242,7 @@ void TBookSource::AddOne(int record, const QString& phone, const TPhoneList& row
             [this, record](const TBookChange& change) { Q_EMIT addedOne(record, change); });
         return;
     }
-    m_session.Call<QString>(this, AddPhoneToAddressBookAction(m_id, phone, QString()),
+    m_session.Call<QString>(this, AddPhoneToAddressBookAction(m_id, phone, variables),
                             [this, record, token = m_change](const TResult<QString>& result) {
                                 TBookChange change;
                                 change.taken = result.ok && !result.value.isEmpty();

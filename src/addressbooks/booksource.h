@@ -77,9 +77,10 @@ public:
     // rows and written; an online book, in chunks. Ends with added.
     void Add(QStringList phones, QStringList names, bool values, const TPhoneList& rows,
              const TBookColumns& extra);
-    // One phone of a new row (record, without an id yet). Ends with addedOne.
-    void AddOne(int record, const QString& phone, const TPhoneList& rows,
-                const TBookColumns& extra);
+    // One phone of a new row (record, without an id yet), with the variables
+    // an online book gets for it. Ends with addedOne.
+    void AddOne(int record, const QString& phone, const TPhoneList& rows, const TBookColumns& extra,
+                const QString& variables = {});
     // Row `record` (id `phoneId`) made phone and variables (its values: the
     // name and the further columns); a local book is written from rows and
     // extra with the row set. Ends with edited; a local book's list shows

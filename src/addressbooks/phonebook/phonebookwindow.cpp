@@ -134,6 +134,8 @@ TfPhoneBook::TfPhoneBook(const QStringList& inPhones, const QString& firstBook, 
     connect(m_source, &TBookSource::loaded, this, &TfPhoneBook::BookLoaded);
     connect(m_source, &TBookSource::edited, this,
             [this](int, const TBookChange& change) { ShowChange(change); });
+    connect(m_source, &TBookSource::addedOne, this,
+            [this](int, const TBookChange& change) { ShowAddedOne(change); });
     connect(m_source, &TBookSource::removed, this, &TfPhoneBook::ShowChange);
     connect(m_source, &TBookSource::changeDone, this, &TfPhoneBook::ChangeDone);
 
@@ -468,30 +470,27 @@ void TfPhoneBook::SendRowEdit(int record) {
         return;
     const QString id = m_ids[record];
     const QString phone = NoPlus(m_cols[0][record]);
-    SetBusy(true);
     if (!id.isEmpty() && id != u'0') {
-        // The grid holds the edit already: the book is reloaded either way.
-        m_reloadAlways = true;
+        // The grid holds the edit already: the book is loaded again either way.
+        m_reload = TReload::Always;
         ShownBookSource().Edit(record, id, phone, RowVariables(record), {}, {});
         return;
     }
-    const QString typed = m_cols[0][record];
-    auto answer = [this, typed](const TResult<QString>& result) {
-        SetBusy(false);
-        // Rows may have moved meanwhile; phones are unique in the grid.
-        const int row = int(m_cols[0].indexOf(typed));
-        if (result.ok && !result.value.isEmpty()) {
-            if (row >= 0)
-                m_ids[row] = result.value;
-            pnlError->ShowCode(0);
-            return;
-        }
-        if (row >= 0)
+    m_addedPhone = m_cols[0][record];
+    m_reload = TReload::Never;
+    ShownBookSource().AddOne(record, phone, {}, {}, RowVariables(record));
+}
+
+void TfPhoneBook::ShowAddedOne(const TBookChange& change) {
+    // Rows may have moved meanwhile; phones are unique in the grid.
+    const int row = int(m_cols[0].indexOf(m_addedPhone));
+    if (row >= 0) {
+        if (change.taken)
+            m_ids[row] = change.id;
+        else
             RemoveRecords({row});
-        pnlError->ShowCode(result.ok ? kNewIdMissingCode : result.code, result.serviceText);
-    };
-    Session().Call<QString>(
-        this, AddPhoneToAddressBookAction(CurrentId(), phone, RowVariables(record)), answer);
+    }
+    ShowChange(change);
 }
 
 void TfPhoneBook::RemoveRecords(const std::vector<int>& records) {
@@ -555,7 +554,7 @@ void TfPhoneBook::DeleteRows() {
     RemoveRecords(records);
     if (!IsOnline(cbList->currentIndex()) || sent.empty())
         return;
-    m_reloadAlways = false;
+    m_reload = TReload::Taken;
     ShownBookSource().Remove(std::move(sent), known, {});
 }
 
@@ -577,7 +576,7 @@ void TfPhoneBook::ShowChange(const TBookChange& change) {
 
 void TfPhoneBook::ChangeDone() {
     SetBusy(false);
-    if (m_reloadAlways || !m_changeFailed)
+    if (m_reload == TReload::Always || (m_reload == TReload::Taken && !m_changeFailed))
         LoadChosenBook(true);
 }
 

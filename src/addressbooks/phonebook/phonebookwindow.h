@@ -123,6 +123,7 @@ private:
     TBookSource& ShownBookSource();
     // A change's answer: its error shown, or the error line cleared.
     void ShowChange(const TBookChange& change);
+    void ShowAddedOne(const TBookChange& change);
     void ChangeDone();
     // The phones ("+" dropped) with their variables to an online book.
     bool UploadRows(const QString& bookId, QStringList phones, const QStringList& variables,
@@ -151,7 +152,10 @@ private:
     // Online edits and removals; the grid already shows them.
     TBookSource* m_source = nullptr;
     bool m_changeFailed = false;
-    bool m_reloadAlways = false; // an edit reloads the book even when refused
+    // When a change's end loads the book again: an edit's grid may hold a
+    // refused text, a removal's rows are gone from it, a new row needs none.
+    enum class TReload { Always, Taken, Never } m_reload = TReload::Taken;
+    QString m_addedPhone; // the new row's phone while the service adds it
     // The result of an import into an online book, told once the book is reloaded.
     QString m_importNotice;
 

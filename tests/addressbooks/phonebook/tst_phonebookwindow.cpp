@@ -1,9 +1,10 @@
 // The phone book window against the sandbox service.
+#include "addressbooks/booksource.h"
 #include "addressbooks/bookstore.h"
-#include "addressbooks/phonelistrows.h"
 #include "addressbooks/importpreview/importpreview.h"
 #include "addressbooks/phonebook/phonebookrules.h"
 #include "addressbooks/phonebook/phonebookwindow.h"
+#include "addressbooks/phonelistrows.h"
 #include "core/endpoints.h"
 #include "core/errortexts.h"
 #include "core/phonetext.h"
@@ -29,6 +30,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -559,6 +561,35 @@ private Q_SLOTS:
         Choose(*window, "Friends (Online)");
         remove();
         QCOMPARE(grid->gridModel()->recordCount(), rows - 1);
+
+        // A new row: its phone goes to the service; a refused one leaves the grid.
+        const auto add = [&](const QString& phone) {
+            window->AddPhone();
+            QLineEdit* editor = nullptr;
+            for (QLineEdit* open : grid->findChildren<QLineEdit*>())
+                if (open->isVisible())
+                    editor = open;
+            QVERIFY(editor != nullptr);
+            QSignalSpy done(window->findChild<TBookSource*>(), &TBookSource::changeDone);
+            editor->setText(phone);
+            QTest::keyClick(editor, Qt::Key_Return);
+            QTRY_COMPARE(done.count(), 1);
+            QVERIFY(!window->IsBusy());
+        };
+        add("380991112200");
+        QCOMPARE(grid->gridModel()->recordCount(), rows);
+        QCOMPARE(line->text(), "Check desirable recipients and press \"To sending\"");
+        m_server.InjectFault("addPhoneToAddressBook", fault);
+        add("380991112201");
+        QCOMPARE(grid->gridModel()->recordCount(), rows);
+        QCOMPARE(line->text(), "Error:231 Injected error");
+        auto again = Window({}, "Friends (Online)");
+        QTRY_VERIFY(!again->IsBusy());
+        QStringList phones;
+        for (int r = 0; r < rows; ++r)
+            phones << Cell(*again, r, 0);
+        QVERIFY2(phones.contains("380991112200"), qPrintable(phones.join(u' ')));
+        QCOMPARE(Find<QLabel>(again.get(), "lbSend")->text(), lbSend);
     }
 
     // An online book's "no phones" answer is told as the service gave it.
