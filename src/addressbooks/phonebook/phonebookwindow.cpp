@@ -444,7 +444,7 @@ void TfPhoneBook::CellEdited(TCheckGridEdit& edit) {
         }
         edit.text = phone;
     }
-    if (IsOnline(cbList->currentIndex())) {
+    if (EditsGoOut()) {
         const int record = edit.record;
         // The grid stores the text once this handler returns.
         QMetaObject::invokeMethod(
@@ -552,10 +552,14 @@ void TfPhoneBook::DeleteRows() {
     }
     known.Phones = known.IDs;
     RemoveRecords(records);
-    if (!IsOnline(cbList->currentIndex()) || sent.empty())
+    if (!EditsGoOut() || sent.empty())
         return;
     m_reload = TReload::Taken;
     ShownBookSource().Remove(std::move(sent), known, {});
+}
+
+bool TfPhoneBook::EditsGoOut() const {
+    return m_source->online();
 }
 
 TBookSource& TfPhoneBook::ShownBookSource() {
@@ -599,7 +603,7 @@ void TfPhoneBook::DeleteColumn(int column) {
 void TfPhoneBook::ImportFrom(const QString& path, int filterIndex) {
     if (m_unreadable || m_busy)
         return;
-    const bool online = IsOnline(cbList->currentIndex());
+    const bool online = EditsGoOut();
     TImportContacts contacts;
     // The book's phones are repeats too: a phone is in a book once. An online
     // book takes the phones with their values as variables.

@@ -119,6 +119,10 @@ private:
     void SendRowEdit(int record);
     QString RowVariables(int record) const;
     void RemoveRecords(const std::vector<int>& records);
+    // Where the shown book's edits go: a local book's stay in the grid and its
+    // file is written when another book is chosen; an online book's go to the
+    // service as they are made, and the book is loaded again.
+    bool EditsGoOut() const;
     // The shown book's source, for a change that goes to the service.
     TBookSource& ShownBookSource();
     // A change's answer: its error shown, or the error line cleared.
