@@ -88,7 +88,7 @@ void TBookSource::Load() {
 }
 
 void TBookSource::Decoded(TLoadedList list) {
-    if (online() && (list.code == kNoDataCode || list.code == kNoPhonesCode)) {
+    if (online() && !m_tellEmpty && (list.code == kNoDataCode || list.code == kNoPhonesCode)) {
         list.code = 0;
         list.text.clear();
     }
@@ -226,7 +226,7 @@ void TBookSource::Add(QStringList phones, QStringList names, bool values, const 
 }
 
 void TBookSource::AddOne(int record, const QString& phone, const TPhoneList& rows,
-                         const TBookColumns& extra) {
+                         const TBookColumns& extra, const QString& variables) {
     Begin();
     const QString path = localPath();
     if (!path.isEmpty()) {
@@ -242,7 +242,7 @@ void TBookSource::AddOne(int record, const QString& phone, const TPhoneList& row
             [this, record](const TBookChange& change) { Q_EMIT addedOne(record, change); });
         return;
     }
-    m_session.Call<QString>(this, AddPhoneToAddressBookAction(m_id, phone, QString()),
+    m_session.Call<QString>(this, AddPhoneToAddressBookAction(m_id, phone, variables),
                             [this, record, token = m_change](const TResult<QString>& result) {
                                 TBookChange change;
                                 change.taken = result.ok && !result.value.isEmpty();

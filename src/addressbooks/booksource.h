@@ -66,6 +66,9 @@ public:
     // without phones is an empty list, not an error; a local file that cannot
     // be read is an empty list marked unreadable, with its error.
     void Load();
+    // An online book without phones loads as the service's answer, its code
+    // kept, for a view that tells it so.
+    void TellEmptyBook(bool tell) { m_tellEmpty = tell; }
     // Makes a load or change under way stale (the list was cleared or closed).
     void Drop();
 
@@ -74,9 +77,10 @@ public:
     // rows and written; an online book, in chunks. Ends with added.
     void Add(QStringList phones, QStringList names, bool values, const TPhoneList& rows,
              const TBookColumns& extra);
-    // One phone of a new row (record, without an id yet). Ends with addedOne.
-    void AddOne(int record, const QString& phone, const TPhoneList& rows,
-                const TBookColumns& extra);
+    // One phone of a new row (record, without an id yet), with the variables
+    // an online book gets for it. Ends with addedOne.
+    void AddOne(int record, const QString& phone, const TPhoneList& rows, const TBookColumns& extra,
+                const QString& variables = {});
     // Row `record` (id `phoneId`) made phone and variables (its values: the
     // name and the further columns); a local book is written from rows and
     // extra with the row set. Ends with edited; a local book's list shows
@@ -129,6 +133,7 @@ private:
     TLatestOnly::TToken m_change;
     bool m_changing = false;
     bool m_cancel = false;
+    bool m_tellEmpty = false;
 };
 
 Q_DECLARE_METATYPE(TBookChange)

@@ -1,6 +1,7 @@
 #include "addressbooks/phonebook/phonebookrules.h"
 
 #include "addressbooks/bookstore.h"
+#include "addressbooks/phonelistrows.h"
 #include "core/phonetext.h"
 #include "core/veluralng.h"
 
@@ -36,6 +37,23 @@ void TPhoneBookResult::BookUploaded(const QString& name) {
     }
 }
 
+namespace {
+
+// Checks the records whose phone is one of `wanted`, without regard to case.
+void CheckWanted(TBookGrid& grid, const QStringList& wanted) {
+    if (wanted.isEmpty())
+        return;
+    QSet<QString> folded;
+    for (const QString& phone : wanted)
+        folded.insert(phone.toCaseFolded());
+    const QStringList& phones = grid.cols[0];
+    for (qsizetype r = 0; r < phones.size(); ++r)
+        if (folded.contains(phones.at(r).toCaseFolded()))
+            grid.checked.push_back(int(r));
+}
+
+} // namespace
+
 TBookGrid MakeBookGrid(const QStringList& rows, QStringList ids, const QStringList& wanted) {
     TBookGrid grid;
     grid.cols.resize(2);
@@ -51,14 +69,19 @@ TBookGrid MakeBookGrid(const QStringList& rows, QStringList ids, const QStringLi
     }
     ids.resize(count, QStringLiteral("0"));
     grid.ids = std::move(ids);
-    if (!wanted.isEmpty()) {
-        QSet<QString> folded;
-        for (const QString& phone : wanted)
-            folded.insert(phone.toCaseFolded());
-        for (qsizetype r = 0; r < count; ++r)
-            if (folded.contains(grid.cols[0].at(r).toCaseFolded()))
-                grid.checked.push_back(int(r));
-    }
+    CheckWanted(grid, wanted);
+    return grid;
+}
+
+TBookGrid MakeBookGrid(const TLoadedList& list, const QStringList& wanted) {
+    TBookGrid grid;
+    // The lists are shared, not copied; only the phones get cleaned.
+    grid.cols = {list.rows->Phones, list.rows->Names};
+    grid.cols.insert(grid.cols.end(), list.extra->cbegin(), list.extra->cend());
+    for (QString& phone : grid.cols[0])
+        phone.removeIf([](QChar c) { return QStringView(u"'\"<>(){}[] ").contains(c); });
+    grid.ids = list.rows->IDs;
+    CheckWanted(grid, wanted);
     return grid;
 }
 

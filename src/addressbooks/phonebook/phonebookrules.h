@@ -7,6 +7,8 @@
 #include <deque>
 #include <vector>
 
+struct TLoadedList;
+
 // A phone typed into the phone book window: 10 to 14 characters, the first a
 // digit or "+", every other a digit.
 bool IsValidBookPhone(const QString& phone);
@@ -24,6 +26,8 @@ struct TBookGrid {
 // least), ids padded with "0", and checked the records whose phone is one of
 // `wanted` without regard to case.
 TBookGrid MakeBookGrid(const QStringList& rows, QStringList ids, const QStringList& wanted);
+// The same from a book the book source loaded, its lists taken over.
+TBookGrid MakeBookGrid(const TLoadedList& list, const QStringList& wanted);
 // The grid's records as book rows (JoinRowFields).
 QStringList GridBookRows(const std::deque<QStringList>& cols);
 

@@ -3,6 +3,7 @@
 #include "widgets/named.h"
 
 #include "addressbooks/bookdialogs/bookdialogs.h"
+#include "addressbooks/booksource.h"
 #include "addressbooks/bookstore.h"
 #include "addressbooks/importpreview/importpreview.h"
 #include "addressbooks/importpreview/listfiledialog.h"
@@ -13,10 +14,6 @@
 #include "core/veluralng.h"
 #include "fileformats/phonelistio.h"
 #include "service/actions/api3_addphonetoaddressbook.h"
-#include "service/actions/api3_delphonefromaddressbookgroup.h"
-#include "service/actions/api3_editphonefromaddressbook.h"
-#include "service/actions/api3_getphonefromaddressbook.h"
-#include "service/decoders.h"
 #include "widgets/busybar.h"
 #include "widgets/checkgrid.h"
 #include "widgets/checkgridrecord.h"
@@ -131,6 +128,16 @@ TfPhoneBook::TfPhoneBook(const QStringList& inPhones, const QString& firstBook, 
             Qt::DirectConnection);
     connect(vstPhoneBook, &TCheckGrid::editClosed, this, &TfPhoneBook::EditClosed);
     connect(model, &TCheckGridModel::countsChanged, this, &TfPhoneBook::UpdBtnSend);
+    m_source = new TBookSource(this);
+    // An online book without phones is told as the service answered it.
+    m_source->TellEmptyBook(true);
+    connect(m_source, &TBookSource::loaded, this, &TfPhoneBook::BookLoaded);
+    connect(m_source, &TBookSource::edited, this,
+            [this](int, const TBookChange& change) { ShowChange(change); });
+    connect(m_source, &TBookSource::addedOne, this,
+            [this](int, const TBookChange& change) { ShowAddedOne(change); });
+    connect(m_source, &TBookSource::removed, this, &TfPhoneBook::ShowChange);
+    connect(m_source, &TBookSource::changeDone, this, &TfPhoneBook::ChangeDone);
 
     m_busyState = std::make_unique<TBusyState>(
         prbProgress, QList<QWidget*>{cbList, lbAddBook, lbRenameBook, lbDelBook, lbAddPhone, lbDel,
@@ -289,78 +296,48 @@ void TfPhoneBook::LoadCurrentBook() {
     m_unreadable = false;
     UpdateEditing();
     ClearGrid();
-    const TLatestOnly::TToken token = m_load.Next();
+    m_load.Drop();
     m_loadPending = true;
-    // Read, decoded and made into the grid on a worker: a million rows would
-    // hold up the window for seconds.
-    const auto show = [this, token](TLoadedBook book) {
-        if (!m_load.IsLatest(token))
-            return; // a later load owns the grid
-        m_loadPending = false;
-        SetBusy(false);
-        if (m_previousWasLocal) {
-            ShowGrid(std::move(book.grid));
-            if (book.code != 0) {
-                m_unreadable = true;
-                UpdateEditing();
-                pnlError->ShowCode(book.code, book.text);
-            }
-            return;
-        }
-        if (book.code != 0) {
-            m_importNotice.clear(); // the book as it is now is unknown
-            pnlError->ShowCode(book.code, book.text);
-            return;
-        }
-        if (m_importNotice.isEmpty())
-            pnlError->ShowCode(0);
-        else
-            pnlError->ShowNotice(std::exchange(m_importNotice, QString()));
-        ShowGrid(std::move(book.grid));
-    };
     SetBusy(true);
-    if (IsOnline(index)) {
-        // The session reads the answer on a pool thread: the grid is made there too.
-        TServiceAction<TLoadedBook> action{
-            GetPhoneFromAddressBookAction(CurrentId(), {}).form,
-            [wanted = m_lsInPhones](const QByteArray& answer, TLoadedBook& book) {
-                QStringList lines;
-                QList<qint64> ids;
-                const TAnswer decoded = ParsePhoneList(answer, lines, ids, false);
-                if (!decoded.ok)
-                    return decoded;
-                QStringList idTexts;
-                idTexts.reserve(ids.size());
-                for (const qint64 id : ids)
-                    idTexts.append(QString::number(id));
-                book.grid = MakeBookGrid(lines, idTexts, wanted);
-                return decoded;
-            }};
-        Session().Call<TLoadedBook>(this, std::move(action),
-                                    [show](const TResult<TLoadedBook>& result) {
-                                        TLoadedBook book = result.value;
-                                        book.code = result.code;
-                                        book.text = result.serviceText;
-                                        show(std::move(book));
-                                    });
-        return;
-    }
-    const QString path = BookFilePath(m_strLogin, cbList->currentText());
-    RunOnPool(
-        this,
-        [path, wanted = m_lsInPhones] {
+    m_source->Open(Session(), m_previousWasLocal ? QStringLiteral("0") : CurrentId(),
+                   BookName(index));
+    m_source->Load();
+}
+
+void TfPhoneBook::BookLoaded(const TLoadedList& list) {
+    // The grid is made on a worker too: a million rows would hold up the window.
+    RunLatestOnPool(
+        this, m_load,
+        [list, wanted = m_lsInPhones] {
             TLoadedBook book;
-            // A book not written yet is empty.
-            QStringList rows;
-            if (!path.isEmpty() && QFileInfo::exists(path)) {
-                bool ok = true;
-                rows = ReadBookLines(path, &ok, &book.text);
-                book.code = ok ? 0 : kFileErrorCode;
-            }
-            book.grid = MakeBookGrid(rows, {}, wanted);
+            book.code = list.code;
+            book.text = list.text;
+            book.grid = MakeBookGrid(list, wanted);
             return book;
         },
-        show);
+        [this](TLoadedBook book) {
+            m_loadPending = false;
+            SetBusy(false);
+            if (m_previousWasLocal) {
+                ShowGrid(std::move(book.grid));
+                if (book.code != 0) {
+                    m_unreadable = true;
+                    UpdateEditing();
+                    pnlError->ShowCode(book.code, book.text);
+                }
+                return;
+            }
+            if (book.code != 0) {
+                m_importNotice.clear(); // the book as it is now is unknown
+                pnlError->ShowCode(book.code, book.text);
+                return;
+            }
+            if (m_importNotice.isEmpty())
+                pnlError->ShowCode(0);
+            else
+                pnlError->ShowNotice(std::exchange(m_importNotice, QString()));
+            ShowGrid(std::move(book.grid));
+        });
 }
 
 void TfPhoneBook::ClearGrid() {
@@ -467,7 +444,7 @@ void TfPhoneBook::CellEdited(TCheckGridEdit& edit) {
         }
         edit.text = phone;
     }
-    if (IsOnline(cbList->currentIndex())) {
+    if (EditsGoOut()) {
         const int record = edit.record;
         // The grid stores the text once this handler returns.
         QMetaObject::invokeMethod(
@@ -493,32 +470,27 @@ void TfPhoneBook::SendRowEdit(int record) {
         return;
     const QString id = m_ids[record];
     const QString phone = NoPlus(m_cols[0][record]);
-    SetBusy(true);
     if (!id.isEmpty() && id != u'0') {
-        Session().Call<bool>(this, EditPhoneAction(id, phone, RowVariables(record)),
-                             [this](const TResult<bool>& result) {
-                                 TookTrueAnswer(result);
-                                 LoadChosenBook(true);
-                             });
+        // The grid holds the edit already: the book is loaded again either way.
+        m_reload = TReload::Always;
+        ShownBookSource().Edit(record, id, phone, RowVariables(record), {}, {});
         return;
     }
-    const QString typed = m_cols[0][record];
-    auto answer = [this, typed](const TResult<QString>& result) {
-        SetBusy(false);
-        // Rows may have moved meanwhile; phones are unique in the grid.
-        const int row = int(m_cols[0].indexOf(typed));
-        if (result.ok && !result.value.isEmpty()) {
-            if (row >= 0)
-                m_ids[row] = result.value;
-            pnlError->ShowCode(0);
-            return;
-        }
-        if (row >= 0)
+    m_addedPhone = m_cols[0][record];
+    m_reload = TReload::Never;
+    ShownBookSource().AddOne(record, phone, {}, {}, RowVariables(record));
+}
+
+void TfPhoneBook::ShowAddedOne(const TBookChange& change) {
+    // Rows may have moved meanwhile; phones are unique in the grid.
+    const int row = int(m_cols[0].indexOf(m_addedPhone));
+    if (row >= 0) {
+        if (change.taken)
+            m_ids[row] = change.id;
+        else
             RemoveRecords({row});
-        pnlError->ShowCode(result.ok ? kNewIdMissingCode : result.code, result.serviceText);
-    };
-    Session().Call<QString>(
-        this, AddPhoneToAddressBookAction(CurrentId(), phone, RowVariables(record)), answer);
+    }
+    ShowChange(change);
 }
 
 void TfPhoneBook::RemoveRecords(const std::vector<int>& records) {
@@ -569,20 +541,47 @@ void TfPhoneBook::DeleteRows() {
             QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
             QMessageBox::No) != QMessageBox::Yes)
         return;
-    QStringList ids;
+    // The rows leave the grid at once; the service is told of those it knows.
+    TPhoneList known;
+    std::vector<int> sent;
     for (const int record : records) {
-        if (!m_ids[record].isEmpty() && m_ids[record] != u'0')
-            ids.append(m_ids[record]);
+        if (!m_ids[record].isEmpty() && m_ids[record] != u'0') {
+            known.IDs.append(m_ids[record]);
+            sent.push_back(int(sent.size()));
+        }
     }
+    known.Phones = known.IDs;
     RemoveRecords(records);
-    if (!IsOnline(cbList->currentIndex()) || ids.isEmpty())
+    if (!EditsGoOut() || sent.empty())
         return;
+    m_reload = TReload::Taken;
+    ShownBookSource().Remove(std::move(sent), known, {});
+}
+
+bool TfPhoneBook::EditsGoOut() const {
+    return m_source->online();
+}
+
+TBookSource& TfPhoneBook::ShownBookSource() {
+    m_changeFailed = false;
     SetBusy(true);
-    Session().Call<bool>(this, DelPhoneFromAddressBookGroupAction(CurrentId(), ids),
-                         [this](const TResult<bool>& result) {
-                             if (TookTrueAnswer(result))
-                                 LoadChosenBook(true);
-                         });
+    m_source->Open(Session(), CurrentId(), BookName(cbList->currentIndex()));
+    return *m_source;
+}
+
+void TfPhoneBook::ShowChange(const TBookChange& change) {
+    if (change.taken) {
+        pnlError->ShowCode(0);
+        return;
+    }
+    m_changeFailed = true;
+    pnlError->ShowCode(change.code, change.text);
+}
+
+void TfPhoneBook::ChangeDone() {
+    SetBusy(false);
+    if (m_reload == TReload::Always || (m_reload == TReload::Taken && !m_changeFailed))
+        LoadChosenBook(true);
 }
 
 void TfPhoneBook::AddColumn() {
@@ -604,7 +603,7 @@ void TfPhoneBook::DeleteColumn(int column) {
 void TfPhoneBook::ImportFrom(const QString& path, int filterIndex) {
     if (m_unreadable || m_busy)
         return;
-    const bool online = IsOnline(cbList->currentIndex());
+    const bool online = EditsGoOut();
     TImportContacts contacts;
     // The book's phones are repeats too: a phone is in a book once. An online
     // book takes the phones with their values as variables.

@@ -17,11 +17,14 @@ class QComboBox;
 class QLabel;
 class QPushButton;
 class TBusyBar;
+class TBookSource;
 class TBusyState;
 class TCheckGrid;
 class TLinkLabel;
 class TStatusLine;
+struct TBookChange;
 struct TCheckGridEdit;
+struct TLoadedList;
 
 // The Lite interface's book editor and recipient picker: a drop-down of the
 // account's online books (marked, their id in the item data) and the local books, a grid of the
@@ -90,6 +93,7 @@ private:
     // Saves the shown local book first when another book is chosen.
     void LoadChosenBook(bool force = false);
     void LoadCurrentBook();
+    void BookLoaded(const TLoadedList& list);
     // The shown local book's file when it is to be saved; empty otherwise.
     QString ShownLocalBookPath() const;
     // The grid's rows joined, and written to path unless it is empty, on a
@@ -115,6 +119,16 @@ private:
     void SendRowEdit(int record);
     QString RowVariables(int record) const;
     void RemoveRecords(const std::vector<int>& records);
+    // Where the shown book's edits go: a local book's stay in the grid and its
+    // file is written when another book is chosen; an online book's go to the
+    // service as they are made, and the book is loaded again.
+    bool EditsGoOut() const;
+    // The shown book's source, for a change that goes to the service.
+    TBookSource& ShownBookSource();
+    // A change's answer: its error shown, or the error line cleared.
+    void ShowChange(const TBookChange& change);
+    void ShowAddedOne(const TBookChange& change);
+    void ChangeDone();
     // The phones ("+" dropped) with their variables to an online book.
     bool UploadRows(const QString& bookId, QStringList phones, const QStringList& variables,
                     std::function<void(const TResult<QString>&)> answer);
@@ -137,8 +151,15 @@ private:
     QStringList m_ids; // the phone's online id, "0" when none
     bool m_busy = false;
     bool m_filled = false;
-    TLatestOnly m_load;         // the load whose grid is awaited
+    TLatestOnly m_load;         // the load whose grid is being made
     bool m_loadPending = false; // the grid is not the chosen book's yet
+    // Online edits and removals; the grid already shows them.
+    TBookSource* m_source = nullptr;
+    bool m_changeFailed = false;
+    // When a change's end loads the book again: an edit's grid may hold a
+    // refused text, a removal's rows are gone from it, a new row needs none.
+    enum class TReload { Always, Taken, Never } m_reload = TReload::Taken;
+    QString m_addedPhone; // the new row's phone while the service adds it
     // The result of an import into an online book, told once the book is reloaded.
     QString m_importNotice;
 

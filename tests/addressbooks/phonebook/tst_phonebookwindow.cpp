@@ -1,8 +1,10 @@
 // The phone book window against the sandbox service.
+#include "addressbooks/booksource.h"
 #include "addressbooks/bookstore.h"
 #include "addressbooks/importpreview/importpreview.h"
 #include "addressbooks/phonebook/phonebookrules.h"
 #include "addressbooks/phonebook/phonebookwindow.h"
+#include "addressbooks/phonelistrows.h"
 #include "core/endpoints.h"
 #include "core/errortexts.h"
 #include "core/phonetext.h"
@@ -28,6 +30,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -487,6 +490,115 @@ private Q_SLOTS:
             QCOMPARE(yes.texts.size(), 1);
         }
         QCOMPARE(ReadTextLines(target).value(0), "380671112233;Ann;");
+    }
+
+    // A local book loaded by the book source makes the grid its lines make:
+    // phones cleaned, short rows padded, every column of the widest row.
+    void localGrid_data() {
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("plain") << QStringList{"380671112233;Ann;", "380501112244;Bob;"};
+        QTest::newRow("cleaned phone") << QStringList{"+38 (067) 111-22-33;Ann;", "[3805]0111;B;"};
+        QTest::newRow("quoted phone") << QStringList{JoinRowFields({"\"380;1\"", "Ann"})};
+        QTest::newRow("ragged") << QStringList{"380671112233;", "380501112244;Bob;a;;b;", ""};
+        QTest::newRow("quoted values")
+            << QStringList{JoinRowFields({"380671112233", "Olga; Jr.", "\"VIP\""}), "1;2;3;4;"};
+    }
+    void localGrid() {
+        QFETCH(QStringList, lines);
+        QVERIFY(WriteBookLines(Book("Grid"), lines));
+        const QStringList wanted{"380501112244"};
+        const TBookGrid expected = MakeBookGrid(ReadBookLines(Book("Grid")), {}, wanted);
+        const TBookGrid grid = MakeBookGrid(DecodeLocalBook(Book("Grid")), wanted);
+        QCOMPARE(grid.cols, expected.cols);
+        QCOMPARE(grid.ids, expected.ids);
+        QCOMPARE(grid.checked, expected.checked);
+    }
+
+    // An online row's edit and removal go to the service and the book is
+    // loaded again; a refused edit shows the book as the service keeps it, a
+    // refused removal is told and leaves the phone there.
+    void onlineEdits() {
+        auto window = Window({}, "Friends (Online)");
+        QTRY_VERIFY(!window->IsBusy());
+        auto* grid = Find<TCheckGrid>(window.get(), "vstPhoneBook");
+        auto* model = grid->model();
+        auto* line = Find<QLabel>(window.get(), "lbHintToPhoneBook");
+        const auto edit = [&](const QString& name) {
+            QVERIFY(model->setData(model->index(0, 1), name, Qt::EditRole));
+            QCoreApplication::processEvents(); // the edit is sent once the grid holds it
+            QVERIFY(window->IsBusy());
+            QTRY_VERIFY(!window->IsBusy());
+        };
+        edit("Anna");
+        QCOMPARE(Cell(*window, 0, 1), "Anna");
+        TFault fault;
+        fault.kind = TFaultKind::Error;
+        fault.code = 231;
+        m_server.InjectFault("editPhone", fault);
+        edit("Annette");
+        QCOMPARE(Cell(*window, 0, 1), "Anna");
+
+        const QString lbSend = Find<QLabel>(window.get(), "lbSend")->text();
+        const int rows = int(grid->gridModel()->recordCount());
+        const auto remove = [&] {
+            grid->gridModel()->setChecked(rows - 1, true);
+            TBoxAnswer yes;
+            window->DeleteRows();
+            QTRY_VERIFY(!window->IsBusy());
+        };
+        m_server.InjectFault("delPhoneFromAddressBookGroup", fault);
+        remove();
+        QCOMPARE(line->text(), "Error:231 Injected error");
+        {
+            auto again = Window({}, "Friends (Online)");
+            QTRY_VERIFY(!again->IsBusy());
+            QCOMPARE(Find<QLabel>(again.get(), "lbSend")->text(), lbSend);
+        }
+        Choose(*window, "Customers (Online)");
+        Choose(*window, "Friends (Online)");
+        remove();
+        QCOMPARE(grid->gridModel()->recordCount(), rows - 1);
+
+        // A new row: its phone goes to the service; a refused one leaves the grid.
+        const auto add = [&](const QString& phone) {
+            window->AddPhone();
+            QLineEdit* editor = nullptr;
+            for (QLineEdit* open : grid->findChildren<QLineEdit*>())
+                if (open->isVisible())
+                    editor = open;
+            QVERIFY(editor != nullptr);
+            QSignalSpy done(window->findChild<TBookSource*>(), &TBookSource::changeDone);
+            editor->setText(phone);
+            QTest::keyClick(editor, Qt::Key_Return);
+            QTRY_COMPARE(done.count(), 1);
+            QVERIFY(!window->IsBusy());
+        };
+        add("380991112200");
+        QCOMPARE(grid->gridModel()->recordCount(), rows);
+        QCOMPARE(line->text(), "Check desirable recipients and press \"To sending\"");
+        m_server.InjectFault("addPhoneToAddressBook", fault);
+        add("380991112201");
+        QCOMPARE(grid->gridModel()->recordCount(), rows);
+        QCOMPARE(line->text(), "Error:231 Injected error");
+        auto again = Window({}, "Friends (Online)");
+        QTRY_VERIFY(!again->IsBusy());
+        QStringList phones;
+        for (int r = 0; r < rows; ++r)
+            phones << Cell(*again, r, 0);
+        QVERIFY2(phones.contains("380991112200"), qPrintable(phones.join(u' ')));
+        QCOMPARE(Find<QLabel>(again.get(), "lbSend")->text(), lbSend);
+    }
+
+    // An online book's "no phones" answer is told as the service gave it.
+    void emptyOnlineBook() {
+        TFault fault;
+        fault.kind = TFaultKind::Error;
+        fault.code = 224;
+        m_server.InjectFault("getPhoneFromAddressBook", fault);
+        auto window = Window({}, "Friends (Online)");
+        QTRY_VERIFY(!window->IsBusy());
+        QCOMPARE(Find<QLabel>(window.get(), "lbHintToPhoneBook")->text(),
+                 "Error:224 Injected error");
     }
 
     // The upload question at closing defaults to No; "don't ask again" keeps a
