@@ -22,7 +22,7 @@ constexpr qint64 kMaxCells = 20'000'000;
 constexpr qint64 kMaxSharedChars = 64'000'000;
 constexpr int kProgressEvery = 4096; // rows of an .xls
 
-TReadResult Failed(const QString& key, const QString& def, const QString& path);
+TReadResult ReadFailed(const QString& key, const QString& def, const QString& path);
 TReadResult Damaged(const QString& path);
 TReadResult Encrypted(const QString& path);
 TReadResult TooLarge(const QString& path);

@@ -33,20 +33,20 @@ QString Message(const QString& key, const QString& def, const QString& path) {
                           {QDir::toNativeSeparators(path)});
 }
 
-TReadResult Failed(const QString& key, const QString& def, const QString& path) {
+TReadResult ReadFailed(const QString& key, const QString& def, const QString& path) {
     return {TReadStatus::Failed, Message(key, def, path)};
 }
 
 TReadResult Damaged(const QString& path) {
-    return Failed(QStringLiteral("ErrDamaged"),
-                  QStringLiteral("The file %s is damaged and cannot be read."), path);
+    return ReadFailed(QStringLiteral("ErrDamaged"),
+                      QStringLiteral("The file %s is damaged and cannot be read."), path);
 }
 
 TReadResult Encrypted(const QString& path) {
-    return Failed(QStringLiteral("ErrEncrypted"),
-                  QStringLiteral("The file %s is protected with a password. Save it without a "
-                                 "password and try again."),
-                  path);
+    return ReadFailed(QStringLiteral("ErrEncrypted"),
+                      QStringLiteral("The file %s is protected with a password. Save it without a "
+                                     "password and try again."),
+                      path);
 }
 
 bool IsEncryptedPackage(const QString& path) {
@@ -60,7 +60,8 @@ bool IsEncryptedPackage(const QString& path) {
 }
 
 TReadResult TooLarge(const QString& path) {
-    return Failed(QStringLiteral("ErrTooLarge"), QStringLiteral("The file %s is too large."), path);
+    return ReadFailed(QStringLiteral("ErrTooLarge"), QStringLiteral("The file %s is too large."),
+                      path);
 }
 
 // Collects the cells of one row and hands rows to the sink, checking the
@@ -856,8 +857,8 @@ static TReadResult ReadZipped(const TZipArchive& zip, const QString& name, TShee
         return reader.ReadOds();
     if (zip.Has(QStringLiteral("[Content_Types].xml")))
         return reader.ReadXlsx();
-    return Failed(QStringLiteral("ErrNotSpreadsheet"),
-                  QStringLiteral("The file %s is not a spreadsheet (xlsx, xls or ods)."), name);
+    return ReadFailed(QStringLiteral("ErrNotSpreadsheet"),
+                      QStringLiteral("The file %s is not a spreadsheet (xlsx, xls or ods)."), name);
 }
 
 TReadResult ReadZippedBytes(const QByteArray& bytes, const QString& name, TSheetSink& sink,
@@ -900,10 +901,11 @@ TReadResult ReadFile(const QString& path, TSheetSink& sink, const TReadProgress&
     case TFileRead::Ok:
         break;
     case TFileRead::NotRegular:
-        return Failed(QStringLiteral("ErrNotRegular"), QStringLiteral("%s is not a regular file."),
-                      path);
+        return ReadFailed(QStringLiteral("ErrNotRegular"),
+                          QStringLiteral("%s is not a regular file."), path);
     default:
-        return Failed(QStringLiteral("ErrRead"), QStringLiteral("Cannot read the file %s."), path);
+        return ReadFailed(QStringLiteral("ErrRead"), QStringLiteral("Cannot read the file %s."),
+                          path);
     }
     const QByteArray magic = file.peek(8);
     if (magic.startsWith("PK\x03\x04")) {
@@ -916,7 +918,8 @@ TReadResult ReadFile(const QString& path, TSheetSink& sink, const TReadProgress&
         return ReadXls(path, sink, progress);
     }
     if (magic.isEmpty())
-        return Failed(QStringLiteral("ErrEmpty"), QStringLiteral("The file %s is empty."), path);
-    return Failed(QStringLiteral("ErrNotSpreadsheet"),
-                  QStringLiteral("The file %s is not a spreadsheet (xlsx, xls or ods)."), path);
+        return ReadFailed(QStringLiteral("ErrEmpty"), QStringLiteral("The file %s is empty."),
+                          path);
+    return ReadFailed(QStringLiteral("ErrNotSpreadsheet"),
+                      QStringLiteral("The file %s is not a spreadsheet (xlsx, xls or ods)."), path);
 }

@@ -338,7 +338,8 @@ TReadResult ReadXls(const QString& path, TSheetSink& sink, const TReadProgress& 
     const long long addressSpace = xls::ChildAddressSpace();
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0)
-        return Failed(QStringLiteral("ErrRead"), QStringLiteral("Cannot read the file %s."), path);
+        return ReadFailed(QStringLiteral("ErrRead"), QStringLiteral("Cannot read the file %s."),
+                          path);
     const pid_t child = ::fork();
     if (child == 0) {
         ::close(fds[0]);
@@ -347,7 +348,8 @@ TReadResult ReadXls(const QString& path, TSheetSink& sink, const TReadProgress& 
     ::close(fds[1]);
     if (child < 0) {
         ::close(fds[0]);
-        return Failed(QStringLiteral("ErrRead"), QStringLiteral("Cannot read the file %s."), path);
+        return ReadFailed(QStringLiteral("ErrRead"), QStringLiteral("Cannot read the file %s."),
+                          path);
     }
     xls::TReader in(fds[0], progress);
     const TReadResult result = xls::Feed(in, sink, path);
