@@ -103,8 +103,10 @@ private Q_SLOTS:
         SetServiceDomainForRun({});
     }
 
-    // Each row's request goes out twice: through the start operation the windows
-    // not yet on the session use, and through the session.
+    // Each row's request goes out twice: signed with the given keys, and through
+    // the session with the keys the members site gives; where a row spells the
+    // inputs two ways (one field or its lines, a record or its defaults), each way
+    // must make the same bytes.
     void body_data() {
         QTest::addColumn<TStart>("start");
         QTest::addColumn<TActionForm>("form");

@@ -2,6 +2,7 @@
 #include "account/members.h"
 #include "addressbooks/bookstore.h"
 #include "addressbooks/views/addressbookview.h"
+#include "addressbooks/views/phonelistview.h"
 #include "awaitcall.h"
 #include "core/endpoints.h"
 #include "core/errortexts.h"
@@ -25,6 +26,7 @@
 #include "widgets/checkgrid.h"
 #include "widgets/embeddedview.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -382,6 +384,29 @@ private Q_SLOTS:
         QCOMPARE(CheckedBooks(send), QStringList({"Friends [5]", "Customers [8]"}));
         QCOMPARE(send->findChild<TMemo*>("mmManualInput")->toPlainText(),
                  "380671112233\nAddress Book \"Friends [5]\"\nAddress Book \"Customers [8]\"");
+    }
+
+    // A book's "Edit phone list" in the address book view opens the phone list on
+    // that book: the id and name cross from one view to the other through the
+    // window.
+    void bookOpensItsPhoneList() {
+        SignIn();
+        QFile::remove(BookFilePath("demo@velura.example", "Local"));
+        TfrmMainPro window;
+        window.show();
+        window.OpenAddressBookList();
+        auto* books = window.findChild<TfrmAddressBook*>();
+        QVERIFY(books);
+        auto* grid = books->findChild<TCheckGrid*>("vstPhoneBooks");
+        QTRY_VERIFY(Record(grid, "Customers") >= 0);
+        const QModelIndex index =
+            grid->gridModel()->index(grid->gridModel()->rowOf(Record(grid, "Customers")), 1);
+        grid->setCurrentIndex(index);
+        books->findChild<QAction*>("mnuEditPhoneList")->trigger();
+        auto* list = window.findChild<TfrmPhoneList*>();
+        QVERIFY(list);
+        QCOMPARE(window.findChild<QStackedWidget*>("pnlForFrames")->currentWidget(), list);
+        QTRY_COMPARE(list->findChild<TCheckGrid*>("vstPhones")->gridModel()->rowCount(), 8);
     }
 
     // A whole mailing with the keyboard alone: every field reached with Tab,
