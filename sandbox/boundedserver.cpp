@@ -133,6 +133,9 @@ public:
 // others need. Past a few per core, a thread left idle for a while ends.
 class TGrowingPool : public httplib::TaskQueue {
 public:
+    explicit TGrowingPool(int kept)
+        : m_kept(kept >= 0 ? size_t(kept) : std::max(2u, std::thread::hardware_concurrency())) {}
+
     void enqueue(std::function<void()> fn) override {
         std::lock_guard lock(m_mutex);
         JoinEnded();
@@ -174,7 +177,7 @@ private:
                                                [this] { return !m_jobs.empty() || m_stopping; });
             --m_idle;
             if (!woken) {
-                if (m_threads.size() <= KeptThreads())
+                if (m_threads.size() <= m_kept)
                     continue;
                 m_ended.splice(m_ended.end(), m_threads, self);
                 return;
@@ -189,11 +192,6 @@ private:
         }
     }
 
-    static size_t KeptThreads() {
-        static const size_t kept = std::max(2u, std::thread::hardware_concurrency());
-        return kept;
-    }
-
     // Threads that left the pool; they end without the lock, so joining them
     // under it is safe.
     void JoinEnded() {
@@ -202,6 +200,7 @@ private:
         m_ended.clear();
     }
 
+    const size_t m_kept;
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::deque<std::function<void()>> m_jobs;
@@ -872,7 +871,8 @@ private:
 
 TBoundedServer::TBoundedServer(const TServerLimits& limits)
     : m_limits(limits), m_budget(limits.bodyBudget),
-      m_stopEvent(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)), m_workers(new TGrowingPool) {
+      m_stopEvent(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)),
+      m_workers(new TGrowingPool(limits.keptWorkers)) {
     FixAllocatorThresholds();
     new_task_queue = [] { return new TInlineQueue; };
     set_payload_max_length(limits.maxBody);
@@ -896,6 +896,18 @@ int TBoundedServer::Bind(const std::string& host, int port) {
     if (bound > 0)
         ::listen(svr_sock_, SOMAXCONN);
     return bound;
+}
+
+int TBoundedServer::Adopt(int socket) {
+    sockaddr_storage address{};
+    socklen_t length = sizeof address;
+    if (::getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
+        address.ss_family != AF_INET) {
+        ::close(socket);
+        return -1;
+    }
+    svr_sock_ = socket;
+    return ntohs(reinterpret_cast<const sockaddr_in&>(address).sin_port);
 }
 
 void TBoundedServer::Shutdown() {

@@ -20,6 +20,8 @@ struct TServerLimits {
     // The request line and headers of one request: their bytes and lines.
     size_t maxHeaderBytes = size_t(64) << 10;
     size_t maxHeaderLines = 100;
+    // Idle worker threads kept for the next connections; -1: a few per core.
+    int keptWorkers = -1;
 };
 
 // Hands memory freed by a large request back to the system.
@@ -56,6 +58,9 @@ public:
 
     // Listens on host, at port or (0) any free port; the port, or -1.
     int Bind(const std::string& host, int port);
+    // Takes over a socket that listens already; its port, or -1 (the socket
+    // then closed).
+    int Adopt(int socket);
     // Stops listening and ends every connection, also one waiting on a client.
     void Shutdown();
 

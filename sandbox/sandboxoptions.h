@@ -10,6 +10,14 @@
 struct TSandboxOptions {
     // 0: any free port.
     quint16 port = 0;
+    // A socket already listening on 127.0.0.1, taken over instead of binding
+    // `port`: a program can name the address at once and start the server
+    // later, while the first requests wait in the socket's queue. The server
+    // closes it.
+    int listenSocket = -1;
+    // Idle worker threads kept for the next connections; -1: a few per core.
+    // A program with the sandbox in-process keeps none.
+    int keptWorkers = -1;
     // SQLite file; empty: a scratch file kept for the life of the server.
     QString dbPath;
     // Create the demo account with books, exceptions and past campaigns when absent.

@@ -119,6 +119,7 @@ TServerLimits Limits(const TSandboxOptions& options) {
     limits.headerTime = std::chrono::milliseconds(options.headerTimeoutMs);
     limits.maxBody = size_t(std::max<qint64>(options.maxBodyBytes, 0));
     limits.bodyBudget = size_t(std::max<qint64>(options.bodyBudgetBytes, 0));
+    limits.keptWorkers = options.keptWorkers;
     return limits;
 }
 
@@ -503,7 +504,8 @@ bool TSandboxServer::StartDeferred(const TSandboxOptions& options, QString* erro
     Stop();
     d = std::make_unique<TImpl>(options);
     d->Routes();
-    d->port = d->http.Bind(kHost, options.port);
+    d->port = options.listenSocket >= 0 ? d->http.Adopt(options.listenSocket)
+                                        : d->http.Bind(kHost, options.port);
     if (d->port <= 0) {
         if (error)
             *error = QStringLiteral("cannot listen on %1:%2")

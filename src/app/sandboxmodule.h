@@ -20,6 +20,6 @@ public:
 
 struct TBuiltInSandboxPlugin {
     static constexpr const char* kPlugin = "velura-builtin-sandbox";
-    static constexpr int kVersion = 1;
+    static constexpr int kVersion = 2;
     IBuiltInSandbox* (*create)();
 };

@@ -14,6 +14,10 @@
 #include <thread>
 #include <vector>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 // Seeded demo data the rows below rely on: books 1 "Friends" (phones 1-5) and
 // 2 "Customers" (phones 6-13), exceptions 1-2 (380951234502 is a customer), campaigns
 // 1-7 (7 has only invalid numbers). A book created here gets id 3 and phones 14-16.
@@ -737,6 +741,44 @@ private Q_SLOTS:
             QCOMPARE(ErrorCode(ParseObject(answer->body)), 267);
         }
         QCOMPARE(server.SetBalance(options.demoLogin, 5), openable);
+    }
+
+    // A program names the address before it loads the server: a request sent
+    // then waits in the socket's queue and is answered once the server takes
+    // the socket over.
+    void requestBeforeTheServerIsUp() {
+        const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        QVERIFY(::bind(listener, reinterpret_cast<sockaddr*>(&address), length) == 0);
+        QVERIFY(::listen(listener, SOMAXCONN) == 0);
+        QVERIFY(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) == 0);
+        const quint16 port = ntohs(address.sin_port);
+
+        TTestClient client(port);
+        auto keys = std::async(std::launch::async, [&] {
+            return client.Post(
+                "/members/sms/xml.php",
+                "XML=" + TTestClient::Encode("<SMS><operations><operation>GETKEYS</operation>"
+                                             "</operations></SMS>"));
+        });
+        QCOMPARE(keys.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
+
+        TSandboxOptions options;
+        options.seed = true;
+        options.log = [](const QString&) {};
+        options.dbPath = ":memory:";
+        options.listenSocket = listener;
+        options.keptWorkers = 0;
+        TSandboxServer server;
+        QVERIFY(server.Start(options));
+        QCOMPARE(server.Port(), port);
+        const auto answer = keys.get();
+        QVERIFY(answer);
+        QCOMPARE(answer->status, 200);
+        QCOMPARE(client.FetchKeys(options.demoLogin, options.demoPassword), 0);
     }
 
     void statePersistsAcrossRestart() {
