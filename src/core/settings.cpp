@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <utility>
 #include <variant>
 
 namespace {
@@ -92,14 +93,12 @@ void SaveKey(const TSettings& s, TSettingsStore& store, const TKeyDef& def) {
                def.field);
 }
 
-QString LoadPassword(const TSettingsStore& store) {
-    QString password;
-    ISecretStore& secrets = SecretStore();
-    if (secrets.Available() && secrets.Read(SecretKey(store), password))
-        return password;
+// The password kept in the settings file. A save writes it there only when no
+// keyring took it, so a file without one leaves it to the keyring.
+QString LoadFilePassword(const TSettingsStore& store) {
     if (store.ValueExists(kMainSection, kPassKey)) {
         const QString coded = store.ReadString(kMainSection, kPassKey, {});
-        password = Base64DecodeText(TSettings::DecodePassword(Base64DecodeText(coded)));
+        QString password = Base64DecodeText(TSettings::DecodePassword(Base64DecodeText(coded)));
         if (password.isEmpty() && !coded.isEmpty())
             password = Base64DecodeLegacy(TSettings::DecodePassword(Base64DecodeLegacy(coded)));
         return password;
@@ -107,6 +106,11 @@ QString LoadPassword(const TSettingsStore& store) {
     if (store.ValueExists(kMainSection, kOldPassKey))
         return TSettings::DecodePassword(store.ReadString(kMainSection, kOldPassKey, {}));
     return {};
+}
+
+bool PasswordInFile(const TSettingsStore& store) {
+    return store.ValueExists(kMainSection, kPassKey) ||
+           store.ValueExists(kMainSection, kOldPassKey);
 }
 
 void SavePassword(const TSettings& s, TSettingsStore& store) {
@@ -162,7 +166,11 @@ bool TSettings::LoadSettings() {
     const auto store = OpenSettingsStore(IsPortableMode());
     for (const TKeyDef& def : kKeys)
         LoadKey(*this, *store, def);
-    sPassword = LoadPassword(*store);
+    sPassword = LoadFilePassword(*store);
+    // Without a login no password is of use, and a fresh home has none.
+    m_keyringEntry = bSavePassword && !sName.isEmpty() && !PasswordInFile(*store)
+                         ? SecretKey(*store)
+                         : QString();
     // Matched without regard to case: "-LNG:" stores the name upper-cased.
     const QString langFile = LanguageFilePath(sAppLng);
     SetLangFileName(langFile.isEmpty() ? LanguageFolder() + u'/' + sAppLng + QStringLiteral(".vlng")
@@ -174,7 +182,18 @@ bool TSettings::LoadSettings() {
     return !SettingsFileDamaged();
 }
 
+void TSettings::ReadKeyringPassword() {
+    const QString entry = std::exchange(m_keyringEntry, {});
+    ISecretStore& secrets = SecretStore();
+    QString password;
+    if (!entry.isEmpty() && sPassword.isEmpty() && secrets.Available() &&
+        secrets.Read(entry, password))
+        sPassword = password;
+}
+
 bool TSettings::SaveSettings(TSaveKind kind, TSaveWait wait) {
+    // An empty password written over the one still unread would lose it.
+    ReadKeyringPassword();
     const bool portable = IsPortableMode();
     if (SettingsFileDamaged()) {
         if (kind == TSaveKind::Automatic)

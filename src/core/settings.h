@@ -51,7 +51,16 @@ public:
     // Reads every stored field. Returns false when the settings file exists but
     // could not be read; the defaults are then in force and nothing is written
     // back until the user saves explicitly (see SaveSettings).
+    // A password kept in the keyring is not read here (asking loads the keyring
+    // module and waits on the session bus): see ReadKeyringPassword.
     bool LoadSettings();
+    // The login's password may be in the keyring and has not been read yet;
+    // sPassword is empty until then.
+    bool PasswordInKeyring() const { return !m_keyringEntry.isEmpty(); }
+    // Reads that password, once, bounded by the keyring's own wait; a password
+    // set meanwhile is kept. The windows call it once they have painted, the
+    // settings dialog and a save before they use the password.
+    void ReadKeyringPassword();
 
     // Writes every stored field. An automatic save (window teardown) is skipped
     // while the settings file on disk could not be read, so a damaged file is
@@ -70,6 +79,10 @@ public:
 
     // Current UTC offset of this computer: "+03:00", "-05:00".
     static QString local_GetCurTimeZone();
+
+private:
+    // The keyring entry still to read; empty once read or when there is none.
+    QString m_keyringEntry;
 };
 
 // The process-wide instance, created on first use.

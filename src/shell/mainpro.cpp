@@ -82,7 +82,8 @@ constexpr int kNoBalance = -304;
 std::unique_ptr<TSendTypeListOwner> g_sendTypes;
 
 bool HasAccount() {
-    return !Settings().sName.isEmpty() && !Settings().sPassword.isEmpty();
+    const TSettings& s = Settings();
+    return !s.sName.isEmpty() && (!s.sPassword.isEmpty() || s.PasswordInKeyring());
 }
 
 std::optional<double> ReadAmount(const QString& text) {
@@ -374,6 +375,7 @@ bool TfrmMainPro::event(QEvent* event) {
         QTimer::singleShot(0, this, [this] {
             ShowIcons();
             if (std::exchange(m_loadAfterFirstPaint, false)) {
+                Settings().ReadKeyringPassword();
                 GetAccountInfo(true);
                 // Only now: the load clears the views, and would take the
                 // books the send view had just listed.

@@ -165,7 +165,8 @@ void TwndSettings::BuildControls() {
 }
 
 void TwndSettings::LoadFromSettings() {
-    const TSettings& s = Settings();
+    TSettings& s = Settings();
+    s.ReadKeyringPassword();
     edUname->setText(s.sName);
     edPwd->setText(s.sPassword);
     chbSavePassword->setChecked(s.bSavePassword);

@@ -3,6 +3,7 @@
 #include "account/members.h"
 #include "account/updatecheck.h"
 #include "addressbooks/bookstore.h"
+#include "core/afterfirstpaint.h"
 #include "core/errortexts.h"
 #include "core/phonetext.h"
 #include "core/settings.h"
@@ -69,8 +70,13 @@ TwndMain::TwndMain(bool tray, QWidget* parent) : QMainWindow(parent), m_startInT
     ChangeTo(ttOne);
     PlaceWindow(stored.left, stored.top);
     UpdateLinks();
-    RefreshBooks();
-    RefreshBalance(true, true);
+    // The account's requests (and a password kept in the keyring) wait for the
+    // first paint: the window shows without setting up the network.
+    RunAfterFirstPaint(this, [this] {
+        Settings().ReadKeyringPassword();
+        RefreshBooks();
+        RefreshBalance(true, true);
+    });
     tmCheck->start(std::max(1, Settings().iPause) * 60000);
     CheckNewVersionIfDue(this);
     if (edFrom->currentText().isEmpty())

@@ -18,7 +18,8 @@ QString Lang(const char* section, const char* key, const char* def) {
 }
 
 bool HasAccount() {
-    return !Settings().sName.isEmpty() && !Settings().sPassword.isEmpty();
+    const TSettings& s = Settings();
+    return !s.sName.isEmpty() && (!s.sPassword.isEmpty() || s.PasswordInKeyring());
 }
 
 QString WinTitle() {

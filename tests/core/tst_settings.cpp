@@ -304,6 +304,7 @@ private Q_SLOTS:
     void keyringHoldsPasswordWhenAvailable() {
         // Written by a run without keyring first.
         TSettings s;
+        s.sName = "user";
         s.sPassword = "from file";
         QVERIFY(s.SaveSettings());
         QVERIFY(ReadIni().contains("Pass="));
@@ -311,15 +312,28 @@ private Q_SLOTS:
         SetSecretStore(std::make_unique<TFakeSecrets>(true, &m_keyring));
         TSettings r = Loaded();
         QCOMPARE(r.sPassword, "from file");
+        QVERIFY(!r.PasswordInKeyring());
         QVERIFY(r.SaveSettings());
         QVERIFY(!ReadIni().contains("Pass="));
         QCOMPARE(m_keyring.value("Pass:" + IniPath()), "from file");
-        QCOMPARE(Loaded().sPassword, "from file");
+
+        // Left to the keyring, it is read on first need, not with the settings;
+        // a save before that keeps it.
+        TSettings later = Loaded();
+        QCOMPARE(later.sPassword, QString());
+        QVERIFY(later.PasswordInKeyring());
+        QVERIFY(later.SaveSettings());
+        QCOMPARE(m_keyring.value("Pass:" + IniPath()), "from file");
+        later = Loaded();
+        later.ReadKeyringPassword();
+        QCOMPARE(later.sPassword, "from file");
+        QVERIFY(!later.PasswordInKeyring());
 
         r.bSavePassword = false;
         QVERIFY(r.SaveSettings());
         QVERIFY(m_keyring.isEmpty());
         QCOMPARE(Loaded().sPassword, QString());
+        QVERIFY(!Loaded().PasswordInKeyring());
     }
 
     void base64Text() {

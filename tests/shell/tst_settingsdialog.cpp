@@ -698,6 +698,7 @@ private Q_SLOTS:
         }
         TSettings stored;
         stored.LoadSettings();
+        stored.ReadKeyringPassword();
         QCOMPARE(stored.bPasswordFileTold, told);
         QCOMPARE(stored.sPassword, savePassword ? kDemoPassword : QString());
         // Told once: not again, whatever the box says now.
