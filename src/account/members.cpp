@@ -21,11 +21,6 @@ namespace {
 constexpr qint64 kMaxAnswerBytes = 1 << 20;
 constexpr int kTimeoutMs = 30000;
 
-QNetworkAccessManager& Network() {
-    static auto* manager = new QNetworkAccessManager(QCoreApplication::instance());
-    return *manager;
-}
-
 void Start(const QString& path, const QList<TMembersParam>& params, QObject* context,
            TMembersHandler handler) {
     PostMembers(path, MembersBody(params, Settings().sMembersConstant), context,
@@ -87,7 +82,10 @@ void PostMembers(const QString& path, const QByteArray& body, QObject* context,
     request.setHeader(QNetworkRequest::ContentTypeHeader,
                       QByteArrayLiteral("application/x-www-form-urlencoded"));
     request.setTransferTimeout(kTimeoutMs);
-    QNetworkReply* reply = Network().post(request, body);
+    // A manager for each request, gone with its answer: these requests are
+    // few, and a kept manager keeps an idle HTTP thread for the whole run.
+    auto* network = new QNetworkAccessManager(QCoreApplication::instance());
+    QNetworkReply* reply = network->post(request, body);
     QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received) {
         if (received > kMaxAnswerBytes)
             reply->abort();
@@ -97,8 +95,8 @@ void PostMembers(const QString& path, const QByteArray& body, QObject* context,
                          const bool ok = reply->error() == QNetworkReply::NoError;
                          handler(ok ? QString::fromUtf8(reply->readAll()) : QString());
                      });
-    // Without a receiver the reply is still cleaned up.
-    QObject::connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
+    // Without a receiver the reply and its manager are still cleaned up.
+    QObject::connect(reply, &QNetworkReply::finished, network, &QObject::deleteLater);
 }
 
 void StartRegistration(const QString& name, const QString& email, const QString& phone,

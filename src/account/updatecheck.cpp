@@ -64,7 +64,8 @@ int LocalVersionNumber() {
 }
 
 void StartCheckNewVersion(QObject* context, std::function<void(const QString& url)> onNewer) {
-    static auto* network = new QNetworkAccessManager(QCoreApplication::instance());
+    // Once a day at most: no manager, nor its HTTP thread, kept for the run.
+    auto* network = new QNetworkAccessManager(QCoreApplication::instance());
     QUrl url = ServiceUrl(QStringLiteral("/newversioncheck.php"));
     url.setQuery(QStringLiteral("soft=sms&auto=yes"));
     QNetworkRequest request(url);
@@ -82,7 +83,7 @@ void StartCheckNewVersion(QObject* context, std::function<void(const QString& ur
                          if (IsNewerVersion(PageText(reply->readAll()), LocalVersionNumber()))
                              onNewer(ServiceUrl(QStringLiteral("/d/smsapp.exe")).toString());
                      });
-    QObject::connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
+    QObject::connect(reply, &QNetworkReply::finished, network, &QObject::deleteLater);
 }
 
 void CheckNewVersionIfDue(QWidget* window, const QDateTime& now) {

@@ -14,12 +14,15 @@
 #include <QNetworkProxyFactory>
 #include <QPointer>
 #include <QThread>
+#include <QThreadPool>
 #include <QWidget>
 
 #include <cstdio>
 #include <utility>
 
 namespace {
+
+constexpr int kPoolThreadIdleMs = 5000;
 
 QPointer<QWidget> g_mainWindow;
 TStartStep g_sandboxStarter;
@@ -103,6 +106,8 @@ int RunApplication(int argc, char* argv[], const TMainWindowFactory& createMainW
     QApplication::setApplicationVersion(GetFileVersionText());
     // Desktop proxy settings apply to every request.
     QNetworkProxyFactory::setUseSystemConfiguration(true);
+    // Idle pool threads go soon: a window left open keeps none waiting.
+    QThreadPool::globalInstance()->setExpiryTimeout(kPoolThreadIdleMs);
     SetLangDuplicateReporter(ShowDuplicate);
     SetLangRefusedReporter(ShowLanguageRefused);
     // Later starts are answered from here on, also while a first-run dialog
