@@ -7,8 +7,9 @@
 //                                            "--sandbox" (the sandbox in-process)
 // The anchors are bench_plain_window (a plain QWidget, with "--text" a label on
 // it), a binary that links Qt Widgets alone, as any small Qt program would.
-// A child reports "shown" when its window paints for the first time and then
-// ends; the parent times the span from starting the child to that report. With
+// A child reports "shown" and the shared libraries it has mapped when its
+// window paints for the first time and then ends; the parent times the span from starting the child
+// to that report. With
 // "--idle MS" after its mode, a child stays MS ms longer and reports its
 // resident size and thread count then. Each "--sandbox" child starts on a
 // fresh home, so the sandbox creates and seeds its database. The Pro window
@@ -43,7 +44,7 @@ namespace {
 
 // Idle figures are read this long after the first paint: the start-up
 // requests are answered, their connections closed and spare threads gone.
-constexpr int kIdleMs = 8000;
+constexpr int kIdleMs = 10000;
 
 int RunProgram(int argc, char* argv[], const TStartStep& start) {
     static TFirstPaint firstPaint(IdleMs(argc, argv));
@@ -59,6 +60,7 @@ int RunProgram(int argc, char* argv[], const TStartStep& start) {
 
 struct TChild {
     double shownMs = 0;
+    int libraries = 0;
     double rssMb = 0;
     int threads = 0;
 };
@@ -95,6 +97,8 @@ TChild RunChild(const QString& program, QStringList args, int idleMs, const QStr
     child.waitForFinished(60000 + idleMs);
     for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
         const QList<QByteArray> words = line.split(' ');
+        if (words.size() == 2 && words[0] == "shown")
+            result.libraries = words[1].toInt();
         if (words.size() == 3 && words[0] == "idle") {
             result.rssMb = words[1].toDouble() / 1024;
             result.threads = words[2].toInt();
@@ -119,6 +123,7 @@ struct TKind {
     QStringList args;
     bool freshHome;
     std::vector<double> shown;
+    std::vector<double> libraries;
     std::vector<double> rss;
     std::vector<double> threads;
 
@@ -187,8 +192,11 @@ int main(int argc, char* argv[]) {
         kind->Run(0, runtimeOnDisk);
     // Interleaved, so a busy stretch of the machine falls on every kind alike.
     for (int i = 0; i < runs; ++i) {
-        for (TKind* kind : kinds)
-            kind->shown.push_back(kind->Run(0, runtimeOnDisk).shownMs);
+        for (TKind* kind : kinds) {
+            const TChild child = kind->Run(0, runtimeOnDisk);
+            kind->shown.push_back(child.shownMs);
+            kind->libraries.push_back(child.libraries);
+        }
     }
     for (int i = 0; i < idleRuns; ++i) {
         for (TKind* kind : {&text, &pro, &builtIn}) {
@@ -204,8 +212,10 @@ int main(int argc, char* argv[]) {
                 runs, qPrintable(QFileInfo(runtime->path()).absolutePath()));
     for (TKind* kind : kinds) {
         const double shown = Median(kind->shown);
-        std::printf("  %-24s %6.1f ms  (%.2fx the empty, %.2fx the labelled window)\n", kind->name,
-                    shown, shown / Median(bare.shown), shown / t);
+        std::printf("  %-24s %6.1f ms  (%.2fx the empty, %.2fx the labelled window), %.0f "
+                    "libraries mapped\n",
+                    kind->name, shown, shown / Median(bare.shown), shown / t,
+                    Median(kind->libraries));
     }
     if (idleRuns > 0) {
         const double r = Median(text.rss);

@@ -1,13 +1,15 @@
 #pragma once
 // The first paint of a window and the figures after it, as the start-up
-// benchmark's children report them: "shown" on the first paint, then, after
-// "--idle MS", "idle <VmRSS kB> <threads>", then the child ends. Qt Core only,
+// benchmark's children report them: "shown <shared libraries mapped>" on the
+// first paint, then, after "--idle MS", "idle <VmRSS kB> <threads>", then the
+// child ends. Qt Core only,
 // so the plain window that anchors the comparison links nothing of ours.
 
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFile>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTimer>
 
 #include <algorithm>
@@ -30,6 +32,20 @@ inline QString IdleReport() {
     return QStringLiteral("idle %1 %2").arg(field("VmRSS"), field("Threads"));
 }
 
+// Shared libraries this process has mapped.
+inline int MappedLibraries() {
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly))
+        return 0;
+    QSet<QByteArray> files;
+    for (const QByteArray& line : maps.readAll().split('\n')) {
+        const qsizetype at = line.indexOf('/');
+        if (at >= 0 && line.contains(".so"))
+            files.insert(line.mid(at));
+    }
+    return int(files.size());
+}
+
 // Reports the first paint of a window, and with an idle time the figures after
 // it, then ends the child.
 class TFirstPaint : public QObject {
@@ -39,7 +55,7 @@ public:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Paint && !m_done) {
             m_done = true;
-            std::fputs("shown\n", stdout);
+            std::printf("shown %d\n", MappedLibraries());
             std::fflush(stdout);
             QTimer::singleShot(m_idleMs, [] {
                 std::printf("%s\n", qPrintable(IdleReport()));
