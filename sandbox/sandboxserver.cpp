@@ -527,8 +527,6 @@ void TSandboxServer::OpenInBackground(std::function<void(bool ok, const QString&
     d->opener = std::thread([impl = d.get(), done = std::move(done)] {
         QString error;
         const bool ok = impl->Open(&error);
-        // Seeding leaves freed pages behind, in a program's memory otherwise.
-        ReleaseFreedMemory();
         if (done)
             done(ok, error);
     });
