@@ -55,6 +55,9 @@ void TDeliveryNotices::Fetch(const QString& campaignId,
 void TDeliveryNotices::Done(const QString& campaignId, const QString& name, qsizetype delivered,
                             qsizetype failed) {
     m_sessions.remove(campaignId);
+    // An answer already on its way when the notices were turned off.
+    if (!Settings().bDeliveryNotice)
+        return;
     const QString title =
         FormatLangText(LangText("messages", "DeliveryDoneTitle", "Delivery done: %s"), {name});
     const QString body =

@@ -222,7 +222,8 @@ private Q_SLOTS:
         Register(true);
     }
 
-    // Turned off, no campaign is followed and the service is not asked.
+    // Turned off, no campaign is followed and the service is not asked; turned
+    // off while one is followed, the questions stop and nothing is told.
     void offAsksNothing() {
         Settings().iPro = 0;
         Settings().bAckBeforeSending = true;
@@ -238,6 +239,17 @@ private Q_SLOTS:
         QVERIFY(m_server.AdvanceClock(120));
         QTest::qWait(500);
         QCOMPARE(m_asked.load(), 0);
+        QVERIFY(m_fake.shown.isEmpty());
+
+        Settings().bDeliveryNotice = true;
+        ProSend(window, "380671110602");
+        QTRY_VERIFY(m_asked.load() > 0);
+        Settings().bDeliveryNotice = false;
+        QVERIFY(m_server.AdvanceClock(120));
+        QTest::qWait(500);
+        const int asked = m_asked.load();
+        QTest::qWait(500);
+        QCOMPARE(m_asked.load(), asked);
         QVERIFY(m_fake.shown.isEmpty());
         Settings().bDeliveryNotice = true;
     }
