@@ -29,8 +29,8 @@ public:
     // Asked after with the account that sent it.
     void Follow(const TServiceSession& session, const QString& campaignId, const QString& name);
 
+    // Its intervals are the tests' to shorten.
     TDeliveryWatch* Watch() const { return m_watch; }
-    TDesktopNotice* Notice() const { return m_notice; }
 
 Q_SIGNALS:
     void openCampaign(const QString& campaignId);
