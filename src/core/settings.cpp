@@ -37,6 +37,7 @@ const TKeyDef kKeys[] = {
     {"AckBeforeSending", &TSettings::bAckBeforeSending},
     {"Minimize2Tray", &TSettings::bMinimize2Tray},
     {"AutoOpenReport", &TSettings::bAutoOpenReport},
+    {"DeliveryNotice", &TSettings::bDeliveryNotice},
     {"Language", &TSettings::sAppLng},
     {"ServiceDomain", &TSettings::sServiceDomain},
     {"MembersConstant", &TSettings::sMembersConstant},

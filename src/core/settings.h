@@ -21,6 +21,8 @@ public:
     bool bAckBeforeSending = true;
     bool bMinimize2Tray = true;
     bool bAutoOpenReport = false;
+    // A desktop notice when the mailings of the run are delivered.
+    bool bDeliveryNotice = true;
     bool bCheckNewVersion = true;
     bool bNotificationBalance = false;
     qint32 iNotificationBalance = 5;

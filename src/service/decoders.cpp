@@ -1329,6 +1329,16 @@ const std::array kDeliveryColumns{
     TColumn{QLatin1StringView("id"), CellText}};
 constexpr size_t kDeliveryId = 4;
 
+// The same answer's statuses as the service writes them, for counting; the id
+// column tells the rows as it does in the list.
+struct TRawStatuses {
+    QStringList Status;
+    QStringList ID;
+    static constexpr auto Columns() { return std::array{&TRawStatuses::Status, &TRawStatuses::ID}; }
+};
+const std::array kRawStatusColumns{TColumn{QLatin1StringView("status"), CellText, true},
+                                   TColumn{QLatin1StringView("id"), CellText}};
+
 } // namespace
 
 TAnswer ParseCampaignList(const QByteArray& bytes, TLstStatistics& list, int& total) {
@@ -1373,6 +1383,25 @@ TAnswer ParseDeliveryStats(const QByteArray& bytes, TLstStatistics2& list) {
     const qsizetype rows = sink.Rows();
     sink.Fill(list, rows);
     list.Speed.resize(rows);
+    return Succeeded(answer);
+}
+
+TAnswer ParseDeliveryStatuses(const QByteArray& bytes, QStringList& statuses) {
+    statuses.clear();
+    TAnswer answer;
+    TColumnSink sink(kRawStatusColumns, 1);
+    TType type = TType::Undefined;
+    if (OpenStreamed(bytes, kDeliveryBand, answer, sink, type) != TEnvelope::Open)
+        return answer;
+    for (size_t c = 0; c < kRawStatusColumns.size(); ++c) {
+        if (!sink.IsArray(c)) {
+            answer.code = kDeliveryIncomplete;
+            return answer;
+        }
+    }
+    TRawStatuses raw;
+    sink.Fill(raw, sink.Rows());
+    statuses = std::move(raw.Status);
     return Succeeded(answer);
 }
 

@@ -94,6 +94,8 @@ struct TCampaignTaken {
 // getCampaignDeliveryStatsGroup: phone, times (account's zone), status text and
 // id per message; Speed is left empty for the view.
 [[nodiscard]] TAnswer ParseDeliveryStats(const QByteArray& answer, TLstStatistics2& list);
+// The same answer's status per message, as the service writes it ("DELIVERED", "0").
+[[nodiscard]] TAnswer ParseDeliveryStatuses(const QByteArray& answer, QStringList& statuses);
 // gettaskinfo: the state of single messages, times as sent (UTC).
 [[nodiscard]] TAnswer ParseTaskInfo(const QByteArray& answer, TLstTaskInfo& list);
 // gettimezone: text = the account's zone ID.

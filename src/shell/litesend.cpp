@@ -106,8 +106,10 @@ void TLiteSend::Finished(const TMailingOutcome& outcome) {
         return;
     }
     m_pending.price = outcome.sent.value(0).price;
+    const QString campaignId = outcome.sent.value(0).campaignId;
+    Q_EMIT campaignSent(campaignId);
     m_run->SetAccount(m_login, m_password);
-    m_run->FetchRecords({outcome.sent.value(0).campaignId});
+    m_run->FetchRecords({campaignId});
 }
 
 void TLiteSend::RecordsFetched(const TLstStatistics2& list) {

@@ -56,6 +56,8 @@ public:
 Q_SIGNALS:
     // The price of the pending mailing, for the window's question.
     void priced(const QString& cost);
+    // The service took the mailing as this campaign; its records come next.
+    void campaignSent(const QString& campaignId);
     // Sent and its records kept: the text that tells the cost.
     void sent(const QString& text);
     // A step failed; text tells it, with what the mailing left out when it

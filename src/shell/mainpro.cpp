@@ -29,6 +29,7 @@
 #include "service/sendtypes.h"
 #include "service/session.h"
 #include "shell/about.h"
+#include "shell/deliverynotices.h"
 #include "shell/errorhelp.h"
 #include "shell/maintray.h"
 #include "shell/mainwindowfactory.h"
@@ -170,6 +171,13 @@ void TfrmMainPro::BuildControls() {
 
 void TfrmMainPro::BuildTray() {
     m_tray = new TMainTray(this, [this] { ShowAbout(); });
+    m_notices = new TDeliveryNotices(
+        m_tray, [this](const QString& text) { ShowErrorPanel(text, 0); }, this);
+    connect(m_notices, &TDeliveryNotices::openCampaign, this, [this](const QString& id) {
+        m_tray->Restore();
+        OpenView(vStatistics, true);
+        static_cast<TfrmStatistics*>(View(vStatistics))->ShowCampaign(id);
+    });
 }
 
 void TfrmMainPro::ShowIcons() {
@@ -200,6 +208,11 @@ TEmbeddedView* TfrmMainPro::View(TView view) {
         send->m_showErrorHelp = [](QWidget* owner, int code) { ShowErrorHelpForCode(owner, code); };
         connect(send, &TfrmSendSMS::NeedAccountInfo, this, [this] { GetAccountInfo(false); });
         connect(send, &TfrmSendSMS::NeedAccountSettings, this, &TfrmMainPro::OpenSettings);
+        connect(send, &TfrmSendSMS::campaignsSent, this,
+                [this](const QStringList& ids, const QStringList& names) {
+                    for (qsizetype i = 0; i < ids.size(); ++i)
+                        m_notices->Follow(Session(), ids.at(i), names.value(i));
+                });
         created = send;
         break;
     }

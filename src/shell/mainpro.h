@@ -11,6 +11,7 @@
 
 #include <array>
 
+class TDeliveryNotices;
 class TMainTray;
 class QTimer;
 class TEmbeddedView;
@@ -109,6 +110,7 @@ private:
 
     std::array<QPointer<TEmbeddedView>, vCount> m_views;
     TMainTray* m_tray = nullptr;
+    TDeliveryNotices* m_notices = nullptr;
     QTimer* ttStart = nullptr;
     QTimer* tmCheck = nullptr;
     QTimer* ttOpenSettings = nullptr;

@@ -74,6 +74,8 @@ const TInfoHint kInfoHints[] = {
     {"imgIAutoOpenReport", "imgIAutoOpenReportHint",
      "The report window will be automatically opened\nafter successful sending of SMS "
      "messages."},
+    {"imgIDeliveryNotice", "imgIDeliveryNoticeHint",
+     "A desktop notice tells how many messages\nwere delivered once a mailing is done."},
     {"imgINewVersion", "imgINewVersionHint", "Check for new version at startup."},
     {"imgINotification", "imgINotificationHint",
      "Remind me when credits\ncount will be less than."},
@@ -175,6 +177,7 @@ void TwndSettings::LoadFromSettings() {
     chbAcknowledgement->setChecked(s.bAckBeforeSending);
     chbTray->setChecked(s.bMinimize2Tray);
     chbAutoOpenReport->setChecked(s.bAutoOpenReport);
+    chbDeliveryNotice->setChecked(s.bDeliveryNotice);
     chbNewVersion->setChecked(s.bCheckNewVersion);
     chbNotification->setChecked(s.bNotificationBalance);
     edNotification->setText(QString::number(s.iNotificationBalance));
@@ -446,6 +449,7 @@ void TwndSettings::Save() {
     s.bAckBeforeSending = chbAcknowledgement->isChecked();
     s.bMinimize2Tray = chbTray->isChecked();
     s.bAutoOpenReport = chbAutoOpenReport->isChecked();
+    s.bDeliveryNotice = chbDeliveryNotice->isChecked();
     s.bCheckNewVersion = chbNewVersion->isChecked();
     s.bNotificationBalance = chbNotification->isChecked();
     s.iNotificationBalance = *WholeNumber(edNotification, 1, 99999);

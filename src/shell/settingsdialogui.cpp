@@ -144,11 +144,15 @@ void TSettingsDialogUi::SetupUi(QDialog* dialog) {
     chbAutoOpenReport =
         Named(new QCheckBox(QStringLiteral("Open report after sending"), grAdditional),
               "chbAutoOpenReport");
+    chbDeliveryNotice =
+        Named(new QCheckBox(QStringLiteral("Tell when delivery is done"), grAdditional),
+              "chbDeliveryNotice");
     int row = 0;
     for (auto [box, image] :
          {std::pair{chbAutoStart, "imgIAutoStart"}, std::pair{chbNewVersion, "imgINewVersion"},
           std::pair{chbTray, "imgITray"}, std::pair{chbAcknowledgement, "imgIAcknowledgement"},
-          std::pair{chbAutoOpenReport, "imgIAutoOpenReport"}}) {
+          std::pair{chbAutoOpenReport, "imgIAutoOpenReport"},
+          std::pair{chbDeliveryNotice, "imgIDeliveryNotice"}}) {
         more->addWidget(box, row, 0, 1, 2);
         more->addWidget(InfoImage(grAdditional, image), row++, 2);
     }

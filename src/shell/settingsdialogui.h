@@ -44,6 +44,7 @@ struct TSettingsDialogUi {
     QCheckBox* chbSavePhones = nullptr;
     QCheckBox* chbAcknowledgement = nullptr;
     QCheckBox* chbAutoOpenReport = nullptr;
+    QCheckBox* chbDeliveryNotice = nullptr;
     QCheckBox* chbNotification = nullptr;
     QLineEdit* edNotification = nullptr;
     QLabel* lbNotifCurr = nullptr;

@@ -12,6 +12,7 @@
 #include "messaging/views/previewpanel.h"
 #include "service/loginlink.h"
 #include "shell/about.h"
+#include "shell/deliverynotices.h"
 #include "shell/errorhelp.h"
 #include "shell/maintray.h"
 #include "shell/wndmainkit.h"
@@ -54,6 +55,9 @@ TwndMain::TwndMain(bool tray, QWidget* parent) : QMainWindow(parent), m_startInT
     m_send = new TLiteSend(m_sent, this);
     connect(m_send, &TLiteSend::priced, this, &TwndMain::PriceAnswered);
     connect(m_send, &TLiteSend::sent, this, &TwndMain::SendDone);
+    connect(m_send, &TLiteSend::campaignSent, this, [this](const QString& campaignId) {
+        m_notices->Follow({Settings().sName, Settings().sPassword}, campaignId, m_noticeName);
+    });
     connect(m_send, &TLiteSend::failed, this, &TwndMain::StepFailed);
     // Written at once: a crash later must not lose the record of what was sent.
     connect(m_send, &TLiteSend::recordsAdded, this, [this] {
@@ -192,6 +196,14 @@ void TwndMain::BuildControls() {
 void TwndMain::BuildTray() {
     m_tray = new TMainTray(this, [this] { ShowAbout(); });
     m_tray->ShowProgramIcon();
+    m_notices = new TDeliveryNotices(
+        m_tray,
+        [this](const QString& text) { pnlStatus->ShowNotice(text, TStatusLine::TTone::Good); },
+        this);
+    connect(m_notices, &TDeliveryNotices::openCampaign, this, [this] {
+        m_tray->Restore();
+        OpenReport();
+    });
 }
 
 void TwndMain::ShowAtStart() {

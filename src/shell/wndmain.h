@@ -22,6 +22,7 @@
 #include <optional>
 #include <vector>
 
+class TDeliveryNotices;
 class TMainTray;
 class QTimer;
 
@@ -173,6 +174,9 @@ private:
     QString m_previewMessage;
 
     TMainTray* m_tray = nullptr;
+    TDeliveryNotices* m_notices = nullptr;
+    // What the delivery notice calls the mailing going out.
+    QString m_noticeName;
     QTimer* tmCheck = nullptr;
     QTimer* ttClose = nullptr;
     QTimer* ttBlink = nullptr;

@@ -144,6 +144,12 @@ void TwndMain::SendToNumbers(const QStringList& lines, const QStringList& bookRo
 
 void TwndMain::SendPending() {
     const TSettings& s = Settings();
+    m_noticeName = m_toType == ttBook ? cbListBooks->currentText()
+                   : m_sending.oneNumber
+                       ? m_sending.phones.value(0)
+                       : LangCount(QStringLiteral("SendSMS"), QStringLiteral("Numbers"),
+                                   m_sending.phones.size(), QStringLiteral("%d number"),
+                                   QStringLiteral("%d numbers"));
     m_send->SetAccount(s.sName, s.sPassword);
     m_send->Start(std::exchange(m_sending, {}), s.sName);
     if (const std::optional<TMailingSent> sent = m_memory->SentBefore(m_send->Print());

@@ -29,6 +29,11 @@ void TDeliveryWatch::SetIntervals(int firstMs, int longestMs) {
     m_longestMs = longestMs;
 }
 
+void TDeliveryWatch::Clear() {
+    m_watched.clear();
+    m_timer.stop();
+}
+
 void TDeliveryWatch::Watch(const QString& campaignId, const QString& name) {
     if (campaignId.isEmpty() || m_watched.contains(campaignId))
         return;

@@ -38,6 +38,8 @@ public:
 
     void Watch(const QString& campaignId, const QString& name);
     bool IsWatching(const QString& campaignId) const { return m_watched.contains(campaignId); }
+    // Stops following every campaign (the notices were turned off).
+    void Clear();
     // The first wait; each later one is half as long again, up to `longest`.
     void SetIntervals(int firstMs, int longestMs);
 

@@ -35,6 +35,8 @@
 #include <QTableWidget>
 #include <QTimer>
 
+#include <utility>
+
 namespace {
 
 const TLangSection Lang("Statistics");
@@ -324,6 +326,7 @@ void TfrmStatistics::respCampaignList(const TResult<TCampaignPage>& result,
     UpdateListChart();
     UpdateFooter();
     pnlError->ShowCode(result.code, result.serviceText);
+    OpenDueCampaign();
     Q_EMIT listLoaded();
 }
 
@@ -482,6 +485,21 @@ void TfrmStatistics::RefreshSenders() {
 }
 
 // --- details ---------------------------------------------------------------------
+
+void TfrmStatistics::ShowCampaign(const QString& id) {
+    m_campaignDue = id;
+    OpenDueCampaign();
+}
+
+void TfrmStatistics::OpenDueCampaign() {
+    if (m_campaignDue.isEmpty() || m_listState->busy())
+        return;
+    const qsizetype record = lstStatistics.ID.indexOf(std::exchange(m_campaignDue, {}));
+    if (record < 0)
+        return;
+    vstStatistics->setFocusedRecord(int(record));
+    OpenCampaign();
+}
 
 void TfrmStatistics::OpenCampaign() {
     const int record = vstStatistics->focusedRecord();

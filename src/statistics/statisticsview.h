@@ -36,6 +36,9 @@ public:
     const TCampaignTotals& Totals() const { return m_totals; }
     // Saves the current mode's list (the "Save" links, after the file choice).
     void SaveTo(TListKind kind, const QString& path);
+    // Opens a campaign's details once the list that holds it is loaded (a
+    // delivery notice clicked); one the list does not show is let go.
+    void ShowCampaign(const QString& id);
 
     // Position of the last requested page and the service's campaign count.
     int fFrom = 0;
@@ -70,6 +73,7 @@ private:
     void callCampaignList();
     void respCampaignList(const TResult<TCampaignPage>& result, TLatestOnly::TToken token);
     void OpenCampaign();
+    void OpenDueCampaign();
     void callDeliveryStats();
     void respDeliveryStats(const QByteArray& answer, TLatestOnly::TToken token);
     void ShowDeliveryStats(TLstStatistics2& list, qint64 delivered);
@@ -95,6 +99,7 @@ private:
     TStatisticsTable DetailsTable() const;
 
     TLstStatistics m_allCampaigns; // every campaign loaded, newest first
+    QString m_campaignDue;         // to open when the list is in
     TCampaignFilter m_filter;
     TCampaignTotals m_totals;
     TCheckGridRecord<TLstStatistics> m_campaigns;

@@ -248,6 +248,7 @@ private Q_SLOTS:
         s.sPassword = "pa ss=word&ü";
         s.sAppLng = "Ukrainian";
         s.bSavePhones = s.bMinimize2Tray = s.bCheckNewVersion = s.bNewUser = false;
+        s.bDeliveryNotice = false;
         s.bAckBeforeSending = s.bAutoOpenReport = s.bNotificationBalance = s.bConfirmed = true;
         s.iNotificationBalance = 99999;
         s.iPause = 60;
@@ -270,6 +271,7 @@ private Q_SLOTS:
         QCOMPARE(r.iPro, 1u);
         QCOMPARE(r.sListFolder, s.sListFolder);
         QVERIFY(!r.bSavePhones && !r.bMinimize2Tray && !r.bCheckNewVersion && !r.bNewUser);
+        QVERIFY(!r.bDeliveryNotice);
         QVERIFY(r.bAckBeforeSending && r.bAutoOpenReport && r.bNotificationBalance);
         QVERIFY(r.bConfirmed && r.bPasswordFileTold);
     }

@@ -665,6 +665,12 @@ private Q_SLOTS:
         QCOMPARE(list.Status, statuses);
         for (const auto column : TLstStatistics2::Columns())
             QCOMPARE((list.*column).size(), phones.size());
+        // The statuses alone come from the same shapes the same way.
+        QStringList raw{"stale"};
+        QCOMPARE(ParseDeliveryStatuses(answer, raw).code, code);
+        QCOMPARE(raw.size(), statuses.size());
+        for (qsizetype i = 0; i < raw.size(); ++i)
+            QCOMPARE(DeliveryStatusText(raw.at(i)), statuses.at(i));
     }
 
     // List answers are read from their bytes as they come, keeping only the
@@ -850,6 +856,10 @@ private Q_SLOTS:
         QCOMPARE(list.SentDate[1], "0000-00-00 00:00:00");
         QCOMPARE(list.Status[1], "Queue");
         QCOMPARE(list.Status[2], "WHATEVER");
+        // As the service wrote them, for counting: the queue's number too.
+        QStringList statuses{"stale"};
+        QVERIFY(ParseDeliveryStatuses(answer, statuses).ok);
+        QCOMPARE(statuses, QStringList({"DELIVERED", "0", "WHATEVER"}));
         const TAnswer a = ParseDeliveryStats(JB("{'result':{'phone':[],'sentdate':[],"
                                                 "'donedate':[],'status':[]}}"),
                                              list);

@@ -175,6 +175,7 @@ private Q_SLOTS:
         Find<QLineEdit>(&dialog, "edTime")->setText("17");
         Find<QCheckBox>(&dialog, "chbAcknowledgement")->setChecked(false);
         Find<QCheckBox>(&dialog, "chbAutoOpenReport")->setChecked(true);
+        Find<QCheckBox>(&dialog, "chbDeliveryNotice")->setChecked(false);
         Find<QCheckBox>(&dialog, "chbNotification")->setChecked(true);
         Find<QLineEdit>(&dialog, "edNotification")->setText("25");
         Find<QPushButton>(&dialog, "btOk")->click();
@@ -195,6 +196,7 @@ private Q_SLOTS:
             QCOMPARE(s->iPause, 17);
             QCOMPARE(s->bAckBeforeSending, false);
             QCOMPARE(s->bAutoOpenReport, true);
+            QCOMPARE(s->bDeliveryNotice, false);
             QCOMPARE(s->bNotificationBalance, true);
             QCOMPARE(s->iNotificationBalance, 25);
             // The setting the dialog does not show goes back unchanged.
@@ -331,9 +333,9 @@ private Q_SLOTS:
         QCOMPARE(dialog.focusWidget() == Find<QLineEdit>(&dialog, "edServiceDomain"), opens);
     }
 
-    // Asking for the price, the report after sending and the low-balance
-    // notice are offered under More Options; the first two serve the Lite
-    // interface only.
+    // Asking for the price, the report after sending, the delivery notice and
+    // the low-balance notice are offered under More Options; the first two
+    // serve the Lite interface only.
     void sendingOptionsShown() {
         Settings().iPro = 0;
         TwndSettings dialog;
@@ -343,8 +345,12 @@ private Q_SLOTS:
         auto* report = Find<QCheckBox>(&dialog, "chbAutoOpenReport");
         for (const char* name :
              {"chbAcknowledgement", "chbAutoOpenReport", "chbNotification", "edNotification",
-              "lbNotifCurr", "imgIAcknowledgement", "imgIAutoOpenReport", "imgINotification"})
+              "lbNotifCurr", "imgIAcknowledgement", "imgIAutoOpenReport", "imgINotification",
+              "chbDeliveryNotice", "imgIDeliveryNotice"})
             QVERIFY2(Find<QWidget>(&dialog, name)->isVisible(), name);
+        // Both windows tell when delivery is done, by default.
+        auto* delivered = Find<QCheckBox>(&dialog, "chbDeliveryNotice");
+        QVERIFY(delivered->isChecked() && delivered->isEnabled());
         QVERIFY(!Find<QWidget>(&dialog, "chbSavePhones")->isVisible());
         QVERIFY(ask->isChecked()); // a new installation asks
         QCOMPARE(Find<QLineEdit>(&dialog, "edNotification")->text(), "5");

@@ -4,10 +4,13 @@
 
 #include "addressbooks/bookdialogs/bookdialogs.h"
 #include "addressbooks/bookstore.h"
+#include "addressbooks/importcontacts.h"
+#include "addressbooks/importpreview/importpreview.h"
 #include "addressbooks/views/booksync.h"
 #include "addressbooks/views/bookviewkit.h"
 #include "core/accountstate.h"
 #include "core/errortexts.h"
+#include "core/handback.h"
 #include "core/settings.h"
 #include "core/veluralng.h"
 #include "service/actions/api3_deladdressbook.h"
@@ -17,6 +20,7 @@
 #include "widgets/busybar.h"
 #include "widgets/checkgrid.h"
 #include "widgets/checkgridrecord.h"
+#include "widgets/droptarget.h"
 #include "widgets/linklabel.h"
 #include "widgets/statusline.h"
 #include "widgets/translateform.h"
@@ -163,6 +167,7 @@ TfrmAddressBook::TfrmAddressBook(QWidget* parent) : TEmbeddedView(parent) {
     connect(vstPhoneBooks, &QAbstractItemView::doubleClicked, this,
             [this](const QModelIndex& index) { OpenPhoneList(vstPhoneBooks->recordAt(index)); });
     vstPhoneBooks->viewport()->installEventFilter(this);
+    TDropTarget::Install(vstPhoneBooks, [this](const QString& path) { ImportAsBook(path); }, {});
     vstPhoneBooks->setFooter(lblFooter, [this] {
         UpdateButtons();
         return FooterText();
@@ -282,6 +287,48 @@ void TfrmAddressBook::AddBook() {
                         BookTime(QDateTime::currentDateTimeUtc())});
     vstPhoneBooks->setFocusedRecord(record);
     Account().Changed(TAccount::TData::Books);
+}
+
+void TfrmAddressBook::ImportAsBook(const QString& path) {
+    if (m_busy->busy())
+        return;
+    TImportContacts contacts;
+    if (!TfrmImportPreview::Run(this, path, ChooseImportKind(path, 1), &contacts))
+        return;
+    // Named after the file; a name that is taken or refused gets the time instead.
+    QString name = SanitizeBookName(QFileInfo(path).completeBaseName()).trimmed();
+    if (name.isEmpty() || NameTaken(name, -1) || !CheckBookName(name).isEmpty() ||
+        QFileInfo::exists(BookFilePath(m_strLogin, name)))
+        name = NewBookName();
+    const QString file = BookFilePath(m_strLogin, name);
+    const QString cannotWrite =
+        LangString(QStringLiteral("PhoneBook"), QStringLiteral("ErrWriteFile"),
+                   QStringLiteral("Cannot write the file %s."))
+            .replace(QStringLiteral("%s"), file);
+    if (!CreateBook(m_strLogin, name)) {
+        QMessageBox::warning(this, GetWinTitle(), cannotWrite);
+        return;
+    }
+    SetBusy(true);
+    const qsizetype count = contacts.rows.size();
+    const QString told = ImportResultText(count, contacts);
+    RunLongJob(
+        this, [file, rows = std::move(contacts.rows)] { return WriteBookLines(file, rows); },
+        [this, name, count, told, cannotWrite](bool written) {
+            SetBusy(false);
+            if (!written) {
+                // No half-made book is left behind to look imported.
+                DeleteBook(m_strLogin, name);
+                QMessageBox::warning(this, GetWinTitle(), cannotWrite);
+                return;
+            }
+            const int record =
+                m_rows->addRow({kLocalId, name, QString(), QString::number(count),
+                                QStringLiteral("0"), BookTime(QDateTime::currentDateTimeUtc())});
+            vstPhoneBooks->setFocusedRecord(record);
+            Account().Changed(TAccount::TData::Books);
+            pnlError->ShowNotice(told);
+        });
 }
 
 void TfrmAddressBook::ChangeBook(int record) {

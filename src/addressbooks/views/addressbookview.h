@@ -59,6 +59,8 @@ private:
     void AddLocalBooks();
     void ShowOnline(const TResult<TPhoneBookList>& result);
     void AddBook();
+    // A list file through the import preview into a new local book.
+    void ImportAsBook(const QString& path);
     void ChangeBook(int record);
     void respEdit(const TResult<bool>& result);
     void RemoveChecked(bool ask);

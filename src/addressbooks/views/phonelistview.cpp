@@ -6,6 +6,7 @@
 #include "addressbooks/bookdialogs/bookdialogs.h"
 #include "addressbooks/booksource.h"
 #include "addressbooks/bookstore.h"
+#include "addressbooks/importpreview/importpreview.h"
 #include "addressbooks/importpreview/listfiledialog.h"
 #include "addressbooks/views/bookviewkit.h"
 #include "core/accountstate.h"
@@ -16,6 +17,7 @@
 #include "widgets/busybar.h"
 #include "widgets/checkgrid.h"
 #include "widgets/checkgridrecord.h"
+#include "widgets/droptarget.h"
 #include "widgets/linklabel.h"
 #include "widgets/statusline.h"
 #include "widgets/translateform.h"
@@ -105,6 +107,11 @@ TfrmPhoneList::TfrmPhoneList(QWidget* parent) : TEmbeddedView(parent) {
                                QAbstractItemView::EditKeyPressed);
     vstPhones->viewport()->installEventFilter(this);
     vstPhones->setFooter(lblFooter, [this] { return FooterText(); });
+    // A dropped list file goes the way of the add dialog's "From file", dropped
+    // text the way of its "From clipboard".
+    TDropTarget::Install(
+        vstPhones, [this](const QString& path) { ImportFile(path); },
+        [this](const QString& text) { AddPhoneLists(ReadPhonesFromCsvText(text), {}); });
 }
 
 TfrmPhoneList::~TfrmPhoneList() = default;
@@ -576,6 +583,14 @@ void TfrmPhoneList::SendToChecked() {
         phones += phone + QStringLiteral("\r\n");
     if (!phones.isEmpty())
         Q_EMIT sendToPhones(phones);
+}
+
+void TfrmPhoneList::ImportFile(const QString& path) {
+    if (busy() || m_unreadable)
+        return;
+    TImportContacts contacts;
+    if (TfrmImportPreview::Run(this, path, ChooseImportKind(path, 1), &contacts, ImportTarget()))
+        AddContacts(contacts);
 }
 
 void TfrmPhoneList::OpenAddPhones() {

@@ -61,6 +61,8 @@ public:
     bool ExportTo(const QString& path, int filterIndex);
     // Opens the add-phones dialog.
     void OpenAddPhones();
+    // A list file through the import preview into the book shown.
+    void ImportFile(const QString& path);
     bool busy() const;
 
     TPhoneList lstPhones;

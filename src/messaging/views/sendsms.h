@@ -59,6 +59,9 @@ public:
 Q_SIGNALS:
     // A mailing went out: the account's balance changed.
     void NeedAccountInfo();
+    // The campaigns a send made, with the name each part has here (a book's,
+    // or the count of the loose numbers); also when the send stopped part way.
+    void campaignsSent(const QStringList& ids, const QStringList& names);
     // "Why?" on a wrong login: the account settings should open.
     void NeedAccountSettings();
 

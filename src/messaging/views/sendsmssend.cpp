@@ -167,6 +167,14 @@ void TfrmSendSMS::ShowProgress(int number, int total) {
 
 void TfrmSendSMS::MailingFinished(const TMailingOutcome& outcome) {
     SetSending(false);
+    if (!outcome.sent.isEmpty()) {
+        QStringList ids, names;
+        for (const TSentPart& part : outcome.sent) {
+            ids << part.campaignId;
+            names << PartName(part.bookId);
+        }
+        Q_EMIT campaignsSent(ids, names);
+    }
     if (outcome.complete) {
         lbSent->setText(WentOutLine(outcome.at));
         lbSent->show();

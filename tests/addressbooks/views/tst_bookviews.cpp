@@ -40,12 +40,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThreadPool>
 #include <QTimer>
+#include <QUrl>
 
 #include <ctime>
 #include <functional>
@@ -171,6 +173,23 @@ QStringList StoredRows(const QString& bookId) {
     if (!ParsePhoneList(answer.toUtf8(), lines, ids, false).ok)
         return {QStringLiteral("not read: %1").arg(answer)};
     return lines;
+}
+
+// Drags data over the widget and drops it there; false when the drag was refused.
+bool Drop(QWidget* widget, const QMimeData& data) {
+    QDragEnterEvent enter({5, 5}, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &enter);
+    if (!enter.isAccepted())
+        return false;
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &drop);
+    return true;
+}
+
+bool DropFile(QWidget* widget, const QString& path) {
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(path)});
+    return Drop(widget, data);
 }
 
 } // namespace
@@ -831,6 +850,62 @@ private Q_SLOTS:
         }
         QVERIFY(QFile::exists(BookFilePath(kLogin, "Quiet")));
         QVERIFY(QFile::exists(BookFilePath(kLogin, "Fresh")));
+    }
+
+    // A list file dropped on a book's phones goes through the preview into
+    // that book, with the book's phones as repeats; dropped text is added as a
+    // paste would be.
+    void dropsOnPhoneList() {
+        QTemporaryDir dir;
+        const QString csv = dir.filePath("visitors.csv");
+        QVERIFY(
+            WriteTextLines(csv, {"Phone;Name", "380671110201;Ann", "380671112233;Bob", "bad;Cy"}));
+        WriteBook("Local", {"380671112233;Ann;"});
+        TfrmPhoneList view;
+        OpenBook(view, "0", "Local");
+        QWidget* grid = view.findChild<TCheckGrid*>("vstPhones")->viewport();
+        {
+            TBoxWatch boxes;
+            TakePreview();
+            QVERIFY(DropFile(grid, csv));
+            QTRY_COMPARE(boxes.texts, QStringList{"Added 1, repeats 1, invalid 1\nInvalid "
+                                                  "numbers in lines: 4 (bad)"});
+        }
+        QMimeData text;
+        text.setText("380671110202\n380671110201\n");
+        QVERIFY(Drop(grid, text));
+        QTRY_VERIFY(!view.busy());
+        QCOMPARE(ReadBookLines(BookFilePath(kLogin, "Local")),
+                 QStringList({"380671112233;Ann;", "380671110201;Ann;", "380671110202;;"}));
+    }
+
+    // A list file dropped on the books becomes a new local book named after
+    // the file, or after the time when that name is taken.
+    void dropOnBooks() {
+        ClearBookFolder();
+        QTemporaryDir dir;
+        const QString csv = dir.filePath("Fair visitors.csv");
+        QVERIFY(WriteTextLines(csv, {"380671110301;Ann", "380671110302;Bob"}));
+        TfrmAddressBook view;
+        LoadBooks(view);
+        QWidget* grid = view.findChild<TCheckGrid*>("vstPhoneBooks")->viewport();
+        for (int drop = 0; drop < 2; ++drop) {
+            TakePreview();
+            QVERIFY(DropFile(grid, csv));
+            QTRY_COMPARE(ListLocalBooks(kLogin).size(), drop + 1);
+            QTRY_VERIFY(!Busy(&view));
+        }
+        QCOMPARE(Status(&view), "Added 2, repeats 0, invalid 0");
+        const QStringList names = ListLocalBooks(kLogin);
+        QCOMPARE(names.first(), "Fair visitors");
+        QVERIFY(names.last() != names.first());
+        for (const QString& name : names) {
+            QCOMPARE(ReadBookLines(BookFilePath(kLogin, name)),
+                     QStringList({"380671110301;Ann", "380671110302;Bob"}));
+            const qsizetype row = view.lstPnoneBook.Names.indexOf(name);
+            QVERIFY(row >= 0);
+            QCOMPARE(view.lstPnoneBook.PhoneCount.at(row), "2");
+        }
     }
 
     // The add-phones dialog: typed (filtered as typed), from an xlsx through
