@@ -325,8 +325,7 @@ void TBookSource::Remove(std::vector<int> records, const TPhoneList& rows,
             [this](const TBookChange& change) { Q_EMIT removed(change); });
         return;
     }
-    // Each id with its record, numbered as now: an answered chunk's rows are
-    // found through what went before them, not by a search of every row.
+    // Each id with its record: an answered chunk hands back its own records.
     QStringList ids;
     auto numbered = std::make_shared<std::vector<int>>();
     for (const int record : records) {
@@ -336,14 +335,13 @@ void TBookSource::Remove(std::vector<int> records, const TPhoneList& rows,
             numbered->push_back(record);
         }
     }
-    auto gone = std::make_shared<TGoneBefore>(rows.Count());
     SendChunks(
         Steps(ids.size()),
-        [this, ids, numbered, gone, token = m_change](int index, std::function<void(bool)> next) {
+        [this, ids, numbered, token = m_change](int index, std::function<void(bool)> next) {
             const qsizetype first = qsizetype(index) * s_chunk;
             const QStringList chunk = ids.mid(first, s_chunk);
             m_session.Call<bool>(this, DelPhoneFromAddressBookGroupAction(m_id, chunk),
-                                 [this, numbered, gone, token, first, size = chunk.size(),
+                                 [this, numbered, token, first, size = chunk.size(),
                                   next](const TResult<bool>& result) {
                                      TBookChange change;
                                      // "false" leaves the phones on the service: their rows stay.
@@ -352,9 +350,8 @@ void TBookSource::Remove(std::vector<int> records, const TPhoneList& rows,
                                      if (change.taken) {
                                          // Only the phones of this request are gone from the
                                          // service.
-                                         change.removed = gone->Take(
-                                             std::vector<int>(numbered->cbegin() + first,
-                                                              numbered->cbegin() + first + size));
+                                         change.removed.assign(numbered->cbegin() + first,
+                                                               numbered->cbegin() + first + size);
                                      } else {
                                          change.code = result.ok ? kRefusedNoCode : result.code;
                                          change.text = result.serviceText;

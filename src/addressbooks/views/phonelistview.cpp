@@ -110,7 +110,7 @@ TfrmPhoneList::TfrmPhoneList(QWidget* parent) : TEmbeddedView(parent) {
 TfrmPhoneList::~TfrmPhoneList() = default;
 
 bool TfrmPhoneList::busy() const {
-    return m_loading || m_source->changing() || pnlBulk->running();
+    return m_loading || m_source->changing() || pnlBulk->running() || m_compacting;
 }
 
 void TfrmPhoneList::ShowBook(const QString& id, const QString& name) {
@@ -149,6 +149,10 @@ void TfrmPhoneList::Start() {
 
 void TfrmPhoneList::ClearList(bool) {
     m_source->Drop();
+    m_compaction.Drop();
+    m_compacting = false;
+    m_restRows.reset();
+    m_restExtra.reset();
     m_loading = false;
     m_loadDue.reset();
     m_rows->clear();
@@ -200,7 +204,7 @@ void TfrmPhoneList::SetBusy(bool busy) {
 
 void TfrmPhoneList::Load(bool addedMessageDue) {
     // The book is read once the work on it is done: a write may be under way.
-    if (m_source->changing()) {
+    if (m_source->changing() || m_compacting) {
         m_loadDue = addedMessageDue;
         return;
     }
@@ -257,6 +261,16 @@ void TfrmPhoneList::Changing() {
 
 void TfrmPhoneList::ChangeDone() {
     pnlBulk->End();
+    if (!m_loadDue && vstPhones->gridModel()->goneCount() > 0) {
+        Compact();
+        return;
+    }
+    m_restRows.reset();
+    m_restExtra.reset();
+    ChangeOver();
+}
+
+void TfrmPhoneList::ChangeOver() {
     Account().Changed(TAccount::TData::Books);
     if (!busy())
         SetBusy(false);
@@ -318,15 +332,59 @@ void TfrmPhoneList::ShowRemoved(const TBookChange& change) {
     if (change.rows) {
         if (m_loadDue)
             return;
-        // The model reads the lists in place: swapped, not copied.
-        TakeFurther(*change.extra);
-        std::swap(lstPhones, *change.rows);
+        // A local book's rows went at once; its rest goes in with the compaction.
+        m_restRows = change.rows;
+        m_restExtra = change.extra;
         m_exceptions = change.exceptions;
-        vstPhones->gridModel()->recordsRemoved(change.removed);
     } else {
-        RemoveRecords(change.removed);
+        HideRemoved(change.removed);
     }
     ShowOutcome(change);
+}
+
+void TfrmPhoneList::HideRemoved(const std::vector<int>& records) {
+    TCheckGridModel* model = vstPhones->gridModel();
+    for (const int record : records)
+        m_exceptions -=
+            int(!model->isGone(record) && lstPhones.Status.at(record) == QLatin1StringView("1"));
+    model->recordsGone(records);
+}
+
+void TfrmPhoneList::Compact() {
+    struct TCompacted {
+        std::shared_ptr<TPhoneList> rows;
+        std::shared_ptr<TBookColumns> extra;
+        QStringList variables;
+        TCheckGridModel::TCompaction grid;
+    };
+    auto job = std::make_shared<TCompacted>();
+    job->grid = vstPhones->gridModel()->compaction();
+    // Shared copies: the worker's writes detach them, the grid reads these meanwhile.
+    const bool made = m_restRows != nullptr;
+    job->rows = made ? std::exchange(m_restRows, nullptr) : std::make_shared<TPhoneList>(lstPhones);
+    job->extra =
+        made ? std::exchange(m_restExtra, nullptr) : std::make_shared<TBookColumns>(m_extra);
+    job->variables = m_variables;
+    m_compacting = true;
+    RunLatestLongJob(
+        this, m_compaction,
+        [job, made] {
+            job->grid.Run();
+            if (!made)
+                DropMarkedRows(*job->rows, *job->extra, job->grid.gone);
+            DropMarked(job->variables, job->grid.gone);
+            return job;
+        },
+        [this](std::shared_ptr<TCompacted> done) {
+            m_compacting = false;
+            // The lists and the grid change in one step.
+            std::swap(lstPhones, *done->rows);
+            TakeFurther(*done->extra);
+            std::swap(m_variables, done->variables);
+            vstPhones->gridModel()->applyCompaction(std::move(done->grid));
+            FreeOnPool(*done);
+            ChangeOver();
+        });
 }
 
 void TfrmPhoneList::RemoveRecords(const std::vector<int>& records) {
@@ -521,6 +579,10 @@ void TfrmPhoneList::Remove(std::vector<int> records) {
     if (!Writable())
         return;
     Changing();
+    // A local removal is shown at once (a failed write keeps it, as any change);
+    // an online one chunk by chunk, as the service takes them.
+    if (!m_source->online())
+        HideRemoved(records);
     m_source->Remove(std::move(records), lstPhones, m_extra);
 }
 

@@ -98,6 +98,7 @@ private:
     // load asked for meanwhile follows.
     void Changing();
     void ChangeDone();
+    void ChangeOver();
     // A change's error, or a clear line.
     void ShowOutcome(const TBookChange& change);
     void ShowAddedRows(const TBookChange& change);
@@ -107,6 +108,11 @@ private:
     void Edit(int record, const QString& phone, const QString& variables);
     void Remove(std::vector<int> records);
     void RemoveRecords(const std::vector<int>& records);
+    // Rows of a removal under way leave the grid at once and the lists at its
+    // end, in one step made on a worker (Compact): a removal answered in
+    // chunks costs each chunk its own size.
+    void HideRemoved(const std::vector<int>& records);
+    void Compact();
     void AppendEmptyRow();
     // A row as the book took it: its phone and its variables' values.
     void ShowEdited(int record, const QString& phone, const QString& variables);
@@ -140,6 +146,12 @@ private:
     bool m_unreadable = false; // the local book's file could not be read
     // A load asked for while a change had the rows (its "added" message due).
     std::optional<bool> m_loadDue;
+    // A local removal's rest of the rows, made by the book source, which the
+    // compaction takes as the lists; and the compaction under way.
+    std::shared_ptr<TPhoneList> m_restRows;
+    std::shared_ptr<TBookColumns> m_restExtra;
+    TLatestOnly m_compaction;
+    bool m_compacting = false;
     QStringList m_slPhonesForAdd;
     QString m_sReasonForAdd;
 
