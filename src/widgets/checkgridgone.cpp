@@ -12,6 +12,9 @@ void TCheckGridModel::recordsGone(const std::vector<int>& records) {
         m_gone.assign(m_checked.size(), 0);
     rowOf(0); // the places in m_rows, made once for the whole removal
     beginResetModel();
+    // Many at once (a local book's removal) make the tree anew in one pass
+    // rather than a step of log n each.
+    const bool many = records.size() > m_rows.size() / 16;
     for (const int record : records) {
         if (isGone(record))
             continue;
@@ -19,9 +22,11 @@ void TCheckGridModel::recordsGone(const std::vector<int>& records) {
         m_gone[size_t(record)] = 1;
         ++m_goneCount;
         const int position = m_rowOf[size_t(record)];
-        if (position >= 0)
+        if (position >= 0 && !many)
             MarkGonePosition(size_t(position));
     }
+    if (many)
+        RebuildGoneRows();
     ++m_layout;
     endResetModel();
     Q_EMIT countsChanged();

@@ -344,9 +344,11 @@ void TfrmPhoneList::ShowRemoved(const TBookChange& change) {
 
 void TfrmPhoneList::HideRemoved(const std::vector<int>& records) {
     TCheckGridModel* model = vstPhones->gridModel();
-    for (const int record : records)
-        m_exceptions -=
-            int(!model->isGone(record) && lstPhones.Status.at(record) == QLatin1StringView("1"));
+    // A local book's rest is counted on the worker that makes it.
+    if (m_source->online())
+        for (const int record : records)
+            m_exceptions -= int(!model->isGone(record) &&
+                                lstPhones.Status.at(record) == QLatin1StringView("1"));
     model->recordsGone(records);
 }
 
