@@ -494,7 +494,7 @@ void TfrmPhoneList::CellEdited(TCheckGridEdit& edit) {
 void TfrmPhoneList::EditClosed(int record, int) {
     // A new row left without a phone goes away.
     if (record >= 0 && record < lstPhones.Count() && lstPhones.IDs.at(record) == kZero &&
-        lstPhones.Phones.at(record).trimmed().isEmpty() && !m_source->changing())
+        lstPhones.Phones.at(record).trimmed().isEmpty() && !m_source->changing() && !m_compacting)
         RemoveRecords({record});
 }
 
