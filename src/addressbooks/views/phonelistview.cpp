@@ -151,8 +151,6 @@ void TfrmPhoneList::ClearList(bool) {
     m_source->Drop();
     m_compaction.Drop();
     m_compacting = false;
-    m_restRows.reset();
-    m_restExtra.reset();
     m_loading = false;
     m_loadDue.reset();
     m_rows->clear();
@@ -265,8 +263,6 @@ void TfrmPhoneList::ChangeDone() {
         Compact();
         return;
     }
-    m_restRows.reset();
-    m_restExtra.reset();
     ChangeOver();
 }
 
@@ -332,10 +328,12 @@ void TfrmPhoneList::ShowRemoved(const TBookChange& change) {
     if (change.rows) {
         if (m_loadDue)
             return;
-        // A local book's rows went at once; its rest goes in with the compaction.
-        m_restRows = change.rows;
-        m_restExtra = change.extra;
+        // The rest, made on a worker in one pass, swapped in (the model reads
+        // the lists in place).
+        TakeFurther(*change.extra);
+        std::swap(lstPhones, *change.rows);
         m_exceptions = change.exceptions;
+        vstPhones->gridModel()->recordsRemoved(change.removed);
     } else {
         HideRemoved(change.removed);
     }
@@ -344,11 +342,9 @@ void TfrmPhoneList::ShowRemoved(const TBookChange& change) {
 
 void TfrmPhoneList::HideRemoved(const std::vector<int>& records) {
     TCheckGridModel* model = vstPhones->gridModel();
-    // A local book's rest is counted on the worker that makes it.
-    if (m_source->online())
-        for (const int record : records)
-            m_exceptions -= int(!model->isGone(record) &&
-                                lstPhones.Status.at(record) == QLatin1StringView("1"));
+    for (const int record : records)
+        m_exceptions -=
+            int(!model->isGone(record) && lstPhones.Status.at(record) == QLatin1StringView("1"));
     model->recordsGone(records);
 }
 
@@ -362,18 +358,15 @@ void TfrmPhoneList::Compact() {
     auto job = std::make_shared<TCompacted>();
     job->grid = vstPhones->gridModel()->compaction();
     // Shared copies: the worker's writes detach them, the grid reads these meanwhile.
-    const bool made = m_restRows != nullptr;
-    job->rows = made ? std::exchange(m_restRows, nullptr) : std::make_shared<TPhoneList>(lstPhones);
-    job->extra =
-        made ? std::exchange(m_restExtra, nullptr) : std::make_shared<TBookColumns>(m_extra);
+    job->rows = std::make_shared<TPhoneList>(lstPhones);
+    job->extra = std::make_shared<TBookColumns>(m_extra);
     job->variables = m_variables;
     m_compacting = true;
     RunLatestLongJob(
         this, m_compaction,
-        [job, made] {
+        [job] {
             job->grid.Run();
-            if (!made)
-                DropMarkedRows(*job->rows, *job->extra, job->grid.gone);
+            DropMarkedRows(*job->rows, *job->extra, job->grid.gone);
             DropMarked(job->variables, job->grid.gone);
             return job;
         },
@@ -384,7 +377,8 @@ void TfrmPhoneList::Compact() {
             TakeFurther(*done->extra);
             std::swap(m_variables, done->variables);
             vstPhones->gridModel()->applyCompaction(std::move(done->grid));
-            FreeOnPool(*done);
+            // The rows swapped out are freed off the painter's pool too.
+            LongJobPool()->start([old = std::make_shared<TCompacted>(std::move(*done))] {});
             ChangeOver();
         });
 }
@@ -581,10 +575,6 @@ void TfrmPhoneList::Remove(std::vector<int> records) {
     if (!Writable())
         return;
     Changing();
-    // A local removal is shown at once (a failed write keeps it, as any change);
-    // an online one chunk by chunk, as the service takes them.
-    if (!m_source->online())
-        HideRemoved(records);
     m_source->Remove(std::move(records), lstPhones, m_extra);
 }
 

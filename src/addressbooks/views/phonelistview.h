@@ -108,9 +108,9 @@ private:
     void Edit(int record, const QString& phone, const QString& variables);
     void Remove(std::vector<int> records);
     void RemoveRecords(const std::vector<int>& records);
-    // Rows of a removal under way leave the grid at once and the lists at its
-    // end, in one step made on a worker (Compact): a removal answered in
-    // chunks costs each chunk its own size.
+    // Rows of an online removal leave the grid as each chunk is answered and
+    // the lists at its end, in one step made on a worker (Compact): a chunk
+    // costs its own size. (A local removal's rest is made whole on a worker.)
     void HideRemoved(const std::vector<int>& records);
     void Compact();
     void AppendEmptyRow();
@@ -146,10 +146,7 @@ private:
     bool m_unreadable = false; // the local book's file could not be read
     // A load asked for while a change had the rows (its "added" message due).
     std::optional<bool> m_loadDue;
-    // A local removal's rest of the rows, made by the book source, which the
-    // compaction takes as the lists; and the compaction under way.
-    std::shared_ptr<TPhoneList> m_restRows;
-    std::shared_ptr<TBookColumns> m_restExtra;
+    // The compaction after an online removal (see HideRemoved).
     TLatestOnly m_compaction;
     bool m_compacting = false;
     QStringList m_slPhonesForAdd;
