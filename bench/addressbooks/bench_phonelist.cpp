@@ -1,5 +1,6 @@
 // Not a test: run by hand (Release build), offscreen. The phone list view and
-// the exceptions view with N phones (default 1,000,000) against a
+// the exceptions view with N phones (default 1,000,000, then 2,000,000; the
+// sizes may be given) against a
 // velura-sandbox process: for an online book, a local book and the account's
 // exceptions, each step a user takes at that size (open, filter keystroke by
 // keystroke, add N phones, save an edit, remove the checked rows). Each step
@@ -11,7 +12,7 @@
 // and the exceptions are seeded by a child run of this program, so the
 // seeding is not counted to the client. The exceptions take
 // one request per phone: their add and removal run a few hundred requests,
-// then Cancel.
+// then Cancel. Past the first size, each step's growth from the first.
 #include "addressbooks/bookstore.h"
 #include "addressbooks/views/exceptionsview.h"
 #include "addressbooks/views/phonelistview.h"
@@ -124,9 +125,14 @@ TFigure Step(const std::function<void()>& start, const std::function<bool()>& do
     return figure;
 }
 
+// Every step's figure at each size, in order, for the growth.
+QList<QPair<QString, TFigure>> g_figures;
+
 // The note is read once the step is done.
 void Print(const char* view, const char* step, const TFigure& figure,
            const std::function<QString()>& note = {}) {
+    g_figures.append(
+        {QStringLiteral("%1 %2").arg(QLatin1StringView(view), QLatin1StringView(step)), figure});
     std::printf("%-11s %-34s %9.0f ms %7.1f ms stall %5lld ms UI work %6ld MB peak %8.0f ms "
                 "sandbox CPU  %s\n",
                 view, step, figure.ms, figure.stallMs, static_cast<long long>(figure.uiWorkMs),
@@ -308,6 +314,8 @@ void PhoneListSteps(TfrmPhoneList& view, const QString& id, const QString& name,
 
 } // namespace
 
+int RunAt(qint64 count, const QTemporaryDir& home);
+
 int main(int argc, char* argv[]) {
     if (argc == 4 && QByteArray(argv[1]) == "--seed") {
         QCoreApplication app(argc, argv);
@@ -319,9 +327,35 @@ int main(int argc, char* argv[]) {
     qputenv("APPDATA", home.path().toUtf8());
     qputenv("XDG_CONFIG_HOME", home.filePath("config").toUtf8());
     TUiWorkApplication app(argc, argv);
-    const qint64 count = argc > 1 ? QByteArray(argv[1]).toLongLong() : 1000000;
+    QList<qint64> counts;
+    for (int i = 1; i < argc; ++i)
+        counts.append(QByteArray(argv[i]).toLongLong());
+    if (counts.isEmpty())
+        counts = {1000000, 2000000};
+    QList<QList<QPair<QString, TFigure>>> sizes;
+    for (const qint64 count : std::as_const(counts)) {
+        g_figures.clear();
+        if (RunAt(count, home) != 0)
+            return 1;
+        sizes.append(g_figures);
+    }
+    for (qsizetype i = 1; i < sizes.size(); ++i) {
+        std::printf("growth from N = %lld to N = %lld (time, stall, UI work)\n",
+                    static_cast<long long>(counts.first()), static_cast<long long>(counts.at(i)));
+        const auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
+        for (qsizetype step = 0; step < sizes.first().size() && step < sizes.at(i).size(); ++step) {
+            const TFigure& from = sizes.first().at(step).second;
+            const TFigure& to = sizes.at(i).at(step).second;
+            std::printf("%-46s %5.2fx %5.2fx %5.2fx\n", qPrintable(sizes.first().at(step).first),
+                        ratio(to.ms, from.ms), ratio(to.stallMs, from.stallMs),
+                        ratio(double(to.uiWorkMs), double(from.uiWorkMs)));
+        }
+    }
+    return 0;
+}
 
-    const QString dbPath = home.filePath("sandbox.sqlite");
+int RunAt(qint64 count, const QTemporaryDir& home) {
+    const QString dbPath = home.filePath(QStringLiteral("sandbox-%1.sqlite").arg(count));
     QProcess seeder;
     seeder.start(QCoreApplication::applicationFilePath(),
                  {"--seed", dbPath, QString::number(count)});

@@ -1,8 +1,9 @@
 // The check grid with N rows (default 1,000,000), offscreen: fill, sort by each
-// kind of column, filter keystrokes, check all, scrolling. Every step runs on
-// the UI thread and ends with the grid painted, so its time is the stall the
-// user would see; a sort also prints when its rows were sorted. Also the peak memory before and
-// after the grid holds the rows.
+// kind of column, filter keystrokes, check all, scrolling, a removal in chunks
+// and its compaction. Every step runs on the UI thread and ends with the grid
+// painted, so its time is the stall the user would see; a sort also prints when
+// its rows were sorted. Also the peak memory before and after the grid holds
+// the rows.
 #include "widgets/checkgrid.h"
 
 #include <QApplication>
@@ -150,6 +151,40 @@ int main(int argc, char* argv[]) {
         scroll = std::max(scroll, Step(grid, [&] { bar->setValue(value); }));
     }
     report("scroll, longest of 400 steps", scroll);
+
+    // A removal answered in chunks of 5,000 (a phone list's online removal):
+    // every other record goes chunk by chunk, with the grid sorted and every
+    // row checked; then the compaction, whose own work a worker does.
+    model->setAllChecked(true);
+    std::vector<int> gone;
+    for (int record = 0; record < count; record += 2)
+        gone.push_back(record);
+    double chunk = 0, chunks = 0;
+    for (size_t first = 0; first < gone.size(); first += 5000) {
+        const std::vector<int> part(gone.begin() + qsizetype(first),
+                                    gone.begin() + qsizetype(std::min(first + 5000, gone.size())));
+        const double ms = Step(grid, [&] { model->recordsGone(part); });
+        chunk = std::max(chunk, ms);
+        chunks += ms;
+    }
+    report("remove every other row, longest chunk", chunk);
+    std::printf("  all %zu chunks %.0f ms\n", (gone.size() + 4999) / 5000, chunks);
+    TCheckGridModel::TCompaction compaction;
+    report("compaction taken", Step(grid, [&] { compaction = model->compaction(); }));
+    QElapsedTimer worker;
+    worker.start();
+    compaction.Run();
+    for (QStringList* list : {&phones, &names, &counts, &dates}) {
+        QStringList kept;
+        kept.reserve(list->size() - qsizetype(gone.size()));
+        for (qsizetype record = 0; record < list->size(); ++record)
+            if (!compaction.gone[size_t(record)])
+                kept.append(std::move((*list)[record]));
+        *list = std::move(kept);
+    }
+    std::printf("  compaction on a worker %.0f ms\n", worker.nsecsElapsed() / 1e6);
+    report("compaction applied",
+           Step(grid, [&] { model->applyCompaction(std::move(compaction)); }));
 
     std::printf("%-36s %9.1f ms\n", "longest filter keystroke", keystroke);
     std::printf("%-36s %9.1f ms\n", "longest stall of the UI thread", longest);

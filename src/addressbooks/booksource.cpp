@@ -325,45 +325,57 @@ void TBookSource::Remove(std::vector<int> records, const TPhoneList& rows,
             [this](const TBookChange& change) { Q_EMIT removed(change); });
         return;
     }
-    // Each id with its record, numbered as now: an answered chunk's rows are
-    // found through what went before them, not by a search of every row.
-    QStringList ids;
-    auto numbered = std::make_shared<std::vector<int>>();
-    for (const int record : records) {
-        const QString& id = rows.IDs.at(record);
-        if (!id.isEmpty() && id != kZero) {
-            ids.append(id);
-            numbered->push_back(record);
-        }
-    }
-    auto gone = std::make_shared<TGoneBefore>(rows.Count());
-    SendChunks(
-        Steps(ids.size()),
-        [this, ids, numbered, gone, token = m_change](int index, std::function<void(bool)> next) {
-            const qsizetype first = qsizetype(index) * s_chunk;
-            const QStringList chunk = ids.mid(first, s_chunk);
-            m_session.Call<bool>(this, DelPhoneFromAddressBookGroupAction(m_id, chunk),
-                                 [this, numbered, gone, token, first, size = chunk.size(),
-                                  next](const TResult<bool>& result) {
-                                     TBookChange change;
-                                     // "false" leaves the phones on the service: their rows stay.
-                                     change.taken = result.ok && result.value;
-                                     change.shown = change.taken;
-                                     if (change.taken) {
-                                         // Only the phones of this request are gone from the
-                                         // service.
-                                         change.removed = gone->Take(
-                                             std::vector<int>(numbered->cbegin() + first,
-                                                              numbered->cbegin() + first + size));
-                                     } else {
-                                         change.code = result.ok ? kRefusedNoCode : result.code;
-                                         change.text = result.serviceText;
-                                     }
-                                     // A list cleared or loaded anew meanwhile holds other rows.
-                                     if (m_changes.IsLatest(token))
-                                         Q_EMIT removed(change);
-                                     next(change.taken);
-                                 });
+    // Each id with its record, gathered on a worker (a million of them would
+    // hold the window): an answered chunk hands back its own records.
+    struct TSending {
+        QStringList ids;
+        std::vector<int> records;
+    };
+    RunOnPool(
+        this,
+        [ids = rows.IDs, records = std::move(records)] {
+            auto sending = std::make_shared<TSending>();
+            for (const int record : records) {
+                const QString& id = ids.at(record);
+                if (!id.isEmpty() && id != kZero) {
+                    sending->ids.append(id);
+                    sending->records.push_back(record);
+                }
+            }
+            return sending;
         },
-        [this] { End(); });
+        [this, token = m_change](std::shared_ptr<TSending> sending) {
+            SendChunks(
+                Steps(sending->ids.size()),
+                [this, sending, token](int index, std::function<void(bool)> next) {
+                    const qsizetype first = qsizetype(index) * s_chunk;
+                    const QStringList chunk = sending->ids.mid(first, s_chunk);
+                    m_session.Call<bool>(this, DelPhoneFromAddressBookGroupAction(m_id, chunk),
+                                         [this, sending, token, first, size = chunk.size(),
+                                          next](const TResult<bool>& result) {
+                                             TBookChange change;
+                                             // "false" leaves the phones on the service: their rows
+                                             // stay.
+                                             change.taken = result.ok && result.value;
+                                             change.shown = change.taken;
+                                             if (change.taken) {
+                                                 // Only the phones of this request are gone from
+                                                 // the service.
+                                                 const auto begin =
+                                                     sending->records.cbegin() + first;
+                                                 change.removed.assign(begin, begin + size);
+                                             } else {
+                                                 change.code =
+                                                     result.ok ? kRefusedNoCode : result.code;
+                                                 change.text = result.serviceText;
+                                             }
+                                             // A list cleared or loaded anew meanwhile holds other
+                                             // rows.
+                                             if (m_changes.IsLatest(token))
+                                                 Q_EMIT removed(change);
+                                             next(change.taken);
+                                         });
+                },
+                [this] { End(); });
+        });
 }

@@ -17,7 +17,8 @@ struct TBookChange {
     std::shared_ptr<TPhoneList> rows;
     std::shared_ptr<TBookColumns> extra;
     int exceptions = 0;
-    // Records gone from the book, numbered as the view holds them now.
+    // Records gone from the book, numbered as the rows were when the change
+    // began: a view keeps every row's index until the change is over.
     std::vector<int> removed;
     qsizetype added = 0;   // phones the book took
     qsizetype repeats = 0; // phones left out as the book has them already
@@ -89,7 +90,7 @@ public:
               const TPhoneList& rows, const TBookColumns& extra);
     // Removes records (any order) from the book: a local book's rest is made
     // and written, an online book's phones are deleted chunk by chunk, each
-    // answered chunk handed back by removed. Ends with changeDone.
+    // answered chunk's records handed back by removed. Ends with changeDone.
     void Remove(std::vector<int> records, const TPhoneList& rows, const TBookColumns& extra);
     // Sends no further chunk; the one under way is still handed back.
     void Cancel() { m_cancel = true; }

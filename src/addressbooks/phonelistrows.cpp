@@ -195,26 +195,6 @@ void DropMarkedRows(TPhoneList& rows, TBookColumns& extra, const std::vector<qui
         DropMarked(column, removed);
 }
 
-// Record `record` now is its first index less the gone ones before it, counted
-// in a Fenwick tree (log n per record, whatever the size).
-std::vector<int> TGoneBefore::Take(const std::vector<int>& records) {
-    std::vector<int> now;
-    now.reserve(records.size());
-    for (const int record : records)
-        now.push_back(record - Before(record));
-    for (const int record : records)
-        for (size_t i = size_t(record) + 1; i < m_tree.size(); i += i & (~i + 1))
-            ++m_tree[i];
-    return now;
-}
-
-int TGoneBefore::Before(int record) const {
-    int gone = 0;
-    for (size_t i = size_t(record); i > 0; i -= i & (~i + 1))
-        gone += m_tree[i];
-    return gone;
-}
-
 void AppendBookRows(TPhoneList& rows, TBookColumns& extra, const QStringList& phones,
                     const QStringList& names, bool values) {
     TPhoneList added;

@@ -78,18 +78,3 @@ std::vector<quint8> Marked(qsizetype count, const std::vector<int>& records);
 void DropMarked(QStringList& list, const std::vector<quint8>& removed);
 // Drops the marked rows from each list of rows and from the further columns.
 void DropMarkedRows(TPhoneList& rows, TBookColumns& extra, const std::vector<quint8>& removed);
-
-// Records numbered as when a run of removals began, among which some are
-// gone since (an online removal answers chunk by chunk).
-class TGoneBefore {
-public:
-    explicit TGoneBefore(qsizetype count) : m_tree(size_t(count) + 1, 0) {}
-
-    // The indices now of `records` (first numbering), which then count as gone.
-    std::vector<int> Take(const std::vector<int>& records);
-
-private:
-    int Before(int record) const;
-
-    std::vector<int> m_tree;
-};

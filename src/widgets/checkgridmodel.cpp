@@ -223,6 +223,8 @@ void TCheckGridModel::setRecordCount(int count) {
     std::iota(m_order.begin(), m_order.end(), 0);
     m_checked.assign(size_t(count), 0);
     m_checkedCount = 0;
+    m_gone.clear();
+    m_goneCount = 0;
     m_sortColumn = -1;
     DropKeys();
     ++m_records;
@@ -252,11 +254,14 @@ void TCheckGridModel::recordsAppended(int count) {
     m_checked.resize(m_checked.size() + size_t(count), 0);
     if (!m_filter.isEmpty())
         m_hidden.resize(m_checked.size(), 0);
+    if (!m_gone.empty())
+        m_gone.resize(m_checked.size(), 0);
     for (int record = first; record < first + count; ++record) {
         m_order.push_back(record);
         m_rows.push_back(record);
     }
     RowsChanged();
+    RebuildGoneRows();
     m_sortColumn = -1;
     DropKeys();
     endInsertRows();
@@ -286,6 +291,8 @@ void TCheckGridModel::recordsRemoved(const std::vector<int>& records) {
     };
     compact(m_checked);
     compact(m_hidden);
+    compact(m_gone);
+    m_goneCount = int(std::count(m_gone.begin(), m_gone.end(), quint8(1)));
     auto remap = [&](std::vector<int>& list) {
         size_t kept = 0;
         for (const int record : list) {
@@ -299,6 +306,7 @@ void TCheckGridModel::recordsRemoved(const std::vector<int>& records) {
     if (m_keptRecord >= 0)
         m_keptRecord = newIndex[size_t(m_keptRecord)];
     RowsChanged();
+    RebuildGoneRows();
     m_checkedCount = int(std::count(m_checked.begin(), m_checked.end(), quint8(1)));
     m_visibleChecked = 0;
     for (const int record : m_rows)
@@ -330,19 +338,24 @@ int TCheckGridModel::rowOf(int record) const {
         for (size_t row = 0; row < m_rows.size(); ++row)
             m_rowOf[size_t(m_rows[row])] = int(row);
     }
-    return m_rowOf[size_t(record)];
+    const int position = m_rowOf[size_t(record)];
+    if (position < 0 || m_goneShown == 0)
+        return position;
+    return isGone(record) ? -1 : position - GoneBefore(size_t(position));
 }
 
 void TCheckGridModel::RowsChanged() {
     m_rowOf.clear();
+    ++m_layout;
 }
 
 // --- Check marks -----------------------------------------------------------------
 
 void TCheckGridModel::SetCheckedMark(int record, bool checked) {
     quint8& mark = m_checked[size_t(record)];
-    if (mark == quint8(checked))
+    if (mark == quint8(checked) || (checked && isGone(record)))
         return;
+    ++m_layout;
     mark = checked;
     const int delta = checked ? 1 : -1;
     m_checkedCount += delta;
@@ -395,7 +408,7 @@ std::vector<int> TCheckGridModel::checkedRecords(bool visibleOnly) const {
 Qt::CheckState TCheckGridModel::headerCheckState() const {
     if (m_visibleChecked == 0)
         return Qt::Unchecked;
-    return m_visibleChecked == int(m_rows.size()) ? Qt::Checked : Qt::PartiallyChecked;
+    return m_visibleChecked == rowCount() ? Qt::Checked : Qt::PartiallyChecked;
 }
 
 // --- Sorting and filtering -----------------------------------------------------------
@@ -541,13 +554,16 @@ TCheckGridModel::TFilterInput TCheckGridModel::FilterInput(bool narrowing) {
 
 void TCheckGridModel::ShowUnhidden() {
     RowsChanged();
-    if (m_hidden.empty()) {
+    m_goneRows.clear();
+    m_goneShown = 0;
+    if (m_hidden.empty() && m_gone.empty()) {
         m_rows = m_order;
     } else {
         m_rows.clear();
         for (const int record : m_order) {
-            if (!m_hidden[size_t(record)])
-                m_rows.push_back(record);
+            if ((!m_hidden.empty() && m_hidden[size_t(record)]) || isGone(record))
+                continue;
+            m_rows.push_back(record);
         }
     }
     m_visibleChecked = 0;
@@ -622,7 +638,7 @@ double TCheckGridModel::sum(int column, bool checkedOnly) const {
     const std::vector<double>& keys = Numbers(column);
     double total = 0;
     for (size_t record = 0; record < keys.size(); ++record) {
-        if (keys[record] != kNoKey && (!checkedOnly || m_checked[record]))
+        if (keys[record] != kNoKey && (!checkedOnly || m_checked[record]) && !isGone(int(record)))
             total += keys[record];
     }
     return total;
@@ -631,7 +647,7 @@ double TCheckGridModel::sum(int column, bool checkedOnly) const {
 // --- QAbstractItemModel ------------------------------------------------------------------
 
 int TCheckGridModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : int(m_rows.size());
+    return parent.isValid() ? 0 : int(m_rows.size()) - m_goneShown;
 }
 
 int TCheckGridModel::columnCount(const QModelIndex& parent) const {
@@ -734,12 +750,15 @@ QModelIndexList TCheckGridModel::match(const QModelIndex& start, int role, const
     for (size_t record = 0; record < found.size(); ++record)
         found[record] = values ? values->at(qsizetype(record)).startsWith(text, cs)
                                : Text(int(record), column).startsWith(text, cs);
-    const int rows = rowCount();
-    const int span = flags & Qt::MatchWrap ? rows : rows - start.row();
-    for (int i = 0; i < span; ++i) {
-        const int row = (start.row() + i) % rows;
-        if (found[size_t(m_rows[size_t(row)])])
-            return {index(row, column)};
+    // Walked by place in m_rows: a gone record's place is skipped, not searched for.
+    const size_t places = m_rows.size();
+    const size_t first = Position(start.row());
+    const size_t span = flags & Qt::MatchWrap ? places : places - first;
+    for (size_t i = 0; i < span; ++i) {
+        const size_t place = (first + i) % places;
+        const int record = m_rows[place];
+        if (found[size_t(record)] && !isGone(record))
+            return {index(int(place) - (m_goneShown ? GoneBefore(place) : 0), column)};
     }
     return {};
 }

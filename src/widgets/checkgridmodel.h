@@ -79,9 +79,36 @@ public:
     // The texts of one record changed.
     void recordChanged(int record);
 
+    // --- Removal in two steps (checkgridgone.cpp) --------------------------------
+    // A removal answered in parts: each part's records are gone from the grid at
+    // once, in time of their number (their rows go, their check marks too), while
+    // the lists still hold them and every index stays. Sorting and filtering
+    // skip them. Gone records are taken out of the lists once, at the end: the
+    // model's share of it is a TCompaction, made here, run on a worker beside
+    // the lists' own (by its marks), and applied in the same step as they are.
+    void recordsGone(const std::vector<int>& records);
+    bool isGone(int record) const { return !m_gone.empty() && m_gone[size_t(record)]; }
+    int goneCount() const { return m_goneCount; }
+    struct TCompaction {
+        std::vector<quint8> gone; // per record: what the lists drop
+        std::vector<int> order;
+        std::vector<int> rows;
+        std::vector<quint8> checked;
+        std::vector<quint8> hidden;
+        // Made by Run: the inverse of rows, and each record's index after (-1 gone).
+        std::vector<int> rowOf;
+        std::vector<int> index;
+        quint64 layout = 0;
+        void Run();
+    };
+    TCompaction compaction() const;
+    // No record may go between compaction() and this; other changes made
+    // meanwhile (a sort or filter that finished) are compacted again here.
+    void applyCompaction(TCompaction done);
+
     // --- Display order --------------------------------------------------------
-    int recordAt(int row) const { return m_rows.at(size_t(row)); }
-    int rowOf(int record) const; // -1 when hidden by the filter
+    int recordAt(int row) const { return m_rows.at(Position(row)); }
+    int rowOf(int record) const; // -1 when hidden by the filter or gone
 
     // --- Check marks ----------------------------------------------------------
     bool isChecked(int record) const { return m_checked.at(size_t(record)) != 0; }
@@ -161,6 +188,12 @@ private:
     void ShowUnhidden();
     void SetCheckedMark(int record, bool checked);
     void RowsChanged();
+    // The place in m_rows of a row, past the gone records there.
+    size_t Position(int row) const { return m_goneShown == 0 ? size_t(row) : GonePosition(row); }
+    size_t GonePosition(int row) const;
+    int GoneBefore(size_t position) const;
+    void MarkGonePosition(size_t position);
+    void RebuildGoneRows();
 
     QList<TCheckGridColumn> m_columns;
     int m_checkColumn = 0;
@@ -168,11 +201,20 @@ private:
 
     std::vector<int> m_order;         // every record, in display order
     std::vector<int> m_rows;          // the shown ones, in display order
-    mutable std::vector<int> m_rowOf; // inverse of m_rows, made on first use
+    mutable std::vector<int> m_rowOf; // each record's place in m_rows, made on first use
     std::vector<quint8> m_checked;    // per record
     std::vector<quint8> m_hidden;     // per record, while a filter is set
     int m_checkedCount = 0;
     int m_visibleChecked = 0;
+    // Gone records (see recordsGone): per record, while any is; their places in
+    // m_rows are counted in a Fenwick tree, so a row is found past them in log n.
+    std::vector<quint8> m_gone;
+    int m_goneCount = 0;
+    std::vector<int> m_goneRows;
+    int m_goneShown = 0;
+    // Every change of order, rows, marks or gone records: a compaction made
+    // on a worker learns whether it still fits.
+    quint64 m_layout = 0;
 
     int m_sortColumn = -1;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;

@@ -19,6 +19,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
+
 namespace {
 
 const QString kLogin = QStringLiteral("demo@velura.example");
@@ -242,14 +244,15 @@ private Q_SLOTS:
         TWatch remove(source);
         source.Remove({2, 0}, *list->rows, *list->extra);
         QVERIFY(remove.Wait());
-        // One change per answered chunk, its records numbered as the rows are by then.
+        // One change per answered chunk, its records numbered as when the removal began.
         QCOMPARE(remove.changes.size(), online ? 2 : 1);
         std::vector<int> gone;
         for (const TBookChange& change : std::as_const(remove.changes)) {
             QVERIFY(change.taken);
             gone.insert(gone.end(), change.removed.cbegin(), change.removed.cend());
         }
-        QCOMPARE(gone.size(), size_t(2));
+        std::sort(gone.begin(), gone.end());
+        QCOMPARE(gone, (std::vector<int>{0, 2}));
         list = Loaded(source);
         QCOMPARE(list->rows->Phones, (QStringList{"380671430005", "380671430004"}));
     }

@@ -18,13 +18,6 @@ std::vector<quint8> Marks(const QString& text) {
     return marks;
 }
 
-std::vector<int> Numbers(const QString& text) {
-    std::vector<int> numbers;
-    for (const QString& part : text.split(u' ', Qt::SkipEmptyParts))
-        numbers.push_back(part.toInt());
-    return numbers;
-}
-
 } // namespace
 
 class TstPhoneListRows : public QObject {
@@ -69,35 +62,6 @@ private Q_SLOTS:
             list.append(QString(c));
         DropMarked(list, Marks(marks));
         QCOMPARE(list.join(QString()), kept);
-    }
-
-    // Chunks of records numbered as when the removal began, "|" between
-    // chunks; each chunk's records as they are numbered by then.
-    void goneBefore_data() {
-        QTest::addColumn<QString>("chunks");
-        QTest::addColumn<QString>("now");
-        QTest::newRow("one chunk") << "1 3 5"
-                                   << "1 3 5";
-        QTest::newRow("rising") << "1 3|5 7"
-                                << "1 3|3 5";
-        QTest::newRow("out of order") << "7|1|5"
-                                      << "7|1|4";
-        QTest::newRow("neighbours") << "0|1|2|9"
-                                    << "0|0|0|6";
-    }
-
-    void goneBefore() {
-        QFETCH(QString, chunks);
-        QFETCH(QString, now);
-        TGoneBefore gone(10);
-        QStringList shown;
-        for (const QString& chunk : chunks.split(u'|')) {
-            QStringList numbers;
-            for (const int record : gone.Take(Numbers(chunk)))
-                numbers.append(QString::number(record));
-            shown.append(numbers.join(u' '));
-        }
-        QCOMPARE(shown.join(u'|'), now);
     }
 
     // Every other value goes back as the service keeps it.

@@ -421,6 +421,121 @@ private Q_SLOTS:
         QCOMPARE(footer.text(), QStringLiteral("Total 3, phones 116, checked 1 (100)"));
     }
 
+    // Records gone part by part leave their rows at once and keep every index;
+    // the compaction takes them out of the lists in one step. Rows, order,
+    // filter, check marks and the current row stay right throughout, and a
+    // record that never went (a refused or cancelled part) stays shown.
+    void goneRecords_data() {
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<bool>("descending");
+        QTest::addColumn<QString>("chunks");
+        QTest::addColumn<QString>("meanwhile"); // between compaction() and its apply
+        QTest::newRow("chunks out of order") << "" << false << "7 3|0|9 5"
+                                             << "";
+        QTest::newRow("every record") << "" << false << "0 1 2 3 4|9 8 7 6 5"
+                                      << "";
+        QTest::newRow("sorted") << "" << true << "1 2|8"
+                                << "";
+        QTest::newRow("filter active") << "ann" << false << "0 1|4|3"
+                                       << "";
+        QTest::newRow("sorted meanwhile") << "" << false << "1 4"
+                                          << "sort";
+        QTest::newRow("filtered meanwhile") << "" << true << "5|2"
+                                            << "filter";
+    }
+
+    void goneRecords() {
+        QFETCH(QString, filter);
+        QFETCH(bool, descending);
+        QFETCH(QString, chunks);
+        QFETCH(QString, meanwhile);
+        // Phone i sorts as i; even records are Ann and checked, odd ones Bob.
+        QList<QStringList> rows;
+        for (int i = 0; i < 10; ++i)
+            rows.append({QString("38050000000%1").arg(i), i % 2 ? "Bob" : "Ann"});
+        PhoneGrid g(rows);
+        TCheckGridModel* model = g.model();
+        if (descending)
+            model->sort(0, Qt::DescendingOrder);
+        model->setFilter(filter, {1});
+        model->setChecked(std::vector<int>{0, 2, 4, 6, 8}, true);
+        const int focused = filter.isEmpty() ? 6 : 8;
+        g.grid.setFocusedRecord(focused);
+        const QString focusedPhone = rows.at(focused).at(0);
+
+        QList<int> gone;
+        // What the grid must show: the records not gone that pass the filter, by phone.
+        auto expect = [&](const QString& name) {
+            QStringList shown, checked;
+            for (int i = 0; i < 10; ++i) {
+                const int r = descending ? 9 - i : i;
+                if (gone.contains(r))
+                    continue;
+                if (r % 2 == 0)
+                    checked.append(rows.at(r).at(0));
+                if (name.isEmpty() || rows.at(r).at(1).contains(name, Qt::CaseInsensitive))
+                    shown.append(rows.at(r).at(0));
+            }
+            QCOMPARE(g.shown(), shown);
+            QCOMPARE(g.checked(), checked);
+            QCOMPARE(model->checkedCount(), int(checked.size()));
+            int visibleChecked = 0;
+            for (int row = 0; row < model->rowCount(); ++row) {
+                const int record = model->recordAt(row);
+                QCOMPARE(model->rowOf(record), row);
+                visibleChecked += int(model->isChecked(record));
+            }
+            QCOMPARE(model->headerCheckState(), visibleChecked == 0 ? Qt::Unchecked
+                                                : visibleChecked == model->rowCount()
+                                                    ? Qt::Checked
+                                                    : Qt::PartiallyChecked);
+            const int current = g.grid.focusedRecord();
+            if (!gone.contains(focused) && shown.contains(focusedPhone))
+                QCOMPARE(g.list.Phones.at(current), focusedPhone);
+        };
+
+        for (const QString& chunk : chunks.split(u'|')) {
+            std::vector<int> records;
+            for (const QString& record : chunk.split(u' '))
+                records.push_back(record.toInt());
+            model->recordsGone(records);
+            gone.append(QList<int>(records.begin(), records.end()));
+            QCOMPARE(model->goneCount(), int(gone.size()));
+            for (const int record : records)
+                QCOMPARE(model->rowOf(record), -1);
+            model->setChecked(records, true); // a gone record takes no mark
+            expect(filter);
+            if (QTest::currentTestFailed())
+                return;
+        }
+
+        TCheckGridModel::TCompaction compaction = model->compaction();
+        if (meanwhile == "sort") {
+            descending = !descending;
+            model->sort(0, descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+        } else if (meanwhile == "filter") {
+            filter = "bob";
+            model->setFilter(filter, {1});
+        }
+        for (QStringList* list : {&g.list.Phones, &g.list.Names, &g.list.IDs, &g.list.Status}) {
+            QStringList kept;
+            for (qsizetype r = 0; r < list->size(); ++r)
+                if (!compaction.gone[size_t(r)])
+                    kept.append(list->at(r));
+            *list = kept;
+        }
+        compaction.Run();
+        model->applyCompaction(std::move(compaction));
+        QCOMPARE(model->goneCount(), 0);
+        QCOMPARE(model->recordCount(), 10 - int(gone.size()));
+        QStringList left;
+        for (int r = 0; r < 10; ++r)
+            if (!gone.contains(r))
+                left.append(rows.at(r).at(0));
+        QCOMPARE(g.list.Phones, left);
+        expect(filter); // by phone: the same whatever the records' numbers
+    }
+
     // The grid's name keys its header captions in the language file.
     void translatedCaptions() {
         QTemporaryDir dir;

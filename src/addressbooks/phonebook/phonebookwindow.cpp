@@ -316,6 +316,7 @@ void TfPhoneBook::BookLoaded(const TLoadedList& list) {
             return book;
         },
         [this](TLoadedBook book) {
+            const bool keepError = std::exchange(m_keepError, false);
             m_loadPending = false;
             SetBusy(false);
             if (m_previousWasLocal) {
@@ -332,10 +333,10 @@ void TfPhoneBook::BookLoaded(const TLoadedList& list) {
                 pnlError->ShowCode(book.code, book.text);
                 return;
             }
-            if (m_importNotice.isEmpty())
-                pnlError->ShowCode(0);
-            else
+            if (!m_importNotice.isEmpty())
                 pnlError->ShowNotice(std::exchange(m_importNotice, QString()));
+            else if (!keepError)
+                pnlError->ShowCode(0);
             ShowGrid(std::move(book.grid));
         });
 }
@@ -554,7 +555,8 @@ void TfPhoneBook::DeleteRows() {
     RemoveRecords(records);
     if (!EditsGoOut() || sent.empty())
         return;
-    m_reload = TReload::Taken;
+    // A refused removal's rows come back with the book as the service keeps it.
+    m_reload = TReload::Always;
     ShownBookSource().Remove(std::move(sent), known, {});
 }
 
@@ -580,8 +582,11 @@ void TfPhoneBook::ShowChange(const TBookChange& change) {
 
 void TfPhoneBook::ChangeDone() {
     SetBusy(false);
-    if (m_reload == TReload::Always || (m_reload == TReload::Taken && !m_changeFailed))
+    if (m_reload == TReload::Always || (m_reload == TReload::Taken && !m_changeFailed)) {
+        // The refusal stays told over the book loaded again.
+        m_keepError = m_changeFailed;
         LoadChosenBook(true);
+    }
 }
 
 void TfPhoneBook::AddColumn() {

@@ -159,7 +159,8 @@ private:
     // When a change's end loads the book again: an edit's grid may hold a
     // refused text, a removal's rows are gone from it, a new row needs none.
     enum class TReload { Always, Taken, Never } m_reload = TReload::Taken;
-    QString m_addedPhone; // the new row's phone while the service adds it
+    bool m_keepError = false; // a refused change's error, over the reload it asks for
+    QString m_addedPhone;     // the new row's phone while the service adds it
     // The result of an import into an online book, told once the book is reloaded.
     QString m_importNotice;
 

@@ -117,7 +117,7 @@ TfrmPhoneList::TfrmPhoneList(QWidget* parent) : TEmbeddedView(parent) {
 TfrmPhoneList::~TfrmPhoneList() = default;
 
 bool TfrmPhoneList::busy() const {
-    return m_loading || m_source->changing() || pnlBulk->running();
+    return m_loading || m_source->changing() || pnlBulk->running() || m_compacting;
 }
 
 void TfrmPhoneList::ShowBook(const QString& id, const QString& name) {
@@ -156,6 +156,8 @@ void TfrmPhoneList::Start() {
 
 void TfrmPhoneList::ClearList(bool) {
     m_source->Drop();
+    m_compaction.Drop();
+    m_compacting = false;
     m_loading = false;
     m_loadDue.reset();
     m_rows->clear();
@@ -207,7 +209,7 @@ void TfrmPhoneList::SetBusy(bool busy) {
 
 void TfrmPhoneList::Load(bool addedMessageDue) {
     // The book is read once the work on it is done: a write may be under way.
-    if (m_source->changing()) {
+    if (m_source->changing() || m_compacting) {
         m_loadDue = addedMessageDue;
         return;
     }
@@ -264,6 +266,14 @@ void TfrmPhoneList::Changing() {
 
 void TfrmPhoneList::ChangeDone() {
     pnlBulk->End();
+    if (!m_loadDue && vstPhones->gridModel()->goneCount() > 0) {
+        Compact();
+        return;
+    }
+    ChangeOver();
+}
+
+void TfrmPhoneList::ChangeOver() {
     Account().Changed(TAccount::TData::Books);
     if (!busy())
         SetBusy(false);
@@ -325,15 +335,59 @@ void TfrmPhoneList::ShowRemoved(const TBookChange& change) {
     if (change.rows) {
         if (m_loadDue)
             return;
-        // The model reads the lists in place: swapped, not copied.
+        // The rest, made on a worker in one pass, swapped in (the model reads
+        // the lists in place).
         TakeFurther(*change.extra);
         std::swap(lstPhones, *change.rows);
         m_exceptions = change.exceptions;
         vstPhones->gridModel()->recordsRemoved(change.removed);
     } else {
-        RemoveRecords(change.removed);
+        HideRemoved(change.removed);
     }
     ShowOutcome(change);
+}
+
+void TfrmPhoneList::HideRemoved(const std::vector<int>& records) {
+    TCheckGridModel* model = vstPhones->gridModel();
+    for (const int record : records)
+        m_exceptions -=
+            int(!model->isGone(record) && lstPhones.Status.at(record) == QLatin1StringView("1"));
+    model->recordsGone(records);
+}
+
+void TfrmPhoneList::Compact() {
+    struct TCompacted {
+        std::shared_ptr<TPhoneList> rows;
+        std::shared_ptr<TBookColumns> extra;
+        QStringList variables;
+        TCheckGridModel::TCompaction grid;
+    };
+    auto job = std::make_shared<TCompacted>();
+    job->grid = vstPhones->gridModel()->compaction();
+    // Shared copies: the worker's writes detach them, the grid reads these meanwhile.
+    job->rows = std::make_shared<TPhoneList>(lstPhones);
+    job->extra = std::make_shared<TBookColumns>(m_extra);
+    job->variables = m_variables;
+    m_compacting = true;
+    RunLatestLongJob(
+        this, m_compaction,
+        [job] {
+            job->grid.Run();
+            DropMarkedRows(*job->rows, *job->extra, job->grid.gone);
+            DropMarked(job->variables, job->grid.gone);
+            return job;
+        },
+        [this](std::shared_ptr<TCompacted> done) {
+            m_compacting = false;
+            // The lists and the grid change in one step.
+            std::swap(lstPhones, *done->rows);
+            TakeFurther(*done->extra);
+            std::swap(m_variables, done->variables);
+            vstPhones->gridModel()->applyCompaction(std::move(done->grid));
+            // The rows swapped out are freed off the painter's pool too.
+            LongJobPool()->start([old = std::make_shared<TCompacted>(std::move(*done))] {});
+            ChangeOver();
+        });
 }
 
 void TfrmPhoneList::RemoveRecords(const std::vector<int>& records) {
@@ -441,7 +495,7 @@ void TfrmPhoneList::CellEdited(TCheckGridEdit& edit) {
 void TfrmPhoneList::EditClosed(int record, int) {
     // A new row left without a phone goes away.
     if (record >= 0 && record < lstPhones.Count() && lstPhones.IDs.at(record) == kZero &&
-        lstPhones.Phones.at(record).trimmed().isEmpty() && !m_source->changing())
+        lstPhones.Phones.at(record).trimmed().isEmpty() && !m_source->changing() && !m_compacting)
         RemoveRecords({record});
 }
 

@@ -100,6 +100,7 @@ private:
     // load asked for meanwhile follows.
     void Changing();
     void ChangeDone();
+    void ChangeOver();
     // A change's error, or a clear line.
     void ShowOutcome(const TBookChange& change);
     void ShowAddedRows(const TBookChange& change);
@@ -109,6 +110,11 @@ private:
     void Edit(int record, const QString& phone, const QString& variables);
     void Remove(std::vector<int> records);
     void RemoveRecords(const std::vector<int>& records);
+    // Rows of an online removal leave the grid as each chunk is answered and
+    // the lists at its end, in one step made on a worker (Compact): a chunk
+    // costs its own size. (A local removal's rest is made whole on a worker.)
+    void HideRemoved(const std::vector<int>& records);
+    void Compact();
     void AppendEmptyRow();
     // A row as the book took it: its phone and its variables' values.
     void ShowEdited(int record, const QString& phone, const QString& variables);
@@ -142,6 +148,9 @@ private:
     bool m_unreadable = false; // the local book's file could not be read
     // A load asked for while a change had the rows (its "added" message due).
     std::optional<bool> m_loadDue;
+    // The compaction after an online removal (see HideRemoved).
+    TLatestOnly m_compaction;
+    bool m_compacting = false;
     QStringList m_slPhonesForAdd;
     QString m_sReasonForAdd;
 

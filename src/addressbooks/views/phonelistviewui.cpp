@@ -145,7 +145,8 @@ QString TfrmPhoneList::FooterText() const {
     btnRemove->setEnabled(any);
     btnAddToExceptions->setEnabled(any);
     mnuSendSms->setEnabled(any);
-    QString text = L("messages", "lblTotal", "Total") + u' ' + QString::number(lstPhones.Count());
+    QString text = L("messages", "lblTotal", "Total") + u' ' +
+                   QString::number(lstPhones.Count() - model->goneCount());
     if (m_exceptions > 0)
         text += QStringLiteral(", ") + L("messages", "lblExceptions", "exceptions") + u' ' +
                 QString::number(m_exceptions);

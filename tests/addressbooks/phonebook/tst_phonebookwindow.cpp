@@ -516,7 +516,7 @@ private Q_SLOTS:
 
     // An online row's edit and removal go to the service and the book is
     // loaded again; a refused edit shows the book as the service keeps it, a
-    // refused removal is told and leaves the phone there.
+    // refused removal is told and leaves the phone there, shown.
     void onlineEdits() {
         auto window = Window({}, "Friends (Online)");
         QTRY_VERIFY(!window->IsBusy());
@@ -549,6 +549,8 @@ private Q_SLOTS:
         m_server.InjectFault("delPhoneFromAddressBookGroup", fault);
         remove();
         QCOMPARE(line->text(), "Error:231 Injected error");
+        // The refused row is back in the grid, without choosing the book again.
+        QCOMPARE(grid->gridModel()->recordCount(), rows);
         {
             auto again = Window({}, "Friends (Online)");
             QTRY_VERIFY(!again->IsBusy());

@@ -43,6 +43,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThreadPool>
@@ -1211,6 +1212,76 @@ private Q_SLOTS:
                                              : QString()));
 
         // The service holds what the view shows.
+        view.Start();
+        QTRY_VERIFY(!view.busy());
+        QStringList reloaded = view.lstPhones.Phones;
+        reloaded.sort();
+        left.sort();
+        QCOMPARE(reloaded, left);
+    }
+
+    // An online removal leaves the grid chunk by chunk as the service answers:
+    // while it runs, the rows answered are gone and counted out, the rest still
+    // listed; cancelled after the first chunk, the lists keep every row not
+    // removed, still checked, and the service holds the same rows.
+    void onlineRemovalCancelled() {
+        TfrmPhoneList view;
+        OpenCustomers(view);
+        if (QTest::currentTestFailed())
+            return;
+        QStringList phones;
+        for (int i = 0; i < 6; ++i)
+            phones.append(QString("38067920%1").arg(1000 + i));
+        view.AddPhoneLists(phones, {});
+        QTRY_COMPARE(Status(&view), QString("Added phones: 6"));
+        QTRY_VERIFY(!view.busy());
+        const qsizetype before = view.lstPhones.Count();
+        auto* model = view.findChild<TCheckGrid*>("vstPhones")->gridModel();
+        for (const QString& phone : phones)
+            model->setChecked(Row(view.lstPhones.Phones, phone), true);
+        auto* footer = view.findChild<QLabel*>("lblFooter");
+
+        const int chunk = std::exchange(TBookSource::s_chunk, 2);
+        const auto restore = qScopeGuard([chunk] { TBookSource::s_chunk = chunk; });
+        auto* source = view.findChild<TBookSource*>();
+        QStringList whileRunning;
+        connect(source, &TBookSource::chunkDone, &view, [&] {
+            if (!whileRunning.isEmpty())
+                return;
+            // The first chunk's rows are out of the grid, not yet out of the lists.
+            QVERIFY(view.busy());
+            QCOMPARE(view.lstPhones.Count(), before);
+            QCOMPARE(model->rowCount(), int(before) - 2);
+            for (int row = 0; row < model->rowCount(); ++row)
+                whileRunning.append(view.lstPhones.Phones.at(model->recordAt(row)));
+            QVERIFY(footer->text().startsWith(QString("Total %1").arg(before - 2)));
+            QVERIFY(footer->text().endsWith("checked 4"));
+            view.findChild<QPushButton*>("btnCancelBulk")->click();
+        });
+        AnswerBox(nullptr, QMessageBox::Yes);
+        view.findChild<QPushButton*>("btnRemove")->click();
+        QTRY_VERIFY(!view.busy());
+        QVERIFY(!QTest::currentTestFailed());
+
+        QStringList left = view.lstPhones.Phones;
+        QCOMPARE(left.size(), before - 2);
+        QCOMPARE(model->rowCount(), int(left.size()));
+        QStringList shown;
+        for (int row = 0; row < model->rowCount(); ++row)
+            shown.append(view.lstPhones.Phones.at(model->recordAt(row)));
+        QCOMPARE(shown, whileRunning);
+        QStringList stillChecked;
+        for (const QString& phone : phones)
+            if (left.contains(phone))
+                stillChecked.append(phone);
+        QCOMPARE(stillChecked.size(), 4);
+        QStringList checkedNow;
+        for (const int record : model->checkedRecords())
+            checkedNow.append(view.lstPhones.Phones.at(record));
+        checkedNow.sort();
+        QCOMPARE(checkedNow, stillChecked);
+        QVERIFY(footer->text().startsWith(QString("Total %1").arg(left.size())));
+
         view.Start();
         QTRY_VERIFY(!view.busy());
         QStringList reloaded = view.lstPhones.Phones;
