@@ -1,0 +1,132 @@
+#include "numbering/hints/numberhints.h"
+
+#include "core/accountstate.h"
+#include "core/plugins.h"
+#include "core/settings.h"
+#include "core/veluralng.h"
+#include "numbering/hints/numbermodule.h"
+
+#include <QHash>
+#include <QLocale>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+const QString kSection = QStringLiteral("NationalNumbers");
+
+bool HasDigit(QStringView line) {
+    return std::any_of(line.begin(), line.end(), [](QChar c) { return c.isDigit(); });
+}
+
+// "067 123 45 67 → +380671234567", and " …" after it when more follow.
+QString Example(const QString& line, const QString& international, qsizetype count) {
+    QString text = line.trimmed();
+    if (!international.isEmpty())
+        text += QStringLiteral(" → ") + international;
+    if (count > 1)
+        text += QStringLiteral(" …");
+    return text;
+}
+
+} // namespace
+
+QString AutomaticNumberRegion() {
+    const QString account = Account().CountryShort().trimmed().toUpper();
+    return account.size() == 2 ? account : LocaleRegion();
+}
+
+TNumberHintsFor NumberHintsNow() {
+    const TSettings& s = Settings();
+    return {s.bNumberHints,
+            s.sNumberCountry.isEmpty() ? AutomaticNumberRegion() : s.sNumberCountry.toUpper()};
+}
+
+TNumberHints ReadNumberHints(const QStringList& lines, const TNumberHintsFor& hintsFor) {
+    TNumberHints hints;
+    if (!hintsFor.on)
+        return hints;
+    const auto* plans = LoadPluginTable<TNumberingPlugin>();
+    if (plans == nullptr)
+        return hints;
+    hints.read = true;
+    const std::unique_ptr<TNumberReader, void (*)(TNumberReader*)> reader(
+        plans->newReader(hintsFor.region), plans->deleteReader);
+    QHash<QString, qint64> perCountry;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QStringView line = QStringView(lines.at(i)).trimmed();
+        if (line.isEmpty() || !HasDigit(line))
+            continue;
+        TNumberReading reading = plans->read(reader.get(), line);
+        switch (reading.form) {
+        case TNumberForm::Convertible:
+            hints.convertible.append(i);
+            hints.international.append(std::move(reading.international));
+            ++perCountry[reading.region];
+            break;
+        case TNumberForm::International:
+            ++perCountry[reading.region];
+            break;
+        case TNumberForm::Impossible:
+            hints.impossible.append(
+                {i, plans->problemText(reading.problem, RegionName(reading.region))});
+            break;
+        case TNumberForm::NotANumber:
+            break;
+        }
+    }
+    perCountry.remove(QString());
+    for (auto it = perCountry.cbegin(); it != perCountry.cend(); ++it)
+        hints.countries.append({it.key(), it.value()});
+    std::sort(hints.countries.begin(), hints.countries.end(), [](const auto& a, const auto& b) {
+        return a.second != b.second ? a.second > b.second : a.first < b.first;
+    });
+    return hints;
+}
+
+QStringList WithInternationalForms(QStringList lines, const TNumberHints& hints) {
+    for (qsizetype k = 0; k < hints.convertible.size(); ++k) {
+        const qsizetype line = hints.convertible.at(k);
+        if (line < lines.size())
+            lines[line] = hints.international.at(k);
+    }
+    return lines;
+}
+
+QString NationalNumbersText(const TNumberHints& hints, const QStringList& lines) {
+    const qsizetype count = hints.convertible.size();
+    if (count == 0)
+        return {};
+    return FormatLangText(LangCount(kSection, QStringLiteral("NationalHint"), count,
+                                    QStringLiteral("%d number is written the national way: %s"),
+                                    QStringLiteral("%d numbers are written the national way: %s")),
+                          {Example(lines.value(hints.convertible.first()),
+                                   hints.international.first(), count)});
+}
+
+QString WriteInternationalText(const TNumberHints& hints) {
+    return LangCount(kSection, QStringLiteral("WriteInternational"), hints.convertible.size(),
+                     QStringLiteral("Write %d number in international form"),
+                     QStringLiteral("Write %d numbers in international form"));
+}
+
+QString ImpossibleNumbersText(const TNumberHints& hints, const QStringList& lines) {
+    const qsizetype count = hints.impossible.size();
+    if (count == 0)
+        return {};
+    const TNumberImpossible& first = hints.impossible.first();
+    return FormatLangText(
+        LangCount(kSection, QStringLiteral("ImpossibleHint"), count,
+                  QStringLiteral("%d number cannot exist: %s"),
+                  QStringLiteral("%d numbers cannot exist: %s")),
+        {Example(lines.value(first.line) + QStringLiteral(" (") + first.reason + u')', {}, count)});
+}
+
+QString CountryCountsText(const TNumberHints& hints) {
+    QStringList parts;
+    const QLocale locale;
+    for (const auto& [region, count] : hints.countries)
+        parts.append(RegionName(region) + u' ' + locale.toString(count));
+    return parts.join(QStringLiteral(" · "));
+}
