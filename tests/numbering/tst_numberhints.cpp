@@ -12,8 +12,7 @@ QString Summary(const TNumberHints& hints) {
                            hints.international.at(k));
     for (const TNumberImpossible& number : hints.impossible)
         impossible.append(QString::number(number.line) + u':' + number.reason);
-    return convertible.join(u' ') + u'|' + impossible.join(u' ') + u'|' +
-           CountryCountsText(hints);
+    return convertible.join(u' ') + u'|' + impossible.join(u' ') + u'|' + CountryCountsText(hints);
 }
 
 } // namespace
@@ -27,20 +26,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("region");
         QTest::addColumn<QStringList>("lines");
         QTest::addColumn<QString>("summary");
-        QTest::newRow("UA mixed") << "UA"
-                                  << QStringList{"067 123 45 67", "+380671234567", "",
-                                                 "Clients (book)", "067 123 45",
-                                                 " 0044 20 3239 7742 ", "+999 123 456 789"}
-                                  << "0>+380671234567 5>+442032397742|4:too short for Ukraine "
-                                     "6:no country has this calling code|Ukraine 2 · United "
-                                     "Kingdom 1";
-        QTest::newRow("RU trunk 8") << "RU"
-                                    << QStringList{"8 (916) 123-45-67", "+7 916 123 45 67",
-                                                   "810 44 20 3239 7742"}
-                                    << "0>+79161234567 2>+442032397742||Russia 2 · United "
-                                       "Kingdom 1";
-        QTest::newRow("KZ shares +7") << "KZ"
-                                      << QStringList{"8 701 123 45 67", "8 (916) 123-45-67"}
+        QTest::newRow("UA mixed")
+            << "UA" << QStringList{"067 123 45 67",   "+380671234567", "",
+                                   "Clients (book)",  "067 123 45",    " 0044 20 3239 7742 ",
+                                   "+999 123 456 789"}
+            << "0>+380671234567 5>+442032397742|4:too short for Ukraine "
+               "6:no country has this calling code|Ukraine 2 · United "
+               "Kingdom 1";
+        QTest::newRow("RU trunk 8")
+            << "RU" << QStringList{"8 (916) 123-45-67", "+7 916 123 45 67", "810 44 20 3239 7742"}
+            << "0>+79161234567 2>+442032397742||Russia 2 · United "
+               "Kingdom 1";
+        QTest::newRow("KZ shares +7") << "KZ" << QStringList{"8 701 123 45 67", "8 (916) 123-45-67"}
                                       << "0>+77011234567 1>+79161234567||Kazakhstan 1 · Russia 1";
         QTest::newRow("PL") << "PL" << QStringList{"601 234 567", "601 234"}
                             << "0>+48601234567|1:not a number in use in Poland|Poland 1";
@@ -52,9 +49,8 @@ private Q_SLOTS:
             << "UA" << QStringList{"+380671234567", "+48601234567", "+380501234567"}
             << "||Ukraine 2 · Poland 1";
         QTest::newRow("empty list") << "UA" << QStringList{} << "||";
-        QTest::newRow("no default country")
-            << "" << QStringList{"+380671234567", "067 123 45 67"}
-            << "|1:no country has this calling code|Ukraine 1";
+        QTest::newRow("no default country") << "" << QStringList{"+380671234567", "067 123 45 67"}
+                                            << "|1:no country has this calling code|Ukraine 1";
     }
     void lists() {
         QFETCH(QString, region);

@@ -94,15 +94,31 @@ QStringList WithInternationalForms(QStringList lines, const TNumberHints& hints)
     return lines;
 }
 
+QString WithInternationalForms(const QString& text, const TNumberHints& hints) {
+    return WithInternationalForms(text.split(u'\n'), hints).join(u'\n');
+}
+
+TNumberTextHints ReadTextHints(const QString& text, const TNumberHintsFor& hintsFor) {
+    TNumberTextHints read;
+    if (!hintsFor.on)
+        return read;
+    const QStringList lines = text.split(u'\n');
+    read.hints = ReadNumberHints(lines, hintsFor);
+    read.national = NationalNumbersText(read.hints, lines);
+    read.writeInternational = WriteInternationalText(read.hints);
+    read.impossible = ImpossibleNumbersText(read.hints, lines);
+    return read;
+}
+
 QString NationalNumbersText(const TNumberHints& hints, const QStringList& lines) {
     const qsizetype count = hints.convertible.size();
     if (count == 0)
         return {};
-    return FormatLangText(LangCount(kSection, QStringLiteral("NationalHint"), count,
-                                    QStringLiteral("%d number is written the national way: %s"),
-                                    QStringLiteral("%d numbers are written the national way: %s")),
-                          {Example(lines.value(hints.convertible.first()),
-                                   hints.international.first(), count)});
+    return FormatLangText(
+        LangCount(kSection, QStringLiteral("NationalHint"), count,
+                  QStringLiteral("%d number is written the national way: %s"),
+                  QStringLiteral("%d numbers are written the national way: %s")),
+        {Example(lines.value(hints.convertible.first()), hints.international.first(), count)});
 }
 
 QString WriteInternationalText(const TNumberHints& hints) {

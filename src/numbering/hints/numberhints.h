@@ -47,18 +47,26 @@ struct TNumberHints {
 
 // Reads each line (trimmed; lines without digits, such as a book's line, are
 // no number). One pass, one reader per call: a million lines take about a
-// second, so views call it through ReadNumberHintsLater. Any thread.
+// second, so views call it on a worker (ReadNumberHintsLater). Any thread.
 TNumberHints ReadNumberHints(const QStringList& lines, const TNumberHintsFor& hintsFor);
 
-// The same on the long-job pool; done gets the hints of the latest request on
-// the UI thread while owner lives. UI thread.
+// A text's lines (split at line breaks) read, with the hint texts below made
+// on the worker as well, so a view keeps none of the lines.
+struct TNumberTextHints {
+    TNumberHints hints;
+    QString national, writeInternational, impossible;
+};
+TNumberTextHints ReadTextHints(const QString& text, const TNumberHintsFor& hintsFor);
+
+// ReadTextHints on the long-job pool; done gets the hints of the latest
+// request on the UI thread while owner lives. UI thread.
 template <class Done>
-void ReadNumberHintsLater(QObject* owner, TLatestOnly& latest, QStringList lines,
+void ReadNumberHintsLater(QObject* owner, TLatestOnly& latest, QString text,
                           TNumberHintsFor hintsFor, Done done) {
     RunLatestLongJob(
         owner, latest,
-        [lines = std::move(lines), hintsFor = std::move(hintsFor)] {
-            return ReadNumberHints(lines, hintsFor);
+        [text = std::move(text), hintsFor = std::move(hintsFor)] {
+            return ReadTextHints(text, hintsFor);
         },
         std::move(done));
 }
@@ -66,6 +74,8 @@ void ReadNumberHintsLater(QObject* owner, TLatestOnly& latest, QStringList lines
 // The lines with each convertible one in its international form; lines must
 // be the list the hints were read from.
 QStringList WithInternationalForms(QStringList lines, const TNumberHints& hints);
+// The same for the text the hints were read from by ReadTextHints.
+QString WithInternationalForms(const QString& text, const TNumberHints& hints);
 
 // "37 numbers are written the national way: 067 123 45 67 → +380671234567 …";
 // empty when none is.
