@@ -20,10 +20,10 @@ constexpr qsizetype kRewriteAtOnce = 64 * 1024;
 
 void TfrmSendSMS::UpdateNumberHints() {
     const TNumberHintsFor hintsFor = NumberHintsNow();
-    if (!hintsFor.on || mmManualInput->isPasting()) {
+    if (!hintsFor.on || mmManualInput->isPasting() || mmManualInput->document()->isEmpty()) {
         // A paste under way is read once it is in (pasteFinished).
         m_numberHintsRead.Drop();
-        if (!hintsFor.on)
+        if (!mmManualInput->isPasting())
             ShowNumberHints({});
         return;
     }

@@ -47,17 +47,24 @@ TNumberHints ReadNumberHints(const QStringList& lines, const TNumberHintsFor& hi
     TNumberHints hints;
     if (!hintsFor.on)
         return hints;
-    const auto* plans = LoadPluginTable<TNumberingPlugin>();
-    if (plans == nullptr)
-        return hints;
+    // The module is loaded with the first number: a list of none, such as
+    // an empty memo at start, maps none of the plans' libraries.
+    const TNumberingPlugin* plans = nullptr;
+    std::unique_ptr<TNumberReader, void (*)(TNumberReader*)> reader(nullptr, nullptr);
     hints.read = true;
-    const std::unique_ptr<TNumberReader, void (*)(TNumberReader*)> reader(
-        plans->newReader(hintsFor.region), plans->deleteReader);
     QHash<QString, qint64> perCountry;
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const QStringView line = QStringView(lines.at(i)).trimmed();
         if (line.isEmpty() || !HasDigit(line))
             continue;
+        if (plans == nullptr) {
+            plans = LoadPluginTable<TNumberingPlugin>();
+            if (plans == nullptr) {
+                hints.read = false;
+                return hints;
+            }
+            reader = {plans->newReader(hintsFor.region), plans->deleteReader};
+        }
         TNumberReading reading = plans->read(reader.get(), line);
         switch (reading.form) {
         case TNumberForm::Convertible:
