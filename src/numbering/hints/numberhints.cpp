@@ -16,8 +16,9 @@ namespace {
 
 const QString kSection = QStringLiteral("NationalNumbers");
 
+// The reader takes ASCII digits only.
 bool HasDigit(QStringView line) {
-    return std::any_of(line.begin(), line.end(), [](QChar c) { return c.isDigit(); });
+    return std::any_of(line.begin(), line.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
 }
 
 // "067 123 45 67 → +380671234567", and " …" after it when more follow.
@@ -43,16 +44,31 @@ TNumberHintsFor NumberHintsNow() {
             s.sNumberCountry.isEmpty() ? AutomaticNumberRegion() : s.sNumberCountry.toUpper()};
 }
 
-TNumberHints ReadNumberHints(const QStringList& lines, const TNumberHintsFor& hintsFor) {
+namespace {
+
+// One pass over lines (QString or QStringView): the module is loaded with the
+// first number, so a list of none, such as an empty memo at start, maps none
+// of the plans' libraries.
+template <class Lines> TNumberHints Read(const Lines& lines, const TNumberHintsFor& hintsFor) {
     TNumberHints hints;
     if (!hintsFor.on)
         return hints;
-    // The module is loaded with the first number: a list of none, such as
-    // an empty memo at start, maps none of the plans' libraries.
     const TNumberingPlugin* plans = nullptr;
     std::unique_ptr<TNumberReader, void (*)(TNumberReader*)> reader(nullptr, nullptr);
     hints.read = true;
     QHash<QString, qint64> perCountry;
+    // Lists run country by country: the last one's count is at hand.
+    QString lastRegion;
+    qint64* lastCount = nullptr;
+    const auto count = [&](const QString& region) {
+        if (lastCount == nullptr || region != lastRegion) {
+            lastRegion = region;
+            lastCount = &perCountry[region];
+        }
+        ++*lastCount;
+    };
+    // A list for the wrong country may be impossible throughout.
+    QHash<QString, QString> reasons;
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const QStringView line = QStringView(lines.at(i)).trimmed();
         if (line.isEmpty() || !HasDigit(line))
@@ -70,15 +86,20 @@ TNumberHints ReadNumberHints(const QStringList& lines, const TNumberHintsFor& hi
         case TNumberForm::Convertible:
             hints.convertible.append(i);
             hints.international.append(std::move(reading.international));
-            ++perCountry[reading.region];
+            count(reading.region);
             break;
         case TNumberForm::International:
-            ++perCountry[reading.region];
+            count(reading.region);
             break;
-        case TNumberForm::Impossible:
-            hints.impossible.append(
-                {i, plans->problemText(reading.problem, RegionName(reading.region))});
+        case TNumberForm::Impossible: {
+            const QString key = reading.region + QChar(u'0' + int(reading.problem));
+            auto reason = reasons.constFind(key);
+            if (reason == reasons.cend())
+                reason = reasons.insert(
+                    key, plans->problemText(reading.problem, RegionName(reading.region)));
+            hints.impossible.append({i, *reason});
             break;
+        }
         case TNumberForm::NotANumber:
             break;
         }
@@ -92,6 +113,40 @@ TNumberHints ReadNumberHints(const QStringList& lines, const TNumberHintsFor& hi
     return hints;
 }
 
+template <class Lines> QString LineAt(const Lines& lines, qsizetype i) {
+    return i < lines.size() ? QStringView(lines.at(i)).toString() : QString();
+}
+
+template <class Lines> QString National(const TNumberHints& hints, const Lines& lines) {
+    const qsizetype count = hints.convertible.size();
+    if (count == 0)
+        return {};
+    return FormatLangText(
+        LangCount(kSection, QStringLiteral("NationalHint"), count,
+                  QStringLiteral("%d number is written the national way: %s"),
+                  QStringLiteral("%d numbers are written the national way: %s")),
+        {Example(LineAt(lines, hints.convertible.first()), hints.international.first(), count)});
+}
+
+template <class Lines> QString Impossible(const TNumberHints& hints, const Lines& lines) {
+    const qsizetype count = hints.impossible.size();
+    if (count == 0)
+        return {};
+    const TNumberImpossible& first = hints.impossible.first();
+    return FormatLangText(
+        LangCount(kSection, QStringLiteral("ImpossibleHint"), count,
+                  QStringLiteral("%d number cannot exist: %s"),
+                  QStringLiteral("%d numbers cannot exist: %s")),
+        {Example(LineAt(lines, first.line) + QStringLiteral(" (") + first.reason + u')', {},
+                 count)});
+}
+
+} // namespace
+
+TNumberHints ReadNumberHints(const QStringList& lines, const TNumberHintsFor& hintsFor) {
+    return Read(lines, hintsFor);
+}
+
 QStringList WithInternationalForms(QStringList lines, const TNumberHints& hints) {
     for (qsizetype k = 0; k < hints.convertible.size(); ++k) {
         const qsizetype line = hints.convertible.at(k);
@@ -102,30 +157,36 @@ QStringList WithInternationalForms(QStringList lines, const TNumberHints& hints)
 }
 
 QString WithInternationalForms(const QString& text, const TNumberHints& hints) {
-    return WithInternationalForms(text.split(u'\n'), hints).join(u'\n');
+    const QList<QStringView> lines = QStringView(text).split(u'\n');
+    QString written;
+    written.reserve(text.size() + 4 * hints.convertible.size());
+    qsizetype k = 0; // convertible lines are in list order
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (i > 0)
+            written += u'\n';
+        if (k < hints.convertible.size() && hints.convertible.at(k) == i)
+            written += hints.international.at(k++);
+        else
+            written += lines.at(i);
+    }
+    return written;
 }
 
 TNumberTextHints ReadTextHints(const QString& text, const TNumberHintsFor& hintsFor) {
     TNumberTextHints read;
     if (!hintsFor.on)
         return read;
-    const QStringList lines = text.split(u'\n');
-    read.hints = ReadNumberHints(lines, hintsFor);
-    read.national = NationalNumbersText(read.hints, lines);
+    // Views: a million lines of their own would cost more than reading them.
+    const QList<QStringView> lines = QStringView(text).split(u'\n');
+    read.hints = Read(lines, hintsFor);
+    read.national = National(read.hints, lines);
     read.writeInternational = WriteInternationalText(read.hints);
-    read.impossible = ImpossibleNumbersText(read.hints, lines);
+    read.impossible = Impossible(read.hints, lines);
     return read;
 }
 
 QString NationalNumbersText(const TNumberHints& hints, const QStringList& lines) {
-    const qsizetype count = hints.convertible.size();
-    if (count == 0)
-        return {};
-    return FormatLangText(
-        LangCount(kSection, QStringLiteral("NationalHint"), count,
-                  QStringLiteral("%d number is written the national way: %s"),
-                  QStringLiteral("%d numbers are written the national way: %s")),
-        {Example(lines.value(hints.convertible.first()), hints.international.first(), count)});
+    return National(hints, lines);
 }
 
 QString WriteInternationalText(const TNumberHints& hints) {
@@ -135,15 +196,7 @@ QString WriteInternationalText(const TNumberHints& hints) {
 }
 
 QString ImpossibleNumbersText(const TNumberHints& hints, const QStringList& lines) {
-    const qsizetype count = hints.impossible.size();
-    if (count == 0)
-        return {};
-    const TNumberImpossible& first = hints.impossible.first();
-    return FormatLangText(
-        LangCount(kSection, QStringLiteral("ImpossibleHint"), count,
-                  QStringLiteral("%d number cannot exist: %s"),
-                  QStringLiteral("%d numbers cannot exist: %s")),
-        {Example(lines.value(first.line) + QStringLiteral(" (") + first.reason + u')', {}, count)});
+    return Impossible(hints, lines);
 }
 
 QString CountryCountsText(const TNumberHints& hints) {

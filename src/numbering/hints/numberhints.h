@@ -46,8 +46,8 @@ struct TNumberHints {
 };
 
 // Reads each line (trimmed; lines without digits, such as a book's line, are
-// no number). One pass, one reader per call: a million lines take about a
-// second, so views call it on a worker (ReadNumberHintsLater). Any thread.
+// no number). One pass, one reader per call: a million lines take a second
+// or two, so views call it on a worker (ReadNumberHintsLater). Any thread.
 TNumberHints ReadNumberHints(const QStringList& lines, const TNumberHintsFor& hintsFor);
 
 // A text's lines (split at line breaks) read, with the hint texts below made
