@@ -117,6 +117,8 @@ void TSendSmsUi::SetupUi(QWidget* view) {
     lblWriteInternational = Named(new TLinkLabel(QString(), manualPage), "lblWriteInternational");
     lblImpossibleNumbers = Named(new QLabel(manualPage), "lblImpossibleNumbers");
     lblImpossibleNumbers->setStyleSheet(QStringLiteral("color: #d00000;"));
+    // Country names come from the locale tables, in English.
+    MarkShowsData(lblImpossibleNumbers);
     for (QLabel* hint :
          {lblNationalNumbers, static_cast<QLabel*>(lblWriteInternational), lblImpossibleNumbers}) {
         hint->setWordWrap(true);
