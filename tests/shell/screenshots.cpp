@@ -58,9 +58,9 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QStackedWidget>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
-#include <QTabWidget>
 #include <QTest>
 #include <QTextBrowser>
 
@@ -278,13 +278,13 @@ const TShot kShots[] = {
              Find<QTabWidget>(view, "pcRecipients")->setCurrentIndex(0);
              view->setFocus();
          }
-         const bool shown = write && WaitFor(
-                                         [&] {
-                                             return write->isVisible() &&
-                                                    Find<QWidget>(view, "lblImpossibleNumbers")
-                                                        ->isVisible();
-                                         },
-                                         "the number hints");
+         const bool shown =
+             write && WaitFor(
+                          [&] {
+                              return write->isVisible() &&
+                                     Find<QWidget>(view, "lblImpossibleNumbers")->isVisible();
+                          },
+                          "the number hints");
          ForgetSendBook();
          Settings().sNumberCountry = country;
          return shown ? run.main.data() : nullptr;

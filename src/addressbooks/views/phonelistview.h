@@ -4,12 +4,14 @@
 #include "addressbooks/importcontacts.h"
 #include "addressbooks/phonelistrows.h"
 #include "addressbooks/views/phonelistdialogs.h"
+#include "numbering/hints/numberhints.h"
 #include "service/records.h"
 #include "service/session.h"
 #include "widgets/embeddedview.h"
 
 #include <QDialog>
 
+#include <deque>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -122,6 +124,12 @@ private:
     void Search(const QString& text);
     QString FooterText() const;
     void ShowAdded(qsizetype count);
+    // Phones written the national way (phonelistnumbers.cpp): read off the UI
+    // thread after a load or change; one click rewrites them one edit after
+    // the other, each as a user's edit of the row.
+    void UpdateNumberHints();
+    void WriteInternational();
+    void EditNextNational();
 
     QString m_bookId = QStringLiteral("0");
     QString m_bookName;
@@ -141,6 +149,13 @@ private:
     // A load asked for while a change had the rows (its "added" message due).
     std::optional<bool> m_loadDue;
     QStringList m_slPhonesForAdd;
+    struct TNationalPhone {
+        int record;
+        QString phone, international;
+    };
+    TLatestOnly m_numberHintsRead;
+    std::vector<TNationalPhone> m_national; // as last read
+    std::deque<TNationalPhone> m_writing;   // rewrites still to go
     QString m_sReasonForAdd;
 
     QLabel* lblTitle;
@@ -159,6 +174,8 @@ private:
     QPushButton* btnAddToExceptions;
     TLinkLabel* mnuSendSms;
     QLabel* lblFooter;
+    QLabel* lblNationalNumbers;
+    TLinkLabel* lblWriteInternational;
     QMenu* pmEditPhone;
     QAction* mnuAdd;
     QAction* mnuChange;
