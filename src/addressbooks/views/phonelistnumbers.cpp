@@ -8,7 +8,6 @@
 #include "widgets/linklabel.h"
 
 #include <QLabel>
-#include <QSet>
 
 void TfrmPhoneList::UpdateNumberHints() {
     const TNumberHintsFor hintsFor = NumberHintsNow();
@@ -21,42 +20,15 @@ void TfrmPhoneList::UpdateNumberHints() {
         }
         return;
     }
-    struct TRead {
-        std::vector<TNationalPhone> national;
-        QString text, write;
-    };
     RunLatestLongJob(
         this, m_numberHintsRead,
-        [phones = lstPhones.Phones, hintsFor] {
-            const TNumberHints hints = ReadNumberHints(phones, hintsFor);
-            // A rewrite the book already has as another row would be a repeat:
-            // left as it is, and not offered.
-            QSet<QStringView> known;
-            if (!hints.convertible.isEmpty())
-                for (const QString& phone : phones)
-                    known.insert(QStringView(phone).trimmed());
-            TRead read;
-            TNumberHints offered;
-            for (qsizetype k = 0; k < hints.convertible.size(); ++k) {
-                const qsizetype record = hints.convertible.at(k);
-                const QString& international = hints.international.at(k);
-                if (known.contains(international) ||
-                    known.contains(QStringView(international).mid(1)))
-                    continue;
-                read.national.push_back({int(record), phones.at(record), international});
-                offered.convertible.append(record);
-                offered.international.append(international);
-            }
-            read.text = NationalNumbersText(offered, phones);
-            read.write = WriteInternationalText(offered);
-            return read;
-        },
-        [this](TRead read) {
-            m_national = std::move(read.national);
-            lblNationalNumbers->setText(read.text);
-            lblWriteInternational->setText(read.write);
-            lblNationalNumbers->setVisible(!read.text.isEmpty());
-            lblWriteInternational->setVisible(!read.text.isEmpty());
+        [phones = lstPhones.Phones, hintsFor] { return ReadBookNumberHints(phones, hintsFor); },
+        [this](TBookNumberHints read) {
+            m_national = std::move(read.rewrites);
+            lblNationalNumbers->setText(read.national);
+            lblWriteInternational->setText(read.writeInternational);
+            lblNationalNumbers->setVisible(!read.national.isEmpty());
+            lblWriteInternational->setVisible(!read.national.isEmpty());
         });
 }
 
@@ -72,11 +44,11 @@ void TfrmPhoneList::WriteInternational() {
 
 void TfrmPhoneList::EditNextNational() {
     while (!m_writing.empty()) {
-        const TNationalPhone next = m_writing.front();
+        const TPhoneRewrite next = m_writing.front();
         m_writing.pop_front();
         // A row changed or gone since the hint was read is left as it is.
-        if (next.record < lstPhones.Count() && lstPhones.Phones.at(next.record) == next.phone) {
-            Edit(next.record, next.international, Variables(next.record));
+        if (next.row < lstPhones.Count() && lstPhones.Phones.at(next.row) == next.phone) {
+            Edit(int(next.row), next.international, Variables(next.row));
             return;
         }
     }

@@ -149,13 +149,9 @@ private:
     // A load asked for while a change had the rows (its "added" message due).
     std::optional<bool> m_loadDue;
     QStringList m_slPhonesForAdd;
-    struct TNationalPhone {
-        int record;
-        QString phone, international;
-    };
     TLatestOnly m_numberHintsRead;
-    std::vector<TNationalPhone> m_national; // as last read
-    std::deque<TNationalPhone> m_writing;   // rewrites still to go
+    QList<TPhoneRewrite> m_national;     // as last read
+    std::deque<TPhoneRewrite> m_writing; // rewrites still to go
     QString m_sReasonForAdd;
 
     QLabel* lblTitle;

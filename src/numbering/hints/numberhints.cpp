@@ -8,6 +8,7 @@
 
 #include <QHash>
 #include <QLocale>
+#include <QSet>
 
 #include <algorithm>
 #include <memory>
@@ -145,6 +146,30 @@ template <class Lines> QString Impossible(const TNumberHints& hints, const Lines
 
 TNumberHints ReadNumberHints(const QStringList& lines, const TNumberHintsFor& hintsFor) {
     return Read(lines, hintsFor);
+}
+
+TBookNumberHints ReadBookNumberHints(const QStringList& phones, const TNumberHintsFor& hintsFor) {
+    TBookNumberHints read;
+    const TNumberHints hints = ReadNumberHints(phones, hintsFor);
+    if (hints.convertible.isEmpty())
+        return read;
+    QSet<QStringView> known;
+    known.reserve(phones.size());
+    for (const QString& phone : phones)
+        known.insert(QStringView(phone).trimmed());
+    TNumberHints offered;
+    for (qsizetype k = 0; k < hints.convertible.size(); ++k) {
+        const qsizetype row = hints.convertible.at(k);
+        const QString& international = hints.international.at(k);
+        if (known.contains(international) || known.contains(QStringView(international).mid(1)))
+            continue;
+        read.rewrites.append({row, phones.at(row), international});
+        offered.convertible.append(row);
+        offered.international.append(international);
+    }
+    read.national = National(offered, phones);
+    read.writeInternational = WriteInternationalText(offered);
+    return read;
 }
 
 QStringList WithInternationalForms(QStringList lines, const TNumberHints& hints) {

@@ -71,6 +71,19 @@ void ReadNumberHintsLater(QObject* owner, TLatestOnly& latest, QString text,
         std::move(done));
 }
 
+// A book's phones to offer in international form: the convertible ones whose
+// international form the book has not already (with or without "+"), which
+// would make a repeat. Any thread; a view calls it on a worker.
+struct TPhoneRewrite {
+    qsizetype row;
+    QString phone, international;
+};
+struct TBookNumberHints {
+    QList<TPhoneRewrite> rewrites;
+    QString national, writeInternational; // as NationalNumbersText and WriteInternationalText
+};
+TBookNumberHints ReadBookNumberHints(const QStringList& phones, const TNumberHintsFor& hintsFor);
+
 // The lines with each convertible one in its international form; lines must
 // be the list the hints were read from.
 QStringList WithInternationalForms(QStringList lines, const TNumberHints& hints);
