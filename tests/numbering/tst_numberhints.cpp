@@ -60,7 +60,10 @@ private Q_SLOTS:
         QVERIFY2(hints.read, "the numbering module did not load");
         QCOMPARE(Summary(hints), summary);
         // Exactly the convertible lines change, each to its international form.
-        const QStringList written = WithInternationalForms(lines, hints);
+        const QString text = lines.join(u'\n');
+        QCOMPARE(ReadTextHints(text, {true, region}).hints.convertible, hints.convertible);
+        const QStringList written =
+            lines.isEmpty() ? lines : WithInternationalForms(text, hints).split(u'\n');
         QCOMPARE(written.size(), lines.size());
         for (qsizetype i = 0; i < lines.size(); ++i)
             QCOMPARE(written.at(i) != lines.at(i), hints.convertible.contains(i));
@@ -75,14 +78,25 @@ private Q_SLOTS:
     }
 
     void texts() {
-        const QStringList lines{"067 123 45 67", "050 123 45 67", "067 123 45"};
-        const TNumberHints hints = ReadNumberHints(lines, {true, "UA"});
-        QCOMPARE(NationalNumbersText(hints, lines),
+        const TNumberTextHints read =
+            ReadTextHints("067 123 45 67\n050 123 45 67\n067 123 45", {true, "UA"});
+        QCOMPARE(read.national,
                  "2 numbers are written the national way: 067 123 45 67 → +380671234567 …");
-        QCOMPARE(WriteInternationalText(hints), "Write 2 numbers in international form");
-        QCOMPARE(ImpossibleNumbersText(hints, lines),
-                 "1 number cannot exist: 067 123 45 (too short for Ukraine)");
-        QCOMPARE(NationalNumbersText(TNumberHints{}, lines), QString());
+        QCOMPARE(read.writeInternational, "Write 2 numbers in international form");
+        QCOMPARE(read.impossible, "1 number cannot exist: 067 123 45 (too short for Ukraine)");
+        const TNumberTextHints none = ReadTextHints("+380671234567", {true, "UA"});
+        QVERIFY(none.national.isEmpty() && none.impossible.isEmpty());
+    }
+
+    // A book is offered only the rewrites that make no repeat of its phones.
+    void bookRewrites() {
+        const TBookNumberHints read = ReadBookNumberHints(
+            {"067 123 45 67", "380501112233", "050 111 22 33", "+380931112233", "093 111 22 33"},
+            {true, "UA"});
+        QCOMPARE(read.rewrites.size(), 1);
+        QCOMPARE(read.rewrites.first().row, 0);
+        QCOMPARE(read.rewrites.first().international, "+380671234567");
+        QCOMPARE(read.writeInternational, "Write 1 number in international form");
     }
 };
 

@@ -114,6 +114,12 @@ template <class Lines> TNumberHints Read(const Lines& lines, const TNumberHintsF
     return hints;
 }
 
+QString WriteInternational(const TNumberHints& hints) {
+    return LangCount(kSection, QStringLiteral("WriteInternational"), hints.convertible.size(),
+                     QStringLiteral("Write %d number in international form"),
+                     QStringLiteral("Write %d numbers in international form"));
+}
+
 template <class Lines> QString LineAt(const Lines& lines, qsizetype i) {
     return i < lines.size() ? QStringView(lines.at(i)).toString() : QString();
 }
@@ -168,17 +174,8 @@ TBookNumberHints ReadBookNumberHints(const QStringList& phones, const TNumberHin
         offered.international.append(international);
     }
     read.national = National(offered, phones);
-    read.writeInternational = WriteInternationalText(offered);
+    read.writeInternational = WriteInternational(offered);
     return read;
-}
-
-QStringList WithInternationalForms(QStringList lines, const TNumberHints& hints) {
-    for (qsizetype k = 0; k < hints.convertible.size(); ++k) {
-        const qsizetype line = hints.convertible.at(k);
-        if (line < lines.size())
-            lines[line] = hints.international.at(k);
-    }
-    return lines;
 }
 
 QString WithInternationalForms(const QString& text, const TNumberHints& hints) {
@@ -205,23 +202,9 @@ TNumberTextHints ReadTextHints(const QString& text, const TNumberHintsFor& hints
     const QList<QStringView> lines = QStringView(text).split(u'\n');
     read.hints = Read(lines, hintsFor);
     read.national = National(read.hints, lines);
-    read.writeInternational = WriteInternationalText(read.hints);
+    read.writeInternational = WriteInternational(read.hints);
     read.impossible = Impossible(read.hints, lines);
     return read;
-}
-
-QString NationalNumbersText(const TNumberHints& hints, const QStringList& lines) {
-    return National(hints, lines);
-}
-
-QString WriteInternationalText(const TNumberHints& hints) {
-    return LangCount(kSection, QStringLiteral("WriteInternational"), hints.convertible.size(),
-                     QStringLiteral("Write %d number in international form"),
-                     QStringLiteral("Write %d numbers in international form"));
-}
-
-QString ImpossibleNumbersText(const TNumberHints& hints, const QStringList& lines) {
-    return Impossible(hints, lines);
 }
 
 QString CountryCountsText(const TNumberHints& hints) {

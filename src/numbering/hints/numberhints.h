@@ -50,11 +50,15 @@ struct TNumberHints {
 // or two, so views call it on a worker (ReadNumberHintsLater). Any thread.
 TNumberHints ReadNumberHints(const QStringList& lines, const TNumberHintsFor& hintsFor);
 
-// A text's lines (split at line breaks) read, with the hint texts below made
-// on the worker as well, so a view keeps none of the lines.
+// A text's lines (split at line breaks) read, with the hint texts made on the
+// worker as well, so a view keeps none of the lines.
 struct TNumberTextHints {
     TNumberHints hints;
-    QString national, writeInternational, impossible;
+    // "37 numbers are written the national way: 067 123 45 67 → +380671234567 …"
+    // and "Write 37 numbers in international form"; empty when none is.
+    QString national, writeInternational;
+    // "2 numbers cannot exist: 067 123 45 (too short for Ukraine) …"; empty when none.
+    QString impossible;
 };
 TNumberTextHints ReadTextHints(const QString& text, const TNumberHintsFor& hintsFor);
 
@@ -80,23 +84,13 @@ struct TPhoneRewrite {
 };
 struct TBookNumberHints {
     QList<TPhoneRewrite> rewrites;
-    QString national, writeInternational; // as NationalNumbersText and WriteInternationalText
+    QString national, writeInternational; // as TNumberTextHints has them
 };
 TBookNumberHints ReadBookNumberHints(const QStringList& phones, const TNumberHintsFor& hintsFor);
 
-// The lines with each convertible one in its international form; lines must
-// be the list the hints were read from.
-QStringList WithInternationalForms(QStringList lines, const TNumberHints& hints);
-// The same for the text the hints were read from by ReadTextHints.
+// The text the hints were read from by ReadTextHints, with each convertible
+// line in its international form.
 QString WithInternationalForms(const QString& text, const TNumberHints& hints);
 
-// "37 numbers are written the national way: 067 123 45 67 → +380671234567 …";
-// empty when none is.
-QString NationalNumbersText(const TNumberHints& hints, const QStringList& lines);
-// "Write 37 numbers in international form".
-QString WriteInternationalText(const TNumberHints& hints);
-// "2 numbers cannot exist: 067 123 45 (too short for Ukraine) …"; empty when
-// none.
-QString ImpossibleNumbersText(const TNumberHints& hints, const QStringList& lines);
 // "Ukraine 1,204 · Poland 3"; empty when no number has a known country.
 QString CountryCountsText(const TNumberHints& hints);
