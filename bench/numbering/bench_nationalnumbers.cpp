@@ -2,8 +2,13 @@
 // check every list gets today (CleanPhoneList: strip, validate, de-duplicate),
 // on the same list: Ukrainian mobiles of every operator written as users paste
 // them, one in ten in the national form ("067 123 45 67"), a few impossible.
+// Then the same list through the program's hints (the numbering module, the
+// per-country counts and the hint texts), as the send view reads it.
 #include "messaging/phonerules.h"
+#include "numbering/hints/numberhints.h"
 #include "numbering/nationalnumbers.h"
+
+#include <QCoreApplication>
 
 #include <QElapsedTimer>
 #include <QRandomGenerator>
@@ -11,6 +16,8 @@
 #include <cstdio>
 
 int main(int argc, char* argv[]) {
+    // The module is found beside the executable.
+    const QCoreApplication app(argc, argv);
     const int count = argc > 1 ? QByteArray(argv[1]).toInt() : 1'000'000;
     QRandomGenerator random(42);
     const QStringList operators{"39", "50", "63", "66", "67", "68", "73", "91",
@@ -46,8 +53,18 @@ int main(int argc, char* argv[]) {
         impossible += reading.form == TNumberForm::Impossible;
     }
     const double read = timer.nsecsElapsed() / 1e9;
+
+    const QString text = list.join(u'\n');
+    timer.restart();
+    const TNumberTextHints hints = ReadTextHints(text, {true, QStringLiteral("UA")});
+    const double hinted = timer.nsecsElapsed() / 1e9;
+    if (!hints.hints.read) {
+        std::fprintf(stderr, "the numbering module did not load\n");
+        return 1;
+    }
     std::printf("%d numbers: today's check %.3f s; read for UA %.3f s (%.2fx): %lld to convert, "
-                "%lld impossible\n",
-                count, check, read, read / check, qint64(convertible), qint64(impossible));
+                "%lld impossible; the send view's hints %.3f s (%.2fx): %lld to convert\n",
+                count, check, read, read / check, qint64(convertible), qint64(impossible), hinted,
+                hinted / check, qint64(hints.hints.convertible.size()));
     return 0;
 }

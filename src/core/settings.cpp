@@ -52,6 +52,8 @@ const TKeyDef kKeys[] = {
     {"MaxAnswerMB", &TSettings::iMaxAnswerMB, 1, 2047},
     {"ListFolder", &TSettings::sListFolder},
     {"PasswordFileTold", &TSettings::bPasswordFileTold},
+    {"NumberHints", &TSettings::bNumberHints},
+    {"NumberCountry", &TSettings::sNumberCountry},
 };
 
 const QString kPassKey = QStringLiteral("Pass");

@@ -49,6 +49,10 @@ public:
     // The settings dialog has told that, with no keyring answering, the
     // password is kept in the settings file; it says so once.
     bool bPasswordFileTold = false;
+    // Hints on numbers written the national way, read for this country (two
+    // letters; empty: the account's country, else the computer's).
+    bool bNumberHints = true;
+    QString sNumberCountry;
 
     // Reads every stored field. Returns false when the settings file exists but
     // could not be read; the defaults are then in force and nothing is written

@@ -2,8 +2,6 @@
 
 #include "core/veluralng.h"
 
-#include <QLocale>
-
 #include <phonenumbers/phonenumber.pb.h>
 #include <phonenumbers/phonenumberutil.h>
 
@@ -288,17 +286,7 @@ QString NumberProblemText(TNumberProblem problem, const QString& countryName) {
     return pattern.replace(QStringLiteral("%s"), countryName);
 }
 
-QString RegionName(const QString& region) {
-    const QLocale::Territory territory = QLocale::codeToTerritory(region);
-    return territory == QLocale::AnyTerritory ? region : QLocale::territoryToString(territory);
-}
-
 bool IsKnownRegion(const QString& region) {
     return PhoneNumberUtil::GetInstance()->GetCountryCodeForRegion(
                region.toUpper().toStdString()) != 0;
-}
-
-QString LocaleRegion() {
-    const QLocale::Territory territory = QLocale::system().territory();
-    return territory == QLocale::AnyTerritory ? QString() : QLocale::territoryToCode(territory);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QLocale>
 #include <QString>
 #include <QStringView>
 
@@ -68,11 +69,18 @@ TNumberReading ReadNumber(QStringView number, const QString& defaultRegion);
 QString NumberProblemText(TNumberProblem problem, const QString& countryName);
 
 // The country's English name for a region code ("UA": "Ukraine"), the code
-// itself when unknown.
-QString RegionName(const QString& region);
+// itself when unknown. Inline, with LocaleRegion: the program names countries
+// without loading the numbering plans.
+inline QString RegionName(const QString& region) {
+    const QLocale::Territory territory = QLocale::codeToTerritory(region);
+    return territory == QLocale::AnyTerritory ? region : QLocale::territoryToString(territory);
+}
 
 // Whether libphonenumber knows the country of a two-letter code ("ua" too).
 bool IsKnownRegion(const QString& region);
 
 // The default country when the account gives none: the computer's locale.
-QString LocaleRegion();
+inline QString LocaleRegion() {
+    const QLocale::Territory territory = QLocale::system().territory();
+    return territory == QLocale::AnyTerritory ? QString() : QLocale::territoryToCode(territory);
+}

@@ -6,6 +6,8 @@
 #include "core/langtext.h"
 #include "core/secretstore.h"
 #include "core/settings.h"
+#include "numbering/hints/numberhints.h"
+#include "numbering/nationalnumbers.h"
 #include "service/actions/api3_setcurrency.h"
 #include "service/actions/api3_settimezone.h"
 #include "service/decoders.h"
@@ -164,6 +166,7 @@ void TwndSettings::BuildControls() {
     connect(cmbLanguage, &QComboBox::activated, this,
             [this](int index) { m_strCurLng = cmbLanguage->itemData(index).toString(); });
     connect(cmbCurrency, &QComboBox::currentIndexChanged, this, &TwndSettings::callSetCurrency);
+    connect(chbNumberHints, &QCheckBox::toggled, cmbNumberCountry, &QWidget::setEnabled);
 }
 
 void TwndSettings::LoadFromSettings() {
@@ -182,6 +185,8 @@ void TwndSettings::LoadFromSettings() {
     chbNotification->setChecked(s.bNotificationBalance);
     edNotification->setText(QString::number(s.iNotificationBalance));
     edTime->setText(QString::number(s.iPause));
+    chbNumberHints->setChecked(s.bNumberHints);
+    FillNumberCountries(s.sNumberCountry);
     m_strCurLng = s.sAppLng;
     // A domain set for this run (--sandbox, --host) is shown, not edited.
     const QString forRun = ServiceDomainForRun();
@@ -191,6 +196,27 @@ void TwndSettings::LoadFromSettings() {
     edServiceDomain->setText(
         domain.compare(kPlaceholderServiceDomain, Qt::CaseInsensitive) == 0 ? QString() : domain);
     edServiceDomain->setEnabled(forRun.isEmpty());
+}
+
+void TwndSettings::FillNumberCountries(const QString& chosen) {
+    QList<std::pair<QString, QString>> countries; // name, code
+    for (int t = 1; t <= int(QLocale::LastTerritory); ++t) {
+        const QString code = QLocale::territoryToCode(QLocale::Territory(t));
+        if (code.size() == 2)
+            countries.append({RegionName(code), code});
+    }
+    std::sort(countries.begin(), countries.end());
+    cmbNumberCountry->clear();
+    cmbNumberCountry->addItem(
+        FormatLangText(LangString(QStringLiteral("settings"), QStringLiteral("NumberCountryAuto"),
+                                  QStringLiteral("Automatic (%s)")),
+                       {RegionName(AutomaticNumberRegion())}),
+        QString());
+    for (const auto& [name, code] : countries)
+        cmbNumberCountry->addItem(name, code);
+    cmbNumberCountry->setCurrentIndex(
+        std::max(0, cmbNumberCountry->findData(chosen.toUpper(), Qt::UserRole, Qt::MatchExactly)));
+    cmbNumberCountry->setEnabled(chbNumberHints->isChecked());
 }
 
 void TwndSettings::SetInfoHints() {
@@ -452,6 +478,8 @@ void TwndSettings::Save() {
     s.bDeliveryNotice = chbDeliveryNotice->isChecked();
     s.bCheckNewVersion = chbNewVersion->isChecked();
     s.bNotificationBalance = chbNotification->isChecked();
+    s.bNumberHints = chbNumberHints->isChecked();
+    s.sNumberCountry = cmbNumberCountry->currentData().toString();
     s.iNotificationBalance = *WholeNumber(edNotification, 1, 99999);
     s.sAppLng = m_strCurLng;
     s.iPause = *WholeNumber(edTime, 1, 120);

@@ -31,6 +31,8 @@ protected:
 private:
     void BuildControls();
     void LoadFromSettings();
+    // "Automatic (Ukraine)" first, then every country by name; `chosen` selected.
+    void FillNumberCountries(const QString& chosen);
     void SetInfoHints();
     void FillLists();
     void UpdateAdditionalCaption();

@@ -185,6 +185,20 @@ void TSettingsDialogUi::SetupUi(QDialog* dialog) {
         more->addWidget(field, row, 1);
         more->addWidget(InfoImage(grAdditional, image), row++, 2);
     }
+    chbNumberHints =
+        Named(new QCheckBox(
+                  QStringLiteral("Offer numbers written the national way in international form"),
+                  grAdditional),
+              "chbNumberHints");
+    more->addWidget(chbNumberHints, row++, 0, 1, 2);
+    cmbNumberCountry = Named(new QComboBox(grAdditional), "cmbNumberCountry");
+    ShowListRows(cmbNumberCountry, 15);
+    // Country names come from the locale tables, not the language files.
+    MarkShowsData(cmbNumberCountry);
+    more->addWidget(Named(new QLabel(QStringLiteral("Numbers are national for:"), grAdditional),
+                          "lbNumberCountry"),
+                    row, 0);
+    more->addWidget(cmbNumberCountry, row++, 1);
     // A setting the dialog keeps but does not offer: it is loaded and written
     // back unchanged.
     chbSavePhones = Named(new QCheckBox(QStringLiteral("Remember last numbers"), grAdditional),

@@ -48,6 +48,8 @@ struct TSettingsDialogUi {
     QCheckBox* chbNotification = nullptr;
     QLineEdit* edNotification = nullptr;
     QLabel* lbNotifCurr = nullptr;
+    QCheckBox* chbNumberHints = nullptr;
+    QComboBox* cmbNumberCountry = nullptr;
     TBusyBar* prbProgress = nullptr;
     QPushButton* btOk = nullptr;
     QPushButton* btCancel = nullptr;

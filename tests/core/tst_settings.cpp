@@ -236,6 +236,7 @@ private Q_SLOTS:
         QCOMPARE(s.sAppLng, "English");
         QVERIFY(s.bSavePassword && s.bSavePhones && s.bMinimize2Tray && s.bCheckNewVersion);
         QVERIFY(s.bNewUser && !s.bConfirmed && !s.bAutoStart);
+        QVERIFY(s.bNumberHints && s.sNumberCountry.isEmpty());
         QCOMPARE(s.iPro, 0u);
         QVERIFY2(QRegularExpression("^GMT[+-]\\d\\d:\\d\\d$").match(s.sTimeZone).hasMatch(),
                  qPrintable(s.sTimeZone));
@@ -256,6 +257,8 @@ private Q_SLOTS:
         s.iPro = 1;
         s.sListFolder = "/home/u/My lists;2024";
         s.bPasswordFileTold = true;
+        s.bNumberHints = false;
+        s.sNumberCountry = "PL";
         QVERIFY(s.SaveSettings());
         const QByteArray ini = ReadIni();
         QVERIFY(!ini.contains("pa ss"));
@@ -274,6 +277,8 @@ private Q_SLOTS:
         QVERIFY(!r.bDeliveryNotice);
         QVERIFY(r.bAckBeforeSending && r.bAutoOpenReport && r.bNotificationBalance);
         QVERIFY(r.bConfirmed && r.bPasswordFileTold);
+        QVERIFY(!r.bNumberHints);
+        QCOMPARE(r.sNumberCountry, "PL");
     }
 
     void passwordNotSavedIsRemovedEverywhere() {

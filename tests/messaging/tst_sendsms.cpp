@@ -39,6 +39,7 @@
 #include <QMutex>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -235,6 +236,8 @@ private Q_SLOTS:
         QVERIFY(LeadingNumber(pricedText) > 0);
         // 5 + 8 book phones (one is in the exceptions) and 2 typed + 2 local.
         QCOMPARE(Find<QLabel>(dialog, "lblCountValue")->text(), "16 x 1");
+        // The loose numbers by country; the online books' are the service's.
+        QCOMPARE(Find<QLabel>(dialog, "lblCountriesValue")->text(), "Ukraine 4");
         // The message stands in the values' column, under the sender.
         const auto left = [dialog](const char* name) {
             return Find<QWidget>(dialog, name)->mapTo(dialog, QPoint()).x();
@@ -701,6 +704,48 @@ private Q_SLOTS:
         QTRY_VERIFY(!manual->isPasting());
         QVERIFY(Find<QPushButton>(view.get(), "btnSend")->isEnabled());
         QCOMPARE(manual->toPlainText(), numbers);
+    }
+
+    // A number typed the national way is offered in international form and
+    // rewritten on a click, one step to undo; an impossible one is flagged
+    // with its reason; with the setting off neither shows.
+    void nationalNumbersOffered() {
+        const bool hintsWere = std::exchange(Settings().bNumberHints, true);
+        const QString countryWas = std::exchange(Settings().sNumberCountry, "UA");
+        const auto restore = qScopeGuard([&] {
+            Settings().bNumberHints = hintsWere;
+            Settings().sNumberCountry = countryWas;
+        });
+        const auto view = StartedView();
+        auto* manual = Find<TMemo>(view.get(), "mmManualInput");
+        auto* national = Find<QLabel>(view.get(), "lblNationalNumbers");
+        auto* write = Find<TLinkLabel>(view.get(), "lblWriteInternational");
+        auto* impossible = Find<QLabel>(view.get(), "lblImpossibleNumbers");
+        manual->setFocus();
+        QTest::keyClicks(manual, "+380501112233");
+        QTest::keyClick(manual, Qt::Key_Return);
+        QTest::keyClicks(manual, "0671234567");
+        QTRY_VERIFY(write->isVisible());
+        QCOMPARE(national->text(),
+                 "1 number is written the national way: 0671234567 → +380671234567");
+        QCOMPARE(write->text(), "Write 1 number in international form");
+        QVERIFY(!impossible->isVisible());
+        QTest::mouseClick(write, Qt::LeftButton);
+        QTRY_COMPARE(manual->toPlainText(), "+380501112233\n+380671234567");
+        QTRY_VERIFY(!write->isVisible());
+        manual->undo();
+        QCOMPARE(manual->toPlainText(), "+380501112233\n0671234567");
+
+        manual->setPlainText("+380501112233\n06712345");
+        QTRY_VERIFY(impossible->isVisible());
+        QCOMPARE(impossible->text(), "1 number cannot exist: 06712345 (too short for Ukraine)");
+        QVERIFY(!write->isVisible());
+
+        Settings().bNumberHints = false;
+        view->Start();
+        manual->setPlainText("0671234567\n06712345");
+        QTest::qWait(500);
+        QVERIFY(!write->isVisible() && !impossible->isVisible());
     }
 
     // A line break typed into the message goes out as CR LF and counts two

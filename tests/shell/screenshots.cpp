@@ -58,6 +58,7 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QStackedWidget>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QTest>
@@ -262,6 +263,32 @@ const TShot kShots[] = {
     {"rates", [](TShotRun& run) { return MainOnView(run, "lblBilling3", "lblTotalCost"); }, false},
     {"send",
      [](TShotRun& run) -> QWidget* { return ComposedSendView(run) ? run.main.data() : nullptr; },
+     false},
+    // Numbers typed the national way: the hint and its one-click rewrite.
+    {"send-national-numbers",
+     [](TShotRun& run) -> QWidget* {
+         const QString country = std::exchange(Settings().sNumberCountry, "UA");
+         TfrmSendSMS* view = ComposedSendView(run);
+         auto* write = view ? Find<QWidget>(view, "lblWriteInternational") : nullptr;
+         if (write) {
+             Find<TMemo>(view, "mmManualInput")
+                 ->setPlainText("+380501112233\n067 123 45 67\n050 765 43 21\n"
+                                "(093) 111-22-33\n067 123 45");
+             // Checking the books turned to their tab.
+             Find<QTabWidget>(view, "pcRecipients")->setCurrentIndex(0);
+             view->setFocus();
+         }
+         const bool shown =
+             write && WaitFor(
+                          [&] {
+                              return write->isVisible() &&
+                                     Find<QWidget>(view, "lblImpossibleNumbers")->isVisible();
+                          },
+                          "the number hints");
+         ForgetSendBook();
+         Settings().sNumberCountry = country;
+         return shown ? run.main.data() : nullptr;
+     },
      false},
     {"price-check",
      [](TShotRun& run) -> QWidget* {

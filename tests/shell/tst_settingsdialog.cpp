@@ -178,6 +178,12 @@ private Q_SLOTS:
         Find<QCheckBox>(&dialog, "chbDeliveryNotice")->setChecked(false);
         Find<QCheckBox>(&dialog, "chbNotification")->setChecked(true);
         Find<QLineEdit>(&dialog, "edNotification")->setText("25");
+        // The number hints' country: "Automatic (…)" first, then by name.
+        auto* country = Find<QComboBox>(&dialog, "cmbNumberCountry");
+        QVERIFY(country->itemText(0).startsWith("Automatic ("));
+        country->setCurrentIndex(country->findData("PL"));
+        Find<QCheckBox>(&dialog, "chbNumberHints")->setChecked(false);
+        QVERIFY(!country->isEnabled());
         Find<QPushButton>(&dialog, "btOk")->click();
 
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
@@ -199,6 +205,8 @@ private Q_SLOTS:
             QCOMPARE(s->bDeliveryNotice, false);
             QCOMPARE(s->bNotificationBalance, true);
             QCOMPARE(s->iNotificationBalance, 25);
+            QCOMPARE(s->bNumberHints, false);
+            QCOMPARE(s->sNumberCountry, "PL");
             // The setting the dialog does not show goes back unchanged.
             QCOMPARE(s->bSavePhones, TSettings().bSavePhones);
         }

@@ -138,6 +138,7 @@ TfPhoneBook::TfPhoneBook(const QStringList& inPhones, const QString& firstBook, 
             [this](int, const TBookChange& change) { ShowAddedOne(change); });
     connect(m_source, &TBookSource::removed, this, &TfPhoneBook::ShowChange);
     connect(m_source, &TBookSource::changeDone, this, &TfPhoneBook::ChangeDone);
+    connect(lblWriteInternational, &TLinkLabel::clicked, this, &TfPhoneBook::WriteInternational);
 
     m_busyState = std::make_unique<TBusyState>(
         prbProgress, QList<QWidget*>{cbList, lbAddBook, lbRenameBook, lbDelBook, lbAddPhone, lbDel,
@@ -365,6 +366,7 @@ void TfPhoneBook::ShowGrid(TBookGrid grid) {
     if (!m_ids.isEmpty())
         vstPhoneBook->setFocusedRecord(0);
     UpdBtnSend();
+    UpdateNumberHints();
 }
 
 void TfPhoneBook::AppendGrid(TBookGrid grid) {
@@ -582,6 +584,11 @@ void TfPhoneBook::ShowChange(const TBookChange& change) {
 
 void TfPhoneBook::ChangeDone() {
     SetBusy(false);
+    // An online book's rewrites go one after the other; the book is loaded
+    // again after the last, or after one refused.
+    if (!m_writing.empty() && !m_changeFailed && EditNextNational())
+        return;
+    m_writing.clear();
     if (m_reload == TReload::Always || (m_reload == TReload::Taken && !m_changeFailed)) {
         // The refusal stays told over the book loaded again.
         m_keepError = m_changeFailed;

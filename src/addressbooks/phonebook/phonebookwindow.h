@@ -2,6 +2,7 @@
 
 #include "addressbooks/phonebook/phonebookrules.h"
 #include "core/handback.h"
+#include "numbering/hints/numberhints.h"
 #include "service/session.h"
 
 #include <QDialog>
@@ -129,6 +130,14 @@ private:
     void ShowChange(const TBookChange& change);
     void ShowAddedOne(const TBookChange& change);
     void ChangeDone();
+    // Phones written the national way (phonebookwindownumbers.cpp): read off
+    // the UI thread once a book is shown; one click rewrites them, a local
+    // book's in the grid and then its file, an online book's one edit after
+    // the other.
+    void UpdateNumberHints();
+    void WriteInternational();
+    // Sends the next rewrite of an online book; false when none is left.
+    bool EditNextNational();
     // The phones ("+" dropped) with their variables to an online book.
     bool UploadRows(const QString& bookId, QStringList phones, const QStringList& variables,
                     std::function<void(const TResult<QString>&)> answer);
@@ -161,6 +170,9 @@ private:
     enum class TReload { Always, Taken, Never } m_reload = TReload::Taken;
     bool m_keepError = false; // a refused change's error, over the reload it asks for
     QString m_addedPhone;     // the new row's phone while the service adds it
+    TLatestOnly m_numberHintsRead;
+    QList<TPhoneRewrite> m_national;     // as last read
+    std::deque<TPhoneRewrite> m_writing; // an online book's rewrites still to go
     // The result of an import into an online book, told once the book is reloaded.
     QString m_importNotice;
 
@@ -182,6 +194,8 @@ private:
     QPushButton* btSave;
     QPushButton* btToSending;
     QLabel* lbSend;
+    QLabel* lblNationalNumbers;
+    TLinkLabel* lblWriteInternational;
     TStatusLine* pnlError;
     QLabel* imgTab;
     TBusyBar* prbProgress;

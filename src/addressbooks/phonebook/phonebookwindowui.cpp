@@ -74,6 +74,14 @@ void TfPhoneBook::SetupUi() {
     vstPhoneBook->horizontalHeader()->setStretchLastSection(true);
     vstPhoneBook->horizontalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
     layout->addWidget(vstPhoneBook, 1);
+    auto* hints = new QHBoxLayout;
+    lblNationalNumbers = Named(new QLabel(this), "lblNationalNumbers");
+    lblWriteInternational = Named(new TLinkLabel(QString(), this), "lblWriteInternational");
+    lblNationalNumbers->hide();
+    lblWriteInternational->hide();
+    hints->addWidget(lblNationalNumbers, 1);
+    hints->addWidget(lblWriteInternational);
+    layout->addLayout(hints);
 
     auto* links = new QHBoxLayout;
     lbAddPhone = Named(new TLinkLabel(QStringLiteral("Add a phone number"), this), "lbAddPhone");

@@ -67,6 +67,7 @@ TfrmPhoneList::TfrmPhoneList(QWidget* parent) : TEmbeddedView(parent) {
     });
     connect(m_source, &TBookSource::chunkDone, pnlBulk, &TBulkRunner::Step);
     connect(m_source, &TBookSource::changeDone, this, &TfrmPhoneList::ChangeDone);
+    connect(lblWriteInternational, &TLinkLabel::clicked, this, &TfrmPhoneList::WriteInternational);
     vstPhones->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(vstPhones, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         const bool onRow = vstPhones->focusedRecord() >= 0;
@@ -241,6 +242,8 @@ void TfrmPhoneList::ShowLoaded(const TLoadedList& list) {
         ShowAdded(lstPhones.Count() - m_iCountBeforeAdded);
     m_iCountBeforeAdded = -1;
     m_importTally.reset();
+    m_writing.clear(); // numbered as the rows before the load
+    UpdateNumberHints();
     Q_EMIT loaded();
 }
 
@@ -279,6 +282,12 @@ void TfrmPhoneList::ChangeOver() {
         SetBusy(false);
     if (m_loadDue)
         Load(*std::exchange(m_loadDue, std::nullopt));
+    else if (!m_writing.empty() && pnlError->code() == 0)
+        EditNextNational();
+    else {
+        m_writing.clear(); // a refused rewrite stops the rest
+        UpdateNumberHints();
+    }
 }
 
 void TfrmPhoneList::ShowOutcome(const TBookChange& change) {

@@ -4,12 +4,14 @@
 #include "addressbooks/importcontacts.h"
 #include "addressbooks/phonelistrows.h"
 #include "addressbooks/views/phonelistdialogs.h"
+#include "numbering/hints/numberhints.h"
 #include "service/records.h"
 #include "service/session.h"
 #include "widgets/embeddedview.h"
 
 #include <QDialog>
 
+#include <deque>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -130,6 +132,12 @@ private:
     void Search(const QString& text);
     QString FooterText() const;
     void ShowAdded(qsizetype count);
+    // Phones written the national way (phonelistnumbers.cpp): read off the UI
+    // thread after a load or change; one click rewrites them one edit after
+    // the other, each as a user's edit of the row.
+    void UpdateNumberHints();
+    void WriteInternational();
+    void EditNextNational();
 
     QString m_bookId = QStringLiteral("0");
     QString m_bookName;
@@ -152,6 +160,9 @@ private:
     TLatestOnly m_compaction;
     bool m_compacting = false;
     QStringList m_slPhonesForAdd;
+    TLatestOnly m_numberHintsRead;
+    QList<TPhoneRewrite> m_national;     // as last read
+    std::deque<TPhoneRewrite> m_writing; // rewrites still to go
     QString m_sReasonForAdd;
 
     QLabel* lblTitle;
@@ -170,6 +181,8 @@ private:
     QPushButton* btnAddToExceptions;
     TLinkLabel* mnuSendSms;
     QLabel* lblFooter;
+    QLabel* lblNationalNumbers;
+    TLinkLabel* lblWriteInternational;
     QMenu* pmEditPhone;
     QAction* mnuAdd;
     QAction* mnuChange;

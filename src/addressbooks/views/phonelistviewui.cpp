@@ -76,6 +76,14 @@ void TfrmPhoneList::SetupUi() {
     vstPhones->setColumnWidth(0, 160);
     vstPhones->horizontalHeader()->setStretchLastSection(true);
     layout->addWidget(vstPhones, 1);
+    auto* hints = new QHBoxLayout;
+    lblNationalNumbers = Named(new QLabel(this), "lblNationalNumbers");
+    lblWriteInternational = Named(new TLinkLabel(QString(), this), "lblWriteInternational");
+    lblNationalNumbers->hide();
+    lblWriteInternational->hide();
+    hints->addWidget(lblNationalNumbers, 1);
+    hints->addWidget(lblWriteInternational);
+    layout->addLayout(hints);
 
     pnlBulk = Named(new TBulkRunner(this), "pnlBulk");
     const TGridFrame frame = AddGridFrame(this, layout, pnlBulk);

@@ -103,6 +103,13 @@ TfrmCheckPrice::TfrmCheckPrice(const TCheckPriceInput& input, TMailingRun* run, 
     pnlCount = Row(pnlAbout, "pnlCount", "lblCount", "Number of SMS:", lblCount);
     pnlCount->hide();
     about->addWidget(pnlCount);
+    lblCountries = Named(new QLabel(pnlAbout), "lblCountriesValue");
+    lblCountries->setWordWrap(true);
+    MarkShowsData(lblCountries);
+    pnlCountries =
+        Row(pnlAbout, "pnlCountries", "lblCountries", "Recipients by country:", lblCountries);
+    pnlCountries->hide();
+    about->addWidget(pnlCountries);
     lblPrice = Named(new QLabel(pnlAbout), "lblPriceValue");
     QFont bold = lblPrice->font();
     bold.setBold(true);
@@ -200,6 +207,8 @@ void TfrmCheckPrice::showEvent(QShowEvent* event) {
         return;
     Rerun = true;
     lblFrom->setText(m_in.mailing.from);
+    lblCountries->setText(m_in.countries);
+    pnlCountries->setVisible(!m_in.countries.isEmpty());
     mmMessage->setPlainText(m_in.mailing.message);
     // One to three lines fit; more lines show four and scroll. Lines as shown:
     // a long line wraps.

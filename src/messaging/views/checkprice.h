@@ -24,6 +24,9 @@ struct TCheckPriceInput {
     TMailingMessage mailing;
     QString shownTime; // the start time as shown to the user; empty: now
     TListForSend sendList;
+    // The typed and local books' recipients per country ("Ukraine 1,204 ·
+    // Poland 3"); empty when not read.
+    QString countries;
 };
 
 // Opens the help of an error code over a window.
@@ -85,6 +88,8 @@ private:
     QPlainTextEdit* mmMessage;
     QWidget* pnlCount;
     QLabel* lblCount;
+    QWidget* pnlCountries;
+    QLabel* lblCountries;
     QWidget* pnlPrice;
     QLabel* lblPrice;
     QWidget* pnlStatistics;

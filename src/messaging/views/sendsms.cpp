@@ -89,6 +89,8 @@ TfrmSendSMS::TfrmSendSMS(QWidget* parent) : TEmbeddedView(parent) {
     ttPreviewRecipients->setInterval(300);
     connect(ttPreview, &QTimer::timeout, this, &TfrmSendSMS::UpdatePreview);
     connect(ttPreviewRecipients, &QTimer::timeout, this, &TfrmSendSMS::UpdatePreviewRecipients);
+    connect(ttPreviewRecipients, &QTimer::timeout, this, &TfrmSendSMS::UpdateNumberHints);
+    connect(lblWriteInternational, &TLinkLabel::clicked, this, &TfrmSendSMS::WriteInternational);
     connect(pnlPreview, &TPreviewPanel::computed, this, &TfrmSendSMS::UpdateCounter);
     connect(mmMessage, &QPlainTextEdit::textChanged, this, &TfrmSendSMS::UpdateCounter);
     connect(mmMessage, &QPlainTextEdit::textChanged, ttPreview, qOverload<>(&QTimer::start));
@@ -259,6 +261,8 @@ void TfrmSendSMS::Start() {
     edtSmsLifetime->setCurrentIndex(std::max(lifetime, 0));
 
     chbTranslit->setVisible(TranslitFor(Settings().sAppLng) != TTranslit::None);
+    // In the view's language, for the country the settings name now.
+    UpdateNumberHints();
     // A failure report stays while its rest is offered.
     if (!m_sending && m_rest.sendList.TransCount == 0) {
         lbRes->hide();

@@ -7,6 +7,7 @@
 #include "messaging/views/checkprice.h"
 #include "messaging/views/sendbooks.h"
 #include "messaging/views/sendsmsui.h"
+#include "numbering/hints/numberhints.h"
 #include "widgets/embeddedview.h"
 
 #include <QPointer>
@@ -92,6 +93,12 @@ private:
     // thread when they change), then the message for them.
     void UpdatePreviewRecipients();
     void UpdatePreview();
+    // Hints on the typed numbers, read off the UI thread when they change;
+    // "Write in international form" rewrites the lines they were read from,
+    // while the memo still holds that text.
+    void UpdateNumberHints();
+    void ShowNumberHints(const TNumberTextHints& read);
+    void WriteInternational();
     void ScheduleToggled();
     void CheckTimeZone(bool balloon);
     void ControlNumberChanged();
@@ -144,6 +151,9 @@ private:
     QStringList m_previewRows;
     TLatestOnly m_previewRecipients;
     QString m_previewMessage;
+    TLatestOnly m_numberHintsRead;
+    TNumberHints m_numberHints;
+    size_t m_numberHintsOf = 0; // hash of the memo's text they were read from
 
     QTimer* ttPreview;
     QTimer* ttPreviewRecipients;

@@ -92,17 +92,29 @@ void TfrmSendSMS::btnSendClick() {
     // thread; the view waits busy meanwhile.
     TMailingListInput input{lstAdressBooks, checked, mmManualInput->toPlainText(),
                             m_strLogin,     from,    mailing.message};
+    struct TBuilt {
+        TMailingList list;
+        QString countries;
+    };
     RunLatestLongJob(
         this, m_listBuild,
-        [input = std::move(input), readBook = LocalBookReader(m_strLogin)] {
-            return BuildMailingList(input, readBook);
+        [input = std::move(input), readBook = LocalBookReader(m_strLogin),
+         hintsFor = NumberHintsNow()] {
+            TBuilt built{BuildMailingList(input, readBook), {}};
+            // The price check tells where the numbers go.
+            if (built.list.ok)
+                built.countries =
+                    CountryCountsText(ReadNumberHints(built.list.list.PhoneList, hintsFor));
+            return built;
         },
-        [this, composed](TMailingList built) mutable {
+        [this, composed](TBuilt done) mutable {
             SetSending(false);
+            TMailingList& built = done.list;
             if (!built.ok) {
                 QMessageBox::warning(this, GetWinTitle(), built.error);
                 return;
             }
+            composed.countries = std::move(done.countries);
             composed.sendList = std::move(built.list);
             m_mailing = std::move(composed);
             m_print = built.print;

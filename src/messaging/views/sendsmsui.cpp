@@ -110,7 +110,21 @@ void TSendSmsUi::SetupUi(QWidget* view) {
     auto* manualPage = Named(new QWidget(pcRecipients), "tsManualInput");
     // Room for numbers; the tabs' titles may ask for more.
     manualPage->setMinimumWidth(250);
-    (new QVBoxLayout(manualPage))->addWidget(mmManualInput);
+    auto* manualLayout = new QVBoxLayout(manualPage);
+    manualLayout->addWidget(mmManualInput);
+    // Hints on the typed numbers; their texts are made where they are read.
+    lblNationalNumbers = Named(new QLabel(manualPage), "lblNationalNumbers");
+    lblWriteInternational = Named(new TLinkLabel(QString(), manualPage), "lblWriteInternational");
+    lblImpossibleNumbers = Named(new QLabel(manualPage), "lblImpossibleNumbers");
+    lblImpossibleNumbers->setStyleSheet(QStringLiteral("color: #d00000;"));
+    // Country names come from the locale tables, in English.
+    MarkShowsData(lblImpossibleNumbers);
+    for (QLabel* hint :
+         {lblNationalNumbers, static_cast<QLabel*>(lblWriteInternational), lblImpossibleNumbers}) {
+        hint->setWordWrap(true);
+        hint->hide();
+        manualLayout->addWidget(hint);
+    }
     pcRecipients->addTab(manualPage, QStringLiteral("Phone numbers"));
     auto* booksPage = Named(new QWidget(pcRecipients), "tsAddressBooks");
     vstAddressBooks = Named(new TCheckGrid(booksPage), "vstAddressBooks");

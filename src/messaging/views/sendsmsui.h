@@ -42,6 +42,9 @@ struct TSendSmsUi {
     TLinkLabel* lblClear;
     QTabWidget* pcRecipients;
     TMemo* mmManualInput;
+    QLabel* lblNationalNumbers;
+    TLinkLabel* lblWriteInternational;
+    QLabel* lblImpossibleNumbers;
     TCheckGrid* vstAddressBooks;
     QTabWidget* pcOptions;
     QRadioButton* rdbImmediately;

@@ -8,6 +8,7 @@
 #include "core/endpoints.h"
 #include "core/errortexts.h"
 #include "core/phonetext.h"
+#include "core/settings.h"
 #include "core/textfile.h"
 #include "core/veluralng.h"
 #include "filefixture.h"
@@ -17,6 +18,7 @@
 #include "sandboxfixture.h"
 #include "testhome.h"
 #include "widgets/checkgrid.h"
+#include "widgets/linklabel.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -30,6 +32,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -228,6 +231,30 @@ private Q_SLOTS:
         bool ok = false;
         QCOMPARE(ReadBookLines(Book("Wide"), &ok),
                  QStringList({"+17077098405;Ann;a;c;;", "380501112244;Bob;d;f;;"}));
+    }
+
+    // A local book's phones written the national way are offered in
+    // international form; the click rewrites them in the grid and the file.
+    void nationalPhonesRewritten() {
+        const bool hintsWere = std::exchange(Settings().bNumberHints, true);
+        const QString countryWas = std::exchange(Settings().sNumberCountry, "PL");
+        const auto restore = qScopeGuard([&] {
+            Settings().bNumberHints = hintsWere;
+            Settings().sNumberCountry = countryWas;
+        });
+        QVERIFY(WriteBookLines(Book("Clients"), {"601 234 567;Ann;", "48601234568;Bob;"}));
+        auto window = Window({}, "Clients");
+        QTRY_VERIFY(!window->IsBusy());
+        auto* write = Find<TLinkLabel>(window.get(), "lblWriteInternational");
+        QTRY_VERIFY(write->isVisible());
+        QCOMPARE(Find<QLabel>(window.get(), "lblNationalNumbers")->text(),
+                 "1 number is written the national way: 601234567 → +48601234567");
+        Q_EMIT write->clicked();
+        QCOMPARE(Cell(*window, 0, 0), "+48601234567");
+        QTRY_COMPARE(ReadBookLines(Book("Clients")),
+                     QStringList({"+48601234567;Ann;", "48601234568;Bob;"}));
+        QTRY_VERIFY(!window->IsBusy());
+        QVERIFY(!write->isVisible());
     }
 
     // A value holding ",", ";" or a quote is one cell, and is saved and read

@@ -564,6 +564,31 @@ private Q_SLOTS:
         QCOMPARE(view.findChild<QLabel*>("lblFooter")->text(), QString("Total 2, exceptions 1"));
     }
 
+    // Phones written the national way are offered in international form and
+    // rewritten row by row through the book's edit, so the file holds them; a
+    // phone whose international form the book has already is not offered.
+    void nationalPhonesRewritten() {
+        const bool hintsWere = std::exchange(Settings().bNumberHints, true);
+        const QString countryWas = std::exchange(Settings().sNumberCountry, "UA");
+        const auto restore = qScopeGuard([&] {
+            Settings().bNumberHints = hintsWere;
+            Settings().sNumberCountry = countryWas;
+        });
+        WriteBook("Local", {"0671234567;Ann;Kyiv;", "380501112233;Bob;", "050 111 22 33;Dup;",
+                            "067 765 43 21;Cid;"});
+        TfrmPhoneList view;
+        OpenBook(view, "0", "Local");
+        auto* write = view.findChild<TLinkLabel*>("lblWriteInternational");
+        QTRY_VERIFY(!write->isHidden());
+        QCOMPARE(write->text(), QString("Write 2 numbers in international form"));
+        Q_EMIT write->clicked();
+        QTRY_COMPARE(ReadBookLines(BookFilePath(kLogin, "Local")),
+                     QStringList({"+380671234567;Ann;Kyiv;", "380501112233;Bob;",
+                                  "050 111 22 33;Dup;", "+380677654321;Cid;"}));
+        QTRY_VERIFY(!view.busy());
+        QVERIFY(write->isHidden());
+    }
+
     // A local book's columns past the name are shown, edited, imported and
     // exported; a value holding ",", ";" or a quote stays whole through a load
     // and a save; a save that fails is told and leaves the file.

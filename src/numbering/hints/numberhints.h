@@ -1,0 +1,96 @@
+#pragma once
+
+#include "core/handback.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <utility>
+
+// Hints on the numbers of a list as people write them: which would become
+// which international number, which cannot exist and why, and how many fall
+// in each country. Nothing is changed here; a view offers the change, and the
+// rule of what may be sent stays the phone rules'. The numbering plans live in
+// a module loaded with the first list read: when it is missing no hints show.
+
+// Whether numbers are read, and for which default country.
+struct TNumberHintsFor {
+    bool on = false;
+    QString region; // two letters; empty: only numbers with a calling code are read
+};
+
+// From the settings ("NumberHints", "NumberCountry") and, for an automatic
+// country, the account's. UI thread.
+TNumberHintsFor NumberHintsNow();
+// The country an empty "NumberCountry" stands for: the account's when the
+// service told it, else the computer's. UI thread.
+QString AutomaticNumberRegion();
+
+struct TNumberImpossible {
+    qsizetype line; // its index in the list read
+    QString reason; // "too short for Ukraine"
+};
+
+struct TNumberHints {
+    // Off, or the module missing: nothing below is filled.
+    bool read = false;
+    // Lines written the national way or with an international prefix, in
+    // list order, and the international form of each.
+    QList<qsizetype> convertible;
+    QStringList international;
+    QList<TNumberImpossible> impossible;
+    // Readable numbers (international and convertible) per country, most
+    // first; a number of no known country is not counted.
+    QList<std::pair<QString, qint64>> countries;
+};
+
+// Reads each line (trimmed; lines without digits, such as a book's line, are
+// no number). One pass, one reader per call: a million lines take a second
+// or two, so views call it on a worker (ReadNumberHintsLater). Any thread.
+TNumberHints ReadNumberHints(const QStringList& lines, const TNumberHintsFor& hintsFor);
+
+// A text's lines (split at line breaks) read, with the hint texts made on the
+// worker as well, so a view keeps none of the lines.
+struct TNumberTextHints {
+    TNumberHints hints;
+    // "37 numbers are written the national way: 067 123 45 67 → +380671234567 …"
+    // and "Write 37 numbers in international form"; empty when none is.
+    QString national, writeInternational;
+    // "2 numbers cannot exist: 067 123 45 (too short for Ukraine) …"; empty when none.
+    QString impossible;
+};
+TNumberTextHints ReadTextHints(const QString& text, const TNumberHintsFor& hintsFor);
+
+// ReadTextHints on the long-job pool; done gets the hints of the latest
+// request on the UI thread while owner lives. UI thread.
+template <class Done>
+void ReadNumberHintsLater(QObject* owner, TLatestOnly& latest, QString text,
+                          TNumberHintsFor hintsFor, Done done) {
+    RunLatestLongJob(
+        owner, latest,
+        [text = std::move(text), hintsFor = std::move(hintsFor)] {
+            return ReadTextHints(text, hintsFor);
+        },
+        std::move(done));
+}
+
+// A book's phones to offer in international form: the convertible ones whose
+// international form the book has not already (with or without "+"), which
+// would make a repeat. Any thread; a view calls it on a worker.
+struct TPhoneRewrite {
+    qsizetype row;
+    QString phone, international;
+};
+struct TBookNumberHints {
+    QList<TPhoneRewrite> rewrites;
+    QString national, writeInternational; // as TNumberTextHints has them
+};
+TBookNumberHints ReadBookNumberHints(const QStringList& phones, const TNumberHintsFor& hintsFor);
+
+// The text the hints were read from by ReadTextHints, with each convertible
+// line in its international form.
+QString WithInternationalForms(const QString& text, const TNumberHints& hints);
+
+// "Ukraine 1,204 · Poland 3"; empty when no number has a known country.
+QString CountryCountsText(const TNumberHints& hints);
