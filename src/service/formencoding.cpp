@@ -128,19 +128,29 @@ void AppendEncodedUtf8(QByteArray& out, QByteArrayView utf8) {
     out.resize(to - out.data());
 }
 
-// The size AppendEncodedUtf8 gives utf8, without making it.
+// Whether the eight bytes at from are all ASCII digits, the bulk of a phone
+// list, which neither JSON nor the form encoding changes.
+bool EightDigits(const unsigned char* from) {
+    constexpr quint64 kHigh = 0xF0F0F0F0F0F0F0F0ULL;
+    constexpr quint64 kThrees = 0x3030303030303030ULL;
+    quint64 v = 0;
+    std::memcpy(&v, from, sizeof v);
+    // 0x30..0x3F, and no more than 0x39 (adding 6 keeps the high half 3).
+    return (v & kHigh) == kThrees && ((v + 0x0606060606060606ULL) & kHigh) == kThrees;
+}
+
+// The size AppendEncodedUtf8 gives utf8, without making it: each byte's
+// width, with no branch, and U+0080 (C2 80) made one byte from six.
 qint64 EncodedUtf8Size(QByteArrayView utf8) {
-    const auto* from = reinterpret_cast<const unsigned char*>(utf8.data());
-    const auto* const end = from + utf8.size();
+    const auto* const begin = reinterpret_cast<const unsigned char*>(utf8.data());
+    const auto* const end = begin + utf8.size();
     qint64 size = 0;
-    for (; from < end; ++from) {
-        if (*from == 0xC2 && from + 1 < end && from[1] == 0x80) {
-            ++size;
-            ++from;
-            continue;
-        }
+    for (const auto* from = begin; from < end; ++from)
         size += kEncodedWidth[*from];
-    }
+    for (qsizetype at = utf8.indexOf('\xC2'); at >= 0 && at + 1 < utf8.size();
+         at = utf8.indexOf('\xC2', at + 1))
+        if (static_cast<unsigned char>(utf8[at + 1]) == 0x80)
+            size -= 5;
     return size;
 }
 
@@ -438,6 +448,12 @@ template <TValueForm Form> struct TJsonWriter {
     template <bool AtBreak> static char* Content(char* to, const char** from, const char* end) {
         const char* at = *from;
         while (at < end) {
+            if (end - at >= 8 && EightDigits(reinterpret_cast<const unsigned char*>(at))) {
+                std::memcpy(to, at, 8);
+                to += 8;
+                at += 8;
+                continue;
+            }
             const auto c = static_cast<unsigned char>(*at);
             if (c >= 0x20 && c != '"' && c != '\\') [[likely]] {
                 if constexpr (Form == TValueForm::Utf8) {
