@@ -107,21 +107,22 @@ TFormLines SignedLines(const QString& action, const TApiKeys& keys, QList<TAPI3P
             if (param.kind == TAPI3Param::SentIfNotEmpty && param.value.isEmpty() && !param.writer)
                 break;
             if (param.writer)
-                lines.append({param.name, {},
-                              [sum, writer = param.writer](const TValueSink& sink,
-                                                           TValueForm form) {
-                                  // The encoded run comes after the signed one.
-                                  if (form == TValueForm::Encoded || !sum->taken.isEmpty())
-                                      return writer(sink, form);
-                                  sum->hash.reset();
-                                  sum->hash.addData(sum->before);
-                                  return writer(
-                                      [&](QByteArrayView piece) {
-                                          sum->hash.addData(piece);
-                                          return sink(piece);
-                                      },
-                                      form);
-                              }});
+                lines.append(
+                    {param.name,
+                     {},
+                     [sum, writer = param.writer](const TValueSink& sink, TValueForm form) {
+                         // The encoded run comes after the signed one.
+                         if (form == TValueForm::Encoded || !sum->taken.isEmpty())
+                             return writer(sink, form);
+                         sum->hash.reset();
+                         sum->hash.addData(sum->before);
+                         return writer(
+                             [&](QByteArrayView piece) {
+                                 sum->hash.addData(piece);
+                                 return sink(piece);
+                             },
+                             form);
+                     }});
             else if (param.name == QLatin1String("text"))
                 lines.append(
                     {param.name,

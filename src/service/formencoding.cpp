@@ -529,7 +529,8 @@ template <TValueForm Form> struct TJsonWriter {
 // Pieces of a value a buffer at a time.
 class TPieces {
 public:
-    TPieces(const TValueSink& sink) : m_sink(sink), m_out(kPiece + kSlack, Qt::Uninitialized) {}
+    explicit TPieces(const TValueSink& sink)
+        : m_sink(sink), m_out(kPiece + kSlack, Qt::Uninitialized) {}
     static constexpr qsizetype kPiece = 64 << 10;
 
     char* To() const { return m_to; }

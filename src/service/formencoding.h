@@ -25,9 +25,9 @@ QString EncodeParamValue(const QString& value);
 // for line breaks of a message text and go out as CR LF.
 void EncodeParams(QStringList& lines);
 
-// Takes a large value piece by piece as UTF-8; no piece ends inside a character.
-// False: the rest is not wanted (the connection it went to is gone), and the
-// writer stops.
+// Takes a large value piece by piece (as UTF-8, or form-encoded: TValueForm);
+// no piece ends inside a character. False: the rest is not wanted (the connection it went to is
+// gone), and the writer stops.
 using TValueSink = std::function<bool(QByteArrayView utf8)>;
 // How a writer hands its value: as UTF-8 (the signature reads it), or in its
 // form encoding (a body made as it is sent, with no UTF-8 copy between).

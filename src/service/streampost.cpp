@@ -148,8 +148,8 @@ private:
     // they did not all come or pass the answer limit.
     bool ReadBody(qint64 count) {
         for (;;) {
-            const qint64 want =
-                count < 0 ? m_socket->bytesAvailable() : std::min(count, m_socket->bytesAvailable());
+            const qint64 want = count < 0 ? m_socket->bytesAvailable()
+                                          : std::min(count, m_socket->bytesAvailable());
             if (m_answer.size() + want > m_options.maxAnswerBytes) {
                 m_overLimit = true;
                 return false;

@@ -314,9 +314,9 @@ private Q_SLOTS:
                 QFile::resize(path, phones.size() / 2);
             return answerFor(request);
         };
-        const TRun run = Cli({"--login", "someone", "sendSmsGroup", "sender=Info", "text=Hi",
-                              "phones=" + input},
-                             "secret", m_fake.Domain());
+        const TRun run =
+            Cli({"--login", "someone", "sendSmsGroup", "sender=Info", "text=Hi", "phones=" + input},
+                "secret", m_fake.Domain());
         m_fake.answerFor = answerFor;
         QCOMPARE(run.err, "velura-sms-cli: " + path +
                               ": changed while it was read; the request was not completed\n");

@@ -187,9 +187,9 @@ private Q_SLOTS:
         // Values with line breaks of their own cannot come as lines.
         if (personal.join(QString()).contains(u'\n'))
             return;
-        QCOMPARE(bodyOf(TTextList::FromLines(AsLines(phones)),
-                        TTextList::FromLines(AsLines(personal))),
-                 body);
+        QCOMPARE(
+            bodyOf(TTextList::FromLines(AsLines(phones)), TTextList::FromLines(AsLines(personal))),
+            body);
         // Lines read from their files as the body is made.
         QTemporaryDir dir;
         const TTextList to = FileList(dir.filePath("phones"), AsLines(phones));
@@ -202,8 +202,12 @@ private Q_SLOTS:
     // items, for characters that need escapes or encoding, U+0080 and a line
     // far longer than a phone.
     void phonesAloneAsLines() {
-        const QStringList phones{"+1\"2",  "3\\4\x01", "++5",          "",
-                                 "Олена 😀", QString(QChar(0x80)) + "x\x7f",
+        const QStringList phones{"+1\"2",
+                                 "3\\4\x01",
+                                 "++5",
+                                 "",
+                                 "Олена 😀",
+                                 QString(QChar(0x80)) + "x\x7f",
                                  QString(5000, u'Ї') + QChar(0x80) + QString(700, u'7')};
         const QByteArray body = FormBody(GroupSendLines(phones, {}));
         QCOMPARE(Streamed(GroupSendLines(TTextList::FromLines(AsLines(phones)), {})), body);
