@@ -293,31 +293,55 @@ bool ParseImportLayout(const QString& text, int columns, TImportLayout* layout) 
     return true;
 }
 
-bool TRepeatKeys::Insert(quint64 key) {
-    // Kept at most half full, so a search ends soon at a free slot.
-    if (2 * (m_count + 1) > m_slots.size())
-        Grow();
-    const size_t mask = m_slots.size() - 1;
-    // Fibonacci hashing: the high bits of the product spread neighbouring phones.
-    for (size_t i = size_t((key * 0x9E3779B97F4A7C15ULL) >> (64 - m_bits));; i = (i + 1) & mask) {
-        if (m_slots[i] == key)
+namespace {
+
+// The tables' count: the top bits of a key's hash choose its table.
+constexpr int kTableBits = 10;
+
+// Fibonacci hashing: the high bits of the product spread neighbouring phones.
+quint64 SpreadKey(quint64 key) {
+    return key * 0x9E3779B97F4A7C15ULL;
+}
+
+} // namespace
+
+TRepeatKeys::TRepeatKeys() : m_tables(size_t(1) << kTableBits) {}
+
+bool TRepeatKeys::Place(std::vector<quint64>& slots, quint64 hash, quint64 key) {
+    // The bits below the table's choose the first slot, scaled to the table's
+    // size (any size, not only powers of two).
+    const quint64 rest = (hash << kTableBits) >> 32;
+    size_t i = size_t((rest * slots.size()) >> 32);
+    for (;; i = i + 1 == slots.size() ? 0 : i + 1) {
+        if (slots[i] == key)
             return false;
-        if (m_slots[i] == 0) {
-            m_slots[i] = key;
-            ++m_count;
+        if (slots[i] == 0) {
+            slots[i] = key;
             return true;
         }
     }
 }
 
-void TRepeatKeys::Grow() {
-    m_bits = std::max(m_bits + 1, 10);
-    std::vector<quint64> old(size_t(1) << m_bits, 0);
-    old.swap(m_slots);
-    m_count = 0;
-    for (const quint64 key : old)
+void TRepeatKeys::Grow(TTable& table) {
+    std::vector<quint64> slots(std::max<size_t>(16, table.slots.size() + table.slots.size() / 4),
+                               0);
+    for (const quint64 key : table.slots)
         if (key != 0)
-            Insert(key);
+            Place(slots, SpreadKey(key), key);
+    table.slots.swap(slots);
+}
+
+bool TRepeatKeys::Insert(quint64 key) {
+    const quint64 hash = SpreadKey(key);
+    TTable& table = m_tables[size_t(hash >> (64 - kTableBits))];
+    // At most four fifths full, so a search ends soon at a free slot.
+    if (5 * (table.count + 1) > 4 * table.slots.size())
+        Grow(table);
+    if (!Place(table.slots, hash, key))
+        return false;
+    ++table.count;
+    ++m_count;
+    return true;
 }
 
 TImportContacts ImportTally(const TImportContacts& contacts) {

@@ -26,33 +26,34 @@ QString FileReadError(TFileRead read, const QString& path) {
     return QStringLiteral("%1: cannot be read").arg(path);
 }
 
+// A file smaller than this is read whole; a larger one (a list of millions of
+// phones) is a list read from the file on each pass, a piece at a time.
+constexpr qint64 kWholeFileBytes = 1 << 20;
+
 // The value of NAME=@FILE: the one place such a file is read. A phone list in a
 // CSV or spreadsheet file gives its phones, one per line; any other file gives
 // its text as UTF-8, decoded as the phone books decode theirs (UTF-16 without
 // byte-order mark included). Only regular files are read: a FIFO or a device
-// would wait for a writer or never end. A UTF-8 file (a list of millions of
-// phones) is mapped, not copied: its pages are read as the request is made,
-// and *mapped keeps them while the value is used.
-bool ReadFileInput(const QString& path, QByteArray* value, std::shared_ptr<QFile>* mapped,
+// would wait for a writer or never end. A large UTF-8 file is not held: *lines
+// reads it as the request is made.
+bool ReadFileInput(const QString& path, QByteArray* value, std::optional<TTextList>* lines,
                    QString* error) {
     if (IsPhoneListFile(path))
         return ReadPhonesFromListFile(path, value, error);
-    auto file = std::make_shared<QFile>();
-    TFileRead read = OpenRegularFile(path, *file);
-    if (read == TFileRead::Ok && file->size() > kMaxFileInput)
+    QFile file;
+    TFileRead read = OpenRegularFile(path, file);
+    if (read == TFileRead::Ok && file.size() > kMaxFileInput)
         read = TFileRead::TooLarge;
-    uchar* const map =
-        read == TFileRead::Ok && file->size() > 0 ? file->map(0, file->size()) : nullptr;
-    if (map != nullptr) {
-        const QByteArray bytes =
-            QByteArray::fromRawData(reinterpret_cast<const char*>(map), qsizetype(file->size()));
-        *value = TextAsUtf8(bytes);
-        if (value->constData() == bytes.constData())
-            *mapped = std::move(file);
-        return true;
+    if (read == TFileRead::Ok && file.size() > kWholeFileBytes) {
+        bool invalid = false;
+        *lines = TTextList::FromFile(path, &invalid);
+        if (lines->has_value())
+            return true;
+        // Not UTF-8: converted whole, as any text file.
+        if (!invalid)
+            read = TFileRead::Failed;
     }
-    // Not mappable (a file of the kernel's that tells no size): read.
-    file.reset();
+    file.close();
     if (read == TFileRead::Ok)
         read = ReadRegularFile(path, kMaxFileInput, *value);
     if (read != TFileRead::Ok) {
@@ -73,18 +74,21 @@ bool TCliInputs::Read(const QStringList& arguments, QString* error) {
             return false;
         }
         const QString name = argument.left(eq);
-        if (m_values.contains(name)) {
+        if (Has(name)) {
             *error = QStringLiteral("%1 given twice").arg(name);
             return false;
         }
         const QStringView value = QStringView(argument).sliced(eq + 1);
         QByteArray bytes;
         if (value.startsWith(u'@')) {
-            std::shared_ptr<QFile> mapped;
-            if (!ReadFileInput(value.sliced(1).toString(), &bytes, &mapped, error))
+            std::optional<TTextList> lines;
+            const QString path = value.sliced(1).toString();
+            if (!ReadFileInput(path, &bytes, &lines, error))
                 return false;
-            if (mapped)
-                m_mapped.push_back(std::move(mapped));
+            if (lines) {
+                m_files.insert(name, {path, *lines});
+                continue;
+            }
         } else {
             bytes = value.toUtf8();
         }
@@ -93,8 +97,18 @@ bool TCliInputs::Read(const QStringList& arguments, QString* error) {
     return true;
 }
 
+QByteArray TCliInputs::Bytes(const QString& name) const {
+    const auto file = m_files.constFind(name);
+    if (file == m_files.constEnd())
+        return m_values.value(name);
+    // A large file asked as one value: read whole after all.
+    QByteArray bytes;
+    ReadRegularFile(file->path, kMaxFileInput, bytes);
+    return bytes.startsWith("\xEF\xBB\xBF") ? bytes.sliced(3) : bytes;
+}
+
 QString TCliInputs::Value(const QString& name) const {
-    const QByteArray bytes = m_values.value(name);
+    const QByteArray bytes = Bytes(name);
     if (name == QLatin1String("text")) {
         QByteArray text;
         text.reserve(bytes.size() + bytes.size() / 8);
@@ -120,5 +134,13 @@ QString TCliInputs::Value(const QString& name) const {
 }
 
 TTextList TCliInputs::List(const QString& name) const {
-    return TTextList::FromLines(m_values.value(name));
+    const auto file = m_files.constFind(name);
+    return file != m_files.constEnd() ? file->lines : TTextList::FromLines(m_values.value(name));
+}
+
+QString TCliInputs::ChangedFile() const {
+    for (const TFileList& file : m_files)
+        if (file.lines.ReadFailed())
+            return file.path;
+    return {};
 }

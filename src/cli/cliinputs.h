@@ -7,11 +7,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <memory>
-#include <vector>
-
-class QFile;
-
 // The NAME=VALUE inputs of one command line.
 class TCliInputs {
 public:
@@ -19,19 +14,31 @@ public:
     // False with a message on a malformed argument or an unreadable file.
     bool Read(const QStringList& arguments, QString* error);
 
-    bool Has(const QString& name) const { return m_values.contains(name); }
-    QStringList Names() const { return m_values.keys(); }
+    bool Has(const QString& name) const {
+        return m_values.contains(name) || m_files.contains(name);
+    }
+    QStringList Names() const { return m_values.keys() + m_files.keys(); }
 
     // A single value: the text without one final line break; "text" whole, with
     // every line break as CR LF. Empty when not given.
     QString Value(const QString& name) const;
     // A list: one item per line; a final line break ends the last item. The
-    // items stay the bytes of their file until they are read.
+    // items stay in their file until they are read.
     TTextList List(const QString& name) const;
+    // The file of a list that was other than first read when a request was
+    // made from it (cut short meanwhile); empty when none.
+    QString ChangedFile() const;
 
 private:
-    // Values as UTF-8: a list of a million phones is split straight from the
-    // bytes of its file, mapped while the inputs live.
+    struct TFileList {
+        QString path;
+        TTextList lines;
+    };
+    QByteArray Bytes(const QString& name) const;
+
+    // Values as UTF-8.
     QHash<QString, QByteArray> m_values;
-    std::vector<std::shared_ptr<QFile>> m_mapped;
+    // Large UTF-8 files: a list of a million phones is read from its file a
+    // piece at a time whenever the request is made, never held whole.
+    QHash<QString, TFileList> m_files;
 };

@@ -139,7 +139,15 @@ int main(int argc, char* argv[]) {
     const QByteArray password = qgetenv("VELURA_PASSWORD");
 
     const bool printRaw = parser.isSet(raw);
-    const auto handler = [action, printRaw](const QByteArray& answer) {
+    const auto handler = [action, printRaw, &inputs](const QByteArray& answer) {
+        // Whatever the answer, the request was not the list of the file.
+        if (const QString changed = inputs.ChangedFile(); !changed.isEmpty()) {
+            PrintLine(stderr, QStringLiteral("velura-sms-cli: %1: changed while it was read; the "
+                                             "request was not completed")
+                                  .arg(changed));
+            QCoreApplication::exit(kExitError);
+            return;
+        }
         const TCliOutput out = action->decode(answer);
         if (printRaw) {
             Print(stdout, EscapeControls(QString::fromUtf8(answer), TControls::KeepLineBreaks));

@@ -6,11 +6,11 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMutex>
 #include <QTranslator>
+#include <QVariant>
 
 #include <algorithm>
 #include <map>
@@ -169,8 +169,13 @@ QString LangCount(const QString& section, const QString& key, qint64 n, const QS
 }
 
 QString GetWinTitle() {
-    const QString title = QCoreApplication::instance() ? QGuiApplication::applicationDisplayName()
-                                                       : QStringLiteral("Velura SMS");
+    // The display name asked by name: the command line links no GUI library,
+    // and its application has only a name.
+    const QCoreApplication* const app = QCoreApplication::instance();
+    const QVariant shown = app ? app->property("applicationDisplayName") : QVariant();
+    const QString title = shown.isValid() ? shown.toString()
+                          : app           ? QCoreApplication::applicationName()
+                                          : QStringLiteral("Velura SMS");
     return LangString(QStringLiteral("main"), QStringLiteral("WinTitle"), title);
 }
 

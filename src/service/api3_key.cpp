@@ -13,7 +13,9 @@ TAPI3Param PhonesParam(const TTextList& phones, const TTextList& values) {
     return {QStringLiteral("phones"),
             {},
             TAPI3Param::Sent,
-            [phones, values](const TValueSink& sink) { WritePhonesJSON(phones, values, sink); }};
+            [phones, values](const TValueSink& sink, TValueForm form) {
+                return WritePhonesJSON(phones, values, sink, form);
+            }};
 }
 
 namespace {
@@ -105,16 +107,22 @@ TFormLines SignedLines(const QString& action, const TApiKeys& keys, QList<TAPI3P
             if (param.kind == TAPI3Param::SentIfNotEmpty && param.value.isEmpty() && !param.writer)
                 break;
             if (param.writer)
-                lines.append({param.name, {}, [sum, writer = param.writer](const TValueSink& sink) {
-                                  if (!sum->taken.isEmpty())
-                                      return writer(sink);
-                                  sum->hash.reset();
-                                  sum->hash.addData(sum->before);
-                                  writer([&](QByteArrayView piece) {
-                                      sum->hash.addData(piece);
-                                      return sink(piece);
-                                  });
-                              }});
+                lines.append(
+                    {param.name,
+                     {},
+                     [sum, writer = param.writer](const TValueSink& sink, TValueForm form) {
+                         // The encoded run comes after the signed one.
+                         if (form == TValueForm::Encoded || !sum->taken.isEmpty())
+                             return writer(sink, form);
+                         sum->hash.reset();
+                         sum->hash.addData(sum->before);
+                         return writer(
+                             [&](QByteArrayView piece) {
+                                 sum->hash.addData(piece);
+                                 return sink(piece);
+                             },
+                             form);
+                     }});
             else if (param.name == QLatin1String("text"))
                 lines.append(
                     {param.name,

@@ -1,11 +1,13 @@
 #include "service/formencoding.h"
 
 #include <QCryptographicHash>
+#include <QFile>
 #include <QRegularExpression>
 #include <string_view>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <type_traits>
 #include <utility>
@@ -76,51 +78,6 @@ template <typename Out> void AppendEncoded(Out& out, QStringView value) {
     flush();
 }
 
-// Writes a JSON string literal with standard escaping, from and to UTF-8, at
-// to, which has room for JsonStringRoom(text); returns its end. Written
-// straight into the buffer: a group send writes millions of them, twice.
-constexpr qsizetype JsonStringRoom(QByteArrayView text) {
-    return 6 * text.size() + 2;
-}
-char* WriteJsonString(char* to, QByteArrayView text) {
-    *to++ = '"';
-    for (const char ch : text) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (c >= 0x20 && c != '"' && c != '\\') {
-            *to++ = ch;
-            continue;
-        }
-        *to++ = '\\';
-        switch (c) {
-        case '"':
-        case '\\':
-            *to++ = ch;
-            break;
-        case '\b':
-            *to++ = 'b';
-            break;
-        case '\f':
-            *to++ = 'f';
-            break;
-        case '\n':
-            *to++ = 'n';
-            break;
-        case '\r':
-            *to++ = 'r';
-            break;
-        case '\t':
-            *to++ = 't';
-            break;
-        default:
-            to = std::copy_n("u00", 3, to);
-            *to++ = kLowerHex[c >> 4];
-            *to++ = kLowerHex[c & 0xF];
-        }
-    }
-    *to++ = '"';
-    return to;
-}
-
 // Each byte's encoded form as AppendEncodedUtf8 writes it, four bytes at a
 // time: its text, then its size; 0 for the two it looks at further (C2, TAB).
 struct TEncodedByte {
@@ -171,19 +128,29 @@ void AppendEncodedUtf8(QByteArray& out, QByteArrayView utf8) {
     out.resize(to - out.data());
 }
 
-// The size AppendEncodedUtf8 gives utf8, without making it.
+// Whether the eight bytes at from are all ASCII digits, the bulk of a phone
+// list, which neither JSON nor the form encoding changes.
+bool EightDigits(const unsigned char* from) {
+    constexpr quint64 kHigh = 0xF0F0F0F0F0F0F0F0ULL;
+    constexpr quint64 kThrees = 0x3030303030303030ULL;
+    quint64 v = 0;
+    std::memcpy(&v, from, sizeof v);
+    // 0x30..0x3F, and no more than 0x39 (adding 6 keeps the high half 3).
+    return (v & kHigh) == kThrees && ((v + 0x0606060606060606ULL) & kHigh) == kThrees;
+}
+
+// The size AppendEncodedUtf8 gives utf8, without making it: each byte's
+// width, with no branch, and U+0080 (C2 80) made one byte from six.
 qint64 EncodedUtf8Size(QByteArrayView utf8) {
-    const auto* from = reinterpret_cast<const unsigned char*>(utf8.data());
-    const auto* const end = from + utf8.size();
+    const auto* const begin = reinterpret_cast<const unsigned char*>(utf8.data());
+    const auto* const end = begin + utf8.size();
     qint64 size = 0;
-    for (; from < end; ++from) {
-        if (*from == 0xC2 && from + 1 < end && from[1] == 0x80) {
-            ++size;
-            ++from;
-            continue;
-        }
+    for (const auto* from = begin; from < end; ++from)
         size += kEncodedWidth[*from];
-    }
+    for (qsizetype at = utf8.indexOf('\xC2'); at >= 0 && at + 1 < utf8.size();
+         at = utf8.indexOf('\xC2', at + 1))
+        if (static_cast<unsigned char>(utf8[at + 1]) == 0x80)
+            size -= 5;
     return size;
 }
 
@@ -207,26 +174,6 @@ void AppendEncodedLine(QByteArray& out, QStringView line) {
     }
     out += line.first(eq + 1).toLatin1();
     AppendEncodedValue(out, line.sliced(eq + 1));
-}
-
-// The line of text that starts at *at, and *at moved past its line break.
-// lfOnly: the text holds no CR.
-QByteArrayView TakeLine(const QByteArray& text, qsizetype* at, bool lfOnly) {
-    const char* const begin = text.constData() + *at;
-    const char* const end = text.constData() + text.size();
-    const char* stop = begin;
-    if (lfOnly) {
-        const auto* lf = static_cast<const char*>(std::memchr(begin, '\n', size_t(end - begin)));
-        stop = lf ? lf : end;
-    } else {
-        while (stop < end && *stop != '\n' && *stop != '\r')
-            ++stop;
-    }
-    const QByteArrayView line(begin, stop - begin);
-    if (stop + 1 < end && stop[0] == '\r' && stop[1] == '\n')
-        ++stop;
-    *at = stop + 1 - text.constData();
-    return line;
 }
 
 } // namespace
@@ -274,10 +221,13 @@ QByteArray FormBody(const TFormLines& lines) {
             places.append({body.size(), &line.late});
             body.append(line.late.width, ' ');
         } else if (line.writer) {
-            line.writer([&body](QByteArrayView piece) {
-                AppendEncodedUtf8(body, piece);
-                return true;
-            });
+            // The views' lists are in memory: their writers cannot fail.
+            line.writer(
+                [&body](QByteArrayView piece) {
+                    AppendEncodedUtf8(body, piece);
+                    return true;
+                },
+                TValueForm::Utf8);
         } else {
             AppendEncodedValue(body, line.value);
         }
@@ -311,10 +261,13 @@ TFormBodyStream::TFormBodyStream(const TFormLines& lines) {
             head.append(line.late.width, ' ');
         } else if (line.writer) {
             m_parts.append({std::exchange(head, {}), line.writer});
-            line.writer([this](QByteArrayView piece) {
-                m_size += EncodedUtf8Size(piece);
-                return true;
-            });
+            m_ok = line.writer(
+                       [this](QByteArrayView piece) {
+                           m_size += EncodedUtf8Size(piece);
+                           return true;
+                       },
+                       TValueForm::Utf8) &&
+                   m_ok;
         } else {
             AppendEncodedValue(head, line.value);
         }
@@ -330,46 +283,294 @@ TFormBodyStream::TFormBodyStream(const TFormLines& lines) {
         m_size += part.bytes.size();
 }
 
-bool TFormBodyStream::Write(const std::function<bool(QByteArrayView piece)>& send) const {
+TFormBodyStream::TWrite
+TFormBodyStream::Write(const std::function<bool(QByteArrayView piece)>& send) const {
     // Large enough that a socket write is worth its call, small enough to stay
     // in the cache.
     constexpr qsizetype kPiece = 256 << 10;
     QByteArray out;
-    out.reserve(4 * kPiece);
+    qint64 sent = 0;
     bool sending = true;
-    const auto flush = [&](qsizetype atLeast) {
-        if (out.size() >= atLeast && !out.isEmpty()) {
-            sending = send(out);
-            out.resize(0);
+    bool over = false;
+    // A written value that came out longer than in the first run is not sent
+    // past the size announced.
+    const auto pass = [&](QByteArrayView piece) {
+        if (sent + piece.size() > m_size) {
+            over = true;
+            return false;
         }
+        sent += piece.size();
+        sending = send(piece);
         return sending;
     };
     for (const TPart& part : m_parts) {
         out += part.bytes;
-        if (!flush(kPiece))
-            return false;
-        if (!part.writer)
+        if (!part.writer && out.size() < kPiece)
             continue;
-        part.writer([&](QByteArrayView piece) {
-            AppendEncodedUtf8(out, piece);
-            return flush(kPiece);
-        });
+        if (!out.isEmpty() && !pass(out))
+            return over ? TWrite::Failed : TWrite::Stopped;
+        out.resize(0);
+        // Made in its form encoding straight into the pieces sent.
+        if (part.writer && (!part.writer(pass, TValueForm::Encoded) || over))
+            return TWrite::Failed;
         if (!sending)
-            return false;
+            return TWrite::Stopped;
     }
-    return flush(0);
+    if (!out.isEmpty() && !pass(out))
+        return over ? TWrite::Failed : TWrite::Stopped;
+    return sent == m_size ? TWrite::Sent : TWrite::Failed;
 }
 
-void WritePhonesJSON(const TTextList& phones, const TTextList& values, const TValueSink& sink) {
-    if (values.size() > phones.size()) {
-        sink("[]");
-        return;
+// The file of a list of lines, as TTextList::FromFile found it.
+class TLinesFile {
+public:
+    QString path;
+    qint64 from = 0; // after a byte-order mark
+    qint64 size = 0; // bytes from there
+    // Set by a pass that found the file other than it was.
+    mutable std::atomic<bool> failed = false;
+};
+
+// Whole lines of a list's text in pieces: the text in memory at once, a file's
+// a MB or so at a time, each piece cut after a line feed (no character and no
+// CR LF is split). The last piece's last line may have no line break.
+class TLineChunks {
+public:
+    TLineChunks(QByteArrayView lines, const TLinesFile* file) : m_lines(lines), m_file(file) {}
+
+    // False at the end, or when the file could not be read as it was.
+    bool Next(QByteArrayView* chunk) {
+        if (m_done)
+            return false;
+        if (!m_file) {
+            m_done = true;
+            *chunk = m_lines;
+            return !m_lines.isEmpty();
+        }
+        if (!m_opened && !Open())
+            return Fail();
+        // The start of a line the last piece ended in.
+        m_buffer.remove(0, m_taken);
+        for (;;) {
+            const qsizetype had = m_buffer.size();
+            const qint64 want = std::min<qint64>(std::max(kPiece, had), m_left);
+            m_buffer.resize(had + qsizetype(want));
+            const qint64 read = want > 0 ? m_input.read(m_buffer.data() + had, want) : 0;
+            if (read < 0 || (read == 0 && want > 0))
+                return Fail(); // shorter than it was
+            m_buffer.resize(had + qsizetype(read));
+            m_left -= read;
+            const qsizetype cut = m_left == 0 ? m_buffer.size() : m_buffer.lastIndexOf('\n') + 1;
+            if (cut > 0) {
+                m_taken = cut;
+                m_done = m_left == 0;
+                *chunk = QByteArrayView(m_buffer).first(cut);
+                return true;
+            }
+            if (m_left == 0)
+                return false;
+        }
     }
-    constexpr qsizetype kPiece = 32 * 1024;
-    QByteArray out(2 * kPiece, Qt::Uninitialized);
-    char* to = out.data();
-    const auto used = [&] { return to - out.constData(); };
-    *to++ = '[';
+    bool Failed() const { return m_failed; }
+    // Sets the failure of a list that came out other than counted.
+    bool Fail() {
+        m_failed = true;
+        m_done = true;
+        if (m_file)
+            m_file->failed = true;
+        return false;
+    }
+
+private:
+    static constexpr qint64 kPiece = 1 << 20;
+
+    bool Open() {
+        m_opened = true;
+        m_left = m_file->size;
+        m_input.setFileName(m_file->path);
+        return m_input.open(QIODevice::ReadOnly | QIODevice::Unbuffered) &&
+               m_input.seek(m_file->from);
+    }
+
+    const QByteArrayView m_lines;
+    const TLinesFile* const m_file;
+    QFile m_input;
+    QByteArray m_buffer;
+    qsizetype m_taken = 0;
+    qint64 m_left = 0;
+    bool m_opened = false;
+    bool m_done = false;
+    bool m_failed = false;
+};
+
+namespace {
+
+// Line ends in the text: each LF, and each CR not followed by an LF.
+qsizetype CountLineEnds(QByteArrayView text) {
+    qsizetype ends = 0;
+    // A loop the compiler does many bytes at a time.
+    for (const char c : text)
+        ends += c == '\n';
+    if (text.contains('\r'))
+        for (qsizetype i = 0; i < text.size(); ++i)
+            ends += text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n');
+    return ends;
+}
+
+bool IsLineBreak(char c) {
+    return c == '\n' || c == '\r';
+}
+
+// Past the line break at from (CR LF is one).
+const char* SkipLineBreak(const char* from, const char* end) {
+    return from[0] == '\r' && from + 1 < end && from[1] == '\n' ? from + 2 : from + 1;
+}
+
+// Writes JSON text, as UTF-8 or in its form encoding (as AppendEncodedUtf8
+// would encode that UTF-8), straight into a buffer.
+template <TValueForm Form> struct TJsonWriter {
+    // A structural character or a byte of an escape: none is C2 or TAB.
+    static char* Put(char* to, char c) {
+        if constexpr (Form == TValueForm::Utf8) {
+            *to++ = c;
+        } else {
+            const TEncodedByte& encoded = kEncodedByte[static_cast<unsigned char>(c)];
+            std::memcpy(to, &encoded, sizeof encoded);
+            to += encoded.size;
+        }
+        return to;
+    }
+    // The room one byte of a string takes at most: an escape \u00XX, encoded.
+    static constexpr qsizetype kByteRoom = Form == TValueForm::Utf8 ? 6 : 10;
+
+    // The escaped content of a string from *from: to the end, or with
+    // AtBreak to the first line break. Leaves *from there.
+    template <bool AtBreak> static char* Content(char* to, const char** from, const char* end) {
+        const char* at = *from;
+        while (at < end) {
+            if (end - at >= 8 && EightDigits(reinterpret_cast<const unsigned char*>(at))) {
+                std::memcpy(to, at, 8);
+                to += 8;
+                at += 8;
+                continue;
+            }
+            const auto c = static_cast<unsigned char>(*at);
+            if (c >= 0x20 && c != '"' && c != '\\') [[likely]] {
+                if constexpr (Form == TValueForm::Utf8) {
+                    *to++ = char(c);
+                } else {
+                    const TEncodedByte& encoded = kEncodedByte[c];
+                    if (encoded.size != 0) [[likely]] {
+                        std::memcpy(to, &encoded, sizeof encoded);
+                        to += encoded.size;
+                    } else if (at + 1 < end && static_cast<unsigned char>(at[1]) == 0x80) {
+                        // U+0080 (C2 80) stays the one byte 0x80.
+                        *to++ = char(0x80);
+                        ++at;
+                    } else {
+                        to = std::copy_n("%C2", 3, to);
+                    }
+                }
+                ++at;
+                continue;
+            }
+            if (AtBreak && IsLineBreak(char(c)))
+                break;
+            to = Put(to, '\\');
+            switch (c) {
+            case '"':
+            case '\\':
+                to = Put(to, char(c));
+                break;
+            case '\b':
+                *to++ = 'b';
+                break;
+            case '\f':
+                *to++ = 'f';
+                break;
+            case '\n':
+                *to++ = 'n';
+                break;
+            case '\r':
+                *to++ = 'r';
+                break;
+            case '\t':
+                *to++ = 't';
+                break;
+            default:
+                to = std::copy_n("u00", 3, to);
+                *to++ = kLowerHex[c >> 4];
+                *to++ = kLowerHex[c & 0xF];
+            }
+            ++at;
+        }
+        *from = at;
+        return to;
+    }
+
+    // One recipient: ["phone"] or ["phone","value"], the phone's "+" dropped.
+    static char* Item(char* to, QByteArrayView phone, QByteArrayView value) {
+        if (phone.startsWith('+'))
+            phone = phone.sliced(1);
+        to = Put(Put(to, '['), '"');
+        const char* from = phone.data();
+        to = Content<false>(to, &from, phone.data() + phone.size());
+        to = Put(to, '"');
+        if (!value.isEmpty()) {
+            to = Put(Put(to, ','), '"');
+            from = value.data();
+            to = Content<false>(to, &from, value.data() + value.size());
+            to = Put(to, '"');
+        }
+        return Put(to, ']');
+    }
+};
+
+// Pieces of a value a buffer at a time.
+class TPieces {
+public:
+    explicit TPieces(const TValueSink& sink)
+        : m_sink(sink), m_out(kPiece + kSlack, Qt::Uninitialized) {}
+    static constexpr qsizetype kPiece = 64 << 10;
+
+    char* To() const { return m_to; }
+    void Set(char* to) { m_to = to; }
+    // Room for bytes more, flushing first when the piece is full or they would
+    // not fit; false once the sink wants no more.
+    bool Room(qsizetype bytes) {
+        if (Used() + bytes > m_out.size() || Used() >= kPiece) {
+            if (!Flush())
+                return false;
+            if (bytes > m_out.size())
+                Grow(bytes);
+        }
+        return true;
+    }
+    bool Flush() {
+        const qsizetype used = Used();
+        m_to = m_out.data();
+        return used == 0 || (m_wanted = m_sink(QByteArrayView(m_out.constData(), used)));
+    }
+    bool Wanted() const { return m_wanted; }
+
+private:
+    static constexpr qsizetype kSlack = 4 << 10;
+    qsizetype Used() const { return m_to - m_out.constData(); }
+    void Grow(qsizetype bytes) {
+        m_out.resize(bytes + kSlack);
+        m_to = m_out.data();
+    }
+
+    const TValueSink& m_sink;
+    QByteArray m_out;
+    char* m_to = m_out.data();
+    bool m_wanted = true;
+};
+
+// The recipients item by item: phones and values of any kind of list.
+template <TValueForm Form>
+bool WriteItems(const TTextList& phones, const TTextList& values, TPieces& out) {
+    using W = TJsonWriter<Form>;
     TTextList::TReader phoneReader(phones);
     TTextList::TReader valueReader(values);
     QByteArrayView phone;
@@ -377,32 +578,101 @@ void WritePhonesJSON(const TTextList& phones, const TTextList& values, const TVa
     for (qsizetype i = 0; phoneReader.Next(&phone); ++i) {
         if (!valueReader.Next(&value))
             value = {};
-        if (phone.startsWith('+'))
-            phone = phone.sliced(1);
-        // Room for the item's worst case: ,[ "phone" , "value" ] and the final ].
-        const qsizetype room = JsonStringRoom(phone) + JsonStringRoom(value) + 8;
-        if (used() + room > out.size()) {
-            const qsizetype at = used();
-            out.resize(std::max(2 * out.size(), at + room));
-            to = out.data() + at;
-        }
+        if (!out.Room(W::kByteRoom * (phone.size() + value.size()) + 64))
+            return true;
+        char* to = out.To();
         if (i > 0)
-            *to++ = ',';
-        *to++ = '[';
-        to = WriteJsonString(to, phone);
-        if (!value.isEmpty()) {
-            *to++ = ',';
-            to = WriteJsonString(to, value);
-        }
-        *to++ = ']';
-        if (used() >= kPiece) {
-            if (!sink(QByteArrayView(out.constData(), used())))
-                return;
-            to = out.data();
+            to = W::Put(to, ',');
+        out.Set(W::Item(to, phone, value));
+    }
+    return !phoneReader.Failed() && !valueReader.Failed();
+}
+
+// The recipients of a list of lines without values: each line read once, in
+// one run over its bytes. A line far longer than a phone is cut at a
+// character's start.
+template <TValueForm Form>
+bool WriteLines(const TTextList& phones, const QByteArray& lines, const TLinesFile* file,
+                TPieces& out) {
+    using W = TJsonWriter<Form>;
+    // Bytes of a line written between checks for room.
+    constexpr qsizetype kRun = 64;
+    TLineChunks chunks(lines, file);
+    QByteArrayView chunk;
+    qsizetype items = 0;
+    const char* at = nullptr;
+    const char* end = nullptr;
+    while (items < phones.size() && chunks.Next(&chunk)) {
+        at = chunk.data();
+        end = at + chunk.size();
+        while (at < end && items < phones.size()) {
+            if (!out.Room(W::kByteRoom * kRun + 32))
+                return true;
+            char* to = out.To();
+            if (items++ > 0)
+                to = W::Put(to, ',');
+            if (*at == '+')
+                ++at;
+            to = W::Put(W::Put(to, '['), '"');
+            for (;;) {
+                // A run of the line at a time, ended at a character's start,
+                // with room made between runs.
+                const char* stop = std::min(end, at + kRun - 4);
+                while (stop < end && (static_cast<unsigned char>(*stop) & 0xC0) == 0x80)
+                    ++stop;
+                to = W::template Content<true>(to, &at, stop);
+                if (at == end || IsLineBreak(*at))
+                    break;
+                out.Set(to);
+                if (!out.Room(W::kByteRoom * kRun + 32))
+                    return true;
+                to = out.To();
+            }
+            to = W::Put(W::Put(to, '"'), ']');
+            out.Set(to);
+            if (at < end)
+                at = SkipLineBreak(at, end);
         }
     }
-    *to++ = ']';
-    sink(QByteArrayView(out.constData(), used()));
+    // Fewer lines than counted, or more: the file changed.
+    if (chunks.Failed() || items != phones.size() || at < end || chunks.Next(&chunk)) {
+        chunks.Fail();
+        return false;
+    }
+    return true;
+}
+
+template <TValueForm Form>
+bool WriteRecipients(const TTextList& phones, const TTextList& values, const TValueSink& sink,
+                     const QByteArray& lines, const TLinesFile* file, bool asLines) {
+    using W = TJsonWriter<Form>;
+    TPieces out(sink);
+    out.Room(8);
+    out.Set(W::Put(out.To(), '['));
+    const bool whole = asLines ? WriteLines<Form>(phones, lines, file, out)
+                               : WriteItems<Form>(phones, values, out);
+    if (!out.Wanted())
+        return whole;
+    out.Room(8);
+    out.Set(W::Put(out.To(), ']'));
+    out.Flush();
+    return whole;
+}
+
+} // namespace
+
+bool WritePhonesJSON(const TTextList& phones, const TTextList& values, const TValueSink& sink,
+                     TValueForm form) {
+    if (values.size() > phones.size()) {
+        sink(form == TValueForm::Utf8 ? "[]" : "%5B%5D");
+        return !values.ReadFailed();
+    }
+    const bool asLines = values.isEmpty() && (phones.m_fromLines || phones.m_file);
+    return form == TValueForm::Utf8
+               ? WriteRecipients<TValueForm::Utf8>(phones, values, sink, phones.m_lines,
+                                                   phones.m_file.get(), asLines)
+               : WriteRecipients<TValueForm::Encoded>(phones, values, sink, phones.m_lines,
+                                                      phones.m_file.get(), asLines);
 }
 
 QString PhonesToJSON(const QStringList& phones, const QStringList& values) {
@@ -418,22 +688,47 @@ TTextList TTextList::FromLines(const QByteArray& utf8) {
     TTextList list;
     list.m_lines = utf8;
     list.m_fromLines = true;
-    list.m_lfOnly = !utf8.contains('\r');
-    if (list.m_lfOnly) {
-        // A loop the compiler does many bytes at a time.
-        qsizetype lineFeeds = 0;
-        for (const char c : utf8)
-            lineFeeds += c == '\n';
-        list.m_count = lineFeeds + (utf8.isEmpty() || utf8.endsWith('\n') ? 0 : 1);
-        return list;
-    }
-    for (qsizetype at = 0; at < utf8.size(); ++list.m_count)
-        TakeLine(utf8, &at, false);
+    list.m_count = CountLineEnds(utf8) + (utf8.isEmpty() || IsLineBreak(utf8.back()) ? 0 : 1);
     return list;
 }
 
+std::optional<TTextList> TTextList::FromFile(const QString& path, bool* invalid) {
+    *invalid = false;
+    auto file = std::make_shared<TLinesFile>();
+    file->path = path;
+    {
+        QFile input(path);
+        if (!input.open(QIODevice::ReadOnly))
+            return std::nullopt;
+        file->from = input.peek(3) == "\xEF\xBB\xBF" ? 3 : 0;
+        file->size = input.size() - file->from;
+    }
+    TTextList list;
+    TLineChunks chunks({}, file.get());
+    QByteArrayView chunk;
+    bool endsWithBreak = true;
+    while (chunks.Next(&chunk)) {
+        // No NULs: a UTF-16 text is valid UTF-8 too.
+        if (!chunk.isValidUtf8() || chunk.contains('\0')) {
+            *invalid = true;
+            return std::nullopt;
+        }
+        list.m_count += CountLineEnds(chunk);
+        endsWithBreak = chunk.isEmpty() || IsLineBreak(chunk.back());
+    }
+    if (chunks.Failed())
+        return std::nullopt;
+    list.m_count += endsWithBreak ? 0 : 1;
+    list.m_file = std::move(file);
+    return list;
+}
+
+bool TTextList::ReadFailed() const {
+    return m_file && m_file->failed;
+}
+
 QStringList TTextList::toStringList() const {
-    if (!m_fromLines)
+    if (!m_fromLines && !m_file)
         return m_items;
     QStringList items;
     items.reserve(m_count);
@@ -444,15 +739,38 @@ QStringList TTextList::toStringList() const {
     return items;
 }
 
+TTextList::TReader::TReader(const TTextList& list) : m_list(list) {
+    if (list.m_fromLines || list.m_file)
+        m_chunks = std::make_unique<TLineChunks>(list.m_lines, list.m_file.get());
+}
+
+TTextList::TReader::~TReader() = default;
+
 bool TTextList::TReader::Next(QByteArrayView* item) {
     if (m_index >= m_list.m_count)
         return false;
     ++m_index;
-    if (m_list.m_fromLines) {
-        *item = TakeLine(m_list.m_lines, &m_at, m_list.m_lfOnly);
+    if (!m_chunks) {
+        m_utf8 = m_list.m_items.at(m_index - 1).toUtf8();
+        *item = m_utf8;
         return true;
     }
-    m_utf8 = m_list.m_items.at(m_index - 1).toUtf8();
-    *item = m_utf8;
+    if (m_chunk.isEmpty() && !m_chunks->Next(&m_chunk)) {
+        // Fewer lines than counted: the file changed.
+        m_chunks->Fail();
+        return false;
+    }
+    const char* const begin = m_chunk.data();
+    const char* const end = begin + m_chunk.size();
+    const char* stop = begin;
+    while (stop < end && !IsLineBreak(*stop))
+        ++stop;
+    *item = QByteArrayView(begin, stop - begin);
+    const char* const next = stop < end ? SkipLineBreak(stop, end) : end;
+    m_chunk = QByteArrayView(next, end - next);
     return true;
+}
+
+bool TTextList::TReader::Failed() const {
+    return m_chunks && m_chunks->Failed();
 }

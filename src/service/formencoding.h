@@ -7,6 +7,8 @@
 
 #include <functional>
 #include <initializer_list>
+#include <memory>
+#include <optional>
 
 // MD5 of the UTF-8 bytes as 32 lower-case hex digits; every action's "sum".
 QString MD5Sum(const QString& text);
@@ -23,9 +25,24 @@ QString EncodeParamValue(const QString& value);
 // for line breaks of a message text and go out as CR LF.
 void EncodeParams(QStringList& lines);
 
-// A list of texts: a QStringList from a view, or the lines of a UTF-8 text
-// split only as they are read (a million phones as QStrings take ~72 bytes
-// each, as lines of a file ~14).
+// Takes a large value piece by piece (as UTF-8, or form-encoded: TValueForm);
+// no piece ends inside a character. False: the rest is not wanted (the connection it went to is
+// gone), and the writer stops.
+using TValueSink = std::function<bool(QByteArrayView utf8)>;
+// How a writer hands its value: as UTF-8 (the signature reads it), or in its
+// form encoding (a body made as it is sent, with no UTF-8 copy between).
+enum class TValueForm { Utf8, Encoded };
+// Writes a value to the sink; false when it could not be made whole (the
+// file of its list changed meanwhile): what went out is not the value.
+using TValueWriter = std::function<bool(const TValueSink& sink, TValueForm form)>;
+
+class TLinesFile;
+class TLineChunks;
+
+// A list of texts: a QStringList from a view, or lines of UTF-8 text split
+// only as they are read (a million phones as QStrings take ~72 bytes each, as
+// lines of a file ~14): held in memory, or read from their file a piece at a
+// time on every pass, so a list of any size takes a few MB.
 class TTextList {
 public:
     TTextList() = default;
@@ -34,39 +51,46 @@ public:
     // CR LF, CR and LF each end a line; a final line break ends the last line
     // instead of starting an empty one. utf8 must be valid UTF-8.
     static TTextList FromLines(const QByteArray& utf8);
+    // The lines of a UTF-8 file (after a byte-order mark), read once here to
+    // count them and check the text, and again on each pass. Null with
+    // *invalid false when it could not be read, with *invalid true when it is
+    // not UTF-8.
+    static std::optional<TTextList> FromFile(const QString& path, bool* invalid);
 
     qsizetype size() const { return m_count; }
     bool isEmpty() const { return m_count == 0; }
     QStringList toStringList() const;
     // For the actions that take their lists as QStringList.
     operator QStringList() const { return toStringList(); }
+    // A list of a file: whether a pass found the file other than it was
+    // (shorter, longer in lines, unreadable): what went out is not the list.
+    bool ReadFailed() const;
 
-    // The items in order, as UTF-8.
+    // The items in order, as UTF-8. A list of a file that changed ends early
+    // and tells Failed.
     class TReader {
     public:
-        explicit TReader(const TTextList& list) : m_list(list) {}
+        explicit TReader(const TTextList& list);
+        ~TReader();
         bool Next(QByteArrayView* item);
+        bool Failed() const;
 
     private:
         const TTextList& m_list;
         qsizetype m_index = 0;
-        qsizetype m_at = 0; // in the lines
-        QByteArray m_utf8;  // the current item of a QStringList
+        QByteArrayView m_chunk; // of lines not yet read
+        std::unique_ptr<TLineChunks> m_chunks;
+        QByteArray m_utf8; // the current item of a QStringList
     };
 
 private:
+    friend bool WritePhonesJSON(const TTextList&, const TTextList&, const TValueSink&, TValueForm);
     QStringList m_items;
     QByteArray m_lines;
     bool m_fromLines = false;
-    bool m_lfOnly = false; // lines end with LF alone
+    std::shared_ptr<const TLinesFile> m_file;
     qsizetype m_count = 0;
 };
-
-// Takes a large value piece by piece as UTF-8; no piece ends inside a character.
-// False: the rest is not wanted (the connection it went to is gone), and the
-// writer stops.
-using TValueSink = std::function<bool(QByteArrayView utf8)>;
-using TValueWriter = std::function<void(const TValueSink& sink)>;
 
 // A value known only once the whole body is written (the signature over a
 // written value): the body keeps room for its width in characters that need
@@ -98,9 +122,16 @@ class TFormBodyStream {
 public:
     explicit TFormBodyStream(const TFormLines& lines);
     qint64 Size() const { return m_size; }
-    // Hands the body to send in pieces of some hundred KB, in order; false as
-    // soon as send returns false, and the rest is not made.
-    bool Write(const std::function<bool(QByteArrayView piece)>& send) const;
+    // False when a written value could not be made whole: nothing is to go out.
+    bool Ok() const { return m_ok; }
+    enum class TWrite {
+        Sent,    // all of it
+        Stopped, // send returned false, and the rest was not made
+        Failed,  // a written value came out other than in the first run (its
+                 // file changed): the bytes sent are not the body announced
+    };
+    // Hands the body to send in pieces of some hundred KB, in order.
+    TWrite Write(const std::function<bool(QByteArrayView piece)>& send) const;
 
 private:
     struct TPart {
@@ -109,11 +140,14 @@ private:
     };
     QList<TPart> m_parts;
     qint64 m_size = 0;
+    bool m_ok = true;
 };
 
 // JSON recipient list: one array per phone (leading "+" dropped), holding the
 // phone and, when present and not empty, the value of the same line. More value
 // lines than phones give "[]".
 QString PhonesToJSON(const QStringList& phones, const QStringList& values);
-// The same as UTF-8 in pieces of some kilobytes each, never split inside a phone.
-void WritePhonesJSON(const TTextList& phones, const TTextList& values, const TValueSink& sink);
+// The same in pieces of some kilobytes each, never split inside a phone, as
+// UTF-8 or form-encoded; false when a list's file changed meanwhile.
+bool WritePhonesJSON(const TTextList& phones, const TTextList& values, const TValueSink& sink,
+                     TValueForm form = TValueForm::Utf8);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/errortexts.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QUrl>
@@ -17,6 +19,8 @@ inline const QString kNoClient = QStringLiteral("-403"); // no address to post t
 inline const QString kTooLarge = QStringLiteral("-405");
 inline const QString kServerError = QStringLiteral("500");
 inline const QString kNetworkError = QStringLiteral("599"); // refused, unreachable, no such host
+// A list's file changed while the body was made from it: a local file's failure.
+inline const QString kBodyChanged = QString::number(kFileErrorCode);
 } // namespace PostFailure
 
 // The positive failure codes above (500, 599): the request's own failure, not a

@@ -6,6 +6,7 @@
 #include <QSslSocket>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -46,15 +47,23 @@ public:
         // The size and the signature first: the headers announce the one, the
         // body starts with the other.
         const TFormBodyStream body(lines);
+        if (!body.Ok())
+            return Failure(PostFailure::kBodyChanged);
         m_deadline.setRemainingTime(m_options.deadlineMs + body.Size() / kUploadBytesPerMs);
         if (const QString failure = Connect(); !failure.isEmpty())
             return Failure(failure);
-        m_socket.write(Head(body.Size()));
-        const bool sent = body.Write([this](QByteArrayView piece) {
-            m_socket.write(piece.data(), piece.size());
+        m_socket->write(Head(body.Size()));
+        const TFormBodyStream::TWrite sent = body.Write([this](QByteArrayView piece) {
+            m_socket->write(piece.data(), piece.size());
             return Drain(kWriteAhead);
         });
-        if (sent)
+        // Not the body announced: the service must not take it, whatever it
+        // would answer.
+        if (sent == TFormBodyStream::TWrite::Failed) {
+            m_socket->abort();
+            return Failure(PostFailure::kBodyChanged);
+        }
+        if (sent == TFormBodyStream::TWrite::Sent)
             Drain(0);
         // Whatever became of the body, an answer that came is the answer.
         return ReadAnswer();
@@ -68,13 +77,19 @@ private:
         const QDeadlineTimer connectBy(
             std::min<qint64>(m_options.connectTimeoutMs, m_deadline.remainingTime()));
         const quint16 port = quint16(m_url.port(tls ? 443 : 80));
-        if (tls)
-            m_socket.connectToHostEncrypted(m_url.host(), port);
-        else
-            m_socket.connectToHost(m_url.host(), port);
-        const bool connected = tls ? m_socket.waitForEncrypted(int(connectBy.remainingTime()))
-                                   : m_socket.waitForConnected(int(connectBy.remainingTime()));
-        return connected ? QString() : ConnectFailure(m_socket.error());
+        bool connected = false;
+        // A TLS socket only for TLS: making one loads the TLS library.
+        if (tls) {
+            auto* socket = new QSslSocket;
+            m_socket.reset(socket);
+            socket->connectToHostEncrypted(m_url.host(), port);
+            connected = socket->waitForEncrypted(int(connectBy.remainingTime()));
+        } else {
+            m_socket = std::make_unique<QTcpSocket>();
+            m_socket->connectToHost(m_url.host(), port);
+            connected = m_socket->waitForConnected(int(connectBy.remainingTime()));
+        }
+        return connected ? QString() : ConnectFailure(m_socket->error());
     }
 
     QByteArray Head(qint64 size) const {
@@ -103,27 +118,27 @@ private:
     // connection failed or fell silent, or an answer came before the body
     // was all sent.
     bool Drain(qint64 queued) {
-        while (m_socket.bytesToWrite() > queued) {
-            if (m_socket.bytesAvailable() > 0 || m_deadline.hasExpired() ||
-                !m_socket.waitForBytesWritten(Wait()))
+        while (m_socket->bytesToWrite() > queued) {
+            if (m_socket->bytesAvailable() > 0 || m_deadline.hasExpired() ||
+                !m_socket->waitForBytesWritten(Wait()))
                 return false;
         }
-        return m_socket.bytesAvailable() == 0;
+        return m_socket->bytesAvailable() == 0;
     }
 
     // Waits for more of the answer; false at its end or on a failure.
     bool More() {
-        return m_socket.state() == QAbstractSocket::ConnectedState && !m_deadline.hasExpired() &&
-               m_socket.waitForReadyRead(Wait());
+        return m_socket->state() == QAbstractSocket::ConnectedState && !m_deadline.hasExpired() &&
+               m_socket->waitForReadyRead(Wait());
     }
 
     // One line of the head or of the chunk framing, without its line break.
     bool ReadLine(QByteArray* line) {
-        while (!m_socket.canReadLine()) {
-            if (m_socket.bytesAvailable() > kMaxHeadBytes || !More())
+        while (!m_socket->canReadLine()) {
+            if (m_socket->bytesAvailable() > kMaxHeadBytes || !More())
                 return false;
         }
-        *line = m_socket.readLine(kMaxHeadBytes);
+        *line = m_socket->readLine(kMaxHeadBytes);
         while (line->endsWith('\n') || line->endsWith('\r'))
             line->chop(1);
         return true;
@@ -133,18 +148,18 @@ private:
     // they did not all come or pass the answer limit.
     bool ReadBody(qint64 count) {
         for (;;) {
-            const qint64 want =
-                count < 0 ? m_socket.bytesAvailable() : std::min(count, m_socket.bytesAvailable());
+            const qint64 want = count < 0 ? m_socket->bytesAvailable()
+                                          : std::min(count, m_socket->bytesAvailable());
             if (m_answer.size() + want > m_options.maxAnswerBytes) {
                 m_overLimit = true;
                 return false;
             }
-            m_answer += m_socket.read(want);
+            m_answer += m_socket->read(want);
             if (count >= 0 && (count -= want) == 0)
                 return true;
             // The end of an answer of unknown length is the end of the connection.
-            if (!More() && m_socket.bytesAvailable() == 0)
-                return count < 0 && m_socket.error() != QAbstractSocket::SocketTimeoutError;
+            if (!More() && m_socket->bytesAvailable() == 0)
+                return count < 0 && m_socket->error() != QAbstractSocket::SocketTimeoutError;
         }
     }
 
@@ -222,7 +237,7 @@ private:
     const QUrl m_url;
     const TPostOptions m_options;
     QDeadlineTimer m_deadline;
-    QSslSocket m_socket;
+    std::unique_ptr<QTcpSocket> m_socket;
     QByteArray m_answer;
     bool m_overLimit = false;
 };

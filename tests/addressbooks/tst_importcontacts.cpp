@@ -127,6 +127,22 @@ private Q_SLOTS:
         QCOMPARE(big.Contacts().rows.size(), 10000 - 1429);
     }
 
+    // The set across its tables' growths: every table grows many times over
+    // 200,000 phones, and a phone seen before is found whichever growth came
+    // between, the one just inserted as much as the first.
+    void repeatKeysAcrossGrowth() {
+        TRepeatKeys keys;
+        const auto phone = [](qint64 i) { return quint64(380500000000LL + i * 3); };
+        for (qint64 i = 0; i < 200'000; ++i) {
+            QVERIFY2(keys.Insert(phone(i)), qPrintable(QString::number(i)));
+            QVERIFY(!keys.Insert(phone(i)));
+            QVERIFY(!keys.Insert(phone(i / 2)));
+            // Between the phones: never seen.
+            QVERIFY(keys.Insert(phone(i) + 1));
+        }
+        QCOMPARE(keys.Count(), 400'000);
+    }
+
     // What each import path takes of a contact: a book row, or the phone
     // split from its name or from every value as an online book's variables.
     void forms_data() {

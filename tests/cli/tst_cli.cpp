@@ -299,6 +299,32 @@ private Q_SLOTS:
         QCOMPARE(run.exitCode, 1);
     }
 
+    // A phone file cut short after it was read in, while the keys are fetched:
+    // the file is named and nothing goes out as if it were the list.
+    void phoneFileCutWhileSending() {
+        QByteArray phones;
+        for (int i = 0; i < 200'000; ++i)
+            phones += "+38050" + QByteArray::number(1'000'000 + i) + '\n';
+        const QString input = File("cut phones", phones);
+        const QString path = input.sliced(1);
+        const auto answerFor = m_fake.answerFor;
+        const qsizetype requestsBefore = m_fake.requests.size();
+        m_fake.answerFor = [&](const TFakeServer::TRequest& request) {
+            if (request.path.endsWith("/xml.php"))
+                QFile::resize(path, phones.size() / 2);
+            return answerFor(request);
+        };
+        const TRun run =
+            Cli({"--login", "someone", "sendSmsGroup", "sender=Info", "text=Hi", "phones=" + input},
+                "secret", m_fake.Domain());
+        m_fake.answerFor = answerFor;
+        QCOMPARE(run.err, "velura-sms-cli: " + path +
+                              ": changed while it was read; the request was not completed\n");
+        QCOMPARE(run.exitCode, 1);
+        // Only the keys were asked for.
+        QCOMPARE(m_fake.requests.size(), requestsBefore + 1);
+    }
+
     // A list input from a CSV file takes the phones found in it, in order.
     void listInputFromCsv() {
         m_answer = J("{'result':{'id':7}}");

@@ -1,7 +1,9 @@
 #include "service/actions/api3_sendsmsgroup.h"
 #include "service/formencoding.h"
 
+#include <QFile>
 #include <QJsonDocument>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
@@ -21,16 +23,36 @@ QByteArray Streamed(const TFormLines& lines, qsizetype* largest = nullptr) {
     const TFormBodyStream stream(lines);
     QByteArray body;
     qsizetype biggest = 0;
-    const bool all = stream.Write([&](QByteArrayView piece) {
+    const TFormBodyStream::TWrite all = stream.Write([&](QByteArrayView piece) {
         body += piece;
         biggest = std::max(biggest, piece.size());
         return true;
     });
-    if (!all || body.size() != stream.Size())
+    if (all != TFormBodyStream::TWrite::Sent || body.size() != stream.Size())
         qFatal("streamed %lld of %lld bytes", qint64(body.size()), qint64(stream.Size()));
     if (largest)
         *largest = biggest;
     return body;
+}
+
+// The lines as a list read from the file at path.
+TTextList FileList(const QString& path, const QByteArray& lines) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(lines) != lines.size())
+        qFatal("cannot write %s", qPrintable(path));
+    file.close();
+    bool invalid = false;
+    const std::optional<TTextList> list = TTextList::FromFile(path, &invalid);
+    if (!list)
+        qFatal("cannot read %s", qPrintable(path));
+    return *list;
+}
+
+QByteArray Phones(int count) {
+    QByteArray lines;
+    for (int i = 0; i < count; ++i)
+        lines += "+38050" + QByteArray::number(1'000'000 + i) + '\n';
+    return lines;
 }
 
 TFormLines GroupSendLines(const TTextList& to, const TTextList& values) {
@@ -163,10 +185,79 @@ private Q_SLOTS:
         // Made as it is sent: the same bytes.
         QCOMPARE(Streamed(GroupSendLines(phones, personal)), body);
         // Values with line breaks of their own cannot come as lines.
-        if (!personal.join(QString()).contains(u'\n'))
-            QCOMPARE(bodyOf(TTextList::FromLines(AsLines(phones)),
-                            TTextList::FromLines(AsLines(personal))),
-                     body);
+        if (personal.join(QString()).contains(u'\n'))
+            return;
+        QCOMPARE(
+            bodyOf(TTextList::FromLines(AsLines(phones)), TTextList::FromLines(AsLines(personal))),
+            body);
+        // Lines read from their files as the body is made.
+        QTemporaryDir dir;
+        const TTextList to = FileList(dir.filePath("phones"), AsLines(phones));
+        const TTextList values = FileList(dir.filePath("values"), AsLines(personal));
+        QCOMPARE(Streamed(GroupSendLines(to, values)), body);
+        QCOMPARE(bodyOf(to, values), body);
+    }
+
+    // Phones alone, read in one run over the lines: the same body as from the
+    // items, for characters that need escapes or encoding, U+0080 and a line
+    // far longer than a phone.
+    void phonesAloneAsLines() {
+        const QStringList phones{"+1\"2",
+                                 "3\\4\x01",
+                                 "++5",
+                                 "",
+                                 "Олена 😀",
+                                 QString(QChar(0x80)) + "x\x7f",
+                                 QString(5000, u'Ї') + QChar(0x80) + QString(700, u'7')};
+        const QByteArray body = FormBody(GroupSendLines(phones, {}));
+        QCOMPARE(Streamed(GroupSendLines(TTextList::FromLines(AsLines(phones)), {})), body);
+        QTemporaryDir dir;
+        QCOMPARE(Streamed(GroupSendLines(FileList(dir.filePath("phones"), AsLines(phones)), {})),
+                 body);
+    }
+
+    // A list file cut short or split into more lines after it was counted:
+    // the body is refused before it goes out, or stops where it came out
+    // other than announced, never sent as if whole.
+    void changedListFile_data() {
+        QTest::addColumn<bool>("afterSize");
+        QTest::addColumn<QByteArray>("now");
+        const QByteArray lines = Phones(30'000);
+        QTest::newRow("cut before the size is taken") << false << lines.first(lines.size() / 2);
+        QTest::newRow("emptied") << false << QByteArray();
+        QTest::newRow("cut while it is sent") << true << lines.first(lines.size() / 2);
+        QByteArray split = lines;
+        split[split.size() / 2] = '\n';
+        QTest::newRow("more lines, same size") << true << split;
+    }
+    void changedListFile() {
+        QFETCH(bool, afterSize);
+        QFETCH(QByteArray, now);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("phones");
+        const TTextList phones = FileList(path, Phones(30'000));
+        const auto change = [&] {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(now);
+        };
+        if (!afterSize)
+            change();
+        const TFormBodyStream stream(GroupSendLines(phones, {}));
+        if (afterSize) {
+            QVERIFY(stream.Ok());
+            change();
+            qint64 sent = 0;
+            QCOMPARE(stream.Write([&](QByteArrayView piece) {
+                sent += piece.size();
+                return true;
+            }),
+                     TFormBodyStream::TWrite::Failed);
+            QVERIFY(sent <= stream.Size());
+        } else {
+            QVERIFY(!stream.Ok());
+        }
+        QVERIFY(phones.ReadFailed());
     }
 
     // A large list made as it is sent: the whole body's bytes (signature
@@ -190,10 +281,11 @@ private Q_SLOTS:
         const TFormBodyStream stream(lines());
         QCOMPARE(stream.Size(), whole.size());
         qsizetype pieces = 0;
-        QVERIFY(!stream.Write([&](QByteArrayView piece) {
+        QCOMPARE(stream.Write([&](QByteArrayView piece) {
             ++pieces;
             return piece.size() == 0;
-        }));
+        }),
+                 TFormBodyStream::TWrite::Stopped);
         QCOMPARE(pieces, 1);
     }
 
@@ -214,6 +306,14 @@ private Q_SLOTS:
         const TTextList list = TTextList::FromLines(text);
         QCOMPARE(list.size(), items.size());
         QCOMPARE(list.toStringList(), items);
+        // The same lines read from a file, with or without a byte-order mark.
+        QTemporaryDir dir;
+        for (const QByteArray& mark : {QByteArray(), QByteArray("\xEF\xBB\xBF")}) {
+            const TTextList fromFile = FileList(dir.filePath("list"), mark + text);
+            QCOMPARE(fromFile.size(), items.size());
+            QCOMPARE(fromFile.toStringList(), items);
+            QVERIFY(!fromFile.ReadFailed());
+        }
     }
 };
 
