@@ -240,7 +240,7 @@ void TfPhoneBook::RowsOnWorker(const QString& path,
                                std::function<void(const QStringList& rows)> then, bool keepRows) {
     SetBusy(true);
     // The lists are shared, not copied: the grid is not edited while busy.
-    RunLongJob(
+    RunOnPool(
         this,
         [cols = m_cols, path, keepRows] {
             std::pair<QStringList, bool> out{GridBookRows(cols), true};
@@ -306,7 +306,7 @@ void TfPhoneBook::LoadCurrentBook() {
 
 void TfPhoneBook::BookLoaded(const TLoadedList& list) {
     // The grid is made on a worker too: a million rows would hold up the window.
-    RunLatestLongJob(
+    RunLatestOnPool(
         this, m_load,
         [list, wanted = m_lsInPhones] {
             TLoadedBook book;
@@ -633,7 +633,7 @@ void TfPhoneBook::ImportFrom(const QString& path, int filterIndex) {
     }
     // After the grid as edited: an import keeps the edits and the checks.
     SetBusy(true);
-    RunLongJob(
+    RunOnPool(
         this, [rows = contacts.rows] { return MakeBookGrid(rows, {}, {}); },
         [this, told = ImportResultText(added, contacts)](TBookGrid grid) {
             SetBusy(false);
