@@ -1,6 +1,8 @@
-// Not a test: run by hand (Release build). The send view with 1,000,000 pasted
-// numbers, priced and sent against an in-process sandbox; prints the time of
-// each step and the longest stall of the UI event loop during the whole flow.
+// Not a test: run by hand (Release build). The send view with pasted numbers,
+// priced and sent against an in-process sandbox; prints the time of each step
+// and the longest stall of the UI event loop during the whole flow. With a
+// count, one run of that many numbers; without, a run of 1,000,000 and one of
+// 2,000,000, each in a process of its own, and how each figure grew.
 #include "core/accountstate.h"
 #include "core/endpoints.h"
 #include "core/veluralng.h"
@@ -9,6 +11,7 @@
 #include "messaging/views/sendsms.h"
 #include "sandbox/sandboxserver.h"
 #include "service/sendtypes.h"
+#include "uiwork.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -16,13 +19,16 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <utility>
 
 namespace {
 
@@ -71,6 +77,48 @@ void Pause(int ms) {
     WaitFor([] { return false; }, ms);
 }
 
+// Runs this program for each size, passes on what it prints, and prints how
+// each step's time and the longest stall grew from the first size to the last.
+int RunSizes(const QString& self, const QList<int>& sizes) {
+    const QRegularExpression figure(QStringLiteral(R"(^(\S.*?)\s+(\d+) ms)"));
+    const QRegularExpression uiWork(QStringLiteral(R"(UI CPU in one event (\d+) ms)"));
+    std::map<QString, QList<double>> figures;
+    QStringList order;
+    for (const int size : sizes) {
+        QProcess run;
+        run.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        run.start(self, {QString::number(size)});
+        if (!run.waitForFinished(-1) || run.exitCode() != 0)
+            return 10 + run.exitCode();
+        for (const QString& line : QString::fromUtf8(run.readAllStandardOutput()).split(u'\n')) {
+            std::printf("%s\n", qPrintable(line));
+            const QRegularExpressionMatch match = figure.match(line.trimmed());
+            if (!match.hasMatch())
+                continue;
+            QList<std::pair<QString, double>> found{
+                {match.captured(1).trimmed(), match.captured(2).toDouble()}};
+            const QRegularExpressionMatch work = uiWork.match(line);
+            if (work.hasMatch())
+                found.append({found.first().first + QStringLiteral(", UI CPU"),
+                              work.captured(1).toDouble()});
+            for (const auto& [name, value] : found) {
+                if (!figures.count(name))
+                    order << name;
+                figures[name] << value;
+            }
+        }
+    }
+    std::printf("growth from %d to %d numbers (%.1fx the numbers):\n", sizes.first(), sizes.last(),
+                double(sizes.last()) / sizes.first());
+    for (const QString& name : order) {
+        const QList<double>& values = figures[name];
+        if (values.size() == sizes.size() && values.first() > 0)
+            std::printf("  %-50s %6.0f -> %6.0f ms  %.2fx\n", qPrintable(name), values.first(),
+                        values.last(), values.last() / values.first());
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -78,8 +126,10 @@ int main(int argc, char* argv[]) {
     QTemporaryDir home;
     for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "APPDATA"})
         qputenv(name, home.path().toLocal8Bit());
-    QApplication app(argc, argv);
-    const int count = argc > 1 ? std::atoi(argv[1]) : 1000000;
+    TUiWorkApplication app(argc, argv);
+    if (argc < 2)
+        return RunSizes(QCoreApplication::applicationFilePath(), {1000000, 2000000});
+    const int count = std::atoi(argv[1]);
 
     TSandboxServer server;
     TSandboxOptions options;
@@ -113,10 +163,13 @@ int main(int argc, char* argv[]) {
 
     TStallMeter meter;
     QElapsedTimer step;
+    std::map<QString, qint64> uiWorkOf;
     const auto report = [&](const char* what) {
         std::printf("%-28s %8lld ms\n", what, step.restart());
+        uiWorkOf[what] = app.TakeLongestMs();
     };
     step.start();
+    app.TakeLongestMs();
     meter.step = "paste";
     auto* manual = view.findChild<TMemo*>("mmManualInput");
     manual->setFocus();
@@ -144,8 +197,9 @@ int main(int argc, char* argv[]) {
         return 4;
     report("sending");
     for (const auto& [name, ms] : meter.worstOf)
-        std::printf("  longest stall in %-20s %6lld ms\n", qPrintable(name), ms);
-    std::printf("numbers: %d\nlongest event-loop stall: %lld ms (during %s)\n", count, meter.worst,
+        std::printf("  longest stall in %-20s %6lld ms (UI CPU in one event %lld ms)\n",
+                    qPrintable(name), ms, uiWorkOf[name]);
+    std::printf("numbers: %d\nlongest event-loop stall %lld ms (during %s)\n", count, meter.worst,
                 qPrintable(meter.during));
     return 0;
 }

@@ -52,7 +52,7 @@ void TBookUpload::NextBook() {
     m_name = m_queue.first();
     Q_EMIT bookStarted(m_name);
     // Read first: a book that cannot be read gets no empty online twin.
-    RunOnPool(
+    RunLongJob(
         this,
         [path = BookFilePath(m_session.Login(), m_name)] {
             TRead read;

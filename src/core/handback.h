@@ -52,10 +52,20 @@ template <class Fn> void HandBack(QPointer<QObject> alive, Fn fn) {
 
 namespace HandBackDetail {
 
+// Clears the upper halves of the calling thread's vector registers. A new
+// thread inherits its creator's register state: a pool thread made while the
+// UI thread's upper halves were dirty ran Qt's SSE string code with the
+// AVX-to-SSE transition penalty, four times the CPU, until something ran
+// VZEROUPPER. Other work the global pool's threads ran happened to do that;
+// nothing the long-job pool's ran did. So every job starts clean. Any thread;
+// a no-op without AVX.
+void ClearVectorState();
+
 template <class Work, class Done>
 void Start(QThreadPool* pool, QObject* owner, Work work, Done done) {
     QPointer<QObject> alive(owner);
     pool->start([alive, work = std::move(work), done = std::move(done)]() mutable {
+        ClearVectorState();
         auto result = work();
         HandBack(alive, [result = std::move(result), done = std::move(done)]() mutable {
             done(std::move(result));
@@ -75,9 +85,12 @@ template <class Done> auto LatestOnly(TLatestOnly& latest, Done done) {
 } // namespace HandBackDetail
 
 // The threads of long list work: a million numbers checked, grouped or
-// previewed. Qt's global pool also serves the raster painter, which waits for
-// one of its threads mid-paint, so work that takes a second never runs there.
-// Made on first use, with the application as its parent. UI thread.
+// previewed, a group send's body, a long list answer read, an export. Qt's
+// global pool also serves the raster painter, which waits for one of its
+// threads mid-paint, so work that can take more than some milliseconds never
+// runs there. Work goes in through RunLongJob, RunLatestLongJob or
+// StartLongJob, which start it clean (ClearVectorState); tests wait on it
+// here. Made on first use, with the application as its parent. UI thread.
 inline QThreadPool* LongJobPool() {
     static QPointer<QThreadPool> pool;
     if (!pool) {
@@ -89,8 +102,8 @@ inline QThreadPool* LongJobPool() {
     return pool;
 }
 
-// Runs work on the pool and hands its result to done on the UI thread while owner
-// lives. UI thread.
+// Runs work on Qt's global pool and hands its result to done on the UI thread
+// while owner lives: for work of some milliseconds at most. UI thread.
 template <class Work, class Done> void RunOnPool(QObject* owner, Work work, Done done) {
     HandBackDetail::Start(QThreadPool::globalInstance(), owner, std::move(work), std::move(done));
 }
@@ -109,4 +122,13 @@ template <class Work, class Done> void RunLongJob(QObject* owner, Work work, Don
 template <class Work, class Done>
 void RunLatestLongJob(QObject* owner, TLatestOnly& latest, Work work, Done done) {
     RunLongJob(owner, std::move(work), HandBackDetail::LatestOnly(latest, std::move(done)));
+}
+
+// Runs task on LongJobPool with nothing to hand back: it delivers its own
+// result or only lets go of what it holds. UI thread.
+template <class Task> void StartLongJob(Task task) {
+    LongJobPool()->start([task = std::move(task)]() mutable {
+        HandBackDetail::ClearVectorState();
+        task();
+    });
 }

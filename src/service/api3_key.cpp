@@ -136,7 +136,10 @@ TFormLines SignedLines(const QString& action, const TApiKeys& keys, QList<TAPI3P
 
 void PostActionForm(const TActionForm& form, const TApiKeys& keys, QObject* context,
                     std::function<void(const QByteArray& answer)> done) {
+    // A written value is a list of recipients.
+    const bool listBody = std::any_of(form.params.cbegin(), form.params.cend(),
+                                      [](const TAPI3Param& param) { return bool(param.writer); });
     PostAction(
         form.name, [form, keys] { return SignedLines(form.name, keys, form.params); },
-        form.listAnswer, context, std::move(done));
+        form.listAnswer, listBody, context, std::move(done));
 }

@@ -24,11 +24,13 @@ TFormLine UserAppLine();
 TPostOptions ActionPostOptions(bool listAnswer);
 
 // The request engine. Posts one action: the form lines are made, signed and
-// joined into the body on a pool thread (a group send may carry a million
-// phones), which hands the body straight to the network thread; done gets the
-// answer's bytes, or the failure number's text (formpost.h), on the UI thread
-// while context lives. lines runs on the pool thread and must touch nothing
-// shared. listAnswer: the answer is a list, held to the configured answer limit;
-// any other to kSmallAnswerBytes. UI thread.
+// joined into the body on a pool thread, which hands the body straight to the
+// network thread; done gets the answer's bytes, or the failure number's text
+// (formpost.h), on the UI thread while context lives. lines runs on the pool
+// thread and must touch nothing shared. listAnswer: the answer is a list, held
+// to the configured answer limit; any other to kSmallAnswerBytes. listBody: the
+// body carries a list (a group send's million phones, tens of MB), so it is
+// made on the long-job pool, never on the pool the painter waits on. UI thread.
 void PostAction(const QString& action, std::function<TFormLines()> lines, bool listAnswer,
-                QObject* context, std::function<void(const QByteArray& answer)> done);
+                bool listBody, QObject* context,
+                std::function<void(const QByteArray& answer)> done);

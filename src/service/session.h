@@ -66,6 +66,10 @@ private:
 
 namespace SessionDetail {
 
+// A list answer longer than this is read on the long-job pool: it takes more
+// than some milliseconds.
+inline constexpr qsizetype kLongListAnswerBytes = 1 << 20;
+
 // Reads answer into a result: on a pool thread for a list, at once otherwise.
 template <class T>
 void Decode(QObject* context, const QByteArray& answer,
@@ -76,10 +80,13 @@ void Decode(QObject* context, const QByteArray& answer,
         const TAnswer decoded = decode(answer, value);
         return ResultOf(decoded, std::move(value));
     };
-    if (listAnswer)
-        RunOnPool(context, read, [done](const TResult<T>& result) { done(result); });
-    else
+    const auto hand = [done](const TResult<T>& result) { done(result); };
+    if (!listAnswer)
         done(read());
+    else if (answer.size() > kLongListAnswerBytes)
+        RunLongJob(context, read, hand);
+    else
+        RunOnPool(context, read, hand);
 }
 
 } // namespace SessionDetail

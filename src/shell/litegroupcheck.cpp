@@ -18,7 +18,7 @@ void TLiteGroupCheck::Start(const QString& text) {
         return;
     m_running = true;
     const TLatestOnly::TToken token = m_latest.Next();
-    RunOnPool(
+    RunLongJob(
         this, [text] { return std::make_shared<const TLiteGroupChecked>(CheckLiteGroup(text)); },
         [this, token](std::shared_ptr<const TLiteGroupChecked> result) {
             m_running = false;

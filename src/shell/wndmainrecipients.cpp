@@ -210,7 +210,7 @@ void TwndMain::UpdatePreviewRecipients() {
         // An online book's values are the service's to fill in.
         if (!cbListBooks->currentData(kOnlineRole).toBool() && cbListBooks->currentIndex() >= 0 &&
             !path.isEmpty()) {
-            RunLatestOnPool(
+            RunLatestLongJob(
                 this, m_previewRecipients, [path] { return ReadBookLines(path); },
                 [this](QStringList rows) {
                     // A long book's lists are let go on a pool thread.

@@ -104,7 +104,7 @@ void TwndMain::btSendClick() {
         bool ok = false;
         QStringList rows;
     };
-    RunOnPool(
+    RunLongJob(
         this,
         [path] {
             TRead read;

@@ -3,6 +3,7 @@
 #include "widgets/named.h"
 
 #include "core/errortexts.h"
+#include "core/handback.h"
 #include "core/langtext.h"
 #include "core/phonetext.h"
 #include "core/textfile.h"
@@ -548,7 +549,7 @@ bool TwndReport::SaveReportAs(const QString& fileName, int filterIndex) {
         TSpreadsheetWrite sheet;
     };
     QPointer<TwndReport> self(this);
-    QThreadPool::globalInstance()->start([self, table = Table(), choice] {
+    StartLongJob([self, table = Table(), choice] {
         auto saved = std::make_shared<TSaved>();
         switch (choice.kind) {
         case TListKind::Csv:

@@ -1,12 +1,12 @@
 #include "statistics/statisticsexport.h"
 
+#include "core/handback.h"
 #include "core/langtext.h"
 #include "core/phonetext.h"
 #include "core/textfile.h"
 #include "core/veluralng.h"
 #include <QCoreApplication>
 #include <QDir>
-#include <QThreadPool>
 
 namespace {
 
@@ -89,21 +89,20 @@ TStatisticsExport WriteStatisticsExport(TListKind kind, const QString& path,
 void StartStatisticsExport(QObject* context, TListKind kind, const QString& path,
                            TStatisticsTable table, std::function<void(TStatisticsExport)> done) {
     QPointer<QObject> owner(context);
-    QThreadPool::globalInstance()->start(
-        [owner, kind, path, table = std::move(table), done = std::move(done)]() mutable {
-            TStatisticsExport result = WriteStatisticsExport(kind, path, table);
-            // The lists the table shares are let go here, not on the UI thread.
-            table = {};
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [owner, result = std::move(result), done = std::move(done)]() mutable {
-                    if (!owner)
-                        return;
-                    ShowWorkbook(result.sheets);
-                    if (result.sheets.outcome == TSpreadsheetWrite::Shown && result.error.isEmpty())
-                        result.error = result.sheets.error;
-                    done(std::move(result));
-                },
-                Qt::QueuedConnection);
-        });
+    StartLongJob([owner, kind, path, table = std::move(table), done = std::move(done)]() mutable {
+        TStatisticsExport result = WriteStatisticsExport(kind, path, table);
+        // The lists the table shares are let go here, not on the UI thread.
+        table = {};
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [owner, result = std::move(result), done = std::move(done)]() mutable {
+                if (!owner)
+                    return;
+                ShowWorkbook(result.sheets);
+                if (result.sheets.outcome == TSpreadsheetWrite::Shown && result.error.isEmpty())
+                    result.error = result.sheets.error;
+                done(std::move(result));
+            },
+            Qt::QueuedConnection);
+    });
 }

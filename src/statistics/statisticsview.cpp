@@ -552,7 +552,7 @@ void TfrmStatistics::respDeliveryStats(const QByteArray& answer, TLatestOnly::TT
     m_detailsZone = ShownAccountZone();
     // Soon the only copy: freed before the columns made from it grow.
     auto bytes = std::make_shared<QByteArray>(answer);
-    RunOnPool(
+    RunLongJob(
         this,
         [bytes] {
             auto decoded = std::make_shared<TDecoded>();

@@ -4,6 +4,7 @@
 #include <QTest>
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -21,6 +22,20 @@ void RunLatest(bool longJob, QObject* owner, TLatestOnly& latest, Work work, Don
     else
         RunLatestOnPool(owner, latest, std::move(work), std::move(done));
 }
+
+#if defined(__GNUC__) && defined(__x86_64__)
+// XGETBV with ECX=1 reads which register states are in use (CPUID 0xD.1 EAX bit 2).
+bool XgetbvStateInUse() {
+    unsigned eax = 0, ebx = 0, ecx = 1, edx = 0;
+    asm volatile("cpuid" : "=a"(eax), "=b"(ebx), "=c"(ecx), "=d"(edx) : "a"(0xD), "c"(1));
+    return eax & (1u << 2);
+}
+bool UpperHalvesInUse() {
+    unsigned low = 0, high = 0;
+    asm volatile("xgetbv" : "=a"(low), "=d"(high) : "c"(1));
+    return low & (1u << 2); // the AVX state: upper halves of YMM0-15
+}
+#endif
 
 void WaitForWorkers() {
     QThreadPool::globalInstance()->waitForDone();
@@ -105,6 +120,30 @@ private Q_SLOTS:
         release.release(busy);
         global->waitForDone();
         QVERIFY(finished);
+    }
+
+    // A thread made while the UI thread's upper vector halves are dirty
+    // inherits them, and Qt's SSE string code then runs some four times
+    // slower: a job starts clean even on a thread made from a dirty state.
+    void jobsStartWithCleanVectorState() {
+#if defined(__GNUC__) && defined(__x86_64__)
+        if (!__builtin_cpu_supports("avx") || !XgetbvStateInUse())
+            QSKIP("needs AVX and XGETBV's state-in-use bitmap");
+        QThreadPool fresh;
+        QObject owner;
+        std::optional<bool> dirty;
+        asm volatile("vpcmpeqb %%ymm0, %%ymm0, %%ymm0" ::: "xmm0");
+        const bool dirtyHere = UpperHalvesInUse();
+        HandBackDetail::Start(
+            &fresh, &owner, [] { return UpperHalvesInUse(); },
+            [&dirty](bool inUse) { dirty = inUse; });
+        asm volatile("vzeroupper" ::: "xmm0");
+        QVERIFY(dirtyHere);
+        QTRY_VERIFY(dirty.has_value());
+        QVERIFY(!*dirty);
+#else
+        QSKIP("x86-64 only");
+#endif
     }
 };
 

@@ -1,3 +1,4 @@
+#include "core/handback.h"
 #include "messaging/views/hintmemo.h"
 
 #include <QApplication>
@@ -125,7 +126,7 @@ private Q_SLOTS:
         memo->paste();
         QVERIFY(memo->isPasting());
         delete memo;
-        QThreadPool::globalInstance()->waitForDone();
+        LongJobPool()->waitForDone();
         QCoreApplication::processEvents();
     }
 };

@@ -289,7 +289,7 @@ void TfrmImportPreview::StartCount() {
         }
         return !cancel->load();
     };
-    RunOnPool(
+    RunLongJob(
         this,
         [path = m_path, kind = m_kind, layout = m_layout, target = m_target, progress]() mutable {
             std::pair<TReadResult, TImportContacts> read;

@@ -307,7 +307,7 @@ bool TfrmExceptions::AddPhoneLists(QStringList phones, QStringList reasons) {
     // The repeat check on a worker: a million phones against a million.
     m_working = true;
     SetBusy(true);
-    RunOnPool(
+    RunLongJob(
         this,
         [known = lstExceptions.Phone, phones = std::move(phones),
          reasons = std::move(reasons)]() mutable {

@@ -108,9 +108,8 @@ void TMemo::insertLongText(QString text) {
         QTimer::singleShot(0, this, &TMemo::InsertNextPieces);
         return;
     }
-    // The global pool: a tenth of a second at a million lines, and measured
-    // three to six times slower in wall time on the long-job pool.
-    RunOnPool(
+    // A tenth of a second at a million lines.
+    RunLongJob(
         this, [text = std::move(text)] { return GroupNumberLines(text); },
         [this](QString grouped) {
             m_pending = std::move(grouped);

@@ -229,7 +229,7 @@ private Q_SLOTS:
             QVERIFY(!dialog.IsReading());
         }
         // The worker ends by itself; its result finds no dialog.
-        QVERIFY(QThreadPool::globalInstance()->waitForDone(60000));
+        QVERIFY(LongJobPool()->waitForDone(60000));
         QCoreApplication::processEvents();
     }
 };
