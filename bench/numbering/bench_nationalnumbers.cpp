@@ -56,7 +56,7 @@ int main(int argc, char* argv[]) {
 
     const QString text = list.join(u'\n');
     timer.restart();
-    const TNumberTextHints hints = ReadTextHints(text, {true, QStringLiteral("UA")});
+    const TNumberTextHints hints = ReadTextHints(text, {true, QStringLiteral("UA"), {}});
     const double hinted = timer.nsecsElapsed() / 1e9;
     if (!hints.hints.read) {
         std::fprintf(stderr, "the numbering module did not load\n");

@@ -2,7 +2,7 @@
 
 #include "widgets/named.h"
 
-#include "account/countrycodes.h"
+#include "core/countrycodes.h"
 #include "account/members.h"
 #include "account/registrationrules.h"
 #include "core/endpoints.h"

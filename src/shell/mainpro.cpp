@@ -1,6 +1,5 @@
 #include "shell/mainpro.h"
 
-#include "account/countrycodes.h"
 #include "account/members.h"
 #include "account/registrationdialog.h"
 #include "account/updatecheck.h"
@@ -8,6 +7,7 @@
 #include "addressbooks/views/exceptionsview.h"
 #include "addressbooks/views/phonelistview.h"
 #include "core/accountstate.h"
+#include "core/countrycodes.h"
 #include "core/endpoints.h"
 #include "core/errortexts.h"
 #include "core/langtext.h"
@@ -601,12 +601,8 @@ void TfrmMainPro::respCountry(const QString& answer) {
     // A country not in the table keeps the name known before.
     QString country = Account().Country();
     const QList<TCountryRow> rows = ReadCountryCodes();
-    if (const TCountryRow* row = FindCountry(rows, countryShort)) {
-        const QString language = Settings().sAppLng.toUpper();
-        const bool russianName =
-            language == u"RUSSIAN" || (language == u"UKRAINIAN" && !row->nameRu.isEmpty());
-        country = russianName ? row->nameRu : row->name;
-    }
+    if (const TCountryRow* row = FindCountry(rows, countryShort))
+        country = CountryNameIn(*row, Settings().sAppLng);
     Account().SetCountry(countryShort, country);
     Session().Call<TAmount>(this, GetPriceByCountryCodeAction(countryShort, 1),
                             [this](const TResult<TAmount>& result) { respPriceOfOne(result); });

@@ -2,8 +2,8 @@
 
 #include "widgets/named.h"
 
-#include "account/countrycodes.h"
 #include "account/members.h"
+#include "core/countrycodes.h"
 #include "core/langtext.h"
 #include "core/settings.h"
 #include "service/actions/api3_getpricebycountrycode.h"
@@ -141,9 +141,7 @@ void TfrmRates::respDetectCountry(const QString& answer) {
     const QString language = Settings().sAppLng.toUpper();
     const bool russian = language == QStringLiteral("RUSSIAN");
     const bool ukrainian = language == QStringLiteral("UKRAINIAN");
-    const auto shown = [&](const TCountryRow& row) {
-        return (russian || ukrainian) && !row.nameRu.isEmpty() ? row.nameRu : row.name;
-    };
+    const auto shown = [&](const TCountryRow& row) { return CountryNameIn(row, language); };
     // Sorted as a reader of the interface language expects ("Åland Islands"
     // with the A's), not by character code.
     QCollator collator(QLocale(russian     ? QLocale::Russian

@@ -1,4 +1,4 @@
-#include "account/countrycodes.h"
+#include "core/countrycodes.h"
 #include "account/registrationrules.h"
 #include "testhome.h"
 

@@ -1,3 +1,4 @@
+#include "core/countrycodes.h"
 #include "numbering/hints/numberhints.h"
 
 #include <QTest>
@@ -5,14 +6,15 @@
 namespace {
 
 // "line>international ...|line:reason ...|countries" of a list's hints.
-QString Summary(const TNumberHints& hints) {
+QString Summary(const TNumberHints& hints, const TNumberHintsFor& hintsFor = {}) {
     QStringList convertible, impossible;
     for (qsizetype k = 0; k < hints.convertible.size(); ++k)
         convertible.append(QString::number(hints.convertible.at(k)) + u'>' +
                            hints.international.at(k));
     for (const TNumberImpossible& number : hints.impossible)
         impossible.append(QString::number(number.line) + u':' + number.reason);
-    return convertible.join(u' ') + u'|' + impossible.join(u' ') + u'|' + CountryCountsText(hints);
+    return convertible.join(u' ') + u'|' + impossible.join(u' ') + u'|' +
+           CountryCountsText(hints, hintsFor);
 }
 
 } // namespace
@@ -56,22 +58,22 @@ private Q_SLOTS:
         QFETCH(QString, region);
         QFETCH(QStringList, lines);
         QFETCH(QString, summary);
-        const TNumberHints hints = ReadNumberHints(lines, {true, region});
+        const TNumberHints hints = ReadNumberHints(lines, {true, region, {}});
         QVERIFY2(hints.read, "the numbering module did not load");
         QCOMPARE(Summary(hints), summary);
         // Exactly the convertible lines change, each to its international form.
         const QString text = lines.join(u'\n');
-        QCOMPARE(ReadTextHints(text, {true, region}).hints.convertible, hints.convertible);
+        QCOMPARE(ReadTextHints(text, {true, region, {}}).hints.convertible, hints.convertible);
         const QStringList written =
             lines.isEmpty() ? lines : WithInternationalForms(text, hints).split(u'\n');
         QCOMPARE(written.size(), lines.size());
         for (qsizetype i = 0; i < lines.size(); ++i)
             QCOMPARE(written.at(i) != lines.at(i), hints.convertible.contains(i));
-        QVERIFY(ReadNumberHints(written, {true, region}).convertible.isEmpty());
+        QVERIFY(ReadNumberHints(written, {true, region, {}}).convertible.isEmpty());
     }
 
     void offReadsNothing() {
-        const TNumberHints hints = ReadNumberHints({"067 123 45 67", "067 123"}, {false, "UA"});
+        const TNumberHints hints = ReadNumberHints({"067 123 45 67", "067 123"}, {false, "UA", {}});
         QVERIFY(!hints.read);
         QVERIFY(hints.convertible.isEmpty() && hints.impossible.isEmpty());
         QVERIFY(hints.countries.isEmpty());
@@ -79,20 +81,33 @@ private Q_SLOTS:
 
     void texts() {
         const TNumberTextHints read =
-            ReadTextHints("067 123 45 67\n050 123 45 67\n067 123 45", {true, "UA"});
+            ReadTextHints("067 123 45 67\n050 123 45 67\n067 123 45", {true, "UA", {}});
         QCOMPARE(read.national,
                  "2 numbers are written the national way: 067 123 45 67 → +380671234567 …");
         QCOMPARE(read.writeInternational, "Write 2 numbers in international form");
         QCOMPARE(read.impossible, "1 number cannot exist: 067 123 45 (too short for Ukraine)");
-        const TNumberTextHints none = ReadTextHints("+380671234567", {true, "UA"});
+        const TNumberTextHints none = ReadTextHints("+380671234567", {true, "UA", {}});
         QVERIFY(none.national.isEmpty() && none.impossible.isEmpty());
+    }
+
+    // Reasons and counts name countries as the interface's reader knows them;
+    // one the table lacks keeps its English name.
+    void countryNamesOfTheInterface() {
+        const TNumberHintsFor hintsFor{true, "UA", {{"UA", "Украина"}}};
+        const TNumberHints hints =
+            ReadNumberHints({"067 123 45 67", "067 123 45", "+48601234567"}, hintsFor);
+        QCOMPARE(Summary(hints, hintsFor),
+                 "0>+380671234567|1:too short for Украина|Poland 1 · Украина 1");
+        QCOMPARE(CountryNamesIn("Russian").value("UA"), "Украина");
+        QCOMPARE(CountryNamesIn("Ukrainian").value("UA"), "Украина");
+        QCOMPARE(CountryNamesIn("English").value("UA"), "Ukraine");
     }
 
     // A book is offered only the rewrites that make no repeat of its phones.
     void bookRewrites() {
         const TBookNumberHints read = ReadBookNumberHints(
             {"067 123 45 67", "380501112233", "050 111 22 33", "+380931112233", "093 111 22 33"},
-            {true, "UA"});
+            {true, "UA", {}});
         QCOMPARE(read.rewrites.size(), 1);
         QCOMPARE(read.rewrites.first().row, 0);
         QCOMPARE(read.rewrites.first().international, "+380671234567");

@@ -1,5 +1,5 @@
 // The rates view against the sandbox service.
-#include "account/countrycodes.h"
+#include "core/countrycodes.h"
 #include "core/endpoints.h"
 #include "core/settings.h"
 #include "core/veluralng.h"

@@ -2,7 +2,7 @@
 
 #include "widgets/named.h"
 
-#include "account/countrycodes.h"
+#include "core/countrycodes.h"
 #include "addressbooks/clipboardphones.h"
 #include "addressbooks/importpreview/importpreview.h"
 #include "addressbooks/importpreview/listfiledialog.h"

@@ -2,7 +2,7 @@
 
 #include "widgets/named.h"
 
-#include "account/countrycodes.h"
+#include "core/countrycodes.h"
 #include "addressbooks/bookdialogs/bookdialogs.h"
 #include "addressbooks/booksource.h"
 #include "addressbooks/bookstore.h"

@@ -103,8 +103,8 @@ void TfrmSendSMS::btnSendClick() {
             TBuilt built{BuildMailingList(input, readBook), {}};
             // The price check tells where the numbers go.
             if (built.list.ok)
-                built.countries =
-                    CountryCountsText(ReadNumberHints(built.list.list.PhoneList, hintsFor));
+                built.countries = CountryCountsText(
+                    ReadNumberHints(built.list.list.PhoneList, hintsFor), hintsFor);
             return built;
         },
         [this, composed](TBuilt done) mutable {

@@ -1,6 +1,7 @@
 #include "numbering/hints/numberhints.h"
 
 #include "core/accountstate.h"
+#include "core/countrycodes.h"
 #include "core/plugins.h"
 #include "core/settings.h"
 #include "core/veluralng.h"
@@ -41,9 +42,26 @@ QString AutomaticNumberRegion() {
 
 TNumberHintsFor NumberHintsNow() {
     const TSettings& s = Settings();
+    // Read once per language: hints are asked for at each change of a list.
+    static QString namesLanguage;
+    static QHash<QString, QString> names;
+    if (names.isEmpty() || namesLanguage != s.sAppLng) {
+        namesLanguage = s.sAppLng;
+        names = CountryNamesIn(s.sAppLng);
+    }
     return {s.bNumberHints,
-            s.sNumberCountry.isEmpty() ? AutomaticNumberRegion() : s.sNumberCountry.toUpper()};
+            s.sNumberCountry.isEmpty() ? AutomaticNumberRegion() : s.sNumberCountry.toUpper(),
+            names};
 }
+
+namespace {
+
+QString CountryName(const TNumberHintsFor& hintsFor, const QString& region) {
+    const auto name = hintsFor.countryNames.constFind(region);
+    return name != hintsFor.countryNames.cend() ? *name : RegionName(region);
+}
+
+} // namespace
 
 namespace {
 
@@ -96,8 +114,9 @@ template <class Lines> TNumberHints Read(const Lines& lines, const TNumberHintsF
             const QString key = reading.region + QChar(u'0' + int(reading.problem));
             auto reason = reasons.constFind(key);
             if (reason == reasons.cend())
-                reason = reasons.insert(
-                    key, plans->problemText(reading.problem, RegionName(reading.region)));
+                reason =
+                    reasons.insert(key, plans->problemText(reading.problem,
+                                                           CountryName(hintsFor, reading.region)));
             hints.impossible.append({i, *reason});
             break;
         }
@@ -207,10 +226,10 @@ TNumberTextHints ReadTextHints(const QString& text, const TNumberHintsFor& hints
     return read;
 }
 
-QString CountryCountsText(const TNumberHints& hints) {
+QString CountryCountsText(const TNumberHints& hints, const TNumberHintsFor& hintsFor) {
     QStringList parts;
     const QLocale locale;
     for (const auto& [region, count] : hints.countries)
-        parts.append(RegionName(region) + u' ' + locale.toString(count));
+        parts.append(CountryName(hintsFor, region) + u' ' + locale.toString(count));
     return parts.join(QStringLiteral(" · "));
 }

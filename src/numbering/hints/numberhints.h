@@ -2,6 +2,7 @@
 
 #include "core/handback.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -18,6 +19,9 @@
 struct TNumberHintsFor {
     bool on = false;
     QString region; // two letters; empty: only numbers with a calling code are read
+    // Countries by the names the interface's reader knows ("UA": "Украина");
+    // one not here goes by its English name.
+    QHash<QString, QString> countryNames;
 };
 
 // From the settings ("NumberHints", "NumberCountry") and, for an automatic
@@ -93,4 +97,4 @@ TBookNumberHints ReadBookNumberHints(const QStringList& phones, const TNumberHin
 QString WithInternationalForms(const QString& text, const TNumberHints& hints);
 
 // "Ukraine 1,204 · Poland 3"; empty when no number has a known country.
-QString CountryCountsText(const TNumberHints& hints);
+QString CountryCountsText(const TNumberHints& hints, const TNumberHintsFor& hintsFor);

@@ -1,4 +1,4 @@
-#include "account/countrycodes.h"
+#include "core/countrycodes.h"
 
 #include "core/paths.h"
 #include "core/textfile.h"
@@ -23,6 +23,20 @@ const TCountryRow* FindCountry(const QList<TCountryRow>& rows, const QString& co
         if (row.code == code)
             return &row;
     return nullptr;
+}
+
+QString CountryNameIn(const TCountryRow& row, const QString& lang) {
+    const QString language = lang.toUpper();
+    const bool russianName = language == u"RUSSIAN" || language == u"UKRAINIAN";
+    return russianName && !row.nameRu.isEmpty() ? row.nameRu : row.name;
+}
+
+QHash<QString, QString> CountryNamesIn(const QString& lang) {
+    QHash<QString, QString> names;
+    for (const TCountryRow& row : ReadCountryCodes())
+        if (!names.contains(row.code))
+            names.insert(row.code, CountryNameIn(row, lang));
+    return names;
 }
 
 QString PhoneExample(const QList<TCountryRow>& rows, const QString& code) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -20,3 +21,10 @@ const TCountryRow* FindCountry(const QList<TCountryRow>& rows, const QString& co
 // Example number for a country: the file's example, or the calling code and a
 // pattern by its length; empty when the country is unknown.
 QString PhoneExample(const QList<TCountryRow>& rows, const QString& code);
+
+// The name a reader of the interface language knows a country by: the
+// Russian name in the Russian and Ukrainian interfaces where the file has one,
+// else the English name. lang as the settings keep it ("Russian").
+QString CountryNameIn(const TCountryRow& row, const QString& lang);
+// Every country's name in that language, by two-letter code.
+QHash<QString, QString> CountryNamesIn(const QString& lang);
