@@ -473,8 +473,8 @@ int RunRewrite(qint64 rows, qint64 national) {
               [&] { return !view.busy() && !write->isHidden(); }),
           [&] { return write->text(); });
     const QString expected = QStringLiteral("+38067%1").arg(last / every, 7, 10, QChar(u'0'));
-    Print("local", "write international", Step([&] { Q_EMIT write->clicked(); }, [&] {
-              return !view.busy() && view.lstPhones.Phones.at(last) == expected;
-          }));
+    Print("local", "write international",
+          Step([&] { Q_EMIT write->clicked(); },
+               [&] { return !view.busy() && view.lstPhones.Phones.at(last) == expected; }));
     return 0;
 }
