@@ -13,6 +13,9 @@
 // seeding is not counted to the client. The exceptions take
 // one request per phone: their add and removal run a few hundred requests,
 // then Cancel. Past the first size, each step's growth from the first.
+// With --rewrite ROWS NATIONAL (defaults 1,000,000 and 10,000): a local book of
+// ROWS phones, NATIONAL of them written the national way, rewritten in
+// international form with one click; no sandbox.
 #include "addressbooks/bookstore.h"
 #include "addressbooks/views/exceptionsview.h"
 #include "addressbooks/views/phonelistview.h"
@@ -22,6 +25,7 @@
 #include "sandbox/sandboxserver.h"
 #include "uiwork.h"
 #include "widgets/checkgrid.h"
+#include "widgets/linklabel.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -315,6 +319,7 @@ void PhoneListSteps(TfrmPhoneList& view, const QString& id, const QString& name,
 } // namespace
 
 int RunAt(qint64 count, const QTemporaryDir& home);
+int RunRewrite(qint64 rows, qint64 national);
 
 int main(int argc, char* argv[]) {
     if (argc == 4 && QByteArray(argv[1]) == "--seed") {
@@ -327,6 +332,9 @@ int main(int argc, char* argv[]) {
     qputenv("APPDATA", home.path().toUtf8());
     qputenv("XDG_CONFIG_HOME", home.filePath("config").toUtf8());
     TUiWorkApplication app(argc, argv);
+    if (argc >= 2 && QByteArray(argv[1]) == "--rewrite")
+        return RunRewrite(argc > 2 ? QByteArray(argv[2]).toLongLong() : 1000000,
+                          argc > 3 ? QByteArray(argv[3]).toLongLong() : 10000);
     QList<qint64> counts;
     for (int i = 1; i < argc; ++i)
         counts.append(QByteArray(argv[i]).toLongLong());
@@ -426,5 +434,47 @@ int RunAt(qint64 count, const QTemporaryDir& home) {
           [&] { return QStringLiteral("%1 rows left").arg(exceptions.lstExceptions.Count()); });
     sandbox.terminate();
     sandbox.waitForFinished();
+    return 0;
+}
+
+int RunRewrite(qint64 rows, qint64 national) {
+    const TSandboxOptions options;
+    Settings().bNumberHints = true;
+    Settings().sNumberCountry = QStringLiteral("UA");
+    EnsureBookFolder(options.demoLogin);
+    // Every (rows / national)th phone national, its international form new to the book.
+    QStringList lines = Phones("3806", rows);
+    const qint64 every = std::max<qint64>(1, rows / std::max<qint64>(1, national));
+    qint64 last = -1;
+    for (qint64 i = 0; i < rows; ++i) {
+        if (i % every == 0 && i / every < national) {
+            lines[i] = QStringLiteral("067%1").arg(i / every, 7, 10, QChar(u'0'));
+            last = i;
+        }
+        lines[i] += QStringLiteral(";Name;");
+    }
+    WriteBookLines(BookFilePath(options.demoLogin, QStringLiteral("Rewrite")), lines);
+    lines.clear();
+    std::printf("N = %lld phones, %lld national\n", static_cast<long long>(rows),
+                static_cast<long long>(national));
+
+    TfrmPhoneList view;
+    view.m_strLogin = options.demoLogin;
+    view.m_strPassword = options.demoPassword;
+    view.resize(900, 600);
+    view.show();
+    auto* write = view.findChild<TLinkLabel*>(QStringLiteral("lblWriteInternational"));
+    Print("local", "open and read the hints",
+          Step(
+              [&] {
+                  view.ShowBook(QStringLiteral("0"), QStringLiteral("Rewrite"));
+                  view.Start();
+              },
+              [&] { return !view.busy() && !write->isHidden(); }),
+          [&] { return write->text(); });
+    const QString expected = QStringLiteral("+38067%1").arg(last / every, 7, 10, QChar(u'0'));
+    Print("local", "write international",
+          Step([&] { Q_EMIT write->clicked(); },
+               [&] { return !view.busy() && view.lstPhones.Phones.at(last) == expected; }));
     return 0;
 }

@@ -35,6 +35,23 @@ int Steps(qsizetype count) {
     return int((count + TBookSource::s_chunk - 1) / TBookSource::s_chunk);
 }
 
+// An online edit's answer, as the view shows it.
+TBookChange Edited(const TResult<bool>& result, const QString& id, const QString& phone,
+                   const QString& variables) {
+    TBookChange change;
+    change.id = id;
+    change.phone = phone;
+    change.variables = variables;
+    change.taken = result.ok && result.value;
+    change.shown = change.taken;
+    if (!change.taken) {
+        // "false" without a code: the service refused the change.
+        change.code = result.ok ? kRefusedNoCode : result.code;
+        change.text = result.serviceText;
+    }
+    return change;
+}
+
 } // namespace
 
 int TBookSource::s_chunk = 5000;
@@ -286,21 +303,56 @@ void TBookSource::Edit(int record, const QString& phoneId, const QString& phone,
     m_session.Call<bool>(
         this, EditPhoneAction(phoneId, phone, variables),
         [this, record, phoneId, phone, variables, token = m_change](const TResult<bool>& result) {
-            TBookChange change;
-            change.id = phoneId;
-            change.phone = phone;
-            change.variables = variables;
-            change.taken = result.ok && result.value;
-            change.shown = change.taken;
-            if (!change.taken) {
-                // "false" without a code: the service refused the change.
-                change.code = result.ok ? kRefusedNoCode : result.code;
-                change.text = result.serviceText;
-            }
             if (m_changes.IsLatest(token))
-                Q_EMIT edited(record, change);
+                Q_EMIT edited(record, Edited(result, phoneId, phone, variables));
             End();
         });
+}
+
+void TBookSource::EditPhones(std::vector<TPhoneEdit> edits, const TPhoneList& rows,
+                             const TBookColumns& extra) {
+    Begin();
+    // A row changed or gone since the edits were chosen is left as it is.
+    std::erase_if(edits, [&rows](const TPhoneEdit& edit) {
+        return edit.record < 0 || edit.record >= rows.Count() ||
+               rows.Phones.at(edit.record) != edit.phone;
+    });
+    const QString path = localPath();
+    if (!path.isEmpty()) {
+        OnWorker(
+            [path, rows = rows, extra = extra, edits = std::move(edits)]() mutable {
+                TBookChange change;
+                change.rewritten.reserve(edits.size());
+                for (const TPhoneEdit& edit : edits) {
+                    rows.Phones[edit.record] = edit.newPhone;
+                    change.rewritten.push_back(edit.record);
+                }
+                change.shown = true;
+                change.taken = WriteBookLines(path, BookLines(rows, extra));
+                if (!change.taken)
+                    WriteFailed(change, path);
+                change.rows = std::make_shared<TPhoneList>(std::move(rows));
+                return change;
+            },
+            [this](const TBookChange& change) { Q_EMIT rewritten(change); });
+        return;
+    }
+    // The service edits one phone a request: each edit is a step of its own.
+    auto sending = std::make_shared<std::vector<TPhoneEdit>>(std::move(edits));
+    SendChunks(
+        int(sending->size()),
+        [this, sending, token = m_change](int index, std::function<void(bool)> next) {
+            const TPhoneEdit& edit = sending->at(size_t(index));
+            m_session.Call<bool>(this, EditPhoneAction(edit.id, edit.newPhone, edit.variables),
+                                 [this, edit, token, next](const TResult<bool>& result) {
+                                     const TBookChange change =
+                                         Edited(result, edit.id, edit.newPhone, edit.variables);
+                                     if (m_changes.IsLatest(token))
+                                         Q_EMIT edited(edit.record, change);
+                                     next(change.taken);
+                                 });
+        },
+        [this] { End(); });
 }
 
 void TBookSource::Remove(std::vector<int> records, const TPhoneList& rows,

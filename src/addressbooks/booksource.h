@@ -20,9 +20,10 @@ struct TBookChange {
     // Records gone from the book, numbered as the rows were when the change
     // began: a view keeps every row's index until the change is over.
     std::vector<int> removed;
-    qsizetype added = 0;   // phones the book took
-    qsizetype repeats = 0; // phones left out as the book has them already
-    QString id;            // an added phone's id on the service
+    std::vector<int> rewritten; // records whose phone a local book's EditPhones set
+    qsizetype added = 0;        // phones the book took
+    qsizetype repeats = 0;      // phones left out as the book has them already
+    QString id;                 // an added phone's id on the service
     // The change is in the book (the service took it, or the file was written).
     bool taken = false;
     // The view keeps the change: taken, or a local book whose write failed (the
@@ -37,6 +38,16 @@ struct TBookChange {
     QString variables;
     int code = 0; // 0, or why the change was not taken, with its text
     QString text;
+};
+
+// A row's phone put another way (a national number written in international
+// form): the phone the row had when it was chosen, and what it becomes.
+struct TPhoneEdit {
+    int record = 0;
+    QString id;        // the phone's id on the service; an online book's only
+    QString phone;     // as the row has it; a row that changed since is left
+    QString newPhone;  // as the book keeps it (and the service is sent it)
+    QString variables; // sent along by an online book, as they are
 };
 
 // One book's rows, wherever the book is: a local book's file (id "0") or an
@@ -88,6 +99,13 @@ public:
     // the edit at once, and its file's write ends with saved.
     void Edit(int record, const QString& phoneId, const QString& phone, const QString& variables,
               const TPhoneList& rows, const TBookColumns& extra);
+    // Many rows' phones rewritten at once, their other values kept. A local
+    // book's rows are set in one pass and written once, handed back whole by
+    // rewritten; an online book's go one edit request each (the service edits
+    // one phone a request), each taken one handed back by edited as Edit
+    // does. A refused request or Cancel stops the rest. Ends with changeDone.
+    void EditPhones(std::vector<TPhoneEdit> edits, const TPhoneList& rows,
+                    const TBookColumns& extra);
     // Removes records (any order) from the book: a local book's rest is made
     // and written, an online book's phones are deleted chunk by chunk, each
     // answered chunk's records handed back by removed. Ends with changeDone.
@@ -108,6 +126,8 @@ Q_SIGNALS:
     void addedOne(int record, const TBookChange& change);
     void edited(int record, const TBookChange& change);
     void saved(const TBookChange& change);
+    // A local book's rewritten phones: its rows, whole.
+    void rewritten(const TBookChange& change);
     void removed(const TBookChange& change);
     // The change started last is over (after its last signal above), also
     // when it became stale.

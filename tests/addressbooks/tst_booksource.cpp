@@ -1,12 +1,14 @@
 // A book's rows loaded from its file or from the service: the same rows either
 // way, an empty book as an empty list, a failure with its code, and only the
 // latest load handed back. Changes written either way read back the same, and
-// a failed change says why and leaves the book as it was.
+// a failed change says why and leaves the book as it was; a bulk phone rewrite
+// stops at a refusal or a cancel with the rest of the rows as they were.
 #include "addressbooks/booksource.h"
 #include "addressbooks/bookstore.h"
 #include "addressbooks/bookupload.h"
 #include "core/endpoints.h"
 #include "core/errortexts.h"
+#include "core/phonetext.h"
 #include "core/textfile.h"
 #include "filefixture.h"
 #include "fileformats/outsidetext.h"
@@ -53,6 +55,7 @@ struct TWatch {
         QObject::connect(&source, &TBookSource::added, &context, keep);
         QObject::connect(&source, &TBookSource::saved, &context, keep);
         QObject::connect(&source, &TBookSource::removed, &context, keep);
+        QObject::connect(&source, &TBookSource::rewritten, &context, keep);
         QObject::connect(&source, &TBookSource::addedOne, &context, keepRow);
         QObject::connect(&source, &TBookSource::edited, &context, keepRow);
         QObject::connect(&source, &TBookSource::changeDone, &context, [this] { ++done; });
@@ -308,6 +311,116 @@ private Q_SLOTS:
             QVERIFY(QFileInfo(path).isDir());
             QVERIFY(QDir(path).removeRecursively());
         }
+    }
+
+    // Phones rewritten in bulk: rows changed or gone since they were chosen
+    // are left; a local book is written once (a failed write keeps the rows
+    // in the list); an online book's edits stop at the first refused or at a
+    // cancel, the rows after it as they were.
+    void editPhones_data() {
+        QTest::addColumn<bool>("online");
+        QTest::addColumn<QString>("stop");  // "", "refused" or "cancel"
+        QTest::addColumn<int>("rewritten"); // leading rows the book has rewritten
+        QTest::addColumn<int>("code");
+        QTest::newRow("local all") << false << "" << 3 << 0;
+        QTest::newRow("local write fails") << false << "refused" << 0 << kFileErrorCode;
+        QTest::newRow("local cancel") << false << "cancel" << 3 << 0;
+        QTest::newRow("online all") << true << "" << 3 << 0;
+        QTest::newRow("online refused midway") << true << "refused" << 1 << 231;
+        QTest::newRow("online cancel") << true << "cancel" << 1 << 0;
+    }
+
+    void editPhones() {
+        QFETCH(bool, online);
+        QFETCH(QString, stop);
+        QFETCH(int, rewritten);
+        QFETCH(int, code);
+        const QString name = QStringLiteral("Rewrite %1").arg(QTest::currentDataTag());
+        const QStringList before{"380671460001", "380671460002", "380671460003", "380671460004"};
+        const QStringList after{"380671469001", "380671469002", "380671469003", "380671469004"};
+        TBookSource source;
+        QVERIFY(Open(source, online, name,
+                     {before[0] + ";Ann;", before[1] + ";Bob;x;", before[2] + ";Cid;",
+                      before[3] + ";Dan;"}));
+        std::optional<TLoadedList> list = Loaded(source);
+        QVERIFY(list.has_value());
+        const TPhoneList& rows = *list->rows;
+        std::vector<TPhoneEdit> edits;
+        for (int record = 0; record < 3; ++record) {
+            // The values as the service is sent them back (null: as the fields write them).
+            QString variables = list->variables->value(record);
+            if (online && variables.isNull()) {
+                QStringList values{rows.Names.at(record)};
+                for (const QStringList& column : *list->extra)
+                    values.append(column.at(record));
+                variables = JoinRowFields(WithoutTrailingEmpty(values));
+            }
+            edits.push_back(
+                {record, rows.IDs.at(record), before[record], after[record], variables});
+        }
+        // Row 3 no longer holds the phone chosen; record 9 is gone.
+        edits.push_back({3, rows.IDs.at(3), "380671460099", after[3], {}});
+        edits.push_back({9, {}, before[0], after[0], {}});
+        const QString path = BookFilePath(kLogin, name);
+        if (stop == "refused" && online) {
+            TFault fault;
+            fault.kind = TFaultKind::Error;
+            fault.code = 231;
+            fault.skip = 1;
+            m_server.InjectFault("editPhone", fault);
+        } else if (stop == "refused") {
+            // Nothing can be renamed over a folder: the save fails.
+            QVERIFY(QFile::remove(path));
+            QVERIFY(MakeFileFixture(path, "folder"));
+        }
+        const auto cleanup = qScopeGuard([&] {
+            m_server.ClearFaults();
+            if (QFileInfo(path).isDir())
+                QDir(path).removeRecursively();
+        });
+        TWatch watch(source);
+        QObject context;
+        if (stop == "cancel")
+            connect(&source, &TBookSource::edited, &context, [&source] { source.Cancel(); });
+        source.EditPhones(edits, rows, *list->extra);
+        if (stop == "cancel" && !online)
+            source.Cancel();
+        QVERIFY(watch.Wait());
+
+        if (!online) {
+            // One change with the rows whole; a failed write's rows keep the edits.
+            QCOMPARE(watch.changes.size(), 1);
+            const TBookChange change = watch.changes.first();
+            QCOMPARE(change.code, code);
+            QCOMPARE(change.taken, code == 0);
+            QVERIFY(change.shown);
+            QCOMPARE(change.rewritten, (std::vector<int>{0, 1, 2}));
+            QCOMPARE(change.rows->Phones, (QStringList{after[0], after[1], after[2], before[3]}));
+            QCOMPARE(change.rows->Names, rows.Names);
+        } else {
+            // One answer per request sent; the refused one says why.
+            const int sent = stop.isEmpty() ? 3 : stop == "refused" ? 2 : 1;
+            QCOMPARE(watch.changes.size(), sent);
+            for (int i = 0; i < sent; ++i) {
+                const TBookChange& change = watch.changes.at(i);
+                QCOMPARE(change.taken, i < rewritten);
+                QCOMPARE(change.id, rows.IDs.at(i));
+                QCOMPARE(change.phone, after[i]);
+                QCOMPARE(change.code, i < rewritten ? 0 : code);
+            }
+        }
+        m_server.ClearFaults();
+        if (code == kFileErrorCode)
+            return;
+        list = Loaded(source);
+        QVERIFY(list.has_value());
+        QStringList expected = before;
+        for (int i = 0; i < rewritten; ++i)
+            expected[i] = after[i];
+        QCOMPARE(list->rows->Phones, expected);
+        // The other values stay.
+        QCOMPARE(list->rows->Names.at(1), QString("Bob"));
+        QCOMPARE(list->extra->at(0).at(1), QString("x"));
     }
 
     // A change that a Drop overtook hands nothing back, and still ends.

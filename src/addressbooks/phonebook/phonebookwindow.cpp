@@ -132,8 +132,16 @@ TfPhoneBook::TfPhoneBook(const QStringList& inPhones, const QString& firstBook, 
     // An online book without phones is told as the service answered it.
     m_source->TellEmptyBook(true);
     connect(m_source, &TBookSource::loaded, this, &TfPhoneBook::BookLoaded);
-    connect(m_source, &TBookSource::edited, this,
-            [this](int, const TBookChange& change) { ShowChange(change); });
+    connect(m_source, &TBookSource::edited, this, [this](int record, const TBookChange& change) {
+        // A rewrite's row shows the phone as the service took it; a typed
+        // edit's is in the grid already.
+        if (change.taken && record < m_cols[0].size() &&
+            NoPlus(m_cols[0][record]) != change.phone) {
+            m_cols[0][record] = change.phone;
+            vstPhoneBook->gridModel()->recordChanged(record);
+        }
+        ShowChange(change);
+    });
     connect(m_source, &TBookSource::addedOne, this,
             [this](int, const TBookChange& change) { ShowAddedOne(change); });
     connect(m_source, &TBookSource::removed, this, &TfPhoneBook::ShowChange);
@@ -584,11 +592,6 @@ void TfPhoneBook::ShowChange(const TBookChange& change) {
 
 void TfPhoneBook::ChangeDone() {
     SetBusy(false);
-    // An online book's rewrites go one after the other; the book is loaded
-    // again after the last, or after one refused.
-    if (!m_writing.empty() && !m_changeFailed && EditNextNational())
-        return;
-    m_writing.clear();
     if (m_reload == TReload::Always || (m_reload == TReload::Taken && !m_changeFailed)) {
         // The refusal stays told over the book loaded again.
         m_keepError = m_changeFailed;

@@ -132,12 +132,10 @@ private:
     void ChangeDone();
     // Phones written the national way (phonebookwindownumbers.cpp): read off
     // the UI thread once a book is shown; one click rewrites them, a local
-    // book's in the grid and then its file, an online book's one edit after
-    // the other.
+    // book's in the grid and then its file, an online book's through the book
+    // source's bulk edit.
     void UpdateNumberHints();
     void WriteInternational();
-    // Sends the next rewrite of an online book; false when none is left.
-    bool EditNextNational();
     // The phones ("+" dropped) with their variables to an online book.
     bool UploadRows(const QString& bookId, QStringList phones, const QStringList& variables,
                     std::function<void(const TResult<QString>&)> answer);
@@ -171,8 +169,7 @@ private:
     bool m_keepError = false; // a refused change's error, over the reload it asks for
     QString m_addedPhone;     // the new row's phone while the service adds it
     TLatestOnly m_numberHintsRead;
-    QList<TPhoneRewrite> m_national;     // as last read
-    std::deque<TPhoneRewrite> m_writing; // an online book's rewrites still to go
+    QList<TPhoneRewrite> m_national; // as last read
     // The result of an import into an online book, told once the book is reloaded.
     QString m_importNotice;
 

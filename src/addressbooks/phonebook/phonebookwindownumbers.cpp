@@ -1,8 +1,10 @@
 // The phone book window's phones written the national way: shown with the
 // international form they would take, and rewritten on a click as the user's
 // own edits would be: a local book's in the grid and then its file, an online
-// book's sent one after the other.
+// book's through the book source, one edit request each.
 #include "addressbooks/phonebook/phonebookwindow.h"
+
+#include "addressbooks/booksource.h"
 
 #include "widgets/checkgrid.h"
 #include "widgets/linklabel.h"
@@ -14,8 +16,7 @@ void TfPhoneBook::UpdateNumberHints() {
     m_national.clear();
     lblNationalNumbers->hide();
     lblWriteInternational->hide();
-    if (!hintsFor.on || !m_writing.empty() || m_unreadable || m_loadPending || m_cols.empty() ||
-        m_cols[0].isEmpty()) {
+    if (!hintsFor.on || m_unreadable || m_loadPending || m_cols.empty() || m_cols[0].isEmpty()) {
         m_numberHintsRead.Drop();
         return;
     }
@@ -38,9 +39,19 @@ void TfPhoneBook::WriteInternational() {
     lblNationalNumbers->hide();
     lblWriteInternational->hide();
     if (EditsGoOut()) {
-        m_writing.assign(rewrites.begin(), rewrites.end());
-        if (!EditNextNational())
-            UpdateNumberHints();
+        std::vector<TPhoneEdit> edits;
+        edits.reserve(size_t(rewrites.size()));
+        for (const TPhoneRewrite& rewrite : rewrites) {
+            const int row = int(rewrite.row);
+            if (row < m_cols[0].size() && !m_ids[row].isEmpty() && m_ids[row] != u'0')
+                edits.push_back({row, m_ids[row], rewrite.phone,
+                                 QString(rewrite.international).remove(u'+'), RowVariables(row)});
+        }
+        TPhoneList rows;
+        rows.Phones = m_cols[0];
+        // The book is loaded again after the last, or after one refused.
+        m_reload = TReload::Always;
+        ShownBookSource().EditPhones(std::move(edits), rows, {});
         return;
     }
     QStringList& phones = m_cols[0];
@@ -53,18 +64,4 @@ void TfPhoneBook::WriteInternational() {
         }
     }
     SaveShownLocalBook([this] { UpdateNumberHints(); });
-}
-
-bool TfPhoneBook::EditNextNational() {
-    while (!m_writing.empty()) {
-        const TPhoneRewrite next = m_writing.front();
-        m_writing.pop_front();
-        if (next.row < m_cols[0].size() && m_cols[0].at(next.row) == next.phone) {
-            m_cols[0][next.row] = next.international;
-            vstPhoneBook->gridModel()->recordChanged(int(next.row));
-            SendRowEdit(int(next.row));
-            return true;
-        }
-    }
-    return false;
 }

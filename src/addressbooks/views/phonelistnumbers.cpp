@@ -1,23 +1,22 @@
 // The phone list's phones written the national way: shown with the
-// international form they would take, and rewritten on a click, each row
-// through the book's own edit (a local book's file written, an online book's
-// phone sent) as if the user had changed it.
+// international form they would take, and rewritten on a click through the
+// book source at once (a local book's file written once, an online book's
+// phones sent one edit each).
 #include "addressbooks/views/phonelistview.h"
 
 #include "widgets/busybar.h"
+#include "widgets/checkgrid.h"
 #include "widgets/linklabel.h"
 
 #include <QLabel>
 
 void TfrmPhoneList::UpdateNumberHints() {
     const TNumberHintsFor hintsFor = NumberHintsNow();
-    if (!hintsFor.on || !m_writing.empty() || !Writable() || lstPhones.Count() == 0) {
+    if (!hintsFor.on || !Writable() || lstPhones.Count() == 0) {
         m_numberHintsRead.Drop();
-        if (m_writing.empty()) {
-            m_national.clear();
-            lblNationalNumbers->hide();
-            lblWriteInternational->hide();
-        }
+        m_national.clear();
+        lblNationalNumbers->hide();
+        lblWriteInternational->hide();
         return;
     }
     RunLatestLongJob(
@@ -35,22 +34,30 @@ void TfrmPhoneList::UpdateNumberHints() {
 void TfrmPhoneList::WriteInternational() {
     if (busy() || !Writable() || m_national.empty())
         return;
-    m_writing.assign(m_national.begin(), m_national.end());
-    m_national.clear();
+    const QList<TPhoneRewrite> rewrites = std::exchange(m_national, {});
     lblNationalNumbers->hide();
     lblWriteInternational->hide();
-    EditNextNational();
+    const bool online = m_source->online();
+    std::vector<TPhoneEdit> edits;
+    edits.reserve(size_t(rewrites.size()));
+    for (const TPhoneRewrite& rewrite : rewrites) {
+        // The source leaves a row changed since the hint was read.
+        if (rewrite.row >= lstPhones.Count())
+            continue;
+        edits.push_back({int(rewrite.row), lstPhones.IDs.at(rewrite.row), rewrite.phone,
+                         rewrite.international, online ? Variables(rewrite.row) : QString()});
+    }
+    Changing();
+    m_source->EditPhones(std::move(edits), lstPhones, m_extra);
 }
 
-void TfrmPhoneList::EditNextNational() {
-    while (!m_writing.empty()) {
-        const TPhoneRewrite next = m_writing.front();
-        m_writing.pop_front();
-        // A row changed or gone since the hint was read is left as it is.
-        if (next.row < lstPhones.Count() && lstPhones.Phones.at(next.row) == next.phone) {
-            Edit(int(next.row), next.international, Variables(next.row));
-            return;
-        }
-    }
-    UpdateNumberHints();
+void TfrmPhoneList::ShowRewritten(const TBookChange& change) {
+    if (m_loadDue)
+        return;
+    // Made on a worker in one pass and swapped in: the model reads the lists in place.
+    std::swap(lstPhones, *change.rows);
+    TCheckGridModel* model = vstPhones->gridModel();
+    for (const int record : change.rewritten)
+        model->recordChanged(record);
+    ShowOutcome(change);
 }

@@ -60,6 +60,7 @@ TfrmPhoneList::TfrmPhoneList(QWidget* parent) : TEmbeddedView(parent) {
         ShowOutcome(change);
     });
     connect(m_source, &TBookSource::saved, this, &TfrmPhoneList::ShowOutcome);
+    connect(m_source, &TBookSource::rewritten, this, &TfrmPhoneList::ShowRewritten);
     connect(m_source, &TBookSource::removed, this, &TfrmPhoneList::ShowRemoved);
     connect(m_source, &TBookSource::chunksStarted, this, [this](int steps) {
         prbProgress->hide();
@@ -242,7 +243,6 @@ void TfrmPhoneList::ShowLoaded(const TLoadedList& list) {
         ShowAdded(lstPhones.Count() - m_iCountBeforeAdded);
     m_iCountBeforeAdded = -1;
     m_importTally.reset();
-    m_writing.clear(); // numbered as the rows before the load
     UpdateNumberHints();
     Q_EMIT loaded();
 }
@@ -282,12 +282,8 @@ void TfrmPhoneList::ChangeOver() {
         SetBusy(false);
     if (m_loadDue)
         Load(*std::exchange(m_loadDue, std::nullopt));
-    else if (!m_writing.empty() && pnlError->code() == 0)
-        EditNextNational();
-    else {
-        m_writing.clear(); // a refused rewrite stops the rest
+    else
         UpdateNumberHints();
-    }
 }
 
 void TfrmPhoneList::ShowOutcome(const TBookChange& change) {

@@ -11,7 +11,6 @@
 
 #include <QDialog>
 
-#include <deque>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -133,11 +132,11 @@ private:
     QString FooterText() const;
     void ShowAdded(qsizetype count);
     // Phones written the national way (phonelistnumbers.cpp): read off the UI
-    // thread after a load or change; one click rewrites them one edit after
-    // the other, each as a user's edit of the row.
+    // thread after a load or change; one click rewrites them all through the
+    // book source's bulk edit.
     void UpdateNumberHints();
     void WriteInternational();
-    void EditNextNational();
+    void ShowRewritten(const TBookChange& change);
 
     QString m_bookId = QStringLiteral("0");
     QString m_bookName;
@@ -161,8 +160,7 @@ private:
     bool m_compacting = false;
     QStringList m_slPhonesForAdd;
     TLatestOnly m_numberHintsRead;
-    QList<TPhoneRewrite> m_national;     // as last read
-    std::deque<TPhoneRewrite> m_writing; // rewrites still to go
+    QList<TPhoneRewrite> m_national; // as last read
     QString m_sReasonForAdd;
 
     QLabel* lblTitle;

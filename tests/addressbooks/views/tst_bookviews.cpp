@@ -565,8 +565,9 @@ private Q_SLOTS:
     }
 
     // Phones written the national way are offered in international form and
-    // rewritten row by row through the book's edit, so the file holds them; a
-    // phone whose international form the book has already is not offered.
+    // rewritten at once through the book source, so the file and the grid
+    // hold them; a phone whose international form the book has already is
+    // not offered.
     void nationalPhonesRewritten() {
         const bool hintsWere = std::exchange(Settings().bNumberHints, true);
         const QString countryWas = std::exchange(Settings().sNumberCountry, "UA");
@@ -586,6 +587,8 @@ private Q_SLOTS:
                      QStringList({"+380671234567;Ann;Kyiv;", "380501112233;Bob;",
                                   "050 111 22 33;Dup;", "+380677654321;Cid;"}));
         QTRY_VERIFY(!view.busy());
+        auto* model = view.findChild<TCheckGrid*>("vstPhones")->gridModel();
+        QCOMPARE(model->index(3, 0).data().toString(), QString("+380677654321"));
         QVERIFY(write->isHidden());
     }
 
