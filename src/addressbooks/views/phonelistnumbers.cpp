@@ -4,7 +4,6 @@
 // phones sent one edit each).
 #include "addressbooks/views/phonelistview.h"
 
-#include "widgets/busybar.h"
 #include "widgets/checkgrid.h"
 #include "widgets/linklabel.h"
 
