@@ -712,7 +712,7 @@ private Q_SLOTS:
         }
         TSettings stored;
         stored.LoadSettings();
-        stored.ReadKeyringPassword();
+        stored.ReadKeyringPasswordNow();
         QCOMPARE(stored.bPasswordFileTold, told);
         QCOMPARE(stored.sPassword, savePassword ? kDemoPassword : QString());
         // Told once: not again, whatever the box says now.
