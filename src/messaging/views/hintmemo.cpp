@@ -9,6 +9,7 @@
 #include <QStyle>
 #include <QStyleOptionFocusRect>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QTimer>
 #include <QToolTip>
 
@@ -77,6 +78,23 @@ TMemo::TMemo(QWidget* parent) : QPlainTextEdit(parent) {
     // Neither a message nor a list of numbers holds tabs: Tab moves on, so
     // the keyboard alone gets past the memo.
     setTabChangesFocus(true);
+    // contentsChange comes before textChanged, so readers called from
+    // textChanged already see the new text.
+    const auto changed = [this] {
+        ++m_textRevision;
+        m_textRead = false;
+        m_text.clear();
+    };
+    connect(document(), &QTextDocument::contentsChange, this, changed);
+    connect(document(), &QTextDocument::contentsChanged, this, changed);
+}
+
+QString TMemo::text() const {
+    if (!m_textRead) {
+        m_text = toPlainText();
+        m_textRead = true;
+    }
+    return m_text;
 }
 
 void TMemo::setTextHint(const QStringList& lines) {

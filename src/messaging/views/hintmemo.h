@@ -19,6 +19,13 @@ public:
     void setTextHint(const QStringList& lines);
     QStringList textHint() const { return m_hint; }
 
+    // The plain text, read from the document once per change and shared by
+    // every reader: at a million lines each read is tens of milliseconds.
+    QString text() const;
+    // Counts the document's changes: a text read at one count is still the
+    // text while the count stays.
+    quint64 textRevision() const { return m_textRevision; }
+
     // Returns false to discard a typed character: a printable one, or a line
     // break (Enter as CR, Ctrl+Enter as LF). Editing keys (Delete, Backspace,
     // the arrows) and shortcuts (cut, copy, paste, undo) never reach it;
@@ -59,6 +66,9 @@ private:
 
     QChar m_refused;
     QStringList m_hint;
+    mutable QString m_text;
+    mutable bool m_textRead = false;
+    quint64 m_textRevision = 0;
     bool m_groupNumbers = false;
     bool m_pasting = false;
     QString m_pending; // rest of a long paste
