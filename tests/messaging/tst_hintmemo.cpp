@@ -82,6 +82,8 @@ private Q_SLOTS:
         QString expected = before.left(before.lastIndexOf(u'\n') + 1) + pasted;
         expected.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
         QCOMPARE(memo.toPlainText(), expected);
+        // Read on from where a slice of the read-ahead stopped.
+        QCoreApplication::processEvents();
         QCOMPARE(memo.text(), expected);
         QCOMPARE(memo.textCursor().position(), memo.document()->characterCount() - 1);
         // A line the view looks for as a whole is still found.
