@@ -132,7 +132,7 @@ int main(int argc, char* argv[]) {
                                .arg(action->name, name, action->inputs.join(u' ')));
 
     Settings().LoadSettings();
-    Settings().ReadKeyringPassword();
+    Settings().ReadKeyringPasswordNow();
     HostOverride = ReadHostOverride(ExecutableDir());
     if (parser.isSet(host))
         SetServiceDomainForRun(parser.value(host));

@@ -1,5 +1,6 @@
 #include "core/settings.h"
 
+#include "core/handback.h"
 #include "core/paths.h"
 #include "core/secretstore.h"
 #include "core/settingsstore.h"
@@ -12,6 +13,8 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <mutex>
+#include <optional>
 #include <utility>
 #include <variant>
 
@@ -116,7 +119,25 @@ bool PasswordInFile(const TSettingsStore& store) {
            store.ValueExists(kMainSection, kOldPassKey);
 }
 
+// The store is asked from one thread at a time: a read runs on a worker while a
+// save may write a password the user has just typed.
+std::mutex& SecretsLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+// The password under entry, or nothing when no keyring holds it. Any thread.
+std::optional<QString> ReadSecret(const QString& entry) {
+    std::lock_guard lock(SecretsLock());
+    ISecretStore& secrets = SecretStore();
+    QString password;
+    if (secrets.Available() && secrets.Read(entry, password))
+        return password;
+    return std::nullopt;
+}
+
 void SavePassword(const TSettings& s, TSettingsStore& store) {
+    std::lock_guard lock(SecretsLock());
     ISecretStore& secrets = SecretStore();
     // The older clear-ish key is superseded by whatever is written now.
     store.DeleteKey(kMainSection, kOldPassKey);
@@ -185,18 +206,39 @@ bool TSettings::LoadSettings() {
     return !SettingsFileDamaged();
 }
 
-void TSettings::ReadKeyringPassword() {
+void TSettings::ReadKeyringPassword(QObject* context, std::function<void()> done) {
+    if (m_keyringEntry.isEmpty()) {
+        done();
+        return;
+    }
+    m_keyringWaiting.emplace_back(context, std::move(done));
+    if (std::exchange(m_keyringReading, true))
+        return;
+    // The keyring's wait can run to seconds: not on the global pool.
+    RunLongJob(
+        QCoreApplication::instance(), [entry = m_keyringEntry] { return ReadSecret(entry); },
+        [this](std::optional<QString> password) {
+            m_keyringReading = false;
+            m_keyringEntry.clear();
+            if (password && sPassword.isEmpty())
+                sPassword = *password;
+            for (auto& [alive, waiting] : std::exchange(m_keyringWaiting, {}))
+                if (alive)
+                    waiting();
+        });
+}
+
+void TSettings::ReadKeyringPasswordNow() {
     const QString entry = std::exchange(m_keyringEntry, {});
-    ISecretStore& secrets = SecretStore();
-    QString password;
-    if (!entry.isEmpty() && sPassword.isEmpty() && secrets.Available() &&
-        secrets.Read(entry, password))
-        sPassword = password;
+    if (entry.isEmpty())
+        return;
+    if (const std::optional<QString> password = ReadSecret(entry); password && sPassword.isEmpty())
+        sPassword = *password;
 }
 
 bool TSettings::SaveSettings(TSaveKind kind, TSaveWait wait) {
     // An empty password written over the one still unread would lose it.
-    ReadKeyringPassword();
+    const bool keepStoredPassword = bSavePassword && sPassword.isEmpty() && PasswordInKeyring();
     const bool portable = IsPortableMode();
     if (SettingsFileDamaged()) {
         if (kind == TSaveKind::Automatic)
@@ -206,7 +248,7 @@ bool TSettings::SaveSettings(TSaveKind kind, TSaveWait wait) {
     const auto store = OpenSettingsStore(portable);
     for (const TKeyDef& def : kKeys) {
         SaveKey(*this, *store, def);
-        if (qstrcmp(def.key, "UName") == 0)
+        if (qstrcmp(def.key, "UName") == 0 && !keepStoredPassword)
             SavePassword(*this, *store);
     }
     const bool saved =

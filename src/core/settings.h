@@ -1,6 +1,12 @@
 #pragma once
 
+#include <QObject>
+#include <QPointer>
 #include <QString>
+
+#include <functional>
+#include <utility>
+#include <vector>
 
 class TSettingsStore;
 
@@ -63,15 +69,21 @@ public:
     // The login's password may be in the keyring and has not been read yet;
     // sPassword is empty until then.
     bool PasswordInKeyring() const { return !m_keyringEntry.isEmpty(); }
-    // Reads that password, once, bounded by the keyring's own wait; a password
-    // set meanwhile is kept. The windows call it once they have painted, the
-    // settings dialog and a save before they use the password.
-    void ReadKeyringPassword();
+    // Reads that password, once, off the UI thread (the keyring may take its
+    // full bounded wait); a password set meanwhile is kept. done runs on the UI
+    // thread once sPassword holds what was read, while context lives: at once
+    // when nothing is left to read. The windows call it once they have painted,
+    // the settings dialog before it shows the password. The settings outlive
+    // the read. UI thread.
+    void ReadKeyringPassword(QObject* context, std::function<void()> done);
+    // The same read, waiting on the calling thread (the command line).
+    void ReadKeyringPasswordNow();
 
     // Writes every stored field. An automatic save (window teardown) is skipped
     // while the settings file on disk could not be read, so a damaged file is
     // not replaced by defaults behind the user's back; a save the user asked
-    // for (settings dialog) always writes.
+    // for (settings dialog) always writes. While the keyring's password is
+    // unread and none was set, the stored one is left as it is.
     enum class TSaveKind { Automatic, UserConfirmed };
     // InBackground does not wait for the disk (TSettingsStore::FlushInBackground).
     enum class TSaveWait { ForDisk, InBackground };
@@ -89,6 +101,8 @@ public:
 private:
     // The keyring entry still to read; empty once read or when there is none.
     QString m_keyringEntry;
+    bool m_keyringReading = false;
+    std::vector<std::pair<QPointer<QObject>, std::function<void()>>> m_keyringWaiting;
 };
 
 // The process-wide instance, created on first use.

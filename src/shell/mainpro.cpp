@@ -388,12 +388,13 @@ bool TfrmMainPro::event(QEvent* event) {
         QTimer::singleShot(0, this, [this] {
             ShowIcons();
             if (std::exchange(m_loadAfterFirstPaint, false)) {
-                Settings().ReadKeyringPassword();
-                GetAccountInfo(true);
-                // Only now: the load clears the views, and would take the
-                // books the send view had just listed.
-                if (!pnlForFrames->currentWidget())
-                    ttStart->start();
+                Settings().ReadKeyringPassword(this, [this] {
+                    GetAccountInfo(true);
+                    // Only now: the load clears the views, and would take the
+                    // books the send view had just listed.
+                    if (!pnlForFrames->currentWidget())
+                        ttStart->start();
+                });
             }
         });
     }

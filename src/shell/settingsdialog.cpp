@@ -128,9 +128,12 @@ TwndSettings::TwndSettings(QWidget* parent, int shownError) : QDialog(parent) {
     lbTop->setFixedWidth(width);
     lbServiceNotSet->setFixedWidth(width);
     lbPasswordInFile->setFixedWidth(width);
-    // The keyring was asked when the settings were loaded: no new wait here.
-    m_passwordNotice = !Settings().bPasswordFileTold && !SecretStore().Available();
-    UpdatePasswordNotice();
+    // Asked once the keyring's password is read, so the keyring is not
+    // waited on here.
+    Settings().ReadKeyringPassword(this, [this] {
+        m_passwordNotice = !Settings().bPasswordFileTold && !SecretStore().Available();
+        UpdatePasswordNotice();
+    });
     // Without a service address, or with one that did not lead to the service,
     // the field to enter it is in view.
     if (!ServiceAddressSet() || PointsAtAddress(shownError)) {
@@ -171,9 +174,20 @@ void TwndSettings::BuildControls() {
 
 void TwndSettings::LoadFromSettings() {
     TSettings& s = Settings();
-    s.ReadKeyringPassword();
     edUname->setText(s.sName);
     edPwd->setText(s.sPassword);
+    // A password kept in the keyring shows once read; until then OK would
+    // save, or sign in with, an empty one.
+    if (s.PasswordInKeyring()) {
+        edPwd->setEnabled(false);
+        btOk->setEnabled(false);
+        s.ReadKeyringPassword(this, [this] {
+            if (edPwd->text().isEmpty())
+                edPwd->setText(Settings().sPassword);
+            edPwd->setEnabled(true);
+            btOk->setEnabled(true);
+        });
+    }
     chbSavePassword->setChecked(s.bSavePassword);
     chbAutoStart->setChecked(s.bAutoStart);
     chbSavePhones->setChecked(s.bSavePhones);

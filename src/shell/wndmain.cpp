@@ -77,9 +77,10 @@ TwndMain::TwndMain(bool tray, QWidget* parent) : QMainWindow(parent), m_startInT
     // The account's requests (and a password kept in the keyring) wait for the
     // first paint: the window shows without setting up the network.
     RunAfterFirstPaint(this, [this] {
-        Settings().ReadKeyringPassword();
-        RefreshBooks();
-        RefreshBalance(true, true);
+        Settings().ReadKeyringPassword(this, [this] {
+            RefreshBooks();
+            RefreshBalance(true, true);
+        });
     });
     tmCheck->start(std::max(1, Settings().iPause) * 60000);
     CheckNewVersionIfDue(this);

@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSemaphore>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -22,13 +23,17 @@
 
 namespace {
 
-// Keyring stand-in; "available" decides which way the password goes.
+// Keyring stand-in; "available" decides which way the password goes. With a
+// gate, a read waits until the test lets it through (a slow keyring).
 class TFakeSecrets : public ISecretStore {
 public:
-    explicit TFakeSecrets(bool available, QHash<QString, QString>* entries)
-        : m_available(available), m_entries(entries) {}
+    explicit TFakeSecrets(bool available, QHash<QString, QString>* entries,
+                          QSemaphore* gate = nullptr)
+        : m_available(available), m_entries(entries), m_gate(gate) {}
     bool Available() override { return m_available; }
     bool Read(const QString& key, QString& value) override {
+        if (m_gate)
+            m_gate->acquire();
         if (!m_entries->contains(key))
             return false;
         value = m_entries->value(key);
@@ -46,6 +51,7 @@ public:
 private:
     bool m_available;
     QHash<QString, QString>* m_entries;
+    QSemaphore* m_gate;
 };
 
 QString IniPath() {
@@ -332,7 +338,7 @@ private Q_SLOTS:
         QVERIFY(later.SaveSettings());
         QCOMPARE(m_keyring.value("Pass:" + IniPath()), "from file");
         later = Loaded();
-        later.ReadKeyringPassword();
+        later.ReadKeyringPasswordNow();
         QCOMPARE(later.sPassword, "from file");
         QVERIFY(!later.PasswordInKeyring());
 
@@ -341,6 +347,54 @@ private Q_SLOTS:
         QVERIFY(m_keyring.isEmpty());
         QCOMPARE(Loaded().sPassword, QString());
         QVERIFY(!Loaded().PasswordInKeyring());
+    }
+
+    // A slow keyring: the read returns at once, a save meanwhile keeps the
+    // stored password, and whoever waits gets it once read; a password typed
+    // meanwhile wins over it.
+    void keyringReadDoesNotWait_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("nothing typed") << QString() << "kept";
+        QTest::newRow("typed meanwhile") << "typed"
+                                         << "typed";
+    }
+    void keyringReadDoesNotWait() {
+        QFETCH(QString, typed);
+        QFETCH(QString, expected);
+        SetSecretStore(std::make_unique<TFakeSecrets>(true, &m_keyring));
+        TSettings first;
+        first.sName = "user";
+        first.sPassword = "kept";
+        QVERIFY(first.SaveSettings());
+
+        QSemaphore gate;
+        SetSecretStore(std::make_unique<TFakeSecrets>(true, &m_keyring, &gate));
+        TSettings s = Loaded();
+        QObject context;
+        int done = 0;
+        QString seen;
+        s.ReadKeyringPassword(&context, [&] {
+            ++done;
+            seen = s.sPassword;
+        });
+        s.ReadKeyringPassword(&context, [&] { ++done; });
+        QCoreApplication::processEvents();
+        QCOMPARE(done, 0);
+        QVERIFY(s.PasswordInKeyring());
+        QVERIFY(s.SaveSettings());
+        QCOMPARE(m_keyring.value("Pass:" + IniPath()), "kept");
+        QVERIFY(!ReadIni().contains("Pass="));
+        s.sPassword = typed;
+
+        gate.release();
+        QTRY_COMPARE(done, 2);
+        QCOMPARE(seen, expected);
+        QVERIFY(!s.PasswordInKeyring());
+        // Once read, nothing is left to wait for.
+        s.ReadKeyringPassword(&context, [&] { ++done; });
+        QCOMPARE(done, 3);
+        SetSecretStore(std::make_unique<TFakeSecrets>(false, &m_keyring));
     }
 
     void base64Text() {

@@ -65,6 +65,7 @@ private Q_SLOTS:
         TMemo memo;
         memo.setGroupPastedNumbers(group);
         memo.setPlainText(before);
+        QCOMPARE(memo.text(), before);
         QTextCursor cursor = memo.textCursor();
         cursor.movePosition(QTextCursor::End);
         cursor.movePosition(QTextCursor::StartOfBlock, QTextCursor::KeepAnchor);
@@ -81,6 +82,9 @@ private Q_SLOTS:
         QString expected = before.left(before.lastIndexOf(u'\n') + 1) + pasted;
         expected.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
         QCOMPARE(memo.toPlainText(), expected);
+        // Read on from where a slice of the read-ahead stopped.
+        QCoreApplication::processEvents();
+        QCOMPARE(memo.text(), expected);
         QCOMPARE(memo.textCursor().position(), memo.document()->characterCount() - 1);
         // A line the view looks for as a whole is still found.
         if (pasted.contains(kBookLine))
@@ -93,6 +97,52 @@ private Q_SLOTS:
             QVERIFY(memo.document()->blockCount() < lines / 100);
         else
             QCOMPARE(memo.document()->blockCount(), lines);
+    }
+
+    // The text read once is read again after any edit, and a reader on
+    // textChanged already sees the edit.
+    void textFollowsEveryEdit_data() {
+        QTest::addColumn<int>("edit");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("typed") << 0 << "+3805011122334";
+        QTest::newRow("set") << 1 << "other";
+        QTest::newRow("cleared") << 2 << "";
+        QTest::newRow("undone") << 3 << "+380501112233";
+        QTest::newRow("all deleted") << 4 << "";
+    }
+    void textFollowsEveryEdit() {
+        QFETCH(int, edit);
+        QFETCH(QString, expected);
+        TMemo memo;
+        memo.setPlainText("+380501112233");
+        memo.document()->clearUndoRedoStacks();
+        memo.moveCursor(QTextCursor::End);
+        QCOMPARE(memo.text(), "+380501112233");
+        const quint64 before = memo.textRevision();
+        QString seen = "not called";
+        connect(&memo, &QPlainTextEdit::textChanged, &memo, [&] { seen = memo.text(); });
+        switch (edit) {
+        case 0:
+            QTest::keyClicks(&memo, "4");
+            break;
+        case 1:
+            memo.setPlainText("other");
+            break;
+        case 2:
+            memo.clear();
+            break;
+        case 3:
+            memo.insertPlainText("4");
+            memo.undo();
+            break;
+        default:
+            memo.selectAll();
+            memo.textCursor().removeSelectedText();
+        }
+        QCOMPARE(seen, expected);
+        QCOMPARE(memo.text(), expected);
+        QCOMPARE(memo.text(), memo.toPlainText());
+        QVERIFY(memo.textRevision() != before);
     }
 
     // The hint leaves the whole memo once it takes the focus, not only the

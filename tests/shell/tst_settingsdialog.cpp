@@ -32,6 +32,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScopeGuard>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -77,8 +78,12 @@ private:
 class TFakeKeyring : public ISecretStore {
 public:
     explicit TFakeKeyring(bool available) : m_available(available) {}
+    // A slow keyring: reads wait until the gate lets them through.
+    void SetGate(QSemaphore* gate) { m_gate = gate; }
     bool Available() override { return m_available; }
     bool Read(const QString& key, QString& value) override {
+        if (m_gate)
+            m_gate->acquire();
         value = m_entries.value(key);
         return m_entries.contains(key);
     }
@@ -91,6 +96,7 @@ public:
 private:
     bool m_available;
     QHash<QString, QString> m_entries;
+    QSemaphore* m_gate = nullptr;
 };
 
 struct TAccountState {
@@ -712,7 +718,7 @@ private Q_SLOTS:
         }
         TSettings stored;
         stored.LoadSettings();
-        stored.ReadKeyringPassword();
+        stored.ReadKeyringPasswordNow();
         QCOMPARE(stored.bPasswordFileTold, told);
         QCOMPARE(stored.sPassword, savePassword ? kDemoPassword : QString());
         // Told once: not again, whatever the box says now.
@@ -720,6 +726,37 @@ private Q_SLOTS:
         TwndSettings again;
         again.show();
         QCOMPARE(Find<QLabel>(&again, "lbPasswordInFile")->isVisible(), !keyring && !told);
+        SetSecretStore(std::make_unique<TFakeKeyring>(false));
+    }
+
+    // The dialog opens while the keyring is still reading; the password field
+    // and OK wait for the password.
+    void slowKeyringFillsPasswordOnceRead() {
+        auto keyring = std::make_unique<TFakeKeyring>(true);
+        TFakeKeyring* slow = keyring.get();
+        SetSecretStore(std::move(keyring));
+        const QString password = Settings().sPassword;
+        QVERIFY(!password.isEmpty());
+        QVERIFY(Settings().SaveSettings(TSettings::TSaveKind::UserConfirmed));
+        Settings().LoadSettings();
+        QVERIFY(Settings().PasswordInKeyring());
+        QSemaphore gate;
+        slow->SetGate(&gate);
+        {
+            TwndSettings dialog;
+            dialog.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+            auto* field = Find<QLineEdit>(&dialog, "edPwd");
+            auto* ok = Find<QPushButton>(&dialog, "btOk");
+            QVERIFY(!field->isEnabled());
+            QVERIFY(!ok->isEnabled());
+            QCOMPARE(field->text(), QString());
+            gate.release();
+            QTRY_VERIFY(field->isEnabled());
+            QCOMPARE(field->text(), password);
+            QVERIFY(ok->isEnabled());
+        }
+        slow->SetGate(nullptr);
         SetSecretStore(std::make_unique<TFakeKeyring>(false));
     }
 

@@ -3,6 +3,7 @@
 #include "addressbooks/phonebook/phonebookwindow.h"
 #include "awaitcall.h"
 #include "core/endpoints.h"
+#include "core/secretstore.h"
 #include "core/settings.h"
 #include "core/settingsstore.h"
 #include "core/textfile.h"
@@ -47,6 +48,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
 #include <QTest>
@@ -99,6 +101,27 @@ QMap<QString, QString> Recipients(const TRequest& request) {
         out.insert(row.toArray().at(0).toString(), row.toArray().at(1).toString());
     return out;
 }
+
+// A keyring that answers only when the test lets a read through.
+class TSlowKeyring : public ISecretStore {
+public:
+    QSemaphore* gate = nullptr;
+    bool Available() override { return true; }
+    bool Read(const QString& key, QString& value) override {
+        if (gate)
+            gate->acquire();
+        value = m_entries.value(key);
+        return m_entries.contains(key);
+    }
+    bool Write(const QString& key, const QString& value) override {
+        m_entries.insert(key, value);
+        return true;
+    }
+    bool Remove(const QString& key) override { return m_entries.remove(key) > 0; }
+
+private:
+    QHash<QString, QString> m_entries;
+};
 
 } // namespace
 
@@ -1571,6 +1594,35 @@ private Q_SLOTS:
         for (const char* typo : {"38050ABC4567", "380-50-12", "12ab"})
             QVERIFY2(!offered.contains(typo), typo);
         QCOMPARE(to->currentText(), "380671112244");
+    }
+
+    // The window paints and its events go on while a slow keyring reads the
+    // password; the account is asked with that password once it is read.
+    void slowKeyringPasswordAfterPaint() {
+        SignIn();
+        const QString password = Settings().sPassword;
+        auto owned = std::make_unique<TSlowKeyring>();
+        TSlowKeyring* keyring = owned.get();
+        SetSecretStore(std::move(owned));
+        QVERIFY(Settings().SaveSettings(TSettings::TSaveKind::UserConfirmed));
+        Settings().LoadSettings();
+        QVERIFY(Settings().PasswordInKeyring());
+        QSemaphore gate;
+        keyring->gate = &gate;
+        {
+            TwndMain window;
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            bool ticked = false;
+            QTimer::singleShot(0, &window, [&ticked] { ticked = true; });
+            QTRY_VERIFY(ticked);
+            QVERIFY(Requests("getUserBalance").isEmpty());
+            gate.release();
+            QTRY_VERIFY(window.windowTitle().contains(u'['));
+            QCOMPARE(Settings().sPassword, password);
+        }
+        keyring->gate = nullptr;
+        SetSecretStore(std::make_unique<TSlowKeyring>());
     }
 };
 

@@ -9,6 +9,7 @@
 #include <QStyle>
 #include <QStyleOptionFocusRect>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QTimer>
 #include <QToolTip>
 
@@ -23,6 +24,8 @@ constexpr qsizetype kLongPaste = 16 * 1024;
 constexpr int kBreaksPerPiece = 512;
 // Pieces go in for this long, then the events that waited meanwhile run.
 constexpr qint64 kPasteTurnMs = 25;
+// A slice of reading the text ahead: short, as typing may follow.
+constexpr qint64 kReadTurnMs = 8;
 // Pasted numbers a block holds at most: laid out in about a millisecond.
 constexpr int kNumbersPerBlock = 256;
 
@@ -77,6 +80,71 @@ TMemo::TMemo(QWidget* parent) : QPlainTextEdit(parent) {
     // Neither a message nor a list of numbers holds tabs: Tab moves on, so
     // the keyboard alone gets past the memo.
     setTabChangesFocus(true);
+    // contentsChange comes before textChanged, so readers called from
+    // textChanged already see the new text.
+    const auto changed = [this] {
+        ++m_textRevision;
+        m_textRead = false;
+        m_readStarted = false;
+        m_readBlock = QTextBlock();
+        m_text.clear();
+        ReadAheadLater();
+    };
+    connect(document(), &QTextDocument::contentsChange, this, changed);
+    connect(document(), &QTextDocument::contentsChanged, this, changed);
+}
+
+QString TMemo::text() const {
+    if (!m_textRead)
+        ReadBlocks(-1);
+    return m_text;
+}
+
+// The same text toPlainText gives, block by block.
+void TMemo::ReadBlocks(qint64 budgetMs) const {
+    QElapsedTimer turn;
+    turn.start();
+    QTextBlock block = m_readBlock;
+    if (!m_readStarted) {
+        m_readStarted = true;
+        m_text.reserve(document()->characterCount());
+        block = document()->begin();
+    } else {
+        m_text += u'\n';
+    }
+    for (int read = 1; block.isValid(); ++read) {
+        const qsizetype from = m_text.size();
+        m_text += block.text();
+        for (QChar *c = m_text.data() + from, *end = m_text.data() + m_text.size(); c != end; ++c)
+            if (*c == QChar::LineSeparator || *c == QChar::ParagraphSeparator)
+                *c = u'\n';
+            else if (*c == QChar::Nbsp)
+                *c = u' ';
+        block = block.next();
+        if (!block.isValid())
+            break;
+        if (budgetMs >= 0 && read % 64 == 0 && turn.elapsed() >= budgetMs) {
+            m_readBlock = block;
+            return;
+        }
+        m_text += u'\n';
+    }
+    m_readBlock = QTextBlock();
+    m_textRead = true;
+}
+
+void TMemo::ReadAheadLater() {
+    if (m_readAheadQueued || m_pasting)
+        return;
+    m_readAheadQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        m_readAheadQueued = false;
+        if (m_textRead || m_pasting)
+            return;
+        ReadBlocks(kReadTurnMs);
+        if (!m_textRead)
+            ReadAheadLater();
+    });
 }
 
 void TMemo::setTextHint(const QStringList& lines) {
@@ -151,6 +219,7 @@ void TMemo::InsertNextPieces() {
     m_pendingAt = 0;
     m_pasting = false;
     setReadOnly(false);
+    ReadAheadLater();
     Q_EMIT pasteFinished();
 }
 

@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QStringList>
+#include <QTextBlock>
 #include <QTextCursor>
 
 #include <functional>
@@ -18,6 +19,14 @@ public:
 
     void setTextHint(const QStringList& lines);
     QStringList textHint() const { return m_hint; }
+
+    // The plain text, read from the document once per change and shared by
+    // every reader: at a million lines a read is tens of milliseconds, so
+    // after a change it is read ahead in slices between events.
+    QString text() const;
+    // Counts the document's changes: a text read at one count is still the
+    // text while the count stays.
+    quint64 textRevision() const { return m_textRevision; }
 
     // Returns false to discard a typed character: a printable one, or a line
     // break (Enter as CR, Ctrl+Enter as LF). Editing keys (Delete, Backspace,
@@ -56,9 +65,19 @@ protected:
 
 private:
     void InsertNextPieces();
+    // Reads on from where the last slice stopped; a negative budget reads to
+    // the end.
+    void ReadBlocks(qint64 budgetMs) const;
+    void ReadAheadLater();
 
     QChar m_refused;
     QStringList m_hint;
+    mutable QString m_text;
+    mutable bool m_textRead = false;
+    mutable bool m_readStarted = false;
+    mutable QTextBlock m_readBlock; // the next block to read
+    bool m_readAheadQueued = false;
+    quint64 m_textRevision = 0;
     bool m_groupNumbers = false;
     bool m_pasting = false;
     QString m_pending; // rest of a long paste

@@ -211,7 +211,7 @@ TfrmSendSMS::TSendDraft TfrmSendSMS::Draft() const {
     QSet<QString> bookLines;
     for (const QString& book : lstAdressBooks.BookList)
         bookLines.insert(ManualInputBookLine(book));
-    for (const QString& line : mmManualInput->toPlainText().split(u'\n'))
+    for (const QString& line : mmManualInput->text().split(u'\n'))
         if (!line.trimmed().isEmpty() && !bookLines.contains(line))
             draft.numbers.append(line);
     for (const int record : vstAddressBooks->gridModel()->checkedRecords()) {
@@ -435,7 +435,7 @@ void TfrmSendSMS::BookToggled(int record, bool checked) {
 }
 
 void TfrmSendSMS::AddNumbersFromFile(const QString& path, int filterIndex) {
-    const QString typed = mmManualInput->toPlainText();
+    const QString typed = mmManualInput->text();
     TImportContacts contacts;
     // Numbers already typed are repeats.
     if (!TfrmImportPreview::Run(this, path, ChooseImportKind(path, filterIndex), &contacts,
@@ -539,7 +539,7 @@ void TfrmSendSMS::UpdatePreviewRecipients() {
     RunLatestLongJob(
         this, m_previewRecipients,
         [books = lstAdressBooks, checked, readBook = LocalBookReader(m_strLogin),
-         typed = mmManualInput->toPlainText()] {
+         typed = mmManualInput->text()] {
             TBuilt built;
             QString error;
             // A book that cannot be read now is told at Send; the preview goes without it.

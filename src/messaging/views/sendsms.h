@@ -153,7 +153,7 @@ private:
     QString m_previewMessage;
     TLatestOnly m_numberHintsRead;
     TNumberHints m_numberHints;
-    size_t m_numberHintsOf = 0; // hash of the memo's text they were read from
+    quint64 m_numberHintsOf = 0; // the memo's textRevision they were read at
 
     QTimer* ttPreview;
     QTimer* ttPreviewRecipients;

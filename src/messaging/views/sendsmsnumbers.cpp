@@ -27,9 +27,8 @@ void TfrmSendSMS::UpdateNumberHints() {
             ShowNumberHints({});
         return;
     }
-    QString text = mmManualInput->toPlainText();
-    const size_t of = qHash(text);
-    ReadNumberHintsLater(this, m_numberHintsRead, std::move(text), hintsFor,
+    const quint64 of = mmManualInput->textRevision();
+    ReadNumberHintsLater(this, m_numberHintsRead, mmManualInput->text(), hintsFor,
                          [this, of](TNumberTextHints read) {
                              m_numberHintsOf = of;
                              ShowNumberHints(read);
@@ -51,18 +50,17 @@ void TfrmSendSMS::ShowNumberHints(const TNumberTextHints& read) {
 void TfrmSendSMS::WriteInternational() {
     if (m_numberHints.convertible.isEmpty() || mmManualInput->isReadOnly() || m_sending)
         return;
-    QString text = mmManualInput->toPlainText();
     // Typed since the hint was read: the lines it names may have moved, and
     // the hint that follows the change is on its way.
-    if (qHash(text) != m_numberHintsOf)
+    if (mmManualInput->textRevision() != m_numberHintsOf)
         return;
     RunLongJob(
         this,
-        [text = std::move(text), hints = std::exchange(m_numberHints, {})] {
+        [text = mmManualInput->text(), hints = std::exchange(m_numberHints, {})] {
             return WithInternationalForms(text, hints);
         },
         [this, of = m_numberHintsOf](QString written) {
-            if (mmManualInput->isReadOnly() || qHash(mmManualInput->toPlainText()) != of)
+            if (mmManualInput->isReadOnly() || mmManualInput->textRevision() != of)
                 return;
             mmManualInput->selectAll();
             if (written.size() > kRewriteAtOnce) {

@@ -90,7 +90,7 @@ void TfrmSendSMS::btnSendClick() {
 
     // Local books are read and a million typed numbers checked off the UI
     // thread; the view waits busy meanwhile.
-    TMailingListInput input{lstAdressBooks, checked, mmManualInput->toPlainText(),
+    TMailingListInput input{lstAdressBooks, checked, mmManualInput->text(),
                             m_strLogin,     from,    mailing.message};
     struct TBuilt {
         TMailingList list;
