@@ -1,6 +1,7 @@
 #include "shell/settingsdialog.h"
 
 #include "account/registrationdialog.h"
+#include "core/countrycodes.h"
 #include "core/endpoints.h"
 #include "core/errortexts.h"
 #include "core/langtext.h"
@@ -19,6 +20,7 @@
 #include "widgets/statusline.h"
 #include "widgets/translateform.h"
 #include <QCheckBox>
+#include <QCollator>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -213,18 +215,23 @@ void TwndSettings::LoadFromSettings() {
 }
 
 void TwndSettings::FillNumberCountries(const QString& chosen) {
+    const QHash<QString, QString> names = CountryNamesIn(Settings().sAppLng);
+    const auto nameOf = [&](const QString& code) { return names.value(code, RegionName(code)); };
     QList<std::pair<QString, QString>> countries; // name, code
     for (int t = 1; t <= int(QLocale::LastTerritory); ++t) {
         const QString code = QLocale::territoryToCode(QLocale::Territory(t));
         if (code.size() == 2)
-            countries.append({RegionName(code), code});
+            countries.append({nameOf(code), code});
     }
-    std::sort(countries.begin(), countries.end());
+    // In the order a reader of the interface's language expects.
+    const QCollator collator(QLocale(QtLanguageCode(Settings().sAppLng)));
+    std::sort(countries.begin(), countries.end(),
+              [&](const auto& a, const auto& b) { return collator.compare(a.first, b.first) < 0; });
     cmbNumberCountry->clear();
     cmbNumberCountry->addItem(
         FormatLangText(LangString(QStringLiteral("settings"), QStringLiteral("NumberCountryAuto"),
                                   QStringLiteral("Automatic (%s)")),
-                       {RegionName(AutomaticNumberRegion())}),
+                       {nameOf(AutomaticNumberRegion())}),
         QString());
     for (const auto& [name, code] : countries)
         cmbNumberCountry->addItem(name, code);
