@@ -193,7 +193,10 @@ void TSettingsDialogUi::SetupUi(QDialog* dialog) {
     more->addWidget(chbNumberHints, row++, 0, 1, 2);
     cmbNumberCountry = Named(new QComboBox(grAdditional), "cmbNumberCountry");
     ShowListRows(cmbNumberCountry, 15);
-    // Country names come from the locale tables, not the language files.
+    // Some country names are long: they must not widen the dialog.
+    cmbNumberCountry->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    cmbNumberCountry->setMinimumContentsLength(24);
+    // Country names are data (the country table, the locale), not language-file texts.
     MarkShowsData(cmbNumberCountry);
     more->addWidget(Named(new QLabel(QStringLiteral("Numbers are national for:"), grAdditional),
                           "lbNumberCountry"),
