@@ -15,6 +15,8 @@ constexpr qint64 kUploadBytesPerMs = 64;
 // Bytes queued in the socket before the sender waits for them to go: enough to
 // keep the connection busy, little enough that an early answer is seen soon.
 constexpr qint64 kWriteAhead = 1 << 20;
+// How often a wait to write looks for an answer that came meanwhile.
+constexpr qint64 kDrainSliceMs = 50;
 // The status line and headers of an answer; a server sends far less.
 constexpr qint64 kMaxHeadBytes = 64 << 10;
 
@@ -117,10 +119,23 @@ private:
     // Waits until at most queued bytes are left to write; false when the
     // connection failed or fell silent, or an answer came before the body
     // was all sent.
+    //
+    // Waited for in short slices: Qt's wait for written bytes takes in an
+    // answer that arrives meanwhile and goes on waiting, so a service that
+    // answers at the headers and reads no further would hold the post for the
+    // whole silence limit.
     bool Drain(qint64 queued) {
+        QDeadlineTimer silence(Wait());
         while (m_socket->bytesToWrite() > queued) {
-            if (m_socket->bytesAvailable() > 0 || m_deadline.hasExpired() ||
-                !m_socket->waitForBytesWritten(Wait()))
+            if (m_socket->bytesAvailable() > 0 || m_deadline.hasExpired())
+                return false;
+            const qint64 slice = std::min<qint64>(kDrainSliceMs, silence.remainingTime());
+            if (m_socket->waitForBytesWritten(int(slice))) {
+                silence.setRemainingTime(Wait());
+                continue;
+            }
+            if (m_socket->state() != QAbstractSocket::ConnectedState ||
+                m_socket->error() != QAbstractSocket::SocketTimeoutError || silence.hasExpired())
                 return false;
         }
         return m_socket->bytesAvailable() == 0;

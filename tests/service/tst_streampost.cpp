@@ -10,6 +10,7 @@
 #include <QTcpSocket>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 
 #include <atomic>
 #include <memory>
@@ -59,21 +60,25 @@ private:
 // limit a body passes may.
 class TRefusingServer {
 public:
-    TRefusingServer() {
+    // answerAfterMs: how long the answer waits once the headers are in; a
+    // late one finds the sender already waiting for the body to drain.
+    explicit TRefusingServer(int answerAfterMs) {
         m_server.listen(QHostAddress::LocalHost);
-        QObject::connect(&m_server, &QTcpServer::newConnection, [this] {
+        QObject::connect(&m_server, &QTcpServer::newConnection, [this, answerAfterMs] {
             QTcpSocket* socket = m_server.nextPendingConnection();
             // Once its headers are in, the socket is read no further.
             socket->setReadBufferSize(64 << 10);
-            QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, answerAfterMs] {
                 if (m_answered || !socket->peek(64 << 10).contains("\r\n\r\n"))
                     return;
                 m_answered = true;
-                const QByteArray json =
-                    R"({"error":"Request body is larger than 64 KB","code":207})";
-                socket->write("HTTP/1.1 413 Payload Too Large\r\nContent-Type: "
-                              "application/json\r\nConnection: close\r\nContent-Length: " +
-                              QByteArray::number(json.size()) + "\r\n\r\n" + json);
+                QTimer::singleShot(answerAfterMs, socket, [socket] {
+                    const QByteArray json =
+                        R"({"error":"Request body is larger than 64 KB","code":207})";
+                    socket->write("HTTP/1.1 413 Payload Too Large\r\nContent-Type: "
+                                  "application/json\r\nConnection: close\r\nContent-Length: " +
+                                  QByteArray::number(json.size()) + "\r\n\r\n" + json);
+                });
             });
         });
     }
@@ -191,12 +196,18 @@ private Q_SLOTS:
 
     // A body far larger than the socket buffers hold: sending it whole would
     // wait for a reader that never comes.
+    void refusedAtTheHeaders_data() {
+        QTest::addColumn<int>("answerAfterMs");
+        QTest::newRow("at once") << 0;
+        QTest::newRow("once the sender waits to write") << 1'000;
+    }
     void refusedAtTheHeaders() {
-        TRefusingServer server;
+        QFETCH(int, answerAfterMs);
+        TRefusingServer server(answerAfterMs);
         TPostOptions options;
         options.keepBytes = true;
         TPost post(server.Domain(), Lines(Phones(1'000'000)), options);
-        QTRY_VERIFY_WITH_TIMEOUT(post.Done(), 60'000);
+        QTRY_VERIFY_WITH_TIMEOUT(post.Done(), 20'000);
         QVERIFY(post.Result().answered);
         QCOMPARE(post.Result().bytes,
                  R"({"error":"Request body is larger than 64 KB","code":207})");
