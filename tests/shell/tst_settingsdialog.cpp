@@ -8,6 +8,7 @@
 #include "core/settings.h"
 #include "core/startup.h"
 #include "core/veluralng.h"
+#include "fakekeyring.h"
 #include "fakeserver.h"
 #include "sandboxaccount.h"
 #include "sandboxfixture.h"
@@ -72,31 +73,6 @@ public:
 private:
     std::function<void(QWidget*)> m_other;
     QTimer m_timer;
-};
-
-// A keyring that answers or not, and keeps what it is given.
-class TFakeKeyring : public ISecretStore {
-public:
-    explicit TFakeKeyring(bool available) : m_available(available) {}
-    // A slow keyring: reads wait until the gate lets them through.
-    void SetGate(QSemaphore* gate) { m_gate = gate; }
-    bool Available() override { return m_available; }
-    bool Read(const QString& key, QString& value) override {
-        if (m_gate)
-            m_gate->acquire();
-        value = m_entries.value(key);
-        return m_entries.contains(key);
-    }
-    bool Write(const QString& key, const QString& value) override {
-        m_entries.insert(key, value);
-        return true;
-    }
-    bool Remove(const QString& key) override { return m_entries.remove(key) > 0; }
-
-private:
-    bool m_available;
-    QHash<QString, QString> m_entries;
-    QSemaphore* m_gate = nullptr;
 };
 
 struct TAccountState {

@@ -8,6 +8,7 @@
 #include "core/settingsstore.h"
 #include "core/textfile.h"
 #include "core/veluralng.h"
+#include "fakekeyring.h"
 #include "filefixture.h"
 #include "keyboard.h"
 #include "layoutaudit.h"
@@ -101,27 +102,6 @@ QMap<QString, QString> Recipients(const TRequest& request) {
         out.insert(row.toArray().at(0).toString(), row.toArray().at(1).toString());
     return out;
 }
-
-// A keyring that answers only when the test lets a read through.
-class TSlowKeyring : public ISecretStore {
-public:
-    QSemaphore* gate = nullptr;
-    bool Available() override { return true; }
-    bool Read(const QString& key, QString& value) override {
-        if (gate)
-            gate->acquire();
-        value = m_entries.value(key);
-        return m_entries.contains(key);
-    }
-    bool Write(const QString& key, const QString& value) override {
-        m_entries.insert(key, value);
-        return true;
-    }
-    bool Remove(const QString& key) override { return m_entries.remove(key) > 0; }
-
-private:
-    QHash<QString, QString> m_entries;
-};
 
 } // namespace
 
@@ -1601,14 +1581,14 @@ private Q_SLOTS:
     void slowKeyringPasswordAfterPaint() {
         SignIn();
         const QString password = Settings().sPassword;
-        auto owned = std::make_unique<TSlowKeyring>();
-        TSlowKeyring* keyring = owned.get();
+        auto owned = std::make_unique<TFakeKeyring>();
+        TFakeKeyring* keyring = owned.get();
         SetSecretStore(std::move(owned));
         QVERIFY(Settings().SaveSettings(TSettings::TSaveKind::UserConfirmed));
         Settings().LoadSettings();
         QVERIFY(Settings().PasswordInKeyring());
         QSemaphore gate;
-        keyring->gate = &gate;
+        keyring->SetGate(&gate);
         {
             TwndMain window;
             window.show();
@@ -1621,8 +1601,8 @@ private Q_SLOTS:
             QTRY_VERIFY(window.windowTitle().contains(u'['));
             QCOMPARE(Settings().sPassword, password);
         }
-        keyring->gate = nullptr;
-        SetSecretStore(std::make_unique<TSlowKeyring>());
+        keyring->SetGate(nullptr);
+        SetSecretStore(std::make_unique<TFakeKeyring>());
     }
 };
 
