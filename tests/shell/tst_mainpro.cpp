@@ -398,7 +398,9 @@ private Q_SLOTS:
         auto* books = window.findChild<TfrmAddressBook*>();
         QVERIFY(books);
         auto* grid = books->findChild<TCheckGrid*>("vstPhoneBooks");
-        QTRY_VERIFY(Record(grid, "Customers") >= 0);
+        // The books come after the keyring's read and the service's answer:
+        // seconds on a loaded machine.
+        QTRY_VERIFY_WITH_TIMEOUT(Record(grid, "Customers") >= 0, 30000);
         const QModelIndex index =
             grid->gridModel()->index(grid->gridModel()->rowOf(Record(grid, "Customers")), 1);
         grid->setCurrentIndex(index);
@@ -406,7 +408,8 @@ private Q_SLOTS:
         auto* list = window.findChild<TfrmPhoneList*>();
         QVERIFY(list);
         QCOMPARE(window.findChild<QStackedWidget*>("pnlForFrames")->currentWidget(), list);
-        QTRY_COMPARE(list->findChild<TCheckGrid*>("vstPhones")->gridModel()->rowCount(), 8);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            list->findChild<TCheckGrid*>("vstPhones")->gridModel()->rowCount(), 8, 30000);
     }
 
     // A whole mailing with the keyboard alone: every field reached with Tab,
