@@ -19,6 +19,7 @@
 #include "widgets/checkgridrecord.h"
 #include "widgets/droptarget.h"
 #include "widgets/linklabel.h"
+#include "widgets/numberhintline.h"
 #include "widgets/statusline.h"
 #include "widgets/translateform.h"
 
@@ -146,7 +147,7 @@ TfPhoneBook::TfPhoneBook(const QStringList& inPhones, const QString& firstBook, 
             [this](int, const TBookChange& change) { ShowAddedOne(change); });
     connect(m_source, &TBookSource::removed, this, &TfPhoneBook::ShowChange);
     connect(m_source, &TBookSource::changeDone, this, &TfPhoneBook::ChangeDone);
-    connect(lblWriteInternational, &TLinkLabel::clicked, this, &TfPhoneBook::WriteInternational);
+    connect(pnlNumberHints->link(), &TLinkLabel::clicked, this, &TfPhoneBook::WriteInternational);
 
     m_busyState = std::make_unique<TBusyState>(
         prbProgress, QList<QWidget*>{cbList, lbAddBook, lbRenameBook, lbDelBook, lbAddPhone, lbDel,

@@ -22,6 +22,7 @@ class TBookSource;
 class TBusyState;
 class TCheckGrid;
 class TLinkLabel;
+class TNumberHintLine;
 class TStatusLine;
 struct TBookChange;
 struct TCheckGridEdit;
@@ -191,8 +192,7 @@ private:
     QPushButton* btSave;
     QPushButton* btToSending;
     QLabel* lbSend;
-    QLabel* lblNationalNumbers;
-    TLinkLabel* lblWriteInternational;
+    TNumberHintLine* pnlNumberHints;
     TStatusLine* pnlError;
     QLabel* imgTab;
     TBusyBar* prbProgress;

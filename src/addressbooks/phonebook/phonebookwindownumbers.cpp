@@ -7,15 +7,12 @@
 #include "addressbooks/booksource.h"
 
 #include "widgets/checkgrid.h"
-#include "widgets/linklabel.h"
-
-#include <QLabel>
+#include "widgets/numberhintline.h"
 
 void TfPhoneBook::UpdateNumberHints() {
     const TNumberHintsFor hintsFor = NumberHintsNow();
     m_national.clear();
-    lblNationalNumbers->hide();
-    lblWriteInternational->hide();
+    pnlNumberHints->Clear();
     if (!hintsFor.on || m_unreadable || m_loadPending || m_cols.empty() || m_cols[0].isEmpty()) {
         m_numberHintsRead.Drop();
         return;
@@ -25,10 +22,7 @@ void TfPhoneBook::UpdateNumberHints() {
         [phones = m_cols[0], hintsFor] { return ReadBookNumberHints(phones, hintsFor); },
         [this](TBookNumberHints read) {
             m_national = std::move(read.rewrites);
-            lblNationalNumbers->setText(read.national);
-            lblWriteInternational->setText(read.writeInternational);
-            lblNationalNumbers->setVisible(!read.national.isEmpty());
-            lblWriteInternational->setVisible(!read.national.isEmpty());
+            pnlNumberHints->Show(read.national, read.writeInternational);
         });
 }
 
@@ -36,8 +30,7 @@ void TfPhoneBook::WriteInternational() {
     if (m_busy || m_unreadable || m_loadPending || m_national.empty())
         return;
     const QList<TPhoneRewrite> rewrites = std::exchange(m_national, {});
-    lblNationalNumbers->hide();
-    lblWriteInternational->hide();
+    pnlNumberHints->Clear();
     if (EditsGoOut()) {
         std::vector<TPhoneEdit> edits;
         edits.reserve(size_t(rewrites.size()));

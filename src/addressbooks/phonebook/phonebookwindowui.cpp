@@ -1,6 +1,7 @@
 #include "addressbooks/phonebook/phonebookwindow.h"
 
 #include "widgets/named.h"
+#include "widgets/numberhintline.h"
 
 #include "addressbooks/bookstore.h"
 #include "core/langtext.h"
@@ -74,14 +75,8 @@ void TfPhoneBook::SetupUi() {
     vstPhoneBook->horizontalHeader()->setStretchLastSection(true);
     vstPhoneBook->horizontalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
     layout->addWidget(vstPhoneBook, 1);
-    auto* hints = new QHBoxLayout;
-    lblNationalNumbers = Named(new QLabel(this), "lblNationalNumbers");
-    lblWriteInternational = Named(new TLinkLabel(QString(), this), "lblWriteInternational");
-    lblNationalNumbers->hide();
-    lblWriteInternational->hide();
-    hints->addWidget(lblNationalNumbers, 1);
-    hints->addWidget(lblWriteInternational);
-    layout->addLayout(hints);
+    pnlNumberHints = new TNumberHintLine(this);
+    layout->addWidget(pnlNumberHints);
 
     auto* links = new QHBoxLayout;
     lbAddPhone = Named(new TLinkLabel(QStringLiteral("Add a phone number"), this), "lbAddPhone");

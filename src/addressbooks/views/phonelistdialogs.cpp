@@ -2,12 +2,12 @@
 
 #include "widgets/named.h"
 
-#include "core/countrycodes.h"
 #include "addressbooks/clipboardphones.h"
 #include "addressbooks/importpreview/importpreview.h"
 #include "addressbooks/importpreview/listfiledialog.h"
 #include "addressbooks/views/bookviewkit.h"
 #include "core/accountstate.h"
+#include "core/countrycodes.h"
 #include "core/errortexts.h"
 #include "core/phonetext.h"
 #include "core/veluralng.h"

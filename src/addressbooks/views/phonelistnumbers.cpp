@@ -5,17 +5,14 @@
 #include "addressbooks/views/phonelistview.h"
 
 #include "widgets/checkgrid.h"
-#include "widgets/linklabel.h"
-
-#include <QLabel>
+#include "widgets/numberhintline.h"
 
 void TfrmPhoneList::UpdateNumberHints() {
     const TNumberHintsFor hintsFor = NumberHintsNow();
     if (!hintsFor.on || !Writable() || lstPhones.Count() == 0) {
         m_numberHintsRead.Drop();
         m_national.clear();
-        lblNationalNumbers->hide();
-        lblWriteInternational->hide();
+        pnlNumberHints->Clear();
         return;
     }
     RunLatestLongJob(
@@ -23,10 +20,7 @@ void TfrmPhoneList::UpdateNumberHints() {
         [phones = lstPhones.Phones, hintsFor] { return ReadBookNumberHints(phones, hintsFor); },
         [this](TBookNumberHints read) {
             m_national = std::move(read.rewrites);
-            lblNationalNumbers->setText(read.national);
-            lblWriteInternational->setText(read.writeInternational);
-            lblNationalNumbers->setVisible(!read.national.isEmpty());
-            lblWriteInternational->setVisible(!read.national.isEmpty());
+            pnlNumberHints->Show(read.national, read.writeInternational);
         });
 }
 
@@ -34,8 +28,7 @@ void TfrmPhoneList::WriteInternational() {
     if (busy() || !Writable() || m_national.empty())
         return;
     const QList<TPhoneRewrite> rewrites = std::exchange(m_national, {});
-    lblNationalNumbers->hide();
-    lblWriteInternational->hide();
+    pnlNumberHints->Clear();
     const bool online = m_source->online();
     std::vector<TPhoneEdit> edits;
     edits.reserve(size_t(rewrites.size()));

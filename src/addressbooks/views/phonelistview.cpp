@@ -2,7 +2,6 @@
 
 #include "widgets/named.h"
 
-#include "core/countrycodes.h"
 #include "addressbooks/bookdialogs/bookdialogs.h"
 #include "addressbooks/booksource.h"
 #include "addressbooks/bookstore.h"
@@ -10,6 +9,7 @@
 #include "addressbooks/importpreview/listfiledialog.h"
 #include "addressbooks/views/bookviewkit.h"
 #include "core/accountstate.h"
+#include "core/countrycodes.h"
 #include "core/errortexts.h"
 #include "core/phonetext.h"
 #include "core/veluralng.h"
@@ -19,6 +19,7 @@
 #include "widgets/checkgridrecord.h"
 #include "widgets/droptarget.h"
 #include "widgets/linklabel.h"
+#include "widgets/numberhintline.h"
 #include "widgets/statusline.h"
 #include "widgets/translateform.h"
 
@@ -68,7 +69,7 @@ TfrmPhoneList::TfrmPhoneList(QWidget* parent) : TEmbeddedView(parent) {
     });
     connect(m_source, &TBookSource::chunkDone, pnlBulk, &TBulkRunner::Step);
     connect(m_source, &TBookSource::changeDone, this, &TfrmPhoneList::ChangeDone);
-    connect(lblWriteInternational, &TLinkLabel::clicked, this, &TfrmPhoneList::WriteInternational);
+    connect(pnlNumberHints->link(), &TLinkLabel::clicked, this, &TfrmPhoneList::WriteInternational);
     vstPhones->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(vstPhones, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         const bool onRow = vstPhones->focusedRecord() >= 0;

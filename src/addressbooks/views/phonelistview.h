@@ -25,6 +25,7 @@ class TBusyBar;
 class TBusyState;
 class TCheckGrid;
 class TLinkLabel;
+class TNumberHintLine;
 class TStatusLine;
 struct TCheckGridEdit;
 template <class Record> class TCheckGridRecord;
@@ -179,8 +180,7 @@ private:
     QPushButton* btnAddToExceptions;
     TLinkLabel* mnuSendSms;
     QLabel* lblFooter;
-    QLabel* lblNationalNumbers;
-    TLinkLabel* lblWriteInternational;
+    TNumberHintLine* pnlNumberHints;
     QMenu* pmEditPhone;
     QAction* mnuAdd;
     QAction* mnuChange;

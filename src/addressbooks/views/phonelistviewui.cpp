@@ -1,6 +1,7 @@
 #include "addressbooks/views/phonelistview.h"
 
 #include "widgets/named.h"
+#include "widgets/numberhintline.h"
 
 #include "addressbooks/bookstore.h"
 #include "addressbooks/views/bookviewkit.h"
@@ -76,14 +77,8 @@ void TfrmPhoneList::SetupUi() {
     vstPhones->setColumnWidth(0, 160);
     vstPhones->horizontalHeader()->setStretchLastSection(true);
     layout->addWidget(vstPhones, 1);
-    auto* hints = new QHBoxLayout;
-    lblNationalNumbers = Named(new QLabel(this), "lblNationalNumbers");
-    lblWriteInternational = Named(new TLinkLabel(QString(), this), "lblWriteInternational");
-    lblNationalNumbers->hide();
-    lblWriteInternational->hide();
-    hints->addWidget(lblNationalNumbers, 1);
-    hints->addWidget(lblWriteInternational);
-    layout->addLayout(hints);
+    pnlNumberHints = new TNumberHintLine(this);
+    layout->addWidget(pnlNumberHints);
 
     pnlBulk = Named(new TBulkRunner(this), "pnlBulk");
     const TGridFrame frame = AddGridFrame(this, layout, pnlBulk);
