@@ -3,6 +3,7 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QRegularExpression>
+#include <QtEndian>
 #include <string_view>
 
 #include <algorithm>
@@ -25,14 +26,19 @@ constexpr std::array<bool, 0x81> MakeUnchangedTable() {
 }
 constexpr auto kUnchanged = MakeUnchangedTable();
 
-// The width of each byte in AppendEncodedUtf8's output (C2 80 aside).
-constexpr std::array<unsigned char, 256> MakeEncodedWidthTable() {
-    std::array<unsigned char, 256> table{};
-    for (int b = 0; b < 256; ++b)
-        table[b] = b < 0x80 && kUnchanged[b] ? 1 : b == '\t' ? 6 : 3;
-    return table;
+// Whether a byte of UTF-8 goes out as it is (kUnchanged below 0x80; a byte
+// 0x80 is part of a character), in compares a compiler does many bytes at a
+// time.
+constexpr bool KeptByte(unsigned char b) {
+    using U = unsigned char;
+    return U(b - '0') < 10 || U((b | 0x20) - 'a') < 26 || b == 0x7F;
 }
-constexpr auto kEncodedWidth = MakeEncodedWidthTable();
+static_assert([] {
+    for (int b = 0; b < 256; ++b)
+        if (KeptByte(static_cast<unsigned char>(b)) != (b > 0x20 && b < 0x80 && kUnchanged[b]))
+            return false;
+    return true;
+}());
 
 constexpr char kHex[] = "0123456789ABCDEF";
 constexpr char kLowerHex[] = "0123456789abcdef";
@@ -128,25 +134,45 @@ void AppendEncodedUtf8(QByteArray& out, QByteArrayView utf8) {
     out.resize(to - out.data());
 }
 
-// Whether the eight bytes at from are all ASCII digits, the bulk of a phone
-// list, which neither JSON nor the form encoding changes.
-bool EightDigits(const unsigned char* from) {
-    constexpr quint64 kHigh = 0xF0F0F0F0F0F0F0F0ULL;
-    constexpr quint64 kThrees = 0x3030303030303030ULL;
-    quint64 v = 0;
-    std::memcpy(&v, from, sizeof v);
-    // 0x30..0x3F, and no more than 0x39 (adding 6 keeps the high half 3).
-    return (v & kHigh) == kThrees && ((v + 0x0606060606060606ULL) & kHigh) == kThrees;
+// How many of the eight bytes at from, counted from the first, are ASCII
+// digits: the bulk of a phone list, which neither JSON nor the form encoding
+// changes.
+unsigned LeadingDigits(const char* from) {
+    constexpr quint64 kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+    constexpr quint64 kHigh = 0x8080808080808080ULL;
+    // Digits become 0..9.
+    const quint64 v = qFromLittleEndian<quint64>(from) ^ 0x3030303030303030ULL;
+    // The high bit of each byte that is not: 10 or more in its low seven bits
+    // (no carry into the next byte), or its high bit set.
+    const quint64 other = (((v & kLow7) + 0x7676767676767676ULL) | v) & kHigh;
+    return other == 0 ? 8 : unsigned(qCountTrailingZeroBits(other)) / 8;
 }
 
-// The size AppendEncodedUtf8 gives utf8, without making it: each byte's
-// width, with no branch, and U+0080 (C2 80) made one byte from six.
+// The same of the sixteen bytes at from.
+unsigned LeadingDigits16(const char* from) {
+    const unsigned first = LeadingDigits(from);
+    return first < 8 ? first : 8 + LeadingDigits(from + 8);
+}
+
+// The size AppendEncodedUtf8 gives utf8, without making it: two bytes more
+// for each byte encoded and three more again for a TAB, counted a block of
+// bytes at a time into byte-wide sums (which a compiler vectorizes; a table
+// lookup per byte it cannot), and U+0080 (C2 80) made one byte from six.
 qint64 EncodedUtf8Size(QByteArrayView utf8) {
-    const auto* const begin = reinterpret_cast<const unsigned char*>(utf8.data());
-    const auto* const end = begin + utf8.size();
-    qint64 size = 0;
-    for (const auto* from = begin; from < end; ++from)
-        size += kEncodedWidth[*from];
+    const auto* const bytes = reinterpret_cast<const unsigned char*>(utf8.data());
+    // The most a byte-wide sum holds.
+    constexpr qsizetype kBlock = 255;
+    qint64 size = utf8.size();
+    for (qsizetype block = 0; block < utf8.size(); block += kBlock) {
+        const qsizetype end = std::min(utf8.size(), block + kBlock);
+        unsigned char encoded = 0;
+        unsigned char tabs = 0;
+        for (qsizetype i = block; i < end; ++i) {
+            encoded += !KeptByte(bytes[i]);
+            tabs += bytes[i] == '\t';
+        }
+        size += 2 * qint64(encoded) + 3 * qint64(tabs);
+    }
     for (qsizetype at = utf8.indexOf('\xC2'); at >= 0 && at + 1 < utf8.size();
          at = utf8.indexOf('\xC2', at + 1))
         if (static_cast<unsigned char>(utf8[at + 1]) == 0x80)
@@ -382,7 +408,7 @@ public:
     }
 
 private:
-    static constexpr qint64 kPiece = 1 << 20;
+    static constexpr qint64 kPiece = 256 << 10;
 
     bool Open() {
         m_opened = true;
@@ -405,12 +431,36 @@ private:
 
 namespace {
 
-// Line ends in the text: each LF, and each CR not followed by an LF.
-qsizetype CountLineEnds(QByteArrayView text) {
-    qsizetype ends = 0;
-    // A loop the compiler does many bytes at a time.
-    for (const char c : text)
-        ends += c == '\n';
+// One run over a piece of text, many bytes at a time (byte-wide sums a block
+// at a time, which a compiler vectorizes): its line feeds, and whether it is
+// plain (ASCII with no NUL and no CR), which needs no closer look.
+struct TTextScan {
+    qsizetype lineFeeds = 0;
+    bool plain = true;
+};
+TTextScan ScanText(QByteArrayView text) {
+    const auto* const bytes = reinterpret_cast<const unsigned char*>(text.data());
+    // The most a byte-wide sum holds.
+    constexpr qsizetype kBlock = 255;
+    TTextScan scan;
+    unsigned char odd = 0;
+    for (qsizetype block = 0; block < text.size(); block += kBlock) {
+        const qsizetype end = std::min(text.size(), block + kBlock);
+        unsigned char feeds = 0;
+        for (qsizetype i = block; i < end; ++i) {
+            feeds += bytes[i] == '\n';
+            odd |= (bytes[i] >= 0x80) | (bytes[i] == 0) | (bytes[i] == '\r');
+        }
+        scan.lineFeeds += feeds;
+    }
+    scan.plain = odd == 0;
+    return scan;
+}
+
+// Line ends in the text of lineFeeds LFs: each LF, and each CR not followed by
+// an LF.
+qsizetype CountLineEnds(QByteArrayView text, qsizetype lineFeeds) {
+    qsizetype ends = lineFeeds;
     if (text.contains('\r'))
         for (qsizetype i = 0; i < text.size(); ++i)
             ends += text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n');
@@ -448,11 +498,15 @@ template <TValueForm Form> struct TJsonWriter {
     template <bool AtBreak> static char* Content(char* to, const char** from, const char* end) {
         const char* at = *from;
         while (at < end) {
-            if (end - at >= 8 && EightDigits(reinterpret_cast<const unsigned char*>(at))) {
-                std::memcpy(to, at, 8);
-                to += 8;
-                at += 8;
-                continue;
+            // Eight bytes are written whole: the room left is at least that
+            // of eight bytes escaped.
+            if (end - at >= 8) {
+                if (const unsigned digits = LeadingDigits(at); digits != 0) {
+                    std::memcpy(to, at, 8);
+                    to += digits;
+                    at += digits;
+                    continue;
+                }
             }
             const auto c = static_cast<unsigned char>(*at);
             if (c >= 0x20 && c != '"' && c != '\\') [[likely]] {
@@ -506,6 +560,37 @@ template <TValueForm Form> struct TJsonWriter {
         }
         *from = at;
         return to;
+    }
+
+    // A line of one to fifteen digits after an optional "+", ended by a line
+    // feed, as one recipient: the bulk of a phone list, written without a
+    // look at each byte. Past the line, or null for a line of another kind
+    // or too near the end to read sixteen digits' worth.
+    //
+    // The lines of a list are mostly of one width: the last one's (*width) is
+    // tried first, so the next line's start waits for no reading of this one.
+    static const char* DigitsLine(char** to, const char* at, const char* end, bool comma,
+                                  unsigned* width) {
+        if (end - at <= 17)
+            return nullptr;
+        const unsigned plus = *at == '+';
+        const char* const digits = at + plus;
+        const char* next = at + *width + 1;
+        unsigned count = *width - plus;
+        if (count - 1 >= 15 || digits[count] != '\n' || LeadingDigits16(digits) != count) {
+            count = LeadingDigits16(digits);
+            if (count == 0 || count == 16 || digits[count] != '\n')
+                return nullptr;
+            *width = plus + count;
+            next = digits + count + 1;
+        }
+        char* out = *to;
+        if (comma)
+            out = Put(out, ',');
+        out = Put(Put(out, '['), '"');
+        std::memcpy(out, digits, 16);
+        *to = Put(Put(out + count, '"'), ']');
+        return next;
     }
 
     // One recipient: ["phone"] or ["phone","value"], the phone's "+" dropped.
@@ -600,6 +685,7 @@ bool WriteLines(const TTextList& phones, const QByteArray& lines, const TLinesFi
     TLineChunks chunks(lines, file);
     QByteArrayView chunk;
     qsizetype items = 0;
+    unsigned width = 0;
     const char* at = nullptr;
     const char* end = nullptr;
     while (items < phones.size() && chunks.Next(&chunk)) {
@@ -609,6 +695,12 @@ bool WriteLines(const TTextList& phones, const QByteArray& lines, const TLinesFi
             if (!out.Room(W::kByteRoom * kRun + 32))
                 return true;
             char* to = out.To();
+            if (const char* next = W::DigitsLine(&to, at, end, items > 0, &width)) {
+                ++items;
+                out.Set(to);
+                at = next;
+                continue;
+            }
             if (items++ > 0)
                 to = W::Put(to, ',');
             if (*at == '+')
@@ -688,7 +780,8 @@ TTextList TTextList::FromLines(const QByteArray& utf8) {
     TTextList list;
     list.m_lines = utf8;
     list.m_fromLines = true;
-    list.m_count = CountLineEnds(utf8) + (utf8.isEmpty() || IsLineBreak(utf8.back()) ? 0 : 1);
+    list.m_count = CountLineEnds(utf8, ScanText(utf8).lineFeeds) +
+                   (utf8.isEmpty() || IsLineBreak(utf8.back()) ? 0 : 1);
     return list;
 }
 
@@ -708,12 +801,13 @@ std::optional<TTextList> TTextList::FromFile(const QString& path, bool* invalid)
     QByteArrayView chunk;
     bool endsWithBreak = true;
     while (chunks.Next(&chunk)) {
+        const TTextScan scan = ScanText(chunk);
         // No NULs: a UTF-16 text is valid UTF-8 too.
-        if (!chunk.isValidUtf8() || chunk.contains('\0')) {
+        if (!scan.plain && (!chunk.isValidUtf8() || chunk.contains('\0'))) {
             *invalid = true;
             return std::nullopt;
         }
-        list.m_count += CountLineEnds(chunk);
+        list.m_count += scan.plain ? scan.lineFeeds : CountLineEnds(chunk, scan.lineFeeds);
         endsWithBreak = chunk.isEmpty() || IsLineBreak(chunk.back());
     }
     if (chunks.Failed())

@@ -199,8 +199,10 @@ private Q_SLOTS:
     }
 
     // Phones alone, read in one run over the lines: the same body as from the
-    // items, for characters that need escapes or encoding, U+0080 and a line
-    // far longer than a phone.
+    // items, for characters that need escapes or encoding, U+0080, a line far
+    // longer than a phone, and lines of digits of changing widths (a width
+    // like the last line's with a character other than a digit, sixteen
+    // digits, a line that does not end in a line feed), with LF or CR LF.
     void phonesAloneAsLines() {
         const QStringList phones{"+1\"2",
                                  "3\\4\x01",
@@ -208,12 +210,28 @@ private Q_SLOTS:
                                  "",
                                  "Олена 😀",
                                  QString(QChar(0x80)) + "x\x7f",
-                                 QString(5000, u'Ї') + QChar(0x80) + QString(700, u'7')};
+                                 QString(5000, u'Ї') + QChar(0x80) + QString(700, u'7'),
+                                 "+380501234567",
+                                 "380501234568",
+                                 "+38050123456x",
+                                 "+380501234569",
+                                 "3805012345678x",
+                                 "+",
+                                 "123456789012345",
+                                 "1234567890123456",
+                                 "12345678901234567",
+                                 "12345678",
+                                 "7"};
         const QByteArray body = FormBody(GroupSendLines(phones, {}));
-        QCOMPARE(Streamed(GroupSendLines(TTextList::FromLines(AsLines(phones)), {})), body);
+        QByteArray withLf = AsLines(phones);
+        withLf.chop(1);
+        QByteArray withCrLf = withLf;
+        withCrLf.replace("\n", "\r\n");
         QTemporaryDir dir;
-        QCOMPARE(Streamed(GroupSendLines(FileList(dir.filePath("phones"), AsLines(phones)), {})),
-                 body);
+        for (const QByteArray& lines : {withLf, withCrLf}) {
+            QCOMPARE(Streamed(GroupSendLines(TTextList::FromLines(lines), {})), body);
+            QCOMPARE(Streamed(GroupSendLines(FileList(dir.filePath("phones"), lines), {})), body);
+        }
     }
 
     // A list file cut short or split into more lines after it was counted:
