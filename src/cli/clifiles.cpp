@@ -1,6 +1,6 @@
 #include "cli/clifiles.h"
 
-#include "numbering/nationalnumbers.h"
+#include "numbering/hints/numbermodule.h"
 
 #include "addressbooks/bookstore.h"
 #include "addressbooks/importcontacts.h"
@@ -16,6 +16,7 @@
 #include <QFileInfo>
 
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -293,23 +294,25 @@ bool ReadPhonesFromListFile(const QString& path, QByteArray* lines, QString* err
     return result.Ok();
 }
 
-int ListPhonesCommand(const QString& path, const QString& country) {
+int ListPhonesCommand(const QString& path, const QString& country, const TNumberingPlugin* plans) {
     TLinePrinter out;
-    if (country.isEmpty()) {
+    if (country.isEmpty() || plans == nullptr) {
         const TReadResult result =
             ForEachPhone(path, [&out](const QString& phone) { out.Add(phone); });
         return out.Finish(result.Ok(), result.error);
     }
-    TNumberReader reader(country);
+    const std::unique_ptr<TNumberReader, void (*)(TNumberReader*)> reader(plans->newReader(country),
+                                                                          plans->deleteReader);
     const TReadResult result = ForEachPhone(path, [&](const QString& phone) {
-        const TNumberReading reading = reader.Read(phone);
+        const TNumberReading reading = plans->read(reader.get(), phone);
         if (!reading.international.isEmpty()) {
             out.Add(reading.international);
             return;
         }
-        const QString reason = reading.form == TNumberForm::NotANumber
-                                   ? QStringLiteral("not a number")
-                                   : NumberProblemText(reading.problem, RegionName(reading.region));
+        const QString reason =
+            reading.form == TNumberForm::NotANumber
+                ? QStringLiteral("not a number")
+                : plans->problemText(reading.problem, RegionName(reading.region));
         PrintLine(stderr, EscapeControls(phone) + QStringLiteral(": ") + reason);
     });
     return out.Finish(result.Ok(), result.error);

@@ -10,9 +10,10 @@
 #include "core/endpoints.h"
 #include "core/errortexts.h"
 #include "core/paths.h"
+#include "core/plugins.h"
 #include "core/settings.h"
 #include "core/startup.h"
-#include "numbering/nationalnumbers.h"
+#include "numbering/hints/numbermodule.h"
 #include "service/api3_key.h"
 #include "service/formpost.h"
 #include "service/session.h"
@@ -107,10 +108,19 @@ int main(int argc, char* argv[]) {
     }
     if (parser.isSet(country) && !parser.isSet(listPhones))
         return NotSent(QStringLiteral("--country goes with --list-phones"));
-    if (parser.isSet(country) && !IsKnownRegion(parser.value(country)))
-        return NotSent(QStringLiteral("unknown country: ") + parser.value(country));
+    // The numbering plans and the libraries behind them are loaded only here:
+    // a send does not wait for them.
+    const TNumberingPlugin* plans = nullptr;
+    if (parser.isSet(country)) {
+        QString missing;
+        plans = LoadPluginTable<TNumberingPlugin>(&missing);
+        if (plans == nullptr)
+            return NotSent(QStringLiteral("the numbering plans cannot be loaded: ") + missing);
+        if (!plans->isKnownRegion(parser.value(country)))
+            return NotSent(QStringLiteral("unknown country: ") + parser.value(country));
+    }
     if (parser.isSet(listPhones))
-        return ListPhonesCommand(parser.value(listPhones), parser.value(country));
+        return ListPhonesCommand(parser.value(listPhones), parser.value(country), plans);
     if (parser.isSet(listRows))
         return ListRowsCommand(parser.value(listRows));
     if (parser.isSet(listContacts))
@@ -132,11 +142,13 @@ int main(int argc, char* argv[]) {
                                .arg(action->name, name, action->inputs.join(u' ')));
 
     Settings().LoadSettings();
-    Settings().ReadKeyringPasswordNow();
+    const QByteArray password = qgetenv("VELURA_PASSWORD");
+    // The keyring (and the session bus behind it) only for a password not given.
+    if (password.isNull())
+        Settings().ReadKeyringPasswordNow();
     HostOverride = ReadHostOverride(ExecutableDir());
     if (parser.isSet(host))
         SetServiceDomainForRun(parser.value(host));
-    const QByteArray password = qgetenv("VELURA_PASSWORD");
 
     const bool printRaw = parser.isSet(raw);
     const auto handler = [action, printRaw, &inputs](const QByteArray& answer) {

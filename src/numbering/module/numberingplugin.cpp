@@ -16,7 +16,8 @@ TNumberReading Read(TNumberReader* reader, QStringView number) {
     return reader->Read(number);
 }
 
-const TNumberingPlugin kTable = {&NewReader, &DeleteReader, &Read, &NumberProblemText};
+const TNumberingPlugin kTable = {&NewReader, &DeleteReader, &Read, &NumberProblemText,
+                                 &IsKnownRegion};
 
 } // namespace
 
