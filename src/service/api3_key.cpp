@@ -2,8 +2,7 @@
 
 #include "service/apikeys.h"
 #include "service/formencoding.h"
-
-#include <QCryptographicHash>
+#include "service/md5.h"
 
 #include <algorithm>
 #include <memory>
@@ -28,13 +27,9 @@ namespace {
 struct TStreamedSum {
     QByteArray before;
     QByteArray after;
-    QCryptographicHash hash{QCryptographicHash::Md5};
+    TMd5 hash;
     QString taken;
 };
-
-QString Hex(const QCryptographicHash& hash) {
-    return QString::fromLatin1(hash.result().toHex());
-}
 
 } // namespace
 
@@ -87,16 +82,18 @@ TFormLines SignedLines(const QString& action, const TApiKeys& keys, QList<TAPI3P
         case TAPI3Param::Sum:
             if (written) {
                 constexpr qsizetype kMd5HexDigits = 32;
-                lines.append({QStringLiteral("sum"), {}, {}, {kMd5HexDigits, [sum] {
-                                                                  if (sum->taken.isEmpty()) {
-                                                                      sum->hash.addData(sum->after);
-                                                                      sum->taken = Hex(sum->hash);
-                                                                  }
-                                                                  return sum->taken;
-                                                              }}});
+                lines.append(
+                    {QStringLiteral("sum"), {}, {}, {kMd5HexDigits, [sum] {
+                                                         if (sum->taken.isEmpty()) {
+                                                             sum->hash.Add(sum->after);
+                                                             sum->taken = QString::fromLatin1(
+                                                                 sum->hash.HexResult());
+                                                         }
+                                                         return sum->taken;
+                                                     }}});
             } else {
-                sum->hash.addData(sum->before + sum->after);
-                lines.append({QStringLiteral("sum"), Hex(sum->hash)});
+                sum->hash.Add(sum->before + sum->after);
+                lines.append({QStringLiteral("sum"), QString::fromLatin1(sum->hash.HexResult())});
             }
             break;
         case TAPI3Param::SignedOnly:
@@ -114,11 +111,11 @@ TFormLines SignedLines(const QString& action, const TApiKeys& keys, QList<TAPI3P
                          // The encoded run comes after the signed one.
                          if (form == TValueForm::Encoded || !sum->taken.isEmpty())
                              return writer(sink, form);
-                         sum->hash.reset();
-                         sum->hash.addData(sum->before);
+                         sum->hash = TMd5();
+                         sum->hash.Add(sum->before);
                          return writer(
                              [&](QByteArrayView piece) {
-                                 sum->hash.addData(piece);
+                                 sum->hash.Add(piece);
                                  return sink(piece);
                              },
                              form);
