@@ -1,14 +1,14 @@
 #include "service/formencoding.h"
 
+#include "service/linechunks.h"
+
 #include <QCryptographicHash>
-#include <QFile>
 #include <QRegularExpression>
 #include <QtEndian>
 #include <string_view>
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cstring>
 #include <type_traits>
 #include <utility>
@@ -347,134 +347,7 @@ TFormBodyStream::Write(const std::function<bool(QByteArrayView piece)>& send) co
     return sent == m_size ? TWrite::Sent : TWrite::Failed;
 }
 
-// The file of a list of lines, as TTextList::FromFile found it.
-class TLinesFile {
-public:
-    QString path;
-    qint64 from = 0; // after a byte-order mark
-    qint64 size = 0; // bytes from there
-    // Set by a pass that found the file other than it was.
-    mutable std::atomic<bool> failed = false;
-};
-
-// Whole lines of a list's text in pieces: the text in memory at once, a file's
-// a MB or so at a time, each piece cut after a line feed (no character and no
-// CR LF is split). The last piece's last line may have no line break.
-class TLineChunks {
-public:
-    TLineChunks(QByteArrayView lines, const TLinesFile* file) : m_lines(lines), m_file(file) {}
-
-    // False at the end, or when the file could not be read as it was.
-    bool Next(QByteArrayView* chunk) {
-        if (m_done)
-            return false;
-        if (!m_file) {
-            m_done = true;
-            *chunk = m_lines;
-            return !m_lines.isEmpty();
-        }
-        if (!m_opened && !Open())
-            return Fail();
-        // The start of a line the last piece ended in.
-        m_buffer.remove(0, m_taken);
-        for (;;) {
-            const qsizetype had = m_buffer.size();
-            const qint64 want = std::min<qint64>(std::max(kPiece, had), m_left);
-            m_buffer.resize(had + qsizetype(want));
-            const qint64 read = want > 0 ? m_input.read(m_buffer.data() + had, want) : 0;
-            if (read < 0 || (read == 0 && want > 0))
-                return Fail(); // shorter than it was
-            m_buffer.resize(had + qsizetype(read));
-            m_left -= read;
-            const qsizetype cut = m_left == 0 ? m_buffer.size() : m_buffer.lastIndexOf('\n') + 1;
-            if (cut > 0) {
-                m_taken = cut;
-                m_done = m_left == 0;
-                *chunk = QByteArrayView(m_buffer).first(cut);
-                return true;
-            }
-            if (m_left == 0)
-                return false;
-        }
-    }
-    bool Failed() const { return m_failed; }
-    // Sets the failure of a list that came out other than counted.
-    bool Fail() {
-        m_failed = true;
-        m_done = true;
-        if (m_file)
-            m_file->failed = true;
-        return false;
-    }
-
-private:
-    static constexpr qint64 kPiece = 256 << 10;
-
-    bool Open() {
-        m_opened = true;
-        m_left = m_file->size;
-        m_input.setFileName(m_file->path);
-        return m_input.open(QIODevice::ReadOnly | QIODevice::Unbuffered) &&
-               m_input.seek(m_file->from);
-    }
-
-    const QByteArrayView m_lines;
-    const TLinesFile* const m_file;
-    QFile m_input;
-    QByteArray m_buffer;
-    qsizetype m_taken = 0;
-    qint64 m_left = 0;
-    bool m_opened = false;
-    bool m_done = false;
-    bool m_failed = false;
-};
-
 namespace {
-
-// One run over a piece of text, many bytes at a time (byte-wide sums a block
-// at a time, which a compiler vectorizes): its line feeds, and whether it is
-// plain (ASCII with no NUL and no CR), which needs no closer look.
-struct TTextScan {
-    qsizetype lineFeeds = 0;
-    bool plain = true;
-};
-TTextScan ScanText(QByteArrayView text) {
-    const auto* const bytes = reinterpret_cast<const unsigned char*>(text.data());
-    // The most a byte-wide sum holds.
-    constexpr qsizetype kBlock = 255;
-    TTextScan scan;
-    unsigned char odd = 0;
-    for (qsizetype block = 0; block < text.size(); block += kBlock) {
-        const qsizetype end = std::min(text.size(), block + kBlock);
-        unsigned char feeds = 0;
-        for (qsizetype i = block; i < end; ++i) {
-            feeds += bytes[i] == '\n';
-            odd |= (bytes[i] >= 0x80) | (bytes[i] == 0) | (bytes[i] == '\r');
-        }
-        scan.lineFeeds += feeds;
-    }
-    scan.plain = odd == 0;
-    return scan;
-}
-
-// Line ends in the text of lineFeeds LFs: each LF, and each CR not followed by
-// an LF.
-qsizetype CountLineEnds(QByteArrayView text, qsizetype lineFeeds) {
-    qsizetype ends = lineFeeds;
-    if (text.contains('\r'))
-        for (qsizetype i = 0; i < text.size(); ++i)
-            ends += text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n');
-    return ends;
-}
-
-bool IsLineBreak(char c) {
-    return c == '\n' || c == '\r';
-}
-
-// Past the line break at from (CR LF is one).
-const char* SkipLineBreak(const char* from, const char* end) {
-    return from[0] == '\r' && from + 1 < end && from[1] == '\n' ? from + 2 : from + 1;
-}
 
 // Writes JSON text, as UTF-8 or in its form encoding (as AppendEncodedUtf8
 // would encode that UTF-8), straight into a buffer.
@@ -774,97 +647,4 @@ QString PhonesToJSON(const QStringList& phones, const QStringList& values) {
         return true;
     });
     return QString::fromUtf8(json);
-}
-
-TTextList TTextList::FromLines(const QByteArray& utf8) {
-    TTextList list;
-    list.m_lines = utf8;
-    list.m_fromLines = true;
-    list.m_count = CountLineEnds(utf8, ScanText(utf8).lineFeeds) +
-                   (utf8.isEmpty() || IsLineBreak(utf8.back()) ? 0 : 1);
-    return list;
-}
-
-std::optional<TTextList> TTextList::FromFile(const QString& path, bool* invalid) {
-    *invalid = false;
-    auto file = std::make_shared<TLinesFile>();
-    file->path = path;
-    {
-        QFile input(path);
-        if (!input.open(QIODevice::ReadOnly))
-            return std::nullopt;
-        file->from = input.peek(3) == "\xEF\xBB\xBF" ? 3 : 0;
-        file->size = input.size() - file->from;
-    }
-    TTextList list;
-    TLineChunks chunks({}, file.get());
-    QByteArrayView chunk;
-    bool endsWithBreak = true;
-    while (chunks.Next(&chunk)) {
-        const TTextScan scan = ScanText(chunk);
-        // No NULs: a UTF-16 text is valid UTF-8 too.
-        if (!scan.plain && (!chunk.isValidUtf8() || chunk.contains('\0'))) {
-            *invalid = true;
-            return std::nullopt;
-        }
-        list.m_count += scan.plain ? scan.lineFeeds : CountLineEnds(chunk, scan.lineFeeds);
-        endsWithBreak = chunk.isEmpty() || IsLineBreak(chunk.back());
-    }
-    if (chunks.Failed())
-        return std::nullopt;
-    list.m_count += endsWithBreak ? 0 : 1;
-    list.m_file = std::move(file);
-    return list;
-}
-
-bool TTextList::ReadFailed() const {
-    return m_file && m_file->failed;
-}
-
-QStringList TTextList::toStringList() const {
-    if (!m_fromLines && !m_file)
-        return m_items;
-    QStringList items;
-    items.reserve(m_count);
-    TReader reader(*this);
-    QByteArrayView item;
-    while (reader.Next(&item))
-        items.append(QString::fromUtf8(item));
-    return items;
-}
-
-TTextList::TReader::TReader(const TTextList& list) : m_list(list) {
-    if (list.m_fromLines || list.m_file)
-        m_chunks = std::make_unique<TLineChunks>(list.m_lines, list.m_file.get());
-}
-
-TTextList::TReader::~TReader() = default;
-
-bool TTextList::TReader::Next(QByteArrayView* item) {
-    if (m_index >= m_list.m_count)
-        return false;
-    ++m_index;
-    if (!m_chunks) {
-        m_utf8 = m_list.m_items.at(m_index - 1).toUtf8();
-        *item = m_utf8;
-        return true;
-    }
-    if (m_chunk.isEmpty() && !m_chunks->Next(&m_chunk)) {
-        // Fewer lines than counted: the file changed.
-        m_chunks->Fail();
-        return false;
-    }
-    const char* const begin = m_chunk.data();
-    const char* const end = begin + m_chunk.size();
-    const char* stop = begin;
-    while (stop < end && !IsLineBreak(*stop))
-        ++stop;
-    *item = QByteArrayView(begin, stop - begin);
-    const char* const next = stop < end ? SkipLineBreak(stop, end) : end;
-    m_chunk = QByteArrayView(next, end - next);
-    return true;
-}
-
-bool TTextList::TReader::Failed() const {
-    return m_chunks && m_chunks->Failed();
 }
