@@ -17,6 +17,11 @@
 // the one key request for the account (apikeys.h), and a key failure comes back
 // as the call's result with the key status as its code. Keys are cached per
 // login, password and service address. UI thread.
+//
+// A session without a password of its own, for the settings' login, goes out
+// with the settings' password: windows make sessions before a password kept in
+// the keyring is read, so their calls wait, without blocking, for that read
+// (TSettings::ReadKeyringPassword) and a password typed meanwhile wins.
 class TServiceSession {
 public:
     TServiceSession() = default;
@@ -29,7 +34,8 @@ public:
         m_password = password;
     }
     const QString& Login() const { return m_login; }
-    bool HasAccount() const { return !m_login.isEmpty() && !m_password.isEmpty(); }
+    // A login with a password, or the settings' one held or still to be read.
+    bool HasAccount() const;
 
     // Sends action; done gets the result on the UI thread while context lives,
     // never before Call has returned.
@@ -45,7 +51,8 @@ public:
 
     // The same with the body written to the connection as it is made, on this
     // thread, which waits until the answer is in (PostFormStreamed): for the
-    // command line, whose group sends run to hundreds of MB. Never from a window.
+    // command line, whose group sends run to hundreds of MB. Never from a window;
+    // the password is taken as given (the command line has read the keyring).
     void SendStreamed(QObject* context, const TActionForm& form,
                       std::function<void(const TResult<QByteArray>&)> done) const;
 
@@ -53,7 +60,15 @@ public:
     // done gets 0 or the key status, on the UI thread while context lives.
     void RefreshKeys(QObject* context, std::function<void(int status)> done) const;
 
+    // The members-site address that opens target logged in as this account
+    // (loginlink.h), once the password is known: at once when it is.
+    void LoginLink(QObject* context, const QString& target,
+                   std::function<void(const QString& url)> done) const;
+
 private:
+    // Runs use with the password calls go out with, while context lives.
+    void WithPassword(QObject* context, std::function<void(const QString& password)> use) const;
+
     // Sends form once the keys are there: answered gets the answer's bytes (or
     // the engine's failure number), notSent the code when nothing went out.
     void Post(QObject* context, const TActionForm& form,

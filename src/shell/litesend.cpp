@@ -128,8 +128,8 @@ void TLiteSend::KeepRecordsDue(const QStringList& ids) {
 }
 
 void TLiteSend::FetchDueRecords() {
-    if (m_fetchingDue || m_active || m_sent.RecordsDue().isEmpty() || m_login.isEmpty() ||
-        m_password.isEmpty())
+    if (m_fetchingDue || m_active || m_sent.RecordsDue().isEmpty() ||
+        !TServiceSession(m_login, m_password).HasAccount())
         return;
     // One campaign at a time: each keeps its own message.
     m_fetchingDue = true;

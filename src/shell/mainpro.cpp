@@ -23,7 +23,6 @@
 #include "service/apikeys.h"
 #include "service/decoders.h"
 #include "service/formpost.h"
-#include "service/loginlink.h"
 #include "service/money.h"
 #include "service/records.h"
 #include "service/sendtypes.h"
@@ -335,10 +334,8 @@ void TfrmMainPro::OpenAddressBookList() {
 }
 
 void TfrmMainPro::OpenLoginLink(const QString& key, const QString& def) {
-    OpenInBrowser(this,
-                  QUrl(GetAutoLoginURL(Settings().sName, Settings().sPassword,
-                                       LangString(QStringLiteral("url"), key, def))),
-                  true);
+    Session().LoginLink(this, LangString(QStringLiteral("url"), key, def),
+                        [this](const QString& url) { OpenInBrowser(this, QUrl(url), true); });
 }
 
 void TfrmMainPro::ShowAbout() {
@@ -389,9 +386,10 @@ bool TfrmMainPro::event(QEvent* event) {
             ShowIcons();
             if (std::exchange(m_loadAfterFirstPaint, false)) {
                 Settings().ReadKeyringPassword(this, [this] {
-                    GetAccountInfo(true);
-                    // Only now: the load clears the views, and would take the
-                    // books the send view had just listed.
+                    // No account has been shown yet, so nothing is cleared: a
+                    // view opened during the read keeps what the user began.
+                    lblAccount1_->setText(Settings().sName);
+                    callBalance(true, true, true);
                     if (!pnlForFrames->currentWidget())
                         ttStart->start();
                 });

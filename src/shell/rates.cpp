@@ -8,7 +8,6 @@
 #include "core/settings.h"
 #include "service/actions/api3_getpricebycountrycode.h"
 #include "service/decoders.h"
-#include "service/loginlink.h"
 #include "service/money.h"
 #include "service/session.h"
 #include "widgets/busybar.h"
@@ -107,6 +106,10 @@ TfrmRates::TfrmRates(QWidget* parent) : TEmbeddedView(parent) {
 
 TfrmRates::~TfrmRates() = default;
 
+TServiceSession TfrmRates::Session() const {
+    return {m_strLogin, m_strPassword};
+}
+
 void TfrmRates::Start() {
     // Translation must neither reset the chosen country nor the last total.
     const int country = edtCountries->currentIndex();
@@ -115,8 +118,8 @@ void TfrmRates::Start() {
     edtCountries->setCurrentIndex(country);
     lblTotalCost->setText(totalText);
 
-    if (m_busyState->busy() || m_strLogin.isEmpty() || m_strPassword.isEmpty() ||
-        edtCountries->count() > 0 || !QFileInfo::exists(CountryCodesPath()))
+    if (m_busyState->busy() || !Session().HasAccount() || edtCountries->count() > 0 ||
+        !QFileInfo::exists(CountryCodesPath()))
         return;
     SetBusy(true);
     StartDetectCountry(this, [this](const QString& answer) { respDetectCountry(answer); });
@@ -170,10 +173,9 @@ void TfrmRates::Calculate() {
     if (country < 0 || country >= slCountryCodes.size() || edtSmsCount->value() <= 0)
         return;
     SetBusy(true);
-    TServiceSession(m_strLogin, m_strPassword)
-        .Call<TAmount>(
-            this, GetPriceByCountryCodeAction(slCountryCodes.at(country), edtSmsCount->value()),
-            [this](const TResult<TAmount>& result) { respPrice(result); });
+    Session().Call<TAmount>(
+        this, GetPriceByCountryCodeAction(slCountryCodes.at(country), edtSmsCount->value()),
+        [this](const TResult<TAmount>& result) { respPrice(result); });
 }
 
 void TfrmRates::respPrice(const TResult<TAmount>& result) {
@@ -189,13 +191,14 @@ void TfrmRates::respPrice(const TResult<TAmount>& result) {
     if (edtSmsCount->value() < 2)
         return;
     sValueForAdd = QString::number(ReadServiceNumber(result.value.amount), 'f', 2);
-    lblReturnFunds->setUrl(
-        GetAutoLoginURL(m_strLogin, m_strPassword,
+    Session().LoginLink(this,
                         LangString(QStringLiteral("url"), QStringLiteral("urlPay2"),
                                    QStringLiteral("sms/billing?sum=")) +
-                            sValueForAdd),
-        true);
-    lblReturnFunds->show();
+                            sValueForAdd,
+                        [this](const QString& url) {
+                            lblReturnFunds->setUrl(url, true);
+                            lblReturnFunds->show();
+                        });
 }
 
 void TfrmRates::HeaderLinkActivated(const QString& link) {
@@ -203,8 +206,6 @@ void TfrmRates::HeaderLinkActivated(const QString& link) {
         OpenInBrowser(this, QUrl(QStringLiteral("mailto:") + link));
         return;
     }
-    OpenInBrowser(this,
-                  QUrl(GetAutoLoginURL(m_strLogin, m_strPassword,
-                                       LangText("url", "urlSupport", "sms/support/"))),
-                  true);
+    Session().LoginLink(this, LangText("url", "urlSupport", "sms/support/"),
+                        [this](const QString& url) { OpenInBrowser(this, QUrl(url), true); });
 }

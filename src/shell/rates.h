@@ -15,6 +15,7 @@ class QSpinBox;
 class TBusyBar;
 class TBusyState;
 class TLinkLabel;
+class TServiceSession;
 
 // The "Rates" view: what a number of messages to one country costs, and a
 // link that adds exactly that amount to the account.
@@ -29,6 +30,7 @@ public:
     void ClearList(bool all) override;
 
 private:
+    TServiceSession Session() const;
     void SetBusy(bool busy);
     void respDetectCountry(const QString& answer);
     void Calculate();

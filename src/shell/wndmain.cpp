@@ -10,7 +10,7 @@
 #include "core/veluralng.h"
 #include "messaging/views/hintmemo.h"
 #include "messaging/views/previewpanel.h"
-#include "service/loginlink.h"
+#include "service/session.h"
 #include "shell/about.h"
 #include "shell/deliverynotices.h"
 #include "shell/errorhelp.h"
@@ -128,10 +128,9 @@ void TwndMain::BuildControls() {
     });
     // The balance opens the account's payments page.
     connect(pnlStatus, &TStatusLine::noticeClicked, this, [this] {
-        OpenInBrowser(this,
-                      QUrl(GetAutoLoginURL(Settings().sName, Settings().sPassword,
-                                           Lang("url", "urlPayParam", "sms/billing/stat/"))),
-                      true);
+        TServiceSession(Settings().sName, Settings().sPassword)
+            .LoginLink(this, Lang("url", "urlPayParam", "sms/billing/stat/"),
+                       [this](const QString& url) { OpenInBrowser(this, QUrl(url), true); });
     });
     connect(lbReport, &TLinkLabel::clicked, this, &TwndMain::OpenReport);
     connect(lbSettings, &TLinkLabel::clicked, this, &TwndMain::OpenSettings);

@@ -13,7 +13,6 @@
 #include "fileformats/spreadsheetwriter.h"
 #include "service/actions/api3_gettaskinfo.h"
 #include "service/decoders.h"
-#include "service/loginlink.h"
 #include "service/money.h"
 #include "service/session.h"
 #include "statistics/reportrules.h"
@@ -327,7 +326,7 @@ void TwndReport::callThreadReLoadList() {
         return;
     m_refreshing = true;
     UpdateBusy();
-    if (strLogin.isEmpty() || strPassword.isEmpty()) {
+    if (!TServiceSession(strLogin, strPassword).HasAccount()) {
         FinishRefresh();
         return;
     }
@@ -519,10 +518,9 @@ void TwndReport::ClearList() {
 }
 
 void TwndReport::MoreInfo() {
-    OpenInBrowser(this,
-                  QUrl(GetAutoLoginURL(strLogin, strPassword,
-                                       LangText("url", "urlMoreInfoParam", "sms/stat.php"))),
-                  true);
+    TServiceSession(strLogin, strPassword)
+        .LoginLink(this, LangText("url", "urlMoreInfoParam", "sms/stat.php"),
+                   [this](const QString& url) { OpenInBrowser(this, QUrl(url), true); });
 }
 
 void TwndReport::SaveClicked() {

@@ -290,7 +290,7 @@ void TfrmStatistics::SetDetailsBusy(bool busy) {
 // --- campaign list ----------------------------------------------------------------
 
 void TfrmStatistics::callCampaignList() {
-    if (m_strLogin.isEmpty() || m_strPassword.isEmpty())
+    if (!Session().HasAccount())
         return;
     SetListBusy(true);
     Session().Call<TCampaignPage>(
@@ -340,7 +340,7 @@ void TfrmStatistics::TickDetails() {
 
 void TfrmStatistics::RemoveCampaign() {
     const int record = vstStatistics->focusedRecord();
-    if (m_strLogin.isEmpty() || m_strPassword.isEmpty() || record < 0 || m_listState->busy())
+    if (!Session().HasAccount() || record < 0 || m_listState->busy())
         return;
     const QString id = lstStatistics.ID.at(record);
     const QString question =
@@ -608,7 +608,7 @@ void TfrmStatistics::AddToExceptions(bool focusedOnly) {
         model->setChecked(record, true);
     }
     m_slPhonesForAdd = m_numbers.checkedValues(&TLstStatistics2::Phone);
-    if (m_slPhonesForAdd.isEmpty() || m_strLogin.isEmpty() || m_strPassword.isEmpty())
+    if (m_slPhonesForAdd.isEmpty() || !Session().HasAccount())
         return;
     SetDetailsBusy(true);
     m_addExceptionCode = 0;

@@ -1,4 +1,6 @@
 #include "core/endpoints.h"
+#include "core/settings.h"
+#include "fakekeyring.h"
 #include "fakeserver.h"
 #include "service/actions/api3_actions.h"
 #include "service/formpost.h"
@@ -199,6 +201,57 @@ private Q_SLOTS:
         const TResult<TPhoneList> phones = Await(session, GetPhoneFromAddressBookAction("17", {}));
         QVERIFY(phones.ok);
         QCOMPARE(phones.value.Count(), 1);
+    }
+
+    // A session without a password, for the settings' login, waits for the
+    // password still in the keyring and goes out with it; one typed meanwhile
+    // wins, and another login chosen meanwhile sends nothing.
+    void passwordFromTheKeyring_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("otherLogin");
+        QTest::addColumn<QString>("sent");
+        QTest::newRow("read") << "" << false << "kept";
+        QTest::newRow("typed meanwhile") << "typed" << false << "typed";
+        QTest::newRow("another login meanwhile") << "" << true << "";
+    }
+    void passwordFromTheKeyring() {
+        QFETCH(QString, typed);
+        QFETCH(bool, otherLogin);
+        QFETCH(QString, sent);
+        TSettings& s = Settings();
+        const QString login = QStringLiteral("user%1").arg(++m_account);
+        s.sName = login;
+        s.sPassword = "kept";
+        TSlowKeyring keyring;
+        const TServiceSession session(login, {});
+        QVERIFY(session.HasAccount());
+        QVERIFY(!TServiceSession("someone", {}).HasAccount());
+
+        QObject owner;
+        std::optional<TResult<QString>> result;
+        session.Call<QString>(&owner, GetTimeZoneAction(),
+                              [&](const TResult<QString>& r) { result = r; });
+        QTest::qWait(50);
+        QVERIFY(m_server->requests.isEmpty());
+        QVERIFY(!result);
+        if (!typed.isEmpty())
+            s.sPassword = typed;
+        if (otherLogin)
+            s.sName = "other";
+        keyring.gate.release();
+        QTRY_VERIFY(result.has_value());
+        if (sent.isEmpty()) {
+            QCOMPARE(result->code, -1);
+            QVERIFY(m_server->requests.isEmpty());
+        } else {
+            QCOMPARE(KeyRequests(), 1);
+            QCOMPARE(m_server->requests.size(), 2);
+            const QString xml = m_server->requests.constFirst().Form().value(0).second;
+            QVERIFY2(xml.contains("<password>" + Base64EncodeText(sent) + "</password>"),
+                     qPrintable(xml));
+        }
+        s.sName.clear();
+        s.sPassword.clear();
     }
 
     // A forced refresh asks again although keys are cached.

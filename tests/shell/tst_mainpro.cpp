@@ -9,6 +9,7 @@
 #include "core/settings.h"
 #include "core/startup.h"
 #include "core/veluralng.h"
+#include "fakekeyring.h"
 #include "keyboard.h"
 #include "messaging/views/checkprice.h"
 #include "messaging/views/hintmemo.h"
@@ -448,6 +449,39 @@ private Q_SLOTS:
         QTRY_VERIFY(QApplication::focusWidget() && box->isAncestorOf(QApplication::focusWidget()));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         QTRY_VERIFY(!box->isVisible());
+    }
+
+    // Send pressed in a send view opened before a slow keyring has answered:
+    // the price check waits, busy, for the password, and the mailing goes out
+    // with it; the account's first load leaves what was typed.
+    void sendBeforeKeyringAnswers() {
+        SignIn();
+        TSlowKeyring keyring;
+        TfrmMainPro window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTest::mouseClick(Label(&window, "lblSendSms"), Qt::LeftButton);
+        auto* send = window.findChild<TfrmSendSMS*>();
+        QVERIFY(send && send->isVisible());
+        QVERIFY(send->isEnabled());
+        const QString message = "Sent while the keyring reads";
+        send->findChild<QComboBox*>("edtSmsFrom")->setEditText("Velura");
+        send->findChild<TMemo*>("mmMessage")->setPlainText(message);
+        send->findChild<TMemo*>("mmManualInput")->setPlainText("380501112233");
+        QTest::mouseClick(send->findChild<QPushButton*>("btnSend"), Qt::LeftButton);
+        TfrmCheckPrice* dialog = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((dialog = send->findChild<TfrmCheckPrice*>()), 10000);
+        QTest::qWait(100);
+        QVERIFY(dialog->IsBusy());
+        keyring.gate.release();
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog->IsBusy(), 10000);
+        QVERIFY(dialog->findChild<QWidget*>("pnlError")->isHidden());
+        QCOMPARE(send->findChild<TMemo*>("mmMessage")->toPlainText(), message);
+        dialog->findChild<QPushButton*>("btnSend")->click();
+        QMessageBox* box = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((box = send->findChild<QMessageBox*>("msgSent")), 10000);
+        QVERIFY(box->text().startsWith("Your message has been sent"));
+        box->accept();
     }
 
     // Confirming the settings dialog keeps what is being composed in the send

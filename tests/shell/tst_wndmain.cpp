@@ -1581,14 +1581,7 @@ private Q_SLOTS:
     void slowKeyringPasswordAfterPaint() {
         SignIn();
         const QString password = Settings().sPassword;
-        auto owned = std::make_unique<TFakeKeyring>();
-        TFakeKeyring* keyring = owned.get();
-        SetSecretStore(std::move(owned));
-        QVERIFY(Settings().SaveSettings(TSettings::TSaveKind::UserConfirmed));
-        Settings().LoadSettings();
-        QVERIFY(Settings().PasswordInKeyring());
-        QSemaphore gate;
-        keyring->SetGate(&gate);
+        TSlowKeyring keyring;
         {
             TwndMain window;
             window.show();
@@ -1597,12 +1590,37 @@ private Q_SLOTS:
             QTimer::singleShot(0, &window, [&ticked] { ticked = true; });
             QTRY_VERIFY(ticked);
             QVERIFY(Requests("getUserBalance").isEmpty());
-            gate.release();
+            keyring.gate.release();
             QTRY_VERIFY(window.windowTitle().contains(u'['));
             QCOMPARE(Settings().sPassword, password);
         }
-        keyring->SetGate(nullptr);
-        SetSecretStore(std::make_unique<TFakeKeyring>());
+    }
+
+    // Send pressed before a slow keyring has answered waits, busy, for the
+    // password and goes out with it: the service takes the mailing.
+    void sendBeforeKeyringAnswers() {
+        SignIn();
+        QFile::remove(SentListFilePath(kLogin));
+        TSlowKeyring keyring;
+        {
+            TwndMain window;
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            TModalAnswerer answerer;
+            Compose(&window, ttOne, "380671112233", "Sent while the keyring reads");
+            QTest::mouseClick(Find<QPushButton>(&window, "btSend"), Qt::LeftButton);
+            QTest::qWait(100);
+            QVERIFY(window.IsBusy());
+            QVERIFY(Find<QWidget>(&window, "prbProgress")->isVisible());
+            QVERIFY(answerer.boxes.isEmpty());
+            QVERIFY(Requests("sendSmsGroup").isEmpty());
+            keyring.gate.release();
+            QTRY_VERIFY_WITH_TIMEOUT(!window.IsBusy(), 10000);
+            QCOMPARE(Requests("sendSmsGroup").size(), 1);
+            QTRY_COMPARE(answerer.boxes.size(), 1);
+            QVERIFY2(answerer.boxes.first().startsWith("Your message has been sent"),
+                     qPrintable(answerer.boxes.first()));
+        }
     }
 };
 

@@ -32,7 +32,7 @@ const TLangSection MessageText("messages");
 // --- Book list ----------------------------------------------------------------
 
 void TfPhoneBook::FillBookList() {
-    if (m_strLogin.isEmpty() || m_strPassword.isEmpty())
+    if (!Session().HasAccount())
         return;
     // A local book is found again by its name, an online one by its id; the
     // first book given by its text, of the kind given with it.
@@ -225,7 +225,7 @@ void TfPhoneBook::CloseStep() {
         if (cbList->itemData(i).toString() == u'0')
             local.append(cbList->itemText(i));
     QStringList toUpload;
-    if (!m_strLogin.isEmpty() && !m_strPassword.isEmpty())
+    if (Session().HasAccount())
         toUpload = AskUploadLocalBooks(this, m_strLogin, local);
     if (toUpload.isEmpty()) {
         FinishClose();

@@ -268,7 +268,7 @@ void TfrmSendSMS::Start() {
         lbRes->hide();
         lbWhy->hide();
     }
-    if (m_strLogin.isEmpty() || m_strPassword.isEmpty()) {
+    if (!Session().HasAccount()) {
         setEnabled(false);
         return;
     }

@@ -6,6 +6,7 @@
 #include "messaging/templatefiles.h"
 #include "messaging/textrules.h"
 #include "messaging/views/hintmemo.h"
+#include "service/session.h"
 #include "widgets/checkgrid.h"
 #include "widgets/linklabel.h"
 #include "widgets/translateform.h"
@@ -252,7 +253,7 @@ void TfrmTemplateSms::Start() {
         2, Qt::Horizontal,
         LangString(kViewSection, QStringLiteral("column2"), QStringLiteral("Date")),
         Qt::DisplayRole);
-    if (m_strLogin.isEmpty() || m_strPassword.isEmpty()) {
+    if (!TServiceSession(m_strLogin, m_strPassword).HasAccount()) {
         setEnabled(false);
         return;
     }
