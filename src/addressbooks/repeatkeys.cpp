@@ -171,11 +171,11 @@ void TRunWriter::Flush() {
     m_size = 0;
 }
 
-// Gives a run's keys in rising order, a block at a time; with release, frees
-// each page once it has been read.
+// Gives a run's keys in rising order, a block at a time, freeing each page
+// once it has been read: the run is spent.
 class TRunReader {
 public:
-    TRunReader(TKeyRun& run, bool release) : m_run(run), m_release(release) {}
+    explicit TRunReader(TKeyRun& run) : m_run(run) {}
     bool Next(quint64* key) {
         if (m_at == m_size && !Decode())
             return false;
@@ -186,7 +186,7 @@ public:
 private:
     bool Decode();
     TKeyRun& m_run;
-    bool m_release;
+    quint64 m_freed = 0; // pages before it are freed
     size_t m_block = 0;
     quint64 m_keys[kBlockKeys] = {};
     int m_size = 0;
@@ -195,14 +195,12 @@ private:
 
 bool TRunReader::Decode() {
     if (m_block == m_run.firsts.size()) {
-        if (m_release)
-            m_run.pages.clear();
+        m_run.pages.clear();
         return false;
     }
     const TPlace place = UnpackPlace(m_run.places[m_block]);
-    if (m_release)
-        for (quint64 p = 0; p < place.page; ++p)
-            m_run.pages[p].reset();
+    for (; m_freed < place.page; ++m_freed)
+        m_run.pages[m_freed].reset();
     const quint64* words = m_run.pages[place.page].get();
     const quint64 first = m_run.firsts[m_block];
     m_size = m_run.BlockKeys(m_block);
@@ -230,8 +228,8 @@ std::unique_ptr<TKeyRun> Merge(TKeyRun& older, TKeyRun& newer) {
     merged->firsts.reserve(older.firsts.size() + newer.firsts.size());
     merged->places.reserve(merged->firsts.capacity());
     TRunWriter writer(*merged);
-    TRunReader a(older, true);
-    TRunReader b(newer, true);
+    TRunReader a(older);
+    TRunReader b(newer);
     quint64 x = 0;
     quint64 y = 0;
     bool hasX = a.Next(&x);
