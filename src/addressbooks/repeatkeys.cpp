@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <utility>
 
 namespace {
 
@@ -18,7 +19,7 @@ constexpr quint64 kPageBits = quint64(kPageWords) * 64;
 // A run merges into the one before it while that one is at most this many
 // times its size: sizes grow by more than this from newest to oldest, so a
 // look-up probes few runs and a key is rewritten a few times in all.
-constexpr qsizetype kMergeRatio = 4;
+constexpr qsizetype kMergeRatio = 8;
 
 inline quint64 LowMask(int width) {
     return width >= 64 ? ~quint64(0) : (quint64(1) << width) - 1;
@@ -330,6 +331,29 @@ quint64 SpreadKey(quint64 key) {
     return key * 0x9E3779B97F4A7C15ULL;
 }
 
+// Sorts keys a byte at a time, with as much room again in scratch, passing
+// over the bytes all keys share (a phone's top ones): a few passes over the
+// table where a comparison sort took most of a flush.
+void SortKeys(quint64* keys, quint64* scratch, size_t n) {
+    quint64* from = keys;
+    quint64* to = scratch;
+    for (int shift = 0; n > 1 && shift < 64; shift += 8) {
+        size_t counts[256] = {};
+        for (size_t i = 0; i < n; ++i)
+            ++counts[(from[i] >> shift) & 0xFF];
+        if (counts[(from[0] >> shift) & 0xFF] == n)
+            continue;
+        size_t sum = 0;
+        for (size_t& count : counts)
+            sum += std::exchange(count, sum);
+        for (size_t i = 0; i < n; ++i)
+            to[counts[(from[i] >> shift) & 0xFF]++] = from[i];
+        std::swap(from, to);
+    }
+    if (from != keys)
+        std::copy(from, from + n, keys);
+}
+
 } // namespace
 
 TRepeatKeys::TRepeatKeys(qsizetype recent)
@@ -372,8 +396,11 @@ bool TRepeatKeys::Insert(quint64 key) {
 }
 
 void TRepeatKeys::FlushRecent() {
+    // The table is at most half full: its keys go to the front and the back
+    // half is the sort's room.
     const auto end = std::remove(m_recent.begin(), m_recent.end(), quint64(0));
-    std::sort(m_recent.begin(), end);
+    SortKeys(m_recent.data(), m_recent.data() + m_recent.size() / 2,
+             size_t(end - m_recent.begin()));
     auto run = std::make_unique<TKeyRun>();
     TRunWriter writer(*run);
     if (m_recentZero)
