@@ -1,9 +1,12 @@
 // Not a test: run by hand (Release build). velura-sms-cli --list-rows,
 // --list-phones and --list-contacts of a CSV file of N rows (a phone and a name
-// each; default 1,000,000 and 2,000,000, with the growth from one to the
-// other), timed as a whole process with its own peak memory; its output goes
-// to a file and is counted. Usage: bench_cli_listrows [N] [CLI]  (CLI: another
-// build's velura-sms-cli, to compare).
+// each, lines short enough that ten million stay under the 256 MB a text file
+// may have; default 1, 2, 5 and 10 million, with the growth from the first size),
+// timed as a whole process with its own peak memory; its output goes to a file
+// and is counted. Usage: bench_cli_listrows [N] [CLI] [spread]  (N 0: the
+// default sizes; CLI: another build's velura-sms-cli, to compare; spread: the
+// phones scattered over their range, as a real list's are, rather than one
+// after another, so the set of phones seen cannot pack them as tightly).
 #include <QByteArray>
 #include <QFile>
 #include <QString>
@@ -18,6 +21,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 
 namespace {
 
@@ -68,7 +73,10 @@ struct TSize {
 
 constexpr const char* kOptions[] = {"--list-rows", "--list-phones", "--list-contacts"};
 
-TSize Measure(int count, const QByteArray& cli) {
+// The phones' range after "380": every phone a different one either way.
+constexpr qint64 kRange = 500'000'000;
+
+TSize Measure(int count, const QByteArray& cli, bool spread) {
     TSize size{count, {}};
     QTemporaryDir dir;
     const QString csvPath = dir.filePath(QStringLiteral("list.csv"));
@@ -77,8 +85,10 @@ TSize Measure(int count, const QByteArray& cli) {
         return size;
     QByteArray rows;
     for (int i = 0; i < count; ++i) {
+        // 48271 is prime to the range: i -> i * 48271 mod range misses none.
+        const qint64 number = spread ? qint64(i) * 48271 % kRange : i;
         rows +=
-            "380" + QByteArray::number(500000000 + i) + ";Name " + QByteArray::number(i) + "\r\n";
+            "380" + QByteArray::number(kRange + number) + ";Name " + QByteArray::number(i) + '\n';
         if (rows.size() > (1 << 20)) {
             csv.write(rows);
             rows.clear();
@@ -106,19 +116,27 @@ int main(int argc, char* argv[]) {
     const int count = argc > 1 ? std::atoi(argv[1]) : 0;
     const QByteArray cli =
         argc > 2 && argv[2][0] != '\0' ? QByteArray(argv[2]) : QByteArray(VELURA_CLI_PATH);
+    const bool spread = argc > 3 && std::strcmp(argv[3], "spread") == 0;
     double load[3] = {};
     if (getloadavg(load, 3) > 0)
         std::printf("load average %.2f %.2f %.2f\n", load[0], load[1], load[2]);
-    if (count > 0) {
-        Measure(count, cli);
-        return 0;
-    }
-    const TSize one = Measure(1'000'000, cli);
-    const TSize two = Measure(2'000'000, cli);
-    std::printf("growth from 1M to 2M rows:\n");
+    std::vector<TSize> sizes;
+    for (const int rows : count > 0 ? std::vector<int>{count}
+                                    : std::vector<int>{1'000'000, 2'000'000, 5'000'000, 10'000'000})
+        sizes.push_back(Measure(rows, cli, spread));
+    if (getloadavg(load, 3) > 0)
+        std::printf("load average %.2f %.2f %.2f\n", load[0], load[1], load[2]);
+    std::printf("per size: seconds, microseconds a row, peak MB; growth from %d rows (time, "
+                "peak):\n",
+                sizes.front().rows);
     for (int i = 0; i < 3; ++i)
-        std::printf("%-16s time x%.2f, peak x%.2f\n", kOptions[i],
-                    two.runs[i].seconds / std::max(one.runs[i].seconds, 1e-9),
-                    double(two.runs[i].peakMb) / std::max(one.runs[i].peakMb, 1L));
+        for (const TSize& size : sizes) {
+            const TRun& run = size.runs[i];
+            const TRun& first = sizes.front().runs[i];
+            std::printf("%-16s %9d %7.2f s %5.2f us %4ld MB   x%.2f, x%.2f\n", kOptions[i],
+                        size.rows, run.seconds, run.seconds * 1e6 / size.rows, run.peakMb,
+                        run.seconds / std::max(first.seconds, 1e-9),
+                        double(run.peakMb) / std::max(first.peakMb, 1L));
+        }
     return 0;
 }

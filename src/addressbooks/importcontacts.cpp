@@ -150,19 +150,31 @@ TImportSample SampleOfTextFile(const QString& path, int maxRows) {
 
 // Phones that differ only in blanks, brackets, hyphens and a leading "+" are
 // one. A valid phone keeps at most 14 digits and "+" signs, so they fit in one
-// number, each a base-12 digit from 1: a million of them hashed without a
-// string each.
+// number: a million of them hashed without a string each. The numbers are
+// dense, as the set of phones seen stores the gaps between them: digits alone
+// read as a decimal number placed after every shorter one (so "0" leading
+// counts), and with a "+" among them, as a base-11 number after all of those.
 quint64 RepeatKey(QStringView phone) {
-    quint64 key = 0;
+    constexpr quint64 kDigitKeys = 111'111'111'111'111; // keys of up to 14 digits
+    quint64 decimal = 0;
+    quint64 shorterDecimal = 0;
+    quint64 base11 = 0;
+    quint64 shorterBase11 = 0;
+    bool plus = false;
     bool first = true;
     for (const QChar c : phone) {
         if (c == u'-' || c == u' ' || c == u'(' || c == u')')
             continue;
         if (std::exchange(first, false) && c == u'+')
             continue;
-        key = key * 12 + (c == u'+' ? 11 : c.unicode() - u'0' + 1);
+        const quint64 symbol = c == u'+' ? 10 : c.unicode() - u'0';
+        plus = plus || symbol == 10;
+        shorterDecimal = shorterDecimal * 10 + 1;
+        decimal = decimal * 10 + symbol;
+        shorterBase11 = shorterBase11 * 11 + 1;
+        base11 = base11 * 11 + symbol;
     }
-    return key;
+    return plus ? kDigitKeys + shorterBase11 + base11 : shorterDecimal + decimal;
 }
 
 QLocale LanguageLocale() {
@@ -290,57 +302,6 @@ bool ParseImportLayout(const QString& text, int columns, TImportLayout* layout) 
         read.columns.append(c);
     }
     *layout = read;
-    return true;
-}
-
-namespace {
-
-// The tables' count: the top bits of a key's hash choose its table.
-constexpr int kTableBits = 10;
-
-// Fibonacci hashing: the high bits of the product spread neighbouring phones.
-quint64 SpreadKey(quint64 key) {
-    return key * 0x9E3779B97F4A7C15ULL;
-}
-
-} // namespace
-
-TRepeatKeys::TRepeatKeys() : m_tables(size_t(1) << kTableBits) {}
-
-bool TRepeatKeys::Place(std::vector<quint64>& slots, quint64 hash, quint64 key) {
-    // The bits below the table's choose the first slot, scaled to the table's
-    // size (any size, not only powers of two).
-    const quint64 rest = (hash << kTableBits) >> 32;
-    size_t i = size_t((rest * slots.size()) >> 32);
-    for (;; i = i + 1 == slots.size() ? 0 : i + 1) {
-        if (slots[i] == key)
-            return false;
-        if (slots[i] == 0) {
-            slots[i] = key;
-            return true;
-        }
-    }
-}
-
-void TRepeatKeys::Grow(TTable& table) {
-    std::vector<quint64> slots(std::max<size_t>(16, table.slots.size() + table.slots.size() / 4),
-                               0);
-    for (const quint64 key : table.slots)
-        if (key != 0)
-            Place(slots, SpreadKey(key), key);
-    table.slots.swap(slots);
-}
-
-bool TRepeatKeys::Insert(quint64 key) {
-    const quint64 hash = SpreadKey(key);
-    TTable& table = m_tables[size_t(hash >> (64 - kTableBits))];
-    // At most four fifths full, so a search ends soon at a free slot.
-    if (5 * (table.count + 1) > 4 * table.slots.size())
-        Grow(table);
-    if (!Place(table.slots, hash, key))
-        return false;
-    ++table.count;
-    ++m_count;
     return true;
 }
 

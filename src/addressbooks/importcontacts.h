@@ -1,5 +1,6 @@
 #pragma once
 
+#include "addressbooks/repeatkeys.h"
 #include "fileformats/phonelistio.h"
 #include "fileformats/spreadsheetreader.h"
 
@@ -9,7 +10,6 @@
 #include <QStringList>
 
 #include <utility>
-#include <vector>
 
 // Contacts taken from any import file: which column holds the phone, whether
 // the first row is a header, and which other columns become the name (%2%)
@@ -91,29 +91,6 @@ struct TImportTarget {
     // Only the phones are taken (a list of numbers): no columns to choose.
     bool phonesOnly = false;
     TContactForm form = TContactForm::Rows;
-};
-
-// The repeat keys of a collector: flat tables of numbers, as a million phones
-// would keep a hash of nodes busy allocating. The keys are spread over many
-// small tables that each grow by a quarter when four fifths full, so the set
-// takes some 11 bytes a key and a growth needs room for one small table, not
-// a second copy of all. Key 0 is never a phone's.
-class TRepeatKeys {
-public:
-    TRepeatKeys();
-    // False when the key was there already.
-    bool Insert(quint64 key);
-    qsizetype Count() const { return m_count; }
-
-private:
-    struct TTable {
-        std::vector<quint64> slots; // 0: free
-        size_t count = 0;
-    };
-    static bool Place(std::vector<quint64>& slots, quint64 hash, quint64 key);
-    static void Grow(TTable& table);
-    std::vector<TTable> m_tables;
-    qsizetype m_count = 0;
 };
 
 // Takes records one by one, as a file is read. A repeat is a phone seen before

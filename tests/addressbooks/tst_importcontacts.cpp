@@ -127,20 +127,39 @@ private Q_SLOTS:
         QCOMPARE(big.Contacts().rows.size(), 10000 - 1429);
     }
 
-    // The set across its tables' growths: every table grows many times over
-    // 200,000 phones, and a phone seen before is found whichever growth came
-    // between, the one just inserted as much as the first.
-    void repeatKeysAcrossGrowth() {
-        TRepeatKeys keys;
-        const auto phone = [](qint64 i) { return quint64(380500000000LL + i * 3); };
-        for (qint64 i = 0; i < 200'000; ++i) {
-            QVERIFY2(keys.Insert(phone(i)), qPrintable(QString::number(i)));
-            QVERIFY(!keys.Insert(phone(i)));
-            QVERIFY(!keys.Insert(phone(i / 2)));
-            // Between the phones: never seen.
-            QVERIFY(keys.Insert(phone(i) + 1));
-        }
-        QCOMPARE(keys.Count(), 400'000);
+    // Two phones are one when they differ only in blanks, brackets, hyphens
+    // and a leading "+"; a leading zero, a "+" further on or one more digit
+    // makes another.
+    void repeatForms_data() {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<bool>("repeat");
+        QTest::newRow("written apart") << "+38 (067) 123-45-67"
+                                       << "380671234567" << true;
+        QTest::newRow("leading zero") << "0380671234567"
+                                      << "380671234567" << false;
+        QTest::newRow("plus inside") << "38067+1234567"
+                                     << "38067 + 123-45-67" << true;
+        QTest::newRow("plus inside, not a digit") << "38067+1234567"
+                                                  << "3806701234567" << false;
+        QTest::newRow("second leading plus") << "++38067123456"
+                                             << "+38067123456" << false;
+        QTest::newRow("one more digit") << "99999999"
+                                        << "999999999" << false;
+        QTest::newRow("longest digits, shortest with a plus") << "99999999999999"
+                                                              << "0000000+" << false;
+        QTest::newRow("longest with a plus") << "+99999999999+9"
+                                             << "99999999999+9" << true;
+    }
+    void repeatForms() {
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QFETCH(bool, repeat);
+        TContactCollector collector{TImportLayout{}};
+        collector.Add({first}, 1);
+        collector.Add({second}, 2);
+        QCOMPARE(collector.Contacts().invalid, 0);
+        QCOMPARE(collector.Contacts().repeats, repeat ? 1 : 0);
     }
 
     // What each import path takes of a contact: a book row, or the phone
