@@ -87,9 +87,10 @@ template <class Done> auto LatestOnly(TLatestOnly& latest, Done done) {
 // The threads of long list work: a million numbers checked, grouped or
 // previewed, a group send's body, an export. Qt's global pool also serves the
 // raster painter, which waits for one of its threads mid-paint, so work that
-// can take more than some milliseconds never runs there. Work goes in through RunLongJob, RunLatestLongJob or
-// StartLongJob, which start it clean (ClearVectorState); tests wait on it
-// here. Made on first use, with the application as its parent. UI thread.
+// can take more than some milliseconds never runs there. Work goes in through
+// RunLongJob, RunLatestLongJob or StartLongJob, which start it clean
+// (ClearVectorState); tests wait on it here. Made on first use, with the
+// application as its parent. UI thread.
 inline QThreadPool* LongJobPool() {
     static QPointer<QThreadPool> pool;
     if (!pool) {
