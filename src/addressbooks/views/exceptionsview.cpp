@@ -46,25 +46,28 @@ QString L(const char* section, const char* key, const char* def) {
 }
 
 // A value as the list decoder gives it (its JSON text) shown without any
-// double quote, escapes undone.
-QString Unquoted(const QString& jsonText) {
+// double quote, escapes undone. In place: most values only lose their outer
+// quotes, which a million rows would otherwise each copy for.
+void Unquote(QString& jsonText) {
     // Most values hold no escape: read without a parser, which a million rows would wait on.
     if (!jsonText.contains(u'\\')) {
         if (!jsonText.contains(u'"'))
-            return jsonText;
+            return;
         if (jsonText.size() >= 2 && jsonText.startsWith(u'"') && jsonText.endsWith(u'"') &&
-            jsonText.count(u'"') == 2)
-            return jsonText.mid(1, jsonText.size() - 2);
+            jsonText.count(u'"') == 2) {
+            jsonText.chop(1);
+            jsonText.remove(0, 1);
+            return;
+        }
     }
     const QJsonDocument doc = QJsonDocument::fromJson(QByteArray("[") + jsonText.toUtf8() + ']');
-    QString text =
-        doc.isArray() && doc.array().at(0).isString() ? doc.array().at(0).toString() : jsonText;
-    return text.remove(u'"');
+    if (doc.isArray() && doc.array().at(0).isString())
+        jsonText = doc.array().at(0).toString();
+    jsonText.remove(u'"');
 }
 
-// An answer's exceptions as the view shows them, decoded on a worker: a
-// million of them take seconds.
-// The exceptions as the grid shows them, read on the session's pool thread.
+// An answer's exceptions as the grid shows them, decoded on the session's
+// worker: a million of them take a second.
 TServiceAction<TLstExceptions> ExceptionsAction(int offsetMinutes) {
     TServiceAction<TLstExceptions> action = GetExceptionAction({}, {}, {});
     action.decode = [offsetMinutes](const QByteArray& answer, TLstExceptions& rows) {
@@ -72,10 +75,12 @@ TServiceAction<TLstExceptions> ExceptionsAction(int offsetMinutes) {
         if (!result.ok)
             return result;
         for (qsizetype i = 0; i < rows.Count(); ++i) {
-            rows.ID[i] = Unquoted(rows.ID.at(i));
-            rows.Phone[i] = Unquoted(rows.Phone.at(i));
-            rows.DateAdded[i] = ServiceTimeToLocal(Unquoted(rows.DateAdded.at(i)), offsetMinutes);
-            rows.Comment[i] = Unquoted(rows.Comment.at(i));
+            Unquote(rows.ID[i]);
+            Unquote(rows.Phone[i]);
+            QString& added = rows.DateAdded[i];
+            Unquote(added);
+            added = ServiceTimeToLocal(added, offsetMinutes);
+            Unquote(rows.Comment[i]);
         }
         return result;
     };
