@@ -1378,6 +1378,26 @@ private Q_SLOTS:
         QVERIFY(view.findChild<QLabel*>("lblFooter")
                     ->text()
                     .startsWith(QString("Total %1").arg(before + 1)));
+
+        // Cleared while the first removal is on its way (the account changed):
+        // the rest is not sent and the answer finds no rows to take.
+        const int other = Row(view.lstExceptions.Phone, "380991234599");
+        model->setChecked({left, other}, true);
+        const QString sent = view.lstExceptions.Phone.at(std::max(left, other));
+        const QString notSent = view.lstExceptions.Phone.at(std::min(left, other));
+        TFault slow;
+        slow.kind = TFaultKind::Delay;
+        slow.delayMs = 300;
+        m_server.InjectFault("delPhoneFromExceptions", slow);
+        view.findChild<QPushButton*>("btnRemove")->click();
+        view.ClearList(true);
+        QTRY_VERIFY(!view.busy());
+        QCOMPARE(view.lstExceptions.Count(), 0);
+        view.Load(false);
+        QTRY_VERIFY(!view.busy());
+        QCOMPARE(view.lstExceptions.Count(), before);
+        QCOMPARE(Row(view.lstExceptions.Phone, sent), -1);
+        QVERIFY(Row(view.lstExceptions.Phone, notSent) >= 0);
     }
 
     // Two local books, one named like an online book: both uploaded under
