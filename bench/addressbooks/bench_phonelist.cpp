@@ -13,7 +13,7 @@
 // seeding is not counted to the client. The exceptions take
 // one request per phone: their add and removal run a few hundred requests,
 // then Cancel. Past the first size, each step's growth from the first.
-// With --exceptions first: the exceptions view's steps alone.
+// With --exceptions (before the sizes): the exceptions view's steps alone.
 // With --rewrite ROWS NATIONAL (defaults 1,000,000 and 10,000): a local book of
 // ROWS phones, NATIONAL of them written the national way, rewritten in
 // international form with one click; no sandbox.
@@ -319,7 +319,10 @@ void PhoneListSteps(TfrmPhoneList& view, const QString& id, const QString& name,
 
 } // namespace
 
-int RunAt(qint64 count, const QTemporaryDir& home, bool exceptionsOnly);
+// The exceptions view's steps alone, no book's.
+bool g_exceptionsOnly = false;
+
+int RunAt(qint64 count, const QTemporaryDir& home);
 int RunRewrite(qint64 rows, qint64 national);
 
 int main(int argc, char* argv[]) {
@@ -336,16 +339,19 @@ int main(int argc, char* argv[]) {
     if (argc >= 2 && QByteArray(argv[1]) == "--rewrite")
         return RunRewrite(argc > 2 ? QByteArray(argv[2]).toLongLong() : 1000000,
                           argc > 3 ? QByteArray(argv[3]).toLongLong() : 10000);
-    const bool exceptionsOnly = argc >= 2 && QByteArray(argv[1]) == "--exceptions";
     QList<qint64> counts;
-    for (int i = exceptionsOnly ? 2 : 1; i < argc; ++i)
-        counts.append(QByteArray(argv[i]).toLongLong());
+    for (int i = 1; i < argc; ++i) {
+        if (QByteArray(argv[i]) == "--exceptions")
+            g_exceptionsOnly = true;
+        else
+            counts.append(QByteArray(argv[i]).toLongLong());
+    }
     if (counts.isEmpty())
         counts = {1000000, 2000000};
     QList<QList<QPair<QString, TFigure>>> sizes;
     for (const qint64 count : std::as_const(counts)) {
         g_figures.clear();
-        if (RunAt(count, home, exceptionsOnly) != 0)
+        if (RunAt(count, home) != 0)
             return 1;
         sizes.append(g_figures);
     }
@@ -364,7 +370,7 @@ int main(int argc, char* argv[]) {
     return 0;
 }
 
-int RunAt(qint64 count, const QTemporaryDir& home, bool exceptionsOnly) {
+int RunAt(qint64 count, const QTemporaryDir& home) {
     const QString dbPath = home.filePath(QStringLiteral("sandbox-%1.sqlite").arg(count));
     QProcess seeder;
     seeder.start(QCoreApplication::applicationFilePath(),
@@ -399,16 +405,17 @@ int RunAt(qint64 count, const QTemporaryDir& home, bool exceptionsOnly) {
     view.show();
     // The account's keys are fetched once per run: not part of the figures.
     Open(view, small, QStringLiteral("Small"));
-    if (!exceptionsOnly) {
+    if (!g_exceptionsOnly)
         PhoneListSteps(view, big, QStringLiteral("Big"), count, small);
-        EnsureBookFolder(options.demoLogin);
-        QStringList lines = Phones("3806", count);
-        for (QString& line : lines)
-            line += QStringLiteral(";Name;");
-        WriteBookLines(BookFilePath(options.demoLogin, QStringLiteral("Local")), lines);
-        lines.clear();
+
+    EnsureBookFolder(options.demoLogin);
+    QStringList lines = Phones("3806", count);
+    for (QString& line : lines)
+        line += QStringLiteral(";Name;");
+    WriteBookLines(BookFilePath(options.demoLogin, QStringLiteral("Local")), lines);
+    lines.clear();
+    if (!g_exceptionsOnly)
         PhoneListSteps(view, QStringLiteral("0"), QStringLiteral("Local"), count, small);
-    }
     view.hide();
 
     TfrmExceptions exceptions;
