@@ -13,6 +13,7 @@
 // seeding is not counted to the client. The exceptions take
 // one request per phone: their add and removal run a few hundred requests,
 // then Cancel. Past the first size, each step's growth from the first.
+// With --exceptions (before the sizes): the exceptions view's steps alone.
 // With --rewrite ROWS NATIONAL (defaults 1,000,000 and 10,000): a local book of
 // ROWS phones, NATIONAL of them written the national way, rewritten in
 // international form with one click; no sandbox.
@@ -318,6 +319,9 @@ void PhoneListSteps(TfrmPhoneList& view, const QString& id, const QString& name,
 
 } // namespace
 
+// The exceptions view's steps alone, no book's.
+bool g_exceptionsOnly = false;
+
 int RunAt(qint64 count, const QTemporaryDir& home);
 int RunRewrite(qint64 rows, qint64 national);
 
@@ -336,8 +340,12 @@ int main(int argc, char* argv[]) {
         return RunRewrite(argc > 2 ? QByteArray(argv[2]).toLongLong() : 1000000,
                           argc > 3 ? QByteArray(argv[3]).toLongLong() : 10000);
     QList<qint64> counts;
-    for (int i = 1; i < argc; ++i)
-        counts.append(QByteArray(argv[i]).toLongLong());
+    for (int i = 1; i < argc; ++i) {
+        if (QByteArray(argv[i]) == "--exceptions")
+            g_exceptionsOnly = true;
+        else
+            counts.append(QByteArray(argv[i]).toLongLong());
+    }
     if (counts.isEmpty())
         counts = {1000000, 2000000};
     QList<QList<QPair<QString, TFigure>>> sizes;
@@ -397,7 +405,8 @@ int RunAt(qint64 count, const QTemporaryDir& home) {
     view.show();
     // The account's keys are fetched once per run: not part of the figures.
     Open(view, small, QStringLiteral("Small"));
-    PhoneListSteps(view, big, QStringLiteral("Big"), count, small);
+    if (!g_exceptionsOnly)
+        PhoneListSteps(view, big, QStringLiteral("Big"), count, small);
 
     EnsureBookFolder(options.demoLogin);
     QStringList lines = Phones("3806", count);
@@ -405,7 +414,8 @@ int RunAt(qint64 count, const QTemporaryDir& home) {
         line += QStringLiteral(";Name;");
     WriteBookLines(BookFilePath(options.demoLogin, QStringLiteral("Local")), lines);
     lines.clear();
-    PhoneListSteps(view, QStringLiteral("0"), QStringLiteral("Local"), count, small);
+    if (!g_exceptionsOnly)
+        PhoneListSteps(view, QStringLiteral("0"), QStringLiteral("Local"), count, small);
     view.hide();
 
     TfrmExceptions exceptions;

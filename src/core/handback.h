@@ -85,18 +85,33 @@ template <class Done> auto LatestOnly(TLatestOnly& latest, Done done) {
 } // namespace HandBackDetail
 
 // The threads of long list work: a million numbers checked, grouped or
-// previewed, a group send's body, a long list answer read, an export. Qt's
-// global pool also serves the raster painter, which waits for one of its
-// threads mid-paint, so work that can take more than some milliseconds never
-// runs there. Work goes in through RunLongJob, RunLatestLongJob or
-// StartLongJob, which start it clean (ClearVectorState); tests wait on it
-// here. Made on first use, with the application as its parent. UI thread.
+// previewed, a group send's body, an export. Qt's global pool also serves the
+// raster painter, which waits for one of its threads mid-paint, so work that
+// can take more than some milliseconds never runs there. Work goes in through
+// RunLongJob, RunLatestLongJob or StartLongJob, which start it clean
+// (ClearVectorState); tests wait on it here. Made on first use, with the
+// application as its parent. UI thread.
 inline QThreadPool* LongJobPool() {
     static QPointer<QThreadPool> pool;
     if (!pool) {
         pool = new QThreadPool(QCoreApplication::instance());
         pool->setObjectName(QStringLiteral("longJobs"));
         // Room for the list a send is built from beside a preview still running.
+        pool->setMaxThreadCount(std::max(2, QThread::idealThreadCount()));
+    }
+    return pool;
+}
+
+// The threads that read long list answers (TServiceSession's calls), apart
+// from LongJobPool: work there that no view waits on (the number hints of a
+// book of millions) can hold all its threads for minutes, and an answer queued
+// behind it kept a view's busy bar up as long. Made on first use, with the
+// application as its parent. UI thread.
+inline QThreadPool* AnswerPool() {
+    static QPointer<QThreadPool> pool;
+    if (!pool) {
+        pool = new QThreadPool(QCoreApplication::instance());
+        pool->setObjectName(QStringLiteral("answers"));
         pool->setMaxThreadCount(std::max(2, QThread::idealThreadCount()));
     }
     return pool;
@@ -122,6 +137,11 @@ template <class Work, class Done> void RunLongJob(QObject* owner, Work work, Don
 template <class Work, class Done>
 void RunLatestLongJob(QObject* owner, TLatestOnly& latest, Work work, Done done) {
     RunLongJob(owner, std::move(work), HandBackDetail::LatestOnly(latest, std::move(done)));
+}
+
+// RunLongJob on AnswerPool, for reading a long list answer.
+template <class Work, class Done> void RunAnswerJob(QObject* owner, Work work, Done done) {
+    HandBackDetail::Start(AnswerPool(), owner, std::move(work), std::move(done));
 }
 
 // Runs task on LongJobPool with nothing to hand back: it delivers its own

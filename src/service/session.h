@@ -81,7 +81,7 @@ private:
 
 namespace SessionDetail {
 
-// A list answer longer than this is read on the long-job pool: it takes more
+// A list answer longer than this is read on the answer pool: it takes more
 // than some milliseconds.
 inline constexpr qsizetype kLongListAnswerBytes = 1 << 20;
 
@@ -99,7 +99,7 @@ void Decode(QObject* context, const QByteArray& answer,
     if (!listAnswer)
         done(read());
     else if (answer.size() > kLongListAnswerBytes)
-        RunLongJob(context, read, hand);
+        RunAnswerJob(context, read, hand);
     else
         RunOnPool(context, read, hand);
 }

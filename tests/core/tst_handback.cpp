@@ -104,21 +104,33 @@ private Q_SLOTS:
         QVERIFY(!called);
     }
 
+    void jobsDoNotWaitForABusyPool_data() {
+        QTest::addColumn<bool>("answer");
+        QTest::newRow("long job, global pool busy") << false;
+        QTest::newRow("answer, long-job pool busy") << true;
+    }
     // A long job never waits for a thread of the global pool, which the
-    // painter waits on too: with every one of them busy it still finishes.
-    void longJobsDoNotWaitForTheGlobalPool() {
-        QThreadPool* global = QThreadPool::globalInstance();
+    // painter waits on too; an answer never waits behind long jobs, which can
+    // hold every thread of theirs for minutes: with every one of them busy it
+    // still finishes.
+    void jobsDoNotWaitForABusyPool() {
+        QFETCH(bool, answer);
+        QThreadPool* busyPool = answer ? LongJobPool() : QThreadPool::globalInstance();
         QSemaphore release;
-        const int busy = global->maxThreadCount();
+        const int busy = busyPool->maxThreadCount();
         for (int i = 0; i < busy; ++i)
-            global->start([&release] { release.acquire(); });
+            busyPool->start([&release] { release.acquire(); });
         QObject owner;
         bool done = false;
-        RunLongJob(
-            &owner, [] { return 1; }, [&done](int) { done = true; });
+        const auto work = [] { return 1; };
+        const auto heard = [&done](int) { done = true; };
+        if (answer)
+            RunAnswerJob(&owner, work, heard);
+        else
+            RunLongJob(&owner, work, heard);
         const bool finished = QTest::qWaitFor([&done] { return done; }, 5000);
         release.release(busy);
-        global->waitForDone();
+        busyPool->waitForDone();
         QVERIFY(finished);
     }
 

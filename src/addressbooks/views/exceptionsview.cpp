@@ -3,6 +3,7 @@
 #include "widgets/named.h"
 
 #include "addressbooks/importcontacts.h"
+#include "addressbooks/phonelistrows.h"
 #include "addressbooks/views/bookviewkit.h"
 #include "addressbooks/views/phonelistview.h"
 #include "core/errortexts.h"
@@ -32,6 +33,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -44,25 +46,28 @@ QString L(const char* section, const char* key, const char* def) {
 }
 
 // A value as the list decoder gives it (its JSON text) shown without any
-// double quote, escapes undone.
-QString Unquoted(const QString& jsonText) {
+// double quote, escapes undone. In place: most values only lose their outer
+// quotes, which a million rows would otherwise each copy for.
+void Unquote(QString& jsonText) {
     // Most values hold no escape: read without a parser, which a million rows would wait on.
     if (!jsonText.contains(u'\\')) {
         if (!jsonText.contains(u'"'))
-            return jsonText;
+            return;
         if (jsonText.size() >= 2 && jsonText.startsWith(u'"') && jsonText.endsWith(u'"') &&
-            jsonText.count(u'"') == 2)
-            return jsonText.mid(1, jsonText.size() - 2);
+            jsonText.count(u'"') == 2) {
+            jsonText.chop(1);
+            jsonText.remove(0, 1);
+            return;
+        }
     }
     const QJsonDocument doc = QJsonDocument::fromJson(QByteArray("[") + jsonText.toUtf8() + ']');
-    QString text =
-        doc.isArray() && doc.array().at(0).isString() ? doc.array().at(0).toString() : jsonText;
-    return text.remove(u'"');
+    if (doc.isArray() && doc.array().at(0).isString())
+        jsonText = doc.array().at(0).toString();
+    jsonText.remove(u'"');
 }
 
-// An answer's exceptions as the view shows them, decoded on a worker: a
-// million of them take seconds.
-// The exceptions as the grid shows them, read on the session's pool thread.
+// An answer's exceptions as the grid shows them, decoded on the session's
+// worker: a million of them take a second.
 TServiceAction<TLstExceptions> ExceptionsAction(int offsetMinutes) {
     TServiceAction<TLstExceptions> action = GetExceptionAction({}, {}, {});
     action.decode = [offsetMinutes](const QByteArray& answer, TLstExceptions& rows) {
@@ -70,10 +75,12 @@ TServiceAction<TLstExceptions> ExceptionsAction(int offsetMinutes) {
         if (!result.ok)
             return result;
         for (qsizetype i = 0; i < rows.Count(); ++i) {
-            rows.ID[i] = Unquoted(rows.ID.at(i));
-            rows.Phone[i] = Unquoted(rows.Phone.at(i));
-            rows.DateAdded[i] = ServiceTimeToLocal(Unquoted(rows.DateAdded.at(i)), offsetMinutes);
-            rows.Comment[i] = Unquoted(rows.Comment.at(i));
+            Unquote(rows.ID[i]);
+            Unquote(rows.Phone[i]);
+            QString& added = rows.DateAdded[i];
+            Unquote(added);
+            added = ServiceTimeToLocal(added, offsetMinutes);
+            Unquote(rows.Comment[i]);
         }
         return result;
     };
@@ -177,7 +184,7 @@ TfrmExceptions::TfrmExceptions(QWidget* parent) : TEmbeddedView(parent) {
 TfrmExceptions::~TfrmExceptions() = default;
 
 bool TfrmExceptions::busy() const {
-    return m_loading || m_working || pnlBulk->running();
+    return m_loading || m_working || m_compacting || pnlBulk->running();
 }
 
 bool TfrmExceptions::eventFilter(QObject* watched, QEvent* event) {
@@ -370,43 +377,82 @@ void TfrmExceptions::AddFresh(QStringList phones, QStringList reasons, qsizetype
         });
 }
 
-void TfrmExceptions::Remove(const std::vector<int>& chosen) {
+void TfrmExceptions::Remove(std::vector<int> chosen) {
     if (chosen.empty() || busy())
         return;
-    // The entry nearest the end first, so the earlier ones keep their place.
-    auto ids = std::make_shared<QStringList>();
-    auto phones = std::make_shared<QStringList>();
-    for (auto it = chosen.rbegin(); it != chosen.rend(); ++it) {
-        ids->append(lstExceptions.ID.at(*it));
-        phones->append(lstExceptions.Phone.at(*it));
-    }
+    // The entry nearest the end goes first. An answered row leaves the grid at
+    // once; the lists keep every index until the end, when they are compacted
+    // once on a worker: a million rows are not walked per answer.
+    std::reverse(chosen.begin(), chosen.end());
+    auto records = std::make_shared<std::vector<int>>(std::move(chosen));
     SetBusy(true);
     prbProgress->hide();
     pnlError->Clear();
+    const TLatestOnly::TToken token = m_latest.Next();
     pnlBulk->Begin(
-        int(ids->size()),
-        [this, ids, phones](int index) {
-            const QString id = ids->at(index);
-            const auto resp = [this, id](const TResult<bool>& result) {
+        int(records->size()),
+        [this, records, token](int index) {
+            // A clear took the rows (another account): the rest is not sent.
+            if (!m_latest.IsLatest(token)) {
+                pnlBulk->Done(false);
+                return;
+            }
+            const int record = records->at(index);
+            const auto resp = [this, record, token](const TResult<bool>& result) {
                 // Why a row stays is told before the row is unchecked.
                 if (!result.ok)
                     pnlError->ShowCode(result.code != 0 ? result.code : kRefusedNoCode,
                                        result.serviceText);
-                // Taken from the end: found near it.
-                const qsizetype record = lstExceptions.ID.lastIndexOf(id);
-                if (record >= 0) {
+                if (m_latest.IsLatest(token)) {
                     if (result.ok)
-                        m_rows->removeRecords({int(record)});
+                        vstExceptions->gridModel()->recordsGone({record});
                     else
-                        vstExceptions->gridModel()->setChecked(int(record), false);
+                        vstExceptions->gridModel()->setChecked(record, false);
                 }
                 pnlBulk->Done(true);
             };
-            Session().Call<bool>(this, DelPhoneFromExceptionsAction({}, phones->at(index), id),
+            Session().Call<bool>(this,
+                                 DelPhoneFromExceptionsAction({}, lstExceptions.Phone.at(record),
+                                                              lstExceptions.ID.at(record)),
                                  resp);
         },
-        [this](bool) {
-            SetBusy(false);
+        [this, token](bool) { Compact(token); });
+}
+
+void TfrmExceptions::Compact(TLatestOnly::TToken token) {
+    TCheckGridModel* model = vstExceptions->gridModel();
+    if (!m_latest.IsLatest(token) || model->goneCount() == 0) {
+        SetBusy(busy());
+        lblFooter->setText(FooterText());
+        return;
+    }
+    struct TCompacted {
+        TLstExceptions rows;
+        TCheckGridModel::TCompaction grid;
+    };
+    auto job = std::make_shared<TCompacted>();
+    job->grid = model->compaction();
+    // Shared copies: the worker's writes detach them, the grid reads these meanwhile.
+    job->rows = lstExceptions;
+    m_compacting = true;
+    RunLongJob(
+        this,
+        [job] {
+            job->grid.Run();
+            for (const auto member : TLstExceptions::Columns())
+                DropMarked(job->rows.*member, job->grid.gone);
+            return job;
+        },
+        [this, token](std::shared_ptr<TCompacted> done) {
+            m_compacting = false;
+            if (m_latest.IsLatest(token)) {
+                // The lists and the grid change in one step.
+                std::swap(lstExceptions, done->rows);
+                vstExceptions->gridModel()->applyCompaction(std::move(done->grid));
+            }
+            // The rows swapped out are freed off the painter's pool too.
+            StartLongJob([old = std::move(done)] {});
+            SetBusy(busy());
             lblFooter->setText(FooterText());
         });
 }
@@ -424,8 +470,9 @@ void TfrmExceptions::Search(const QString& text) {
 QString TfrmExceptions::FooterText() const {
     const int checked = vstExceptions->gridModel()->checkedCount();
     btnRemove->setEnabled(checked > 0);
-    QString text =
-        L("messages", "lblTotal", "Total") + u' ' + QString::number(lstExceptions.Count());
+    // Rows removed already wait in the lists for the compaction.
+    const qsizetype total = lstExceptions.Count() - vstExceptions->gridModel()->goneCount();
+    QString text = L("messages", "lblTotal", "Total") + u' ' + QString::number(total);
     if (checked > 0)
         text += QStringLiteral(", ") + L("messages", "lblChecked", "checked") + u' ' +
                 QString::number(checked);

@@ -65,7 +65,10 @@ private:
     void NameAddedZone();
     // Phones past the repeat check, `known` of them dropped as repeats.
     void AddFresh(QStringList phones, QStringList reasons, qsizetype known);
-    void Remove(const std::vector<int>& records);
+    // Sends the removals one by one; the rows answered go at once.
+    void Remove(std::vector<int> records);
+    // Takes the removed rows out of the lists on a worker, then frees the view.
+    void Compact(TLatestOnly::TToken token);
     void Search(const QString& text);
     QString FooterText() const;
 
@@ -77,7 +80,8 @@ private:
     std::optional<TImportContacts> m_importTally;
     bool m_loading = false;
     bool m_loaded = false;
-    bool m_working = false; // the repeat check of an add
+    bool m_working = false;    // the repeat check of an add
+    bool m_compacting = false; // the lists after a removal
     // The latest load or repeat check; a clear makes the one under way stale.
     TLatestOnly m_latest;
     TChangeMark m_exceptionsChanged{TAccount::TData::Exceptions, this};

@@ -1357,12 +1357,47 @@ private Q_SLOTS:
         QVERIFY(boxes.texts.isEmpty());
         QCOMPARE(view.lstExceptions.Count(), before + 2);
 
+        // Removal: the first number sent (the one nearest the end) is refused and
+        // stays, unchecked, with the reason told; the other goes.
         auto* model = view.findChild<TCheckGrid*>("vstExceptions")->gridModel();
-        model->setChecked(Row(view.lstExceptions.Phone, "17077098405"), true);
-        model->setChecked(Row(view.lstExceptions.Phone, "17077098406"), true);
+        const int first = Row(view.lstExceptions.Phone, "17077098405");
+        const int second = Row(view.lstExceptions.Phone, "17077098406");
+        model->setChecked({first, second}, true);
+        const QString kept = view.lstExceptions.Phone.at(std::max(first, second));
+        const QString gone = view.lstExceptions.Phone.at(std::min(first, second));
+        m_server.InjectFault("delPhoneFromExceptions", refused);
         view.findChild<QPushButton*>("btnRemove")->click();
         QTRY_VERIFY(!view.busy());
+        QCOMPARE(view.lstExceptions.Count(), before + 1);
+        QCOMPARE(Row(view.lstExceptions.Phone, gone), -1);
+        const int left = Row(view.lstExceptions.Phone, kept);
+        QVERIFY(left >= 0);
+        QVERIFY(!model->isChecked(left));
+        QCOMPARE(model->rowCount(), int(before + 1));
+        QCOMPARE(Status(&view), FormatListError(231, "Injected error"));
+        QVERIFY(view.findChild<QLabel*>("lblFooter")
+                    ->text()
+                    .startsWith(QString("Total %1").arg(before + 1)));
+
+        // Cleared while the first removal is on its way (the account changed):
+        // the rest is not sent and the answer finds no rows to take.
+        const int other = Row(view.lstExceptions.Phone, "380991234599");
+        model->setChecked({left, other}, true);
+        const QString sent = view.lstExceptions.Phone.at(std::max(left, other));
+        const QString notSent = view.lstExceptions.Phone.at(std::min(left, other));
+        TFault slow;
+        slow.kind = TFaultKind::Delay;
+        slow.delayMs = 300;
+        m_server.InjectFault("delPhoneFromExceptions", slow);
+        view.findChild<QPushButton*>("btnRemove")->click();
+        view.ClearList(true);
+        QTRY_VERIFY(!view.busy());
+        QCOMPARE(view.lstExceptions.Count(), 0);
+        view.Load(false);
+        QTRY_VERIFY(!view.busy());
         QCOMPARE(view.lstExceptions.Count(), before);
+        QCOMPARE(Row(view.lstExceptions.Phone, sent), -1);
+        QVERIFY(Row(view.lstExceptions.Phone, notSent) >= 0);
     }
 
     // Two local books, one named like an online book: both uploaded under
