@@ -45,9 +45,11 @@ public:
             reader.setAutoDetectImageFormat(false);
             read = QPixmap::fromImage(reader.read());
         }
-        QPixmap shown = read.size() == size || read.isNull()
+        // Scaled down only, as the largest picture is the sharpest there is.
+        const QSize target = size.boundedTo(read.size());
+        QPixmap shown = read.size() == target || read.isNull()
                             ? read
-                            : read.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+                            : read.scaled(target, Qt::KeepAspectRatio, Qt::SmoothTransformation);
         if (mode != QIcon::Normal) {
             const QStyleOption option;
             shown = QApplication::style()->generatedIconPixmap(mode, shown, &option);

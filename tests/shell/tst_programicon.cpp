@@ -20,6 +20,8 @@ private Q_SLOTS:
         }
         // Between two sizes: the next larger one, scaled down.
         QCOMPARE(icon.pixmap(QSize(20, 20)).size(), QSize(20, 20));
+        // Past the largest: that one, never scaled up.
+        QCOMPARE(icon.pixmap(QSize(512, 512)).size(), QSize(256, 256));
         QFile maps(QStringLiteral("/proc/self/maps"));
         QVERIFY(maps.open(QIODevice::ReadOnly));
         QVERIFY(!maps.readAll().contains("/imageformats/"));
