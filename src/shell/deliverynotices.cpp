@@ -18,10 +18,7 @@ TDeliveryNotices::TDeliveryNotices(QSystemTrayIcon* tray, TStatus status, QObjec
             Fetch(campaignId, reply);
         },
         this);
-    m_notice = new TDesktopNotice(this);
     connect(m_watch, &TDeliveryWatch::deliveryDone, this, &TDeliveryNotices::Done);
-    connect(m_notice, &TDesktopNotice::activated, this, &TDeliveryNotices::openCampaign);
-    connect(m_notice, &TDesktopNotice::unavailable, this, &TDeliveryNotices::ShowElsewhere);
     if (m_tray)
         connect(m_tray, &QSystemTrayIcon::messageClicked, this, [this] {
             if (!m_trayCampaign.isEmpty())
@@ -63,6 +60,13 @@ void TDeliveryNotices::Done(const QString& campaignId, const QString& name, qsiz
     const QString body =
         FormatLangText(LangText("messages", "DeliveryDoneBody", "%d delivered, %d not delivered"),
                        {QString::number(delivered), QString::number(failed)});
+    if (!m_notice) {
+        // The session bus is joined with the first notice: a window that sends
+        // nothing keeps no bus thread and no bus library pages.
+        m_notice = new TDesktopNotice(this);
+        connect(m_notice, &TDesktopNotice::activated, this, &TDeliveryNotices::openCampaign);
+        connect(m_notice, &TDesktopNotice::unavailable, this, &TDeliveryNotices::ShowElsewhere);
+    }
     m_notice->Show(title, body, campaignId);
 }
 

@@ -45,7 +45,7 @@ private:
     QSystemTrayIcon* m_tray;
     TStatus m_status;
     TDeliveryWatch* m_watch;
-    TDesktopNotice* m_notice;
+    TDesktopNotice* m_notice = nullptr;         // made with the first notice
     QHash<QString, TServiceSession> m_sessions; // of the campaigns followed
     QString m_trayCampaign;                     // of the tray's last message
 };

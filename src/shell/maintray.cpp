@@ -4,17 +4,90 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFile>
 #include <QIcon>
+#include <QIconEngine>
+#include <QImageReader>
 #include <QMenu>
+#include <QPainter>
 #include <QStyle>
+#include <QStyleOption>
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
+#include <iterator>
+#include <map>
+
+namespace {
+
+constexpr int kIconSides[] = {16, 22, 24, 32, 48, 64, 128, 256};
+
+QString IconFile(int side) {
+    return QStringLiteral(":/icons/velura-sms-%1.png").arg(side);
+}
+
+// Each size is read when first drawn, and read as PNG outright: a reader left
+// to find the format asks every image plugin and so loads them all.
+class TProgramIconEngine : public QIconEngine {
+public:
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State) override {
+        int side = kIconSides[std::size(kIconSides) - 1];
+        for (const int candidate : kIconSides) {
+            if (candidate >= std::max(size.width(), size.height())) {
+                side = candidate;
+                break;
+            }
+        }
+        QPixmap& read = m_read[side];
+        if (read.isNull()) {
+            QImageReader reader(IconFile(side), "png");
+            reader.setAutoDetectImageFormat(false);
+            read = QPixmap::fromImage(reader.read());
+        }
+        // Scaled down only, as the largest picture is the sharpest there is.
+        const QSize target = size.boundedTo(read.size());
+        QPixmap shown = read.size() == target || read.isNull()
+                            ? read
+                            : read.scaled(target, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        if (mode != QIcon::Normal) {
+            const QStyleOption option;
+            shown = QApplication::style()->generatedIconPixmap(mode, shown, &option);
+        }
+        return shown;
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override {
+        const int side =
+            std::min({size.width(), size.height(), kIconSides[std::size(kIconSides) - 1]});
+        return {side, side};
+    }
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode,
+               QIcon::State state) override {
+        const qreal ratio = painter->device()->devicePixelRatio();
+        QPixmap shown = pixmap(rect.size() * ratio, mode, state);
+        shown.setDevicePixelRatio(ratio);
+        painter->drawPixmap(rect, shown);
+    }
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override {
+        QList<QSize> sizes;
+        for (const int side : kIconSides)
+            sizes.append(QSize(side, side));
+        return sizes;
+    }
+    QIconEngine* clone() const override { return new TProgramIconEngine(*this); }
+
+private:
+    std::map<int, QPixmap> m_read; // by side
+};
+
+} // namespace
+
 QIcon ProgramIcon() {
-    QIcon icon;
-    for (const int size : {16, 22, 24, 32, 48, 64, 128, 256})
-        icon.addFile(QStringLiteral(":/icons/velura-sms-%1.png").arg(size), QSize(size, size));
-    return icon;
+    for (const int side : kIconSides) {
+        if (!QFile::exists(IconFile(side)))
+            return {};
+    }
+    return QIcon(new TProgramIconEngine);
 }
 
 TMainTray::TMainTray(QWidget* window, const std::function<void()>& showAbout)

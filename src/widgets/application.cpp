@@ -1,5 +1,6 @@
 #include "widgets/application.h"
 
+#include "core/handback.h"
 #include "core/instanceguard.h"
 #include "core/paths.h"
 #include "core/settings.h"
@@ -108,6 +109,8 @@ int RunApplication(int argc, char* argv[], const TMainWindowFactory& createMainW
     QNetworkProxyFactory::setUseSystemConfiguration(true);
     // Idle pool threads go soon: a window left open keeps none waiting.
     QThreadPool::globalInstance()->setExpiryTimeout(kPoolThreadIdleMs);
+    LongJobPool()->setExpiryTimeout(kPoolThreadIdleMs);
+    AnswerPool()->setExpiryTimeout(kPoolThreadIdleMs);
     SetLangDuplicateReporter(ShowDuplicate);
     SetLangRefusedReporter(ShowLanguageRefused);
     // Later starts are answered from here on, also while a first-run dialog

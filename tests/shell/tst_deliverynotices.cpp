@@ -1,6 +1,7 @@
 // Word when delivery is done, end to end: the Pro and Lite windows send to the
 // sandbox, its clock is moved past delivery, and the desktop notice comes
 // through a notification service on a private bus.
+#include "core/desktopnotice.h"
 #include "core/endpoints.h"
 #include "core/settings.h"
 #include "core/veluralng.h"
@@ -169,6 +170,8 @@ private Q_SLOTS:
         ProSend(window, "380671110401\n380671110402\n380501110403");
         QTest::qWait(300);
         QVERIFY(m_fake.shown.isEmpty()); // still on its way
+        // The bus is joined for the first notice, not with the window.
+        QVERIFY(!Notices(&window)->findChild<TDesktopNotice*>());
         QVERIFY(m_server.AdvanceClock(120));
         QTRY_COMPARE_WITH_TIMEOUT(m_fake.shown.size(), 1, 10000);
         const QStringList notice = m_fake.shown.first().split(u'|');
