@@ -16,6 +16,8 @@
 // With --rewrite ROWS NATIONAL (defaults 1,000,000 and 10,000): a local book of
 // ROWS phones, NATIONAL of them written the national way, rewritten in
 // international form with one click; no sandbox.
+// With --book online or --book local (before the sizes): that book's steps
+// alone, no exceptions.
 #include "addressbooks/bookstore.h"
 #include "addressbooks/views/exceptionsview.h"
 #include "addressbooks/views/phonelistview.h"
@@ -318,6 +320,9 @@ void PhoneListSteps(TfrmPhoneList& view, const QString& id, const QString& name,
 
 } // namespace
 
+// Which steps run: every one, or one book's alone ("online" or "local").
+QString g_onlyBook;
+
 int RunAt(qint64 count, const QTemporaryDir& home);
 int RunRewrite(qint64 rows, qint64 national);
 
@@ -336,8 +341,12 @@ int main(int argc, char* argv[]) {
         return RunRewrite(argc > 2 ? QByteArray(argv[2]).toLongLong() : 1000000,
                           argc > 3 ? QByteArray(argv[3]).toLongLong() : 10000);
     QList<qint64> counts;
-    for (int i = 1; i < argc; ++i)
-        counts.append(QByteArray(argv[i]).toLongLong());
+    for (int i = 1; i < argc; ++i) {
+        if (QByteArray(argv[i]) == "--book" && i + 1 < argc)
+            g_onlyBook = QString::fromLatin1(argv[++i]);
+        else
+            counts.append(QByteArray(argv[i]).toLongLong());
+    }
     if (counts.isEmpty())
         counts = {1000000, 2000000};
     QList<QList<QPair<QString, TFigure>>> sizes;
@@ -397,7 +406,13 @@ int RunAt(qint64 count, const QTemporaryDir& home) {
     view.show();
     // The account's keys are fetched once per run: not part of the figures.
     Open(view, small, QStringLiteral("Small"));
-    PhoneListSteps(view, big, QStringLiteral("Big"), count, small);
+    if (g_onlyBook.isEmpty() || g_onlyBook == QStringLiteral("online"))
+        PhoneListSteps(view, big, QStringLiteral("Big"), count, small);
+    if (g_onlyBook == QStringLiteral("online")) {
+        sandbox.terminate();
+        sandbox.waitForFinished();
+        return 0;
+    }
 
     EnsureBookFolder(options.demoLogin);
     QStringList lines = Phones("3806", count);
@@ -407,6 +422,11 @@ int RunAt(qint64 count, const QTemporaryDir& home) {
     lines.clear();
     PhoneListSteps(view, QStringLiteral("0"), QStringLiteral("Local"), count, small);
     view.hide();
+    if (!g_onlyBook.isEmpty()) {
+        sandbox.terminate();
+        sandbox.waitForFinished();
+        return 0;
+    }
 
     TfrmExceptions exceptions;
     exceptions.m_strLogin = options.demoLogin;

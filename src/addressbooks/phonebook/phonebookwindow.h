@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 class QAction;
 class QComboBox;
@@ -117,6 +118,11 @@ private:
     // Editing stays off for a book that did not load.
     void UpdateEditing();
     void CellEdited(TCheckGridEdit& edit);
+    // A phone typed into the grid: checked against every row on a worker,
+    // then taken into the grid or refused with a message.
+    void CheckEditedPhone(int record, const QString& phone);
+    void PhoneChecked(int record, const QString& phone, bool repeat);
+    void TakePhone(const std::pair<int, QString>& edit);
     void EditClosed(int record, int column);
     void SendRowEdit(int record);
     QString RowVariables(int record) const;
@@ -170,6 +176,12 @@ private:
     bool m_keepError = false; // a refused change's error, over the reload it asks for
     QString m_addedPhone;     // the new row's phone while the service adds it
     TLatestOnly m_numberHintsRead;
+    TLatestOnly m_phoneCheck;
+    int m_checkedRecord = -1; // the row whose phone is being checked
+    // The hints' worker shares the phones until it copied them; a checked
+    // phone waits for that here.
+    bool m_hintsHold = false;
+    std::optional<std::pair<int, QString>> m_pendingPhone;
     QList<TPhoneRewrite> m_national; // as last read
     // The result of an import into an online book, told once the book is reloaded.
     QString m_importNotice;

@@ -120,7 +120,7 @@ TfrmPhoneList::TfrmPhoneList(QWidget* parent) : TEmbeddedView(parent) {
 TfrmPhoneList::~TfrmPhoneList() = default;
 
 bool TfrmPhoneList::busy() const {
-    return m_loading || m_source->changing() || pnlBulk->running() || m_compacting;
+    return m_loading || m_source->changing() || pnlBulk->running() || m_compacting || m_hintsHold;
 }
 
 void TfrmPhoneList::ShowBook(const QString& id, const QString& name) {
@@ -238,13 +238,15 @@ void TfrmPhoneList::ShowLoaded(const TLoadedList& list) {
     m_rows->replace(*list.rows);
     m_unreadable = list.unreadable;
     pnlError->ShowCode(list.code, list.text);
-    SetBusy(false);
+    // Before the busy state ends: the hints' read keeps it a moment.
+    UpdateNumberHints();
+    if (!busy())
+        SetBusy(false);
     // A failed reload keeps its error: the count would not be the growth.
     if (m_iCountBeforeAdded >= 0 && pnlError->code() == 0)
         ShowAdded(lstPhones.Count() - m_iCountBeforeAdded);
     m_iCountBeforeAdded = -1;
     m_importTally.reset();
-    UpdateNumberHints();
     Q_EMIT loaded();
 }
 
@@ -279,12 +281,12 @@ void TfrmPhoneList::ChangeDone() {
 
 void TfrmPhoneList::ChangeOver() {
     Account().Changed(TAccount::TData::Books);
-    if (!busy())
-        SetBusy(false);
     if (m_loadDue)
         Load(*std::exchange(m_loadDue, std::nullopt));
     else
         UpdateNumberHints();
+    if (!busy())
+        SetBusy(false);
 }
 
 void TfrmPhoneList::ShowOutcome(const TBookChange& change) {

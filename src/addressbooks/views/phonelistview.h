@@ -159,6 +159,7 @@ private:
     // The compaction after an online removal (see HideRemoved).
     TLatestOnly m_compaction;
     bool m_compacting = false;
+    bool m_hintsHold = false; // the hints' worker shares the phones until it copied them
     QStringList m_slPhonesForAdd;
     TLatestOnly m_numberHintsRead;
     QList<TPhoneRewrite> m_national; // as last read

@@ -167,20 +167,15 @@ template <class Lines> QString Impossible(const TNumberHints& hints, const Lines
                  count)});
 }
 
-} // namespace
-
-TNumberHints ReadNumberHints(const QStringList& lines, const TNumberHintsFor& hintsFor) {
-    return Read(lines, hintsFor);
-}
-
-TBookNumberHints ReadBookNumberHints(const QStringList& phones, const TNumberHintsFor& hintsFor) {
+template <class Lines>
+TBookNumberHints ReadBook(const Lines& phones, const TNumberHintsFor& hintsFor) {
     TBookNumberHints read;
-    const TNumberHints hints = ReadNumberHints(phones, hintsFor);
+    const TNumberHints hints = Read(phones, hintsFor);
     if (hints.convertible.isEmpty())
         return read;
     QSet<QStringView> known;
     known.reserve(phones.size());
-    for (const QString& phone : phones)
+    for (const auto& phone : phones)
         known.insert(QStringView(phone).trimmed());
     TNumberHints offered;
     for (qsizetype k = 0; k < hints.convertible.size(); ++k) {
@@ -188,13 +183,43 @@ TBookNumberHints ReadBookNumberHints(const QStringList& phones, const TNumberHin
         const QString& international = hints.international.at(k);
         if (known.contains(international) || known.contains(QStringView(international).mid(1)))
             continue;
-        read.rewrites.append({row, phones.at(row), international});
+        read.rewrites.append({row, LineAt(phones, row), international});
         offered.convertible.append(row);
         offered.international.append(international);
     }
     read.national = National(offered, phones);
     read.writeInternational = WriteInternational(offered);
     return read;
+}
+
+} // namespace
+
+TNumberHints ReadNumberHints(const QStringList& lines, const TNumberHintsFor& hintsFor) {
+    return Read(lines, hintsFor);
+}
+
+TBookNumberHints ReadBookNumberHints(const QStringList& phones, const TNumberHintsFor& hintsFor) {
+    return ReadBook(phones, hintsFor);
+}
+
+TPhoneCopy::TPhoneCopy(const QStringList& phones) {
+    qsizetype size = 0;
+    for (const QString& phone : phones)
+        size += phone.size();
+    // Reserved whole first: the views point into the buffer.
+    m_buffer.reserve(size);
+    for (const QString& phone : phones)
+        m_buffer += phone;
+    m_phones.reserve(phones.size());
+    const QChar* at = m_buffer.constData();
+    for (const QString& phone : phones) {
+        m_phones.append(QStringView(at, phone.size()));
+        at += phone.size();
+    }
+}
+
+TBookNumberHints ReadBookNumberHints(const TPhoneCopy& phones, const TNumberHintsFor& hintsFor) {
+    return ReadBook(phones.phones(), hintsFor);
 }
 
 QString WithInternationalForms(const QString& text, const TNumberHints& hints) {

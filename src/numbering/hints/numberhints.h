@@ -92,6 +92,43 @@ struct TBookNumberHints {
 };
 TBookNumberHints ReadBookNumberHints(const QStringList& phones, const TNumberHintsFor& hintsFor);
 
+// A list's phones copied into one buffer: the copy a worker reads for
+// seconds while the view's own list is let go of. Any thread.
+class TPhoneCopy {
+public:
+    explicit TPhoneCopy(const QStringList& phones);
+    const QList<QStringView>& phones() const { return m_phones; }
+
+private:
+    QString m_buffer;
+    QList<QStringView> m_phones;
+};
+TBookNumberHints ReadBookNumberHints(const TPhoneCopy& phones, const TNumberHintsFor& hintsFor);
+
+// ReadBookNumberHints of a view's own phones on the long-job pool. The worker
+// copies them first and lets go of phones, then `released` runs on the UI
+// thread: until then the view writes none of them, as a write to a list still
+// shared with the worker would copy all of it on the UI thread. done gets the
+// hints of the latest request on the UI thread while owner lives. UI thread.
+template <class Released, class Done>
+void ReadBookNumberHintsLater(QObject* owner, TLatestOnly& latest, QStringList phones,
+                              TNumberHintsFor hintsFor, Released released, Done done) {
+    const TLatestOnly::TToken token = latest.Next();
+    TLatestOnly* const holder = &latest;
+    QPointer<QObject> alive(owner);
+    StartLongJob([alive, holder, token, phones = std::move(phones), hintsFor = std::move(hintsFor),
+                  released = std::move(released), done = std::move(done)]() mutable {
+        const TPhoneCopy copy(phones);
+        phones = QStringList();
+        HandBack(alive, std::move(released));
+        TBookNumberHints read = ReadBookNumberHints(copy, hintsFor);
+        HandBack(alive, [holder, token, read = std::move(read), done = std::move(done)]() mutable {
+            if (holder->IsLatest(token))
+                done(std::move(read));
+        });
+    });
+}
+
 // The text the hints were read from by ReadTextHints, with each convertible
 // line in its international form.
 QString WithInternationalForms(const QString& text, const TNumberHints& hints);
