@@ -445,10 +445,8 @@ void TfrmPhoneList::CellEdited(TCheckGridEdit& edit) {
     const QString text = edit.column == 0 ? edit.text.trimmed() : edit.text;
     const bool fresh = lstPhones.Phones.at(record).trimmed().isEmpty();
     if (edit.column == 0) {
-        const qsizetype same = lstPhones.Phones.indexOf(text);
-        const bool duplicate =
-            same >= 0 && (same != record || lstPhones.Phones.indexOf(text, same + 1) >= 0);
-        if (duplicate && lstPhones.Phones.at(record) != text) {
+        if (FindRepeatPhone(lstPhones.Phones, text, record) >= 0 &&
+            lstPhones.Phones.at(record) != text) {
             edit.accepted = false;
             QMessageBox::information(this, GetWinTitle(),
                                      L("PhoneBook", "IsDublicate",
