@@ -122,7 +122,7 @@ private Q_SLOTS:
         const TNumberHintsFor hintsFor{true, "UA", {}};
         QStringList phones{" 067 123 45 67", "380501112233", "050 111 22 33", "093 111 22 33"};
         QObject owner;
-        TLatestOnly latest;
+        TBookHintReads reads;
         int released = 0;
         bool letGo = true;
         QList<TBookNumberHints> done;
@@ -131,8 +131,8 @@ private Q_SLOTS:
             letGo = letGo && phones.isDetached();
         };
         const auto take = [&](TBookNumberHints read) { done.append(std::move(read)); };
-        ReadBookNumberHintsLater(&owner, latest, phones, hintsFor, release, take);
-        ReadBookNumberHintsLater(&owner, latest, phones, hintsFor, release, take);
+        reads.Start(&owner, phones, hintsFor, release, take);
+        reads.Start(&owner, phones, hintsFor, release, take);
         QTRY_COMPARE(released, 2);
         QTRY_COMPARE(done.size(), 1);
         LongJobPool()->waitForDone();

@@ -175,7 +175,7 @@ private:
     enum class TReload { Always, Taken, Never } m_reload = TReload::Taken;
     bool m_keepError = false; // a refused change's error, over the reload it asks for
     QString m_addedPhone;     // the new row's phone while the service adds it
-    TLatestOnly m_numberHintsRead;
+    TBookHintReads m_numberHintsRead;
     TLatestOnly m_phoneCheck;
     int m_checkedRecord = -1; // the row whose phone is being checked
     // The hints' worker shares the phones until it copied them; a checked

@@ -18,8 +18,8 @@ void TfPhoneBook::UpdateNumberHints() {
         return;
     }
     m_hintsHold = true;
-    ReadBookNumberHintsLater(
-        this, m_numberHintsRead, m_cols[0], hintsFor,
+    m_numberHintsRead.Start(
+        this, m_cols[0], hintsFor,
         [this] {
             m_hintsHold = false;
             // A phone checked meanwhile goes into the rows now.

@@ -19,8 +19,8 @@ void TfrmPhoneList::UpdateNumberHints() {
     // would copy every one on the UI thread.
     m_hintsHold = true;
     SetBusy(true);
-    ReadBookNumberHintsLater(
-        this, m_numberHintsRead, lstPhones.Phones, hintsFor,
+    m_numberHintsRead.Start(
+        this, lstPhones.Phones, hintsFor,
         [this] {
             m_hintsHold = false;
             if (!busy())

@@ -161,7 +161,7 @@ private:
     bool m_compacting = false;
     bool m_hintsHold = false; // the hints' worker shares the phones until it copied them
     QStringList m_slPhonesForAdd;
-    TLatestOnly m_numberHintsRead;
+    TBookHintReads m_numberHintsRead;
     QList<TPhoneRewrite> m_national; // as last read
     QString m_sReasonForAdd;
 

@@ -68,7 +68,9 @@ namespace {
 // One pass over lines (QString or QStringView): the module is loaded with the
 // first number, so a list of none, such as an empty memo at start, maps none
 // of the plans' libraries.
-template <class Lines> TNumberHints Read(const Lines& lines, const TNumberHintsFor& hintsFor) {
+template <class Lines, class Stop = bool (*)()>
+TNumberHints Read(
+    const Lines& lines, const TNumberHintsFor& hintsFor, Stop stop = [] { return false; }) {
     TNumberHints hints;
     if (!hintsFor.on)
         return hints;
@@ -89,6 +91,9 @@ template <class Lines> TNumberHints Read(const Lines& lines, const TNumberHintsF
     // A list for the wrong country may be impossible throughout.
     QHash<QString, QString> reasons;
     for (qsizetype i = 0; i < lines.size(); ++i) {
+        // A read overtaken by a newer one stops: its hints are not shown.
+        if (i % 4096 == 0 && stop())
+            return hints;
         const QStringView line = QStringView(lines.at(i)).trimmed();
         if (line.isEmpty() || !HasDigit(line))
             continue;
@@ -167,16 +172,17 @@ template <class Lines> QString Impossible(const TNumberHints& hints, const Lines
                  count)});
 }
 
-template <class Lines>
-TBookNumberHints ReadBook(const Lines& phones, const TNumberHintsFor& hintsFor) {
+template <class Lines, class Stop = bool (*)()>
+TBookNumberHints ReadBook(
+    const Lines& phones, const TNumberHintsFor& hintsFor, Stop stop = [] { return false; }) {
     TBookNumberHints read;
-    const TNumberHints hints = Read(phones, hintsFor);
+    const TNumberHints hints = Read(phones, hintsFor, stop);
     if (hints.convertible.isEmpty())
         return read;
     QSet<QStringView> known;
     known.reserve(phones.size());
-    for (const auto& phone : phones)
-        known.insert(QStringView(phone).trimmed());
+    for (qsizetype i = 0; i < phones.size(); ++i)
+        known.insert(QStringView(phones.at(i)).trimmed());
     TNumberHints offered;
     for (qsizetype k = 0; k < hints.convertible.size(); ++k) {
         const qsizetype row = hints.convertible.at(k);
@@ -206,20 +212,19 @@ TPhoneCopy::TPhoneCopy(const QStringList& phones) {
     qsizetype size = 0;
     for (const QString& phone : phones)
         size += phone.size();
-    // Reserved whole first: the views point into the buffer.
     m_buffer.reserve(size);
-    for (const QString& phone : phones)
-        m_buffer += phone;
-    m_phones.reserve(phones.size());
-    const QChar* at = m_buffer.constData();
+    m_ends.reserve(size_t(phones.size()));
     for (const QString& phone : phones) {
-        m_phones.append(QStringView(at, phone.size()));
-        at += phone.size();
+        m_buffer += phone;
+        m_ends.push_back(m_buffer.size());
     }
 }
 
-TBookNumberHints ReadBookNumberHints(const TPhoneCopy& phones, const TNumberHintsFor& hintsFor) {
-    return ReadBook(phones.phones(), hintsFor);
+TBookNumberHints TBookHintReads::Read(const TPhoneCopy& phones, const TNumberHintsFor& hintsFor,
+                                      const std::shared_ptr<const std::atomic<quint64>>& latest,
+                                      quint64 token) {
+    return ReadBook(phones, hintsFor,
+                    [&] { return latest->load(std::memory_order_relaxed) != token; });
 }
 
 QString WithInternationalForms(const QString& text, const TNumberHints& hints) {
