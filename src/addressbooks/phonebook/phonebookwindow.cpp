@@ -491,7 +491,7 @@ void TfPhoneBook::PhoneChecked(int record, const QString& phone, bool repeat) {
     }
     // The hints' worker still shares the phones: they are written once it
     // let them go, not copied here.
-    if (m_hintsHold) {
+    if (m_hintsHolds > 0) {
         m_pendingPhone = std::make_pair(record, phone);
         return;
     }

@@ -178,9 +178,9 @@ private:
     TBookHintReads m_numberHintsRead;
     TLatestOnly m_phoneCheck;
     int m_checkedRecord = -1; // the row whose phone is being checked
-    // The hints' worker shares the phones until it copied them; a checked
-    // phone waits for that here.
-    bool m_hintsHold = false;
+    // Hint reads that share the phones until they copied them; a checked
+    // phone waits for them here.
+    int m_hintsHolds = 0;
     std::optional<std::pair<int, QString>> m_pendingPhone;
     QList<TPhoneRewrite> m_national; // as last read
     // The result of an import into an online book, told once the book is reloaded.

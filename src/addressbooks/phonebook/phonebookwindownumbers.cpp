@@ -17,13 +17,13 @@ void TfPhoneBook::UpdateNumberHints() {
         m_numberHintsRead.Drop();
         return;
     }
-    m_hintsHold = true;
+    ++m_hintsHolds;
     m_numberHintsRead.Start(
         this, m_cols[0], hintsFor,
         [this] {
-            m_hintsHold = false;
+            --m_hintsHolds;
             // A phone checked meanwhile goes into the rows now.
-            if (m_pendingPhone)
+            if (m_hintsHolds == 0 && m_pendingPhone)
                 TakePhone(*std::exchange(m_pendingPhone, std::nullopt));
         },
         [this](TBookNumberHints read) {

@@ -17,12 +17,12 @@ void TfrmPhoneList::UpdateNumberHints() {
     }
     // Busy until the worker copied the phones: a write to them meanwhile
     // would copy every one on the UI thread.
-    m_hintsHold = true;
+    ++m_hintsHolds;
     SetBusy(true);
     m_numberHintsRead.Start(
         this, lstPhones.Phones, hintsFor,
         [this] {
-            m_hintsHold = false;
+            --m_hintsHolds;
             if (!busy())
                 SetBusy(false);
         },

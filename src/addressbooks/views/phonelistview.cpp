@@ -120,7 +120,8 @@ TfrmPhoneList::TfrmPhoneList(QWidget* parent) : TEmbeddedView(parent) {
 TfrmPhoneList::~TfrmPhoneList() = default;
 
 bool TfrmPhoneList::busy() const {
-    return m_loading || m_source->changing() || pnlBulk->running() || m_compacting || m_hintsHold;
+    return m_loading || m_source->changing() || pnlBulk->running() || m_compacting ||
+           m_hintsHolds > 0;
 }
 
 void TfrmPhoneList::ShowBook(const QString& id, const QString& name) {

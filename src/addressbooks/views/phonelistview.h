@@ -159,7 +159,7 @@ private:
     // The compaction after an online removal (see HideRemoved).
     TLatestOnly m_compaction;
     bool m_compacting = false;
-    bool m_hintsHold = false; // the hints' worker shares the phones until it copied them
+    int m_hintsHolds = 0; // hint reads that share the phones until they copied them
     QStringList m_slPhonesForAdd;
     TBookHintReads m_numberHintsRead;
     QList<TPhoneRewrite> m_national; // as last read
