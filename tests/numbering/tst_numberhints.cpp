@@ -124,11 +124,12 @@ private Q_SLOTS:
         QObject owner;
         TBookHintReads reads;
         int released = 0;
-        bool letGo = true;
+        bool letGo = false;
         QList<TBookNumberHints> done;
+        // Each read lets go before its release: after the last one, none holds them.
         const auto release = [&] {
-            ++released;
-            letGo = letGo && phones.isDetached();
+            if (++released == 2)
+                letGo = phones.isDetached();
         };
         const auto take = [&](TBookNumberHints read) { done.append(std::move(read)); };
         reads.Start(&owner, phones, hintsFor, release, take);
