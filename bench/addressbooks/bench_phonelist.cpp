@@ -17,6 +17,8 @@
 // With --rewrite ROWS NATIONAL (defaults 1,000,000 and 10,000): a local book of
 // ROWS phones, NATIONAL of them written the national way, rewritten in
 // international form with one click; no sandbox.
+// With --book online or --book local (before the sizes): that book's steps
+// alone, no exceptions.
 #include "addressbooks/bookstore.h"
 #include "addressbooks/views/exceptionsview.h"
 #include "addressbooks/views/phonelistview.h"
@@ -319,8 +321,9 @@ void PhoneListSteps(TfrmPhoneList& view, const QString& id, const QString& name,
 
 } // namespace
 
-// The exceptions view's steps alone, no book's.
-bool g_exceptionsOnly = false;
+// Which steps run: every one, one book's alone ("online" or "local"), or the
+// exceptions view's alone ("exceptions").
+QString g_only;
 
 int RunAt(qint64 count, const QTemporaryDir& home);
 int RunRewrite(qint64 rows, qint64 national);
@@ -342,7 +345,9 @@ int main(int argc, char* argv[]) {
     QList<qint64> counts;
     for (int i = 1; i < argc; ++i) {
         if (QByteArray(argv[i]) == "--exceptions")
-            g_exceptionsOnly = true;
+            g_only = QStringLiteral("exceptions");
+        else if (QByteArray(argv[i]) == "--book" && i + 1 < argc)
+            g_only = QString::fromLatin1(argv[++i]);
         else
             counts.append(QByteArray(argv[i]).toLongLong());
     }
@@ -405,8 +410,13 @@ int RunAt(qint64 count, const QTemporaryDir& home) {
     view.show();
     // The account's keys are fetched once per run: not part of the figures.
     Open(view, small, QStringLiteral("Small"));
-    if (!g_exceptionsOnly)
+    if (g_only.isEmpty() || g_only == QStringLiteral("online"))
         PhoneListSteps(view, big, QStringLiteral("Big"), count, small);
+    if (g_only == QStringLiteral("online")) {
+        sandbox.terminate();
+        sandbox.waitForFinished();
+        return 0;
+    }
 
     EnsureBookFolder(options.demoLogin);
     QStringList lines = Phones("3806", count);
@@ -414,9 +424,14 @@ int RunAt(qint64 count, const QTemporaryDir& home) {
         line += QStringLiteral(";Name;");
     WriteBookLines(BookFilePath(options.demoLogin, QStringLiteral("Local")), lines);
     lines.clear();
-    if (!g_exceptionsOnly)
+    if (g_only.isEmpty() || g_only == QStringLiteral("local"))
         PhoneListSteps(view, QStringLiteral("0"), QStringLiteral("Local"), count, small);
     view.hide();
+    if (g_only == QStringLiteral("local")) {
+        sandbox.terminate();
+        sandbox.waitForFinished();
+        return 0;
+    }
 
     TfrmExceptions exceptions;
     exceptions.m_strLogin = options.demoLogin;

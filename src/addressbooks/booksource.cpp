@@ -9,7 +9,6 @@
 #include "service/actions/api3_getphonefromaddressbook.h"
 
 #include <QDir>
-#include <QThreadPool>
 
 #include <memory>
 #include <utility>
@@ -22,13 +21,13 @@ constexpr int kNoPhonesCode = 224;
 
 const QString kZero = QStringLiteral("0");
 
-// Frees a change on a pool thread: after the view swapped its rows in, it
+// Frees a change on a long-job thread: after the view swapped its rows in, it
 // holds the rows swapped out, a million of which take a paint's time to free.
 void FreeOnWorker(TBookChange change) {
     if (!change.rows && !change.extra)
         return;
     auto old = std::make_shared<TBookChange>(std::move(change));
-    QThreadPool::globalInstance()->start([old = std::move(old)] {});
+    StartLongJob([old = std::move(old)] {});
 }
 
 int Steps(qsizetype count) {
@@ -77,7 +76,7 @@ QString TBookSource::localPath() const {
 void TBookSource::Load() {
     if (!online()) {
         // Read off the UI thread: a book may hold a million lines.
-        RunLatestOnPool(
+        RunLatestLongJob(
             this, m_latest, [path = localPath()] { return DecodeLocalBook(path); },
             [this](TLoadedList list) { Decoded(std::move(list)); });
         return;
@@ -124,13 +123,13 @@ void TBookSource::End() {
 }
 
 template <class Work, class Done> void TBookSource::OnWorker(Work work, Done done) {
-    RunOnPool(this, std::move(work),
-              [this, token = m_change, done = std::move(done)](auto result) mutable {
-                  if (m_changes.IsLatest(token))
-                      done(result);
-                  FreeOnWorker(std::move(result));
-                  End();
-              });
+    RunLongJob(this, std::move(work),
+               [this, token = m_change, done = std::move(done)](auto result) mutable {
+                   if (m_changes.IsLatest(token))
+                       done(result);
+                   FreeOnWorker(std::move(result));
+                   End();
+               });
 }
 
 void TBookSource::WriteFailed(TBookChange& change, const QString& path) {
@@ -175,7 +174,7 @@ void TBookSource::Add(QStringList phones, QStringList names, bool values, const 
         QStringList names;
         TBookChange change;
     };
-    RunOnPool(
+    RunLongJob(
         this,
         [phones = std::move(phones), names = std::move(names), rows = rows, extra = extra, values,
          path]() mutable {
@@ -383,7 +382,7 @@ void TBookSource::Remove(std::vector<int> records, const TPhoneList& rows,
         QStringList ids;
         std::vector<int> records;
     };
-    RunOnPool(
+    RunLongJob(
         this,
         [ids = rows.IDs, records = std::move(records)] {
             auto sending = std::make_shared<TSending>();

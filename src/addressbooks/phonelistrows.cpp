@@ -8,6 +8,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 namespace {
@@ -125,6 +126,25 @@ void SetRow(TPhoneList& rows, TBookColumns& extra, int record, const QString& ph
     rows.Names[record] = fields.value(0);
     for (size_t c = 0; c < extra.size(); ++c)
         extra[c][record] = fields.value(qsizetype(c) + 1);
+}
+
+qsizetype FindRepeatPhone(const QStringList& phones, QStringView phone, qsizetype except,
+                          Qt::CaseSensitivity cs) {
+    const qsizetype size = phone.size();
+    const QChar* const wanted = phone.data();
+    const QString* const rows = phones.constData();
+    const qsizetype count = phones.size();
+    // A raw compare for the usual exact check: a compare call per row cost
+    // more than reading the rows.
+    for (qsizetype r = 0; r < count; ++r) {
+        if (rows[r].size() != size || r == except)
+            continue;
+        if (cs == Qt::CaseSensitive
+                ? std::memcmp(rows[r].constData(), wanted, size_t(size) * sizeof(QChar)) == 0
+                : QStringView(rows[r]).compare(phone, cs) == 0)
+            return r;
+    }
+    return -1;
 }
 
 qsizetype DropKnownPhones(const QStringList& known, QStringList& phones, QStringList& names) {

@@ -63,6 +63,12 @@ void SetRow(TPhoneList& rows, TBookColumns& extra, int record, const QString& ph
 // comparing without regard to case; repeats inside `phones` stay. Names are
 // padded with empty items to the number of phones. Returns how many went.
 qsizetype DropKnownPhones(const QStringList& known, QStringList& phones, QStringList& names);
+// The first row other than `except` whose phone is `phone` (without regard to
+// case when cs says so); -1 when none. The repeat check of an edit, on the UI
+// thread: it reads only the rows' sizes and, for a phone of the same size,
+// its characters.
+qsizetype FindRepeatPhone(const QStringList& phones, QStringView phone, qsizetype except,
+                          Qt::CaseSensitivity cs = Qt::CaseSensitive);
 // Phones with their names, or with an import's values (name and further
 // columns), appended to a local book's rows.
 void AppendBookRows(TPhoneList& rows, TBookColumns& extra, const QStringList& phones,

@@ -484,7 +484,7 @@ void TCheckGridModel::sort(int column, Qt::SortOrder order) {
     Q_EMIT sortingChanged(true);
     auto shared = std::make_shared<TSortInput>(std::move(input));
     // Only the newest sort's order comes back; an older one is dropped.
-    RunLatestOnPool(
+    RunLatestLongJob(
         this, m_sortLatest,
         [shared] { return std::make_shared<std::vector<int>>(SortedOrder(std::move(*shared))); },
         [this, records = m_records](std::shared_ptr<std::vector<int>> sorted) {
@@ -585,7 +585,7 @@ void TCheckGridModel::StartFilter(bool narrowing) {
     m_filtering = true;
     auto input = std::make_shared<TFilterInput>(FilterInput(narrowing));
     // Only the newest filter's result comes back; an older one is dropped.
-    RunLatestOnPool(
+    RunLatestLongJob(
         this, m_filterLatest,
         [input] { return std::make_shared<std::vector<quint8>>(HiddenRecords(std::move(*input))); },
         [this, records = m_records](std::shared_ptr<std::vector<quint8>> hidden) {

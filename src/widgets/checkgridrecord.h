@@ -1,22 +1,23 @@
 #pragma once
 
+#include "core/handback.h"
 #include "widgets/checkgridmodel.h"
 
 #include <QStringList>
-#include <QThreadPool>
 
 #include <algorithm>
 #include <initializer_list>
 #include <memory>
 #include <vector>
 
-// Frees what value holds on a pool thread and leaves it empty: a million rows
-// take the UI thread longer to free than a paint may wait.
+// Frees what value holds on a long-job thread and leaves it empty: a million
+// rows take the UI thread longer to free than a paint may wait, and a free on
+// Qt's global pool keeps a paint waiting for its thread.
 template <class T> void FreeOnPool(T& value) {
     auto old = std::make_shared<T>(std::move(value));
     value = T();
     // The task holds the only reference, so the rows go with it.
-    QThreadPool::globalInstance()->start([old = std::move(old)] {});
+    StartLongJob([old = std::move(old)] {});
 }
 
 // Binds a record of parallel lists to a check grid's model. The widgets do not

@@ -32,6 +32,34 @@ private Q_SLOTS:
         QCOMPARE(names, (QStringList{"new", ""}));
     }
 
+    // An edited phone's repeat: another row with the same text, its own row
+    // never; letter case counts only when asked not to.
+    void findRepeatPhone_data() {
+        QTest::addColumn<QString>("phone");
+        QTest::addColumn<qsizetype>("except");
+        QTest::addColumn<int>("cs");
+        QTest::addColumn<qsizetype>("found");
+        QTest::newRow("another row")
+            << "380671112233" << qsizetype(0) << int(Qt::CaseSensitive) << qsizetype(3);
+        QTest::newRow("its own row only")
+            << "380501112244" << qsizetype(1) << int(Qt::CaseSensitive) << qsizetype(-1);
+        QTest::newRow("a prefix is no repeat")
+            << "38067111223" << qsizetype(-1) << int(Qt::CaseSensitive) << qsizetype(-1);
+        QTest::newRow("case kept")
+            << "INFO" << qsizetype(-1) << int(Qt::CaseSensitive) << qsizetype(-1);
+        QTest::newRow("case ignored")
+            << "INFO" << qsizetype(-1) << int(Qt::CaseInsensitive) << qsizetype(2);
+        QTest::newRow("empty") << "" << qsizetype(-1) << int(Qt::CaseSensitive) << qsizetype(4);
+    }
+    void findRepeatPhone() {
+        QFETCH(QString, phone);
+        QFETCH(qsizetype, except);
+        QFETCH(int, cs);
+        QFETCH(qsizetype, found);
+        const QStringList phones{"380671112233", "380501112244", "Info", "380671112233", QString()};
+        QCOMPARE(FindRepeatPhone(phones, phone, except, Qt::CaseSensitivity(cs)), found);
+    }
+
     // Ten entries "a".."j"; the marks may be shorter than the list.
     void dropMarked_data() {
         QTest::addColumn<QString>("marks");

@@ -113,6 +113,45 @@ private Q_SLOTS:
         QCOMPARE(read.rewrites.first().international, "+380671234567");
         QCOMPARE(read.writeInternational, "Write 1 number in international form");
     }
+
+    // A view's own phones read later: the worker lets them go before the
+    // hints come (so the view writes them without copying them all), the
+    // hints are those of a read in place, and of two requests only the
+    // latest's come back.
+    void bookRewritesLater() {
+        const TNumberHintsFor hintsFor{true, "UA", {}};
+        QStringList phones{" 067 123 45 67", "380501112233", "050 111 22 33", "093 111 22 33"};
+        QObject owner;
+        TBookHintReads reads;
+        int released = 0;
+        bool letGo = false;
+        QList<TBookNumberHints> done;
+        // Each read lets go before its release: after the last one, none holds them.
+        const auto release = [&] {
+            if (++released == 2)
+                letGo = phones.isDetached();
+        };
+        const auto take = [&](TBookNumberHints read) { done.append(std::move(read)); };
+        reads.Start(&owner, phones, hintsFor, release, take);
+        reads.Start(&owner, phones, hintsFor, release, take);
+        QTRY_COMPARE(released, 2);
+        QTRY_COMPARE(done.size(), 1);
+        LongJobPool()->waitForDone();
+        QCoreApplication::processEvents();
+        QCOMPARE(done.size(), 1);
+        QVERIFY(letGo);
+        const TBookNumberHints inPlace = ReadBookNumberHints(phones, hintsFor);
+        QCOMPARE(done.first().rewrites.size(), 2);
+        QCOMPARE(done.first().rewrites.size(), inPlace.rewrites.size());
+        for (qsizetype k = 0; k < inPlace.rewrites.size(); ++k) {
+            QCOMPARE(done.first().rewrites.at(k).row, inPlace.rewrites.at(k).row);
+            QCOMPARE(done.first().rewrites.at(k).phone, inPlace.rewrites.at(k).phone);
+            QCOMPARE(done.first().rewrites.at(k).international,
+                     inPlace.rewrites.at(k).international);
+        }
+        QCOMPARE(done.first().rewrites.first().phone, " 067 123 45 67");
+        QCOMPARE(done.first().national, inPlace.national);
+    }
 };
 
 QTEST_GUILESS_MAIN(TstNumberHints)

@@ -8,6 +8,7 @@
 #include "addressbooks/importpreview/importpreview.h"
 #include "addressbooks/importpreview/listfiledialog.h"
 #include "addressbooks/phonebook/renamebook.h"
+#include "addressbooks/phonelistrows.h"
 #include "core/errortexts.h"
 #include "core/handback.h"
 #include "core/langtext.h"
@@ -250,7 +251,7 @@ void TfPhoneBook::RowsOnWorker(const QString& path,
                                std::function<void(const QStringList& rows)> then, bool keepRows) {
     SetBusy(true);
     // The lists are shared, not copied: the grid is not edited while busy.
-    RunOnPool(
+    RunLongJob(
         this,
         [cols = m_cols, path, keepRows] {
             std::pair<QStringList, bool> out{GridBookRows(cols), true};
@@ -316,7 +317,7 @@ void TfPhoneBook::LoadCurrentBook() {
 
 void TfPhoneBook::BookLoaded(const TLoadedList& list) {
     // The grid is made on a worker too: a million rows would hold up the window.
-    RunLatestOnPool(
+    RunLatestLongJob(
         this, m_load,
         [list, wanted = m_lsInPhones] {
             TLoadedBook book;
@@ -352,6 +353,9 @@ void TfPhoneBook::BookLoaded(const TLoadedList& list) {
 }
 
 void TfPhoneBook::ClearGrid() {
+    m_phoneCheck.Drop();
+    m_checkedRecord = -1;
+    m_pendingPhone.reset();
     std::deque<QStringList> old = std::exchange(m_cols, std::deque<QStringList>(2));
     QStringList ids = std::exchange(m_ids, QStringList());
     ApplyColumns();
@@ -431,30 +435,13 @@ void TfPhoneBook::AddPhone() {
 
 void TfPhoneBook::CellEdited(TCheckGridEdit& edit) {
     if (edit.column == 0) {
-        const QString phone = edit.text.trimmed();
-        const QStringList& phones = m_cols[0];
-        // Letter case only matters for letters; digits compare as they are, faster.
-        const bool letters =
-            std::any_of(phone.cbegin(), phone.cend(), [](QChar c) { return c.isLetter(); });
-        const Qt::CaseSensitivity cs = letters ? Qt::CaseInsensitive : Qt::CaseSensitive;
-        for (qsizetype r = 0; r < phones.size(); ++r) {
-            if (r != edit.record && phones[r].size() == phone.size() &&
-                phones[r].compare(phone, cs) == 0) {
-                edit.accepted = false;
-                QMessageBox::information(this, GetWinTitle(),
-                                         BookText("IsDublicate",
-                                                  "This value is already present in the list and "
-                                                  "will not be used"));
-                return;
-            }
-        }
-        if (!IsValidBookPhone(phone)) {
-            edit.accepted = false;
-            QMessageBox::information(this, GetWinTitle(),
-                                     MessageText("NoSuccessNum", "You entered the wrong number."));
-            return;
-        }
-        edit.text = phone;
+        // The grid takes the phone once the repeat check, which reads every
+        // row, is done on a worker.
+        // While busy (the grid is off) the rows are read elsewhere: no edit.
+        edit.accepted = false;
+        if (!m_busy)
+            CheckEditedPhone(edit.record, edit.text.trimmed());
+        return;
     }
     if (EditsGoOut()) {
         const int record = edit.record;
@@ -464,9 +451,69 @@ void TfPhoneBook::CellEdited(TCheckGridEdit& edit) {
     }
 }
 
+void TfPhoneBook::CheckEditedPhone(int record, const QString& phone) {
+    // Letter case only matters for letters; digits compare as they are, faster.
+    const bool letters =
+        std::any_of(phone.cbegin(), phone.cend(), [](QChar c) { return c.isLetter(); });
+    const Qt::CaseSensitivity cs = letters ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    // Busy: no other change reaches the rows the worker reads.
+    m_checkedRecord = record;
+    SetBusy(true);
+    RunLatestLongJob(
+        this, m_phoneCheck,
+        [phones = m_cols[0], phone, record, cs]() mutable {
+            const bool repeat = FindRepeatPhone(phones, phone, record, cs) >= 0;
+            // Let go of the rows before the answer: the grid writes them next,
+            // which would copy them all while they are shared.
+            phones = QStringList();
+            return repeat;
+        },
+        [this, record, phone](bool repeat) { PhoneChecked(record, phone, repeat); });
+}
+
+void TfPhoneBook::PhoneChecked(int record, const QString& phone, bool repeat) {
+    m_checkedRecord = -1;
+    if (record >= m_cols[0].size()) {
+        SetBusy(false);
+        return;
+    }
+    if (repeat || !IsValidBookPhone(phone)) {
+        SetBusy(false);
+        QMessageBox::information(
+            this, GetWinTitle(),
+            repeat ? BookText("IsDublicate",
+                              "This value is already present in the list and will not be used")
+                   : MessageText("NoSuccessNum", "You entered the wrong number."));
+        // A new row left without a phone goes, as on closing its editor.
+        if (m_cols[0][record].isEmpty())
+            RemoveRecords({record});
+        return;
+    }
+    // The hints' worker still shares the phones: they are written once it
+    // let them go, not copied here.
+    if (m_hintsHolds > 0) {
+        m_pendingPhone = std::make_pair(record, phone);
+        return;
+    }
+    TakePhone({record, phone});
+}
+
+void TfPhoneBook::TakePhone(const std::pair<int, QString>& edit) {
+    SetBusy(false);
+    const auto& [record, phone] = edit;
+    if (record >= m_cols[0].size())
+        return;
+    m_cols[0][record] = phone;
+    vstPhoneBook->gridModel()->recordChanged(record);
+    if (EditsGoOut())
+        SendRowEdit(record);
+}
+
 void TfPhoneBook::EditClosed(int record, int column) {
     Q_UNUSED(column)
-    if (record >= 0 && record < int(m_cols[0].size()) && m_cols[0][record].isEmpty())
+    // A row whose phone is being checked keeps it until the check is done.
+    if (record >= 0 && record != m_checkedRecord && record < int(m_cols[0].size()) &&
+        m_cols[0][record].isEmpty())
         RemoveRecords({record});
 }
 
@@ -649,7 +696,7 @@ void TfPhoneBook::ImportFrom(const QString& path, int filterIndex) {
     }
     // After the grid as edited: an import keeps the edits and the checks.
     SetBusy(true);
-    RunOnPool(
+    RunLongJob(
         this, [rows = contacts.rows] { return MakeBookGrid(rows, {}, {}); },
         [this, told = ImportResultText(added, contacts)](TBookGrid grid) {
             SetBusy(false);

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 class QAction;
 class QComboBox;
@@ -117,6 +118,11 @@ private:
     // Editing stays off for a book that did not load.
     void UpdateEditing();
     void CellEdited(TCheckGridEdit& edit);
+    // A phone typed into the grid: checked against every row on a worker,
+    // then taken into the grid or refused with a message.
+    void CheckEditedPhone(int record, const QString& phone);
+    void PhoneChecked(int record, const QString& phone, bool repeat);
+    void TakePhone(const std::pair<int, QString>& edit);
     void EditClosed(int record, int column);
     void SendRowEdit(int record);
     QString RowVariables(int record) const;
@@ -169,7 +175,13 @@ private:
     enum class TReload { Always, Taken, Never } m_reload = TReload::Taken;
     bool m_keepError = false; // a refused change's error, over the reload it asks for
     QString m_addedPhone;     // the new row's phone while the service adds it
-    TLatestOnly m_numberHintsRead;
+    TBookHintReads m_numberHintsRead;
+    TLatestOnly m_phoneCheck;
+    int m_checkedRecord = -1; // the row whose phone is being checked
+    // Hint reads that share the phones until they copied them; a checked
+    // phone waits for them here.
+    int m_hintsHolds = 0;
+    std::optional<std::pair<int, QString>> m_pendingPhone;
     QList<TPhoneRewrite> m_national; // as last read
     // The result of an import into an online book, told once the book is reloaded.
     QString m_importNotice;

@@ -17,9 +17,15 @@ void TfPhoneBook::UpdateNumberHints() {
         m_numberHintsRead.Drop();
         return;
     }
-    RunLatestLongJob(
-        this, m_numberHintsRead,
-        [phones = m_cols[0], hintsFor] { return ReadBookNumberHints(phones, hintsFor); },
+    ++m_hintsHolds;
+    m_numberHintsRead.Start(
+        this, m_cols[0], hintsFor,
+        [this] {
+            --m_hintsHolds;
+            // A phone checked meanwhile goes into the rows now.
+            if (m_hintsHolds == 0 && m_pendingPhone)
+                TakePhone(*std::exchange(m_pendingPhone, std::nullopt));
+        },
         [this](TBookNumberHints read) {
             m_national = std::move(read.rewrites);
             pnlNumberHints->Show(read.national, read.writeInternational);

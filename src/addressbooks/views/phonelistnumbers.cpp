@@ -15,9 +15,17 @@ void TfrmPhoneList::UpdateNumberHints() {
         pnlNumberHints->Clear();
         return;
     }
-    RunLatestLongJob(
-        this, m_numberHintsRead,
-        [phones = lstPhones.Phones, hintsFor] { return ReadBookNumberHints(phones, hintsFor); },
+    // Busy until the worker copied the phones: a write to them meanwhile
+    // would copy every one on the UI thread.
+    ++m_hintsHolds;
+    SetBusy(true);
+    m_numberHintsRead.Start(
+        this, lstPhones.Phones, hintsFor,
+        [this] {
+            --m_hintsHolds;
+            if (!busy())
+                SetBusy(false);
+        },
         [this](TBookNumberHints read) {
             m_national = std::move(read.rewrites);
             pnlNumberHints->Show(read.national, read.writeInternational);

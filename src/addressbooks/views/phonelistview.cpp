@@ -120,7 +120,8 @@ TfrmPhoneList::TfrmPhoneList(QWidget* parent) : TEmbeddedView(parent) {
 TfrmPhoneList::~TfrmPhoneList() = default;
 
 bool TfrmPhoneList::busy() const {
-    return m_loading || m_source->changing() || pnlBulk->running() || m_compacting;
+    return m_loading || m_source->changing() || pnlBulk->running() || m_compacting ||
+           m_hintsHolds > 0;
 }
 
 void TfrmPhoneList::ShowBook(const QString& id, const QString& name) {
@@ -238,13 +239,15 @@ void TfrmPhoneList::ShowLoaded(const TLoadedList& list) {
     m_rows->replace(*list.rows);
     m_unreadable = list.unreadable;
     pnlError->ShowCode(list.code, list.text);
-    SetBusy(false);
+    // Before the busy state ends: the hints' read keeps it a moment.
+    UpdateNumberHints();
+    if (!busy())
+        SetBusy(false);
     // A failed reload keeps its error: the count would not be the growth.
     if (m_iCountBeforeAdded >= 0 && pnlError->code() == 0)
         ShowAdded(lstPhones.Count() - m_iCountBeforeAdded);
     m_iCountBeforeAdded = -1;
     m_importTally.reset();
-    UpdateNumberHints();
     Q_EMIT loaded();
 }
 
@@ -279,12 +282,12 @@ void TfrmPhoneList::ChangeDone() {
 
 void TfrmPhoneList::ChangeOver() {
     Account().Changed(TAccount::TData::Books);
-    if (!busy())
-        SetBusy(false);
     if (m_loadDue)
         Load(*std::exchange(m_loadDue, std::nullopt));
     else
         UpdateNumberHints();
+    if (!busy())
+        SetBusy(false);
 }
 
 void TfrmPhoneList::ShowOutcome(const TBookChange& change) {
@@ -443,10 +446,8 @@ void TfrmPhoneList::CellEdited(TCheckGridEdit& edit) {
     const QString text = edit.column == 0 ? edit.text.trimmed() : edit.text;
     const bool fresh = lstPhones.Phones.at(record).trimmed().isEmpty();
     if (edit.column == 0) {
-        const qsizetype same = lstPhones.Phones.indexOf(text);
-        const bool duplicate =
-            same >= 0 && (same != record || lstPhones.Phones.indexOf(text, same + 1) >= 0);
-        if (duplicate && lstPhones.Phones.at(record) != text) {
+        if (FindRepeatPhone(lstPhones.Phones, text, record) >= 0 &&
+            lstPhones.Phones.at(record) != text) {
             edit.accepted = false;
             QMessageBox::information(this, GetWinTitle(),
                                      L("PhoneBook", "IsDublicate",

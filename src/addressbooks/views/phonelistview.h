@@ -159,8 +159,9 @@ private:
     // The compaction after an online removal (see HideRemoved).
     TLatestOnly m_compaction;
     bool m_compacting = false;
+    int m_hintsHolds = 0; // hint reads that share the phones until they copied them
     QStringList m_slPhonesForAdd;
-    TLatestOnly m_numberHintsRead;
+    TBookHintReads m_numberHintsRead;
     QList<TPhoneRewrite> m_national; // as last read
     QString m_sReasonForAdd;
 

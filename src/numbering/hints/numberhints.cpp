@@ -68,7 +68,9 @@ namespace {
 // One pass over lines (QString or QStringView): the module is loaded with the
 // first number, so a list of none, such as an empty memo at start, maps none
 // of the plans' libraries.
-template <class Lines> TNumberHints Read(const Lines& lines, const TNumberHintsFor& hintsFor) {
+template <class Lines, class Stop = bool (*)()>
+TNumberHints Read(
+    const Lines& lines, const TNumberHintsFor& hintsFor, Stop stop = [] { return false; }) {
     TNumberHints hints;
     if (!hintsFor.on)
         return hints;
@@ -89,6 +91,9 @@ template <class Lines> TNumberHints Read(const Lines& lines, const TNumberHintsF
     // A list for the wrong country may be impossible throughout.
     QHash<QString, QString> reasons;
     for (qsizetype i = 0; i < lines.size(); ++i) {
+        // A read overtaken by a newer one stops: its hints are not shown.
+        if (i % 4096 == 0 && stop())
+            return hints;
         const QStringView line = QStringView(lines.at(i)).trimmed();
         if (line.isEmpty() || !HasDigit(line))
             continue;
@@ -167,6 +172,32 @@ template <class Lines> QString Impossible(const TNumberHints& hints, const Lines
                  count)});
 }
 
+template <class Lines, class Stop = bool (*)()>
+TBookNumberHints ReadBook(
+    const Lines& phones, const TNumberHintsFor& hintsFor, Stop stop = [] { return false; }) {
+    TBookNumberHints read;
+    const TNumberHints hints = Read(phones, hintsFor, stop);
+    if (hints.convertible.isEmpty())
+        return read;
+    QSet<QStringView> known;
+    known.reserve(phones.size());
+    for (qsizetype i = 0; i < phones.size(); ++i)
+        known.insert(QStringView(phones.at(i)).trimmed());
+    TNumberHints offered;
+    for (qsizetype k = 0; k < hints.convertible.size(); ++k) {
+        const qsizetype row = hints.convertible.at(k);
+        const QString& international = hints.international.at(k);
+        if (known.contains(international) || known.contains(QStringView(international).mid(1)))
+            continue;
+        read.rewrites.append({row, LineAt(phones, row), international});
+        offered.convertible.append(row);
+        offered.international.append(international);
+    }
+    read.national = National(offered, phones);
+    read.writeInternational = WriteInternational(offered);
+    return read;
+}
+
 } // namespace
 
 TNumberHints ReadNumberHints(const QStringList& lines, const TNumberHintsFor& hintsFor) {
@@ -174,27 +205,26 @@ TNumberHints ReadNumberHints(const QStringList& lines, const TNumberHintsFor& hi
 }
 
 TBookNumberHints ReadBookNumberHints(const QStringList& phones, const TNumberHintsFor& hintsFor) {
-    TBookNumberHints read;
-    const TNumberHints hints = ReadNumberHints(phones, hintsFor);
-    if (hints.convertible.isEmpty())
-        return read;
-    QSet<QStringView> known;
-    known.reserve(phones.size());
+    return ReadBook(phones, hintsFor);
+}
+
+TPhoneCopy::TPhoneCopy(const QStringList& phones) {
+    qsizetype size = 0;
     for (const QString& phone : phones)
-        known.insert(QStringView(phone).trimmed());
-    TNumberHints offered;
-    for (qsizetype k = 0; k < hints.convertible.size(); ++k) {
-        const qsizetype row = hints.convertible.at(k);
-        const QString& international = hints.international.at(k);
-        if (known.contains(international) || known.contains(QStringView(international).mid(1)))
-            continue;
-        read.rewrites.append({row, phones.at(row), international});
-        offered.convertible.append(row);
-        offered.international.append(international);
+        size += phone.size();
+    m_buffer.reserve(size);
+    m_ends.reserve(size_t(phones.size()));
+    for (const QString& phone : phones) {
+        m_buffer += phone;
+        m_ends.push_back(m_buffer.size());
     }
-    read.national = National(offered, phones);
-    read.writeInternational = WriteInternational(offered);
-    return read;
+}
+
+TBookNumberHints TBookHintReads::Read(const TPhoneCopy& phones, const TNumberHintsFor& hintsFor,
+                                      const std::shared_ptr<const std::atomic<quint64>>& latest,
+                                      quint64 token) {
+    return ReadBook(phones, hintsFor,
+                    [&] { return latest->load(std::memory_order_relaxed) != token; });
 }
 
 QString WithInternationalForms(const QString& text, const TNumberHints& hints) {

@@ -7,7 +7,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
+#include <memory>
 #include <utility>
+#include <vector>
 
 // Hints on the numbers of a list as people write them: which would become
 // which international number, which cannot exist and why, and how many fall
@@ -91,6 +94,60 @@ struct TBookNumberHints {
     QString national, writeInternational; // as TNumberTextHints has them
 };
 TBookNumberHints ReadBookNumberHints(const QStringList& phones, const TNumberHintsFor& hintsFor);
+
+// A list's phones copied into one buffer: the copy a worker reads for
+// seconds while the view's own list is let go of. Any thread.
+class TPhoneCopy {
+public:
+    explicit TPhoneCopy(const QStringList& phones);
+    qsizetype size() const { return qsizetype(m_ends.size()); }
+    QStringView at(qsizetype i) const {
+        const qsizetype begin = i == 0 ? 0 : m_ends[size_t(i - 1)];
+        return QStringView(m_buffer).sliced(begin, m_ends[size_t(i)] - begin);
+    }
+
+private:
+    QString m_buffer;
+    std::vector<qsizetype> m_ends; // where each phone ends in the buffer
+};
+// The book hint reads of one view, on the long-job pool. A read of a view's
+// own phones copies them first and lets go of them, then `released` runs on
+// the UI thread: until then the view writes none of them, as a write to a
+// list still shared with the worker would copy all of it on the UI thread.
+// done gets the hints of the latest read on the UI thread while owner lives;
+// an older read stops where it is, so it never holds a long-job thread for
+// the seconds two million phones take. UI thread.
+class TBookHintReads {
+public:
+    template <class Released, class Done>
+    void Start(QObject* owner, QStringList phones, TNumberHintsFor hintsFor, Released released,
+               Done done) {
+        const quint64 token = ++*m_latest;
+        QPointer<QObject> alive(owner);
+        StartLongJob([alive, latest = m_latest, token, phones = std::move(phones),
+                      hintsFor = std::move(hintsFor), released = std::move(released),
+                      done = std::move(done)]() mutable {
+            const TPhoneCopy copy(phones);
+            phones = QStringList();
+            HandBack(alive, std::move(released));
+            TBookNumberHints read = Read(copy, hintsFor, latest, token);
+            HandBack(alive,
+                     [latest, token, read = std::move(read), done = std::move(done)]() mutable {
+                         if (latest->load(std::memory_order_relaxed) == token)
+                             done(std::move(read));
+                     });
+        });
+    }
+    // No read started so far is shown; a running one stops.
+    void Drop() { ++*m_latest; }
+
+private:
+    static TBookNumberHints Read(const TPhoneCopy& phones, const TNumberHintsFor& hintsFor,
+                                 const std::shared_ptr<const std::atomic<quint64>>& latest,
+                                 quint64 token);
+
+    std::shared_ptr<std::atomic<quint64>> m_latest = std::make_shared<std::atomic<quint64>>(0);
+};
 
 // The text the hints were read from by ReadTextHints, with each convertible
 // line in its international form.

@@ -199,8 +199,10 @@ private Q_SLOTS:
         QVERIFY(!window->GetPhoneBook(result));
     }
 
-    // Edits of a local book: wrong and repeated phones are refused, columns
-    // come and go, and choosing another book saves it with every column.
+    // Edits of a local book: wrong and repeated phones are refused (a new row
+    // with one goes), columns come and go, and choosing another book saves it
+    // with every column. A phone is checked against the rows on a worker: the
+    // grid takes it when the window is no longer busy.
     void localEditing() {
         QVERIFY(
             WriteBookLines(Book("Wide"), {"380671112233;Ann;a;b;c;", "380501112244;Bob;d;e;f;"}));
@@ -210,17 +212,27 @@ private Q_SLOTS:
         auto* grid = Find<TCheckGrid>(window.get(), "vstPhoneBook");
         QCOMPARE(grid->model()->headerData(4, Qt::Horizontal).toString(), "%5%");
         auto* model = grid->model();
+        const auto editPhone = [&](int row, const QString& phone) {
+            model->setData(model->index(row, 0), phone, Qt::EditRole);
+            QTRY_VERIFY(!window->IsBusy());
+        };
         {
             TBoxAnswer ok;
-            QVERIFY(!model->setData(model->index(0, 0), "123456789", Qt::EditRole) ||
-                    Cell(*window, 0, 0) == "380671112233");
-            QVERIFY(!model->setData(model->index(0, 0), "380501112244", Qt::EditRole) ||
-                    Cell(*window, 0, 0) == "380671112233");
+            editPhone(0, "123456789");
+            editPhone(0, "380501112244");
+            window->AddPhone();
+            QCOMPARE(model->rowCount(), 3);
+            editPhone(2, "380671112233");
             QCOMPARE(ok.texts, QStringList({"You entered the wrong number.",
+                                            "This value is already present in the list and will "
+                                            "not be used",
                                             "This value is already present in the list and will "
                                             "not be used"}));
         }
-        QVERIFY(model->setData(model->index(0, 0), "+17077098405", Qt::EditRole));
+        QCOMPARE(Cell(*window, 0, 0), "380671112233");
+        QCOMPARE(model->rowCount(), 2);
+        editPhone(0, " +17077098405 ");
+        QCOMPARE(Cell(*window, 0, 0), "+17077098405");
         QVERIFY(model->setData(model->index(1, 3), "E", Qt::EditRole));
         window->DeleteColumn(3);
         QCOMPARE(window->ColumnCount(), 4);

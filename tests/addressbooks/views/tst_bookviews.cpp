@@ -11,6 +11,7 @@
 #include "core/accountstate.h"
 #include "core/endpoints.h"
 #include "core/errortexts.h"
+#include "core/handback.h"
 #include "core/phonetext.h"
 #include "core/settings.h"
 #include "core/textfile.h"
@@ -46,7 +47,6 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QThreadPool>
 #include <QTimer>
 #include <QUrl>
 
@@ -725,7 +725,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!closing->busy());
         closing->AddPhones("380671112237", "Eve");
         delete closing;
-        QThreadPool::globalInstance()->waitForDone();
+        LongJobPool()->waitForDone();
         QCoreApplication::processEvents();
         QCOMPARE(ReadBookLines(path).value(4), QString("380671112237;Eve;"));
     }
