@@ -82,6 +82,18 @@ template <class Done> auto LatestOnly(TLatestOnly& latest, Done done) {
     };
 }
 
+// A pool of the program's own, made on first use with the application as its
+// parent. At least two threads: room for the list a send is built from beside
+// a preview still running.
+inline QThreadPool* OwnPool(QPointer<QThreadPool>& pool, const char* name) {
+    if (!pool) {
+        pool = new QThreadPool(QCoreApplication::instance());
+        pool->setObjectName(QString::fromLatin1(name));
+        pool->setMaxThreadCount(std::max(2, QThread::idealThreadCount()));
+    }
+    return pool;
+}
+
 } // namespace HandBackDetail
 
 // The threads of long list work: a million numbers checked, grouped or
@@ -89,32 +101,19 @@ template <class Done> auto LatestOnly(TLatestOnly& latest, Done done) {
 // raster painter, which waits for one of its threads mid-paint, so work that
 // can take more than some milliseconds never runs there. Work goes in through
 // RunLongJob, RunLatestLongJob or StartLongJob, which start it clean
-// (ClearVectorState); tests wait on it here. Made on first use, with the
-// application as its parent. UI thread.
+// (ClearVectorState); tests wait on it here. UI thread.
 inline QThreadPool* LongJobPool() {
     static QPointer<QThreadPool> pool;
-    if (!pool) {
-        pool = new QThreadPool(QCoreApplication::instance());
-        pool->setObjectName(QStringLiteral("longJobs"));
-        // Room for the list a send is built from beside a preview still running.
-        pool->setMaxThreadCount(std::max(2, QThread::idealThreadCount()));
-    }
-    return pool;
+    return HandBackDetail::OwnPool(pool, "longJobs");
 }
 
 // The threads that read long list answers (TServiceSession's calls), apart
 // from LongJobPool: work there that no view waits on (the number hints of a
-// book of millions) can hold all its threads for minutes, and an answer queued
-// behind it kept a view's busy bar up as long. Made on first use, with the
-// application as its parent. UI thread.
+// book of millions, a save) can hold all its threads for seconds, and an
+// answer queued behind it kept a view's busy bar up as long. UI thread.
 inline QThreadPool* AnswerPool() {
     static QPointer<QThreadPool> pool;
-    if (!pool) {
-        pool = new QThreadPool(QCoreApplication::instance());
-        pool->setObjectName(QStringLiteral("answers"));
-        pool->setMaxThreadCount(std::max(2, QThread::idealThreadCount()));
-    }
-    return pool;
+    return HandBackDetail::OwnPool(pool, "answers");
 }
 
 // Runs work on Qt's global pool and hands its result to done on the UI thread
