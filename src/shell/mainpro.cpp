@@ -357,12 +357,16 @@ void TfrmMainPro::SwitchToLite() {
 }
 
 void TfrmMainPro::closeEvent(QCloseEvent* event) {
-    if (m_switchingToLite)
+    // Hidden for good: nothing more is loaded into it.
+    if (m_switchingToLite) {
         tmCheck->stop();
+        ttStart->stop();
+    }
     m_tray->WindowClosing(event, m_switchingToLite);
 }
 
 void TfrmMainPro::showEvent(QShowEvent* event) {
+    m_shown = true;
     QMainWindow::showEvent(event);
     if (event->spontaneous())
         return;
@@ -462,6 +466,10 @@ void TfrmMainPro::OpenSettings() {
         m_confirmCheckPending = true;
         s.bConfirmed = false;
     }
+    // A window the user has not seen yet hands over to Lite at once: the Lite
+    // window asks for the keys itself, and only one window ever shows.
+    if (!m_shown && s.iPro == 1 && HasAccount())
+        return settle();
     // The cache holds one account's keys and knows whose, on which service:
     // another account or address asks the service, and keys the settings
     // dialog has just fetched for this one are not asked for again.

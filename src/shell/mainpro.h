@@ -31,7 +31,8 @@ public:
     void ShowPhoneList(const QString& sBookID, const QString& sBookName);
     void OpenAddressBookList();
     void OpenSettings();
-    // The settings chose the Lite window, which now runs the program.
+    // The settings chose the Lite window, which now runs the program. Settled
+    // when the constructor returns: its first-start settings hand over at once.
     bool HandedOver() const { return m_switchingToLite; }
     void GetAccountInfo(bool bNewOrStart);
 
@@ -97,6 +98,7 @@ private:
     bool m_balanceToStatus = false;
     int m_lastErrorCode = 0;
     bool m_switchingToLite = false;
+    bool m_shown = false;
     // The run's sender names and last mailing outlive a send view built anew.
     TSendMemoryHold m_sendMemory;
     bool m_iconsShown = false;

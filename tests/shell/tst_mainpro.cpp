@@ -98,6 +98,20 @@ private:
     QTimer m_timer;
 };
 
+// Remembers whether a Pro window was ever shown while it lives.
+class TProShowSpy : public QObject {
+public:
+    TProShowSpy() { qApp->installEventFilter(this); }
+    bool shown = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show && qobject_cast<TfrmMainPro*>(watched))
+            shown = true;
+        return false;
+    }
+};
+
 // Record of the first row of a check grid whose text starts so, or -1.
 int Record(TCheckGrid* grid, const QString& start) {
     TCheckGridModel* model = grid->gridModel();
@@ -160,12 +174,15 @@ private Q_SLOTS:
         UseScratchHome();
         START_DEMO_SANDBOX(m_server);
         SetServiceDomainForRun(m_server.Domain());
-        Settings().bCheckNewVersion = false;
     }
 
+    // Every test starts from the settings of a fresh home, whatever ran before.
     void init() {
         m_server.ClearFaults();
         HostOverride.clear();
+        SetMainWindow(nullptr);
+        Settings() = TSettings();
+        Settings().bCheckNewVersion = false;
     }
 
     void firstStartOpensSettingsBeforeTheWindow() {
@@ -598,24 +615,36 @@ private Q_SLOTS:
     }
 
     // Lite chosen in the first-start settings: the Lite window alone runs the
-    // program, and the Pro window is gone before it was ever shown.
+    // program, the Pro window is gone before it was ever shown, and the Lite
+    // window asks for the new account's keys once (a second request fails).
     void firstStartChoosingLite() {
-        Settings().sName.clear();
-        Settings().sPassword.clear();
-        TLiteChooser chooser("demo@velura.example", "demo1234");
-        SetMainWindow(nullptr);
-        QWidget* main = CreateMainWindow(0, false);
+        const QString login = "lite@velura.example";
+        REGISTER_SANDBOX_ACCOUNT(m_server, "Lite User", login, "380501112299", "lite1234");
+        TFault second;
+        second.skip = 1;
+        m_server.InjectFault("GETKEYS", second);
+        TProShowSpy spy;
+        TLiteChooser chooser(login, "lite1234");
+        QPointer<QWidget> main = CreateMainWindow(0, false);
         chooser.stop();
+        const auto cleanup = qScopeGuard([&main] {
+            if (MainWindow() != main)
+                delete MainWindow();
+            delete main;
+        });
+        QVERIFY2(!spy.shown, "the Pro window was shown");
         QVERIFY(main);
         QCOMPARE(main->objectName(), "wndMain");
-        QCOMPARE(MainWindow(), main);
+        QCOMPARE(MainWindow(), main.data());
         QVERIFY(main->isVisible());
         const auto windows = QApplication::topLevelWidgets();
         QVERIFY(std::none_of(windows.begin(), windows.end(),
                              [](QWidget* w) { return qobject_cast<TfrmMainPro*>(w); }));
-        delete main;
-        SetMainWindow(nullptr);
-        Settings().iPro = 0;
+        QCOMPARE(Settings().iPro, 1u);
+        QCOMPARE(Settings().sName, login);
+        // A new account starts with 10 dollars.
+        QTRY_COMPARE(main->windowTitle(), "Velura SMS [10.00 $]");
+        QVERIFY(!spy.shown);
     }
 
     // About from the navigation column and from F1; Enter closes it.
