@@ -645,6 +645,8 @@ private Q_SLOTS:
         // A new account starts with 10 dollars.
         QTRY_COMPARE(main->windowTitle(), "Velura SMS [10.00 $]");
         QVERIFY(!spy.shown);
+        // The new account's phone check has answered: no request outlives the test.
+        QTRY_VERIFY(Settings().bConfirmed);
     }
 
     // About from the navigation column and from F1; Enter closes it.
@@ -824,6 +826,8 @@ private Q_SLOTS:
         QCOMPARE(dialogs, 1);
         QVERIFY(!window.findChild<QWidget*>("pnlError")->isVisible());
         QCOMPARE(Label(&window, "lblAccount1_")->text(), other);
+        // The new account's phone check has answered: no request outlives the test.
+        QTRY_VERIFY(Settings().bConfirmed);
     }
 
     // A navigation link reached by Tab shows that it has the focus, and the
