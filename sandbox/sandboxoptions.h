@@ -16,7 +16,7 @@ struct TSandboxOptions {
     // closes it.
     int listenSocket = -1;
     // Idle worker threads kept for the next connections; -1: a few per core.
-    // A program with the sandbox in-process keeps none.
+    // The program's built-in sandbox, serving one client, keeps none.
     int keptWorkers = -1;
     // SQLite file; empty: a scratch file kept for the life of the server.
     QString dbPath;

@@ -4,14 +4,17 @@
 //   bench_shell_startup --pro D              child: the program's start-up with the
 //                                            Pro window against the service at domain D
 //   bench_shell_startup --sandbox            child: the program's start with
-//                                            "--sandbox" (the sandbox in-process)
+//                                            "--sandbox" (the sandbox's service a
+//                                            process of its own)
 // The anchors are bench_plain_window (a plain QWidget, with "--text" a label on
 // it), a binary that links Qt Widgets alone, as any small Qt program would.
 // A child reports "shown" and the shared libraries it has mapped when its
 // window paints for the first time and then ends; the parent times the span from starting the child
 // to that report. With
 // "--idle MS" after its mode, a child stays MS ms longer and reports its
-// resident size and thread count then. Each "--sandbox" child starts on a
+// resident size and thread count then, and those of the processes it started:
+// the "--sandbox" child's service is shown on a line of its own, and with the
+// program's in the sum. Each "--sandbox" child starts on a
 // fresh home, so the sandbox creates and seeds its database. The Pro window
 // starts fetching its keys on the way (nothing is cached). The runtime folder
 // (single-instance lock and socket) is in memory, as a desktop session's is,
@@ -63,6 +66,9 @@ struct TChild {
     int libraries = 0;
     double rssMb = 0;
     int threads = 0;
+    // Of the processes it started.
+    double childRssMb = 0;
+    int childThreads = 0;
 };
 
 // A fresh runtime folder: in memory where the system has a shared-memory
@@ -103,6 +109,10 @@ TChild RunChild(const QString& program, QStringList args, int idleMs, const QStr
             result.rssMb = words[1].toDouble() / 1024;
             result.threads = words[2].toInt();
         }
+        if (words.size() == 3 && words[0] == "child") {
+            result.childRssMb += words[1].toDouble() / 1024;
+            result.childThreads += words[2].toInt();
+        }
     }
     return result;
 }
@@ -126,6 +136,9 @@ struct TKind {
     std::vector<double> libraries;
     std::vector<double> rss;
     std::vector<double> threads;
+    std::vector<double> childRss;
+    std::vector<double> childThreads;
+    std::vector<double> bothRss;
 
     TChild Run(int idleMs, bool runtimeOnDisk) {
         // Home and runtime folders of its own for each run, removed after it.
@@ -203,6 +216,9 @@ int main(int argc, char* argv[]) {
             const TChild child = kind->Run(kIdleMs, runtimeOnDisk);
             kind->rss.push_back(child.rssMb);
             kind->threads.push_back(child.threads);
+            kind->childRss.push_back(child.childRssMb);
+            kind->childThreads.push_back(child.childThreads);
+            kind->bothRss.push_back(child.rssMb + child.childRssMb);
         }
     }
 
@@ -226,6 +242,13 @@ int main(int argc, char* argv[]) {
             const double rss = Median(kind->rss);
             std::printf("  %-24s %6.1f MB RSS (%.2fx), %3.0f threads\n", kind->name, rss, rss / r,
                         Median(kind->threads));
+            const double childRss = Median(kind->childRss);
+            if (childRss > 0) {
+                std::printf("    and the process it started %6.1f MB RSS, %3.0f threads; both "
+                            "%.1f MB (%.2fx)\n",
+                            childRss, Median(kind->childThreads), Median(kind->bothRss),
+                            Median(kind->bothRss) / r);
+            }
         }
     }
     sandbox.kill();

@@ -1,11 +1,13 @@
 #pragma once
 // The first paint of a window and the figures after it, as the start-up
 // benchmark's children report them: "shown <shared libraries mapped>" on the
-// first paint, then, after "--idle MS", "idle <VmRSS kB> <threads>", then the
-// child ends. Qt Core only,
+// first paint, then, after "--idle MS", "idle <VmRSS kB> <threads>" and a line
+// "child <VmRSS kB> <threads>" for each process it started (the built-in
+// sandbox's service), then the child ends. Qt Core only,
 // so the plain window that anchors the comparison links nothing of ours.
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QEvent>
 #include <QFile>
 #include <QRegularExpression>
@@ -17,11 +19,11 @@
 #include <cstdlib>
 #include <cstring>
 
-// "VmRSS" in kB and "Threads" of this process.
-inline QString IdleReport() {
-    QFile status(QStringLiteral("/proc/self/status"));
+// "VmRSS" in kB and "Threads" of a process, after `word`.
+inline QString MemoryReport(const char* word, const QString& process = QStringLiteral("self")) {
+    QFile status(QStringLiteral("/proc/%1/status").arg(process));
     if (!status.open(QIODevice::ReadOnly))
-        return QStringLiteral("idle 0 0");
+        return QStringLiteral("%1 0 0").arg(QLatin1String(word));
     const QString text = QString::fromLatin1(status.readAll());
     const auto field = [&](const char* name) {
         const auto match =
@@ -29,7 +31,21 @@ inline QString IdleReport() {
                 .match(text);
         return match.captured(1);
     };
-    return QStringLiteral("idle %1 %2").arg(field("VmRSS"), field("Threads"));
+    return QStringLiteral("%1 %2 %3").arg(QLatin1String(word), field("VmRSS"), field("Threads"));
+}
+
+// The processes this one started, from any of its threads.
+inline QStringList ChildProcesses() {
+    QStringList found;
+    const QStringList threads =
+        QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& thread : threads) {
+        QFile children(QStringLiteral("/proc/self/task/%1/children").arg(thread));
+        if (children.open(QIODevice::ReadOnly))
+            found << QString::fromLatin1(children.readAll().trimmed())
+                         .split(u' ', Qt::SkipEmptyParts);
+    }
+    return found;
 }
 
 // Shared libraries this process has mapped.
@@ -58,7 +74,9 @@ public:
             std::printf("shown %d\n", MappedLibraries());
             std::fflush(stdout);
             QTimer::singleShot(m_idleMs, [] {
-                std::printf("%s\n", qPrintable(IdleReport()));
+                std::printf("%s\n", qPrintable(MemoryReport("idle")));
+                for (const QString& child : ChildProcesses())
+                    std::printf("%s\n", qPrintable(MemoryReport("child", child)));
                 std::fflush(stdout);
                 QCoreApplication::exit(0);
             });

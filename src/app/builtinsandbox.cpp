@@ -1,13 +1,13 @@
 #include "app/builtinsandbox.h"
 
-#include "app/sandboxmodule.h"
+#include "app/sandboxprocess.h"
 #include "core/afterfirstpaint.h"
 #include "core/endpoints.h"
 #include "core/paths.h"
-#include "core/plugins.h"
 #include "core/settings.h"
 #include "core/settingsstore.h"
 #include "core/veluralng.h"
+#include "sandbox/sandboxoptions.h"
 #include "widgets/application.h"
 
 #include <QApplication>
@@ -32,8 +32,8 @@ void ShowFailure(const QString& error) {
                               .arg(error));
 }
 
-// A loopback socket listening on a free port, for the server to take over
-// once it is loaded; -1 with the reason when there is none.
+// A loopback socket listening on a free port, for the service to take over
+// once it is started; -1 with the reason when there is none.
 int ListenOnLoopback(quint16* port, QString* error) {
     const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
@@ -53,47 +53,19 @@ int ListenOnLoopback(quint16* port, QString* error) {
     return listener;
 }
 
-// Loads the server and hands it the socket; the database is opened on a
-// thread of the server's own. Until then requests wait in the socket's queue;
-// on a failure the socket closes and they fail at once. False when the user
-// was told of a failure.
-bool StartServer(int listener, const TSandboxOptions& options) {
-    QString missing;
-    const auto* module = LoadPluginTable<TBuiltInSandboxPlugin>(&missing);
-    if (module == nullptr) {
-        ::close(listener);
-        ShowFailure(PluginMissingText(LangString(QStringLiteral("Program"),
-                                                 QStringLiteral("SandboxSupport"),
-                                                 QStringLiteral("The built-in sandbox")),
-                                      missing));
-        return false;
-    }
-    // Lives to the end of the process, stopped when the application quits.
-    IBuiltInSandbox& server = *module->create();
-    TSandboxOptions adopting = options;
-    adopting.listenSocket = listener;
+// Hands the socket to the service's own process. Until the service is up,
+// requests wait in the socket's queue; should it end, the socket goes with it
+// and they fail at once. False when the user was told of a failure.
+bool StartServer(int listener, const TSandboxProcess::TLaunch& launch) {
+    // Lives until the application quits, which stops the child.
+    auto* child = new TSandboxProcess(ShowFailure);
     QString error;
-    if (!server.StartDeferred(adopting, &error)) {
-        delete &server;
+    if (!child->Start(listener, launch, &error)) {
+        delete child;
         ShowFailure(error);
         return false;
     }
-    // Stopped while the application still exists: a report of the opening
-    // thread never reaches a dead application.
-    QObject::connect(qApp, &QCoreApplication::aboutToQuit, [&server] { server.Stop(); });
-    server.OpenInBackground([](bool ok, const QString& reason) {
-        if (!ok) {
-            QMetaObject::invokeMethod(
-                qApp,
-                [reason] {
-                    ShowFailure(LangString(QStringLiteral("Program"),
-                                           QStringLiteral("SandboxNoDatabase"),
-                                           QStringLiteral("Cannot open the database: %1"))
-                                    .arg(reason));
-                },
-                Qt::QueuedConnection);
-        }
-    });
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, [child] { delete child; });
     return true;
 }
 
@@ -103,8 +75,8 @@ bool StartBuiltInSandbox() {
     static bool started = false;
     if (started)
         return true;
-    // Only the port is taken before the window shows: the server's module
-    // (SQLite, the HTTP server, crypto) loads once the window has painted.
+    // Only the port is taken before the window shows: the service's process
+    // starts once the window has painted.
     quint16 port = 0;
     QString error;
     const int listener = ListenOnLoopback(&port, &error);
@@ -114,16 +86,18 @@ bool StartBuiltInSandbox() {
     }
     const QString folder = GetAppDataDir() + QStringLiteral("/sandbox");
     QDir().mkpath(folder);
-    TSandboxOptions options;
-    options.dbPath = folder + QStringLiteral("/sandbox.sqlite");
-    options.seed = true;
-    options.deliveryDemo = true;
+    TSandboxProcess::TLaunch launch;
+    // Installed beside the program, as in the build tree.
+    launch.program = ExecutableDir() + QStringLiteral("/velura-sandbox");
+    launch.dbPath = folder + QStringLiteral("/sandbox.sqlite");
+    launch.seed = true;
+    launch.deliveryDemo = true;
     // One desktop client: no idle threads kept waiting for more.
-    options.keptWorkers = 0;
+    launch.keptWorkers = 0;
     // Switched on from the settings dialog, the window is up already.
     if (!MainWindow())
-        RunAfterFirstPaint(qApp, [listener, options] { StartServer(listener, options); });
-    else if (!StartServer(listener, options))
+        RunAfterFirstPaint(qApp, [listener, launch] { StartServer(listener, launch); });
+    else if (!StartServer(listener, launch))
         return false;
     started = true;
 
@@ -135,8 +109,10 @@ bool StartBuiltInSandbox() {
     TSettings& settings = Settings();
     settings.LoadSettings();
     if (settings.sName.isEmpty()) {
-        settings.sName = options.demoLogin;
-        settings.sPassword = options.demoPassword;
+        // The service's own demo account.
+        const TSandboxOptions demo;
+        settings.sName = demo.demoLogin;
+        settings.sPassword = demo.demoPassword;
         settings.bNewUser = false;
         // Read back by the start-up's own load; written while the window comes up.
         settings.SaveSettings(TSettings::TSaveKind::UserConfirmed,

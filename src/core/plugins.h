@@ -3,8 +3,8 @@
 #include <QString>
 
 // Parts that need a large library of their own (the delivery charts, the
-// spreadsheet formats, the keyring, the built-in sandbox) are modules loaded on
-// first use: a start that shows none of them maps none of their libraries.
+// spreadsheet formats, the keyring) are modules loaded on first use: a start
+// that shows none of them maps none of their libraries.
 // A module exports one C function, VeluraPlugin (TPluginEntry), that returns its
 // table of the version asked for, or null when it has no such version.
 //

@@ -1,16 +1,11 @@
 // Modules loaded on first use: found beside the executable, loaded once, and a
 // missing or mismatched one is a message, never a crash.
-#include "app/sandboxmodule.h"
 #include "core/keyringmodule.h"
 #include "core/plugins.h"
 #include "fileformats/spreadsheetmodule.h"
 #include "statistics/chartpane.h"
 
-#include <QTemporaryDir>
 #include <QTest>
-
-#include <atomic>
-#include <memory>
 
 #include <thread>
 #include <vector>
@@ -61,8 +56,6 @@ private Q_SLOTS:
         QTest::newRow("spreadsheets")
             << QByteArray(TSpreadsheetsPlugin::kPlugin) << TSpreadsheetsPlugin::kVersion;
         QTest::newRow("keyring") << QByteArray(TKeyringPlugin::kPlugin) << TKeyringPlugin::kVersion;
-        QTest::newRow("sandbox") << QByteArray(TBuiltInSandboxPlugin::kPlugin)
-                                 << TBuiltInSandboxPlugin::kVersion;
     }
 
     void everyModuleLoads() {
@@ -70,24 +63,6 @@ private Q_SLOTS:
         QFETCH(int, version);
         QString error;
         QVERIFY2(LoadPlugin(name.constData(), version, &error) != nullptr, qPrintable(error));
-    }
-
-    // The sandbox server from its module takes a port and opens its database.
-    void sandboxFromItsModule() {
-        const auto* module = LoadPluginTable<TBuiltInSandboxPlugin>();
-        QVERIFY(module != nullptr);
-        QTemporaryDir dir;
-        TSandboxOptions options;
-        options.dbPath = dir.filePath(QStringLiteral("sandbox.sqlite"));
-        const std::unique_ptr<IBuiltInSandbox> server(module->create());
-        QString error;
-        QVERIFY2(server->StartDeferred(options, &error), qPrintable(error));
-        QVERIFY(server->Domain().startsWith(QStringLiteral("127.0.0.1:")));
-        // Told on the sandbox's own thread.
-        std::atomic<bool> opened = false;
-        server->OpenInBackground([&opened](bool ok, const QString&) { opened = ok; });
-        QTRY_VERIFY(opened);
-        server->Stop();
     }
 };
 
