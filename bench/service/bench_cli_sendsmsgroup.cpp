@@ -3,8 +3,8 @@
 // with its own peak memory; then curl posting a body of the same form and size
 // to the same endpoint; RUNS times each (default 2), the first of each pair
 // taking turns, after one send of that size not counted; the best of each
-// counted, as the sandbox's own time varies with the load of the machine and
-// grows with its database.
+// counted, as the sandbox's own time varies with the load of the machine, and
+// each pair's ratio, as it grows with the sandbox's database.
 // Without N: 1,000,000 and 3,000,000. Past the sandbox's 256 MB limit (some 9
 // million recipients) both get the refusal at the headers; the CLI prints its
 // code and text.
@@ -168,14 +168,26 @@ void Measure(int count, const QString& cli, int runs, const QString& base, QTemp
     Run(QStringLiteral("curl"), curlArguments, {}, dir);
     TRun cliRun;
     TRun curlRun;
+    // The sandbox's time grows with its database, a few percent a send:
+    // each goes first in turn, and the pairs' own ratios are kept as well.
+    QList<double> pairRatios;
     for (int run = 0; run < runs; ++run) {
-        // Each goes first in turn: a send runs slower right after another.
-        if (run % 2 == 0)
-            KeepBest(cliRun, Run(cli, cliArguments, environment, dir));
-        KeepBest(curlRun, Run(QStringLiteral("curl"), curlArguments, {}, dir));
-        if (run % 2 == 1)
-            KeepBest(cliRun, Run(cli, cliArguments, environment, dir));
+        const bool cliFirst = run % 2 == 0;
+        const TRun first = cliFirst ? Run(cli, cliArguments, environment, dir)
+                                    : Run(QStringLiteral("curl"), curlArguments, {}, dir);
+        const TRun second = cliFirst ? Run(QStringLiteral("curl"), curlArguments, {}, dir)
+                                     : Run(cli, cliArguments, environment, dir);
+        const TRun& cliPair = cliFirst ? first : second;
+        const TRun& curlPair = cliFirst ? second : first;
+        pairRatios.append(cliPair.seconds / curlPair.seconds);
+        KeepBest(cliRun, cliPair);
+        KeepBest(curlRun, curlPair);
     }
+    QByteArray pairs;
+    for (const double ratio : pairRatios)
+        pairs += ' ' + QByteArray::number(ratio, 'f', 2);
+    std::sort(pairRatios.begin(), pairRatios.end());
+    const double median = (pairRatios[(runs - 1) / 2] + pairRatios[runs / 2]) / 2;
     const qint64 bodyBytes = body.size();
     QFile::remove(bodyPath);
 
@@ -189,6 +201,7 @@ void Measure(int count, const QString& cli, int runs, const QString& base, QTemp
                 curlRun.cpu, curlRun.peakMb, curlRun.out.left(60).constData());
     std::printf("ratio           wall %.2f, CPU %.2f\n", cliRun.seconds / curlRun.seconds,
                 cliRun.cpu / curlRun.cpu);
+    std::printf("pairs' walls    median %.2f:%s\n", median, pairs.constData());
     std::printf("this benchmark  peak %ld MB (the body it built for curl)\n\n",
                 self.ru_maxrss / 1024);
     std::fflush(stdout);
