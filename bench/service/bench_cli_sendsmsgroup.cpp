@@ -40,6 +40,7 @@ struct TRun {
     long peakMb = 0;
     int exitCode = -1;
     QByteArray out;
+    double serviceCpu = 1e9; // the sandbox's, for this run's request
 };
 
 constexpr char kLaunch[] = "--launch";
@@ -74,10 +75,25 @@ int Launch(char* argv[]) {
     return std::fclose(result) == 0 ? 0 : 1;
 }
 
+// CPU seconds of a process so far (user + system); waiting for the machine
+// does not count, so the sandbox's cost of a request shows under load as well.
+double ProcessCpu(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray line = stat.readAll();
+    // After the name in brackets: state is the 1st field, utime the 12th.
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return 0;
+    return double(fields[11].toLongLong() + fields[12].toLongLong()) / sysconf(_SC_CLK_TCK);
+}
+
 // Runs program to its end through the launcher: its own wall and CPU seconds
 // and peak memory in MB.
 TRun Run(const QString& program, const QStringList& arguments, const QStringList& environment,
-         const QTemporaryDir& dir) {
+         const QTemporaryDir& dir, qint64 service) {
+    const double serviceBefore = ProcessCpu(service);
     const QString resultPath = dir.filePath(QStringLiteral("run"));
     QFile::remove(resultPath);
     QProcess process;
@@ -87,6 +103,7 @@ TRun Run(const QString& program, const QStringList& arguments, const QStringList
                   QStringList{QString::fromLatin1(kLaunch), resultPath, program} + arguments);
     process.waitForFinished(-1);
     TRun run;
+    run.serviceCpu = ProcessCpu(service) - serviceBefore;
     run.out = (process.readAllStandardOutput() + process.readAllStandardError()).trimmed();
     QFile result(resultPath);
     if (!result.open(QIODevice::ReadOnly))
@@ -104,18 +121,22 @@ TRun Run(const QString& program, const QStringList& arguments, const QStringList
 // The best of two runs' wall and CPU, each on its own, and the larger peak.
 void KeepBest(TRun& best, const TRun& run) {
     const double cpu = std::min(best.cpu, run.cpu);
+    const double serviceCpu = std::min(best.serviceCpu, run.serviceCpu);
     const long peakMb = std::max(best.peakMb, run.peakMb);
     if (run.seconds < best.seconds)
         best = run;
     best.cpu = cpu;
+    best.serviceCpu = serviceCpu;
     best.peakMb = peakMb;
 }
 
-void Measure(int count, const QString& cli, int runs, const QString& base, QTemporaryDir& dir) {
+void Measure(int count, const QString& cli, int runs, const QString& base, QTemporaryDir& dir,
+             qint64 service) {
     const QString login = QStringLiteral("demo@velura.example");
     const QString password = QStringLiteral("demo1234");
     Run(QStringLiteral("curl"),
-        {"-s", "-d", "", base + "/control/balance?login=" + login + "&amount=1000000000"}, {}, dir);
+        {"-s", "-d", "", base + "/control/balance?login=" + login + "&amount=1000000000"}, {}, dir,
+        service);
 
     // Written in pieces: the recipients are never held here as a list.
     const QString phonesPath = dir.filePath(QStringLiteral("phones.txt"));
@@ -165,7 +186,7 @@ void Measure(int count, const QString& cli, int runs, const QString& base, QTemp
                                     ServiceUrl(QStringLiteral("/sms/3.0/sendSmsGroup")).toString()};
     // The sandbox's first send of a size grows its database's log to that
     // size: neither side pays for that.
-    Run(QStringLiteral("curl"), curlArguments, {}, dir);
+    Run(QStringLiteral("curl"), curlArguments, {}, dir, service);
     TRun cliRun;
     TRun curlRun;
     // The sandbox's time grows with its database, a few percent a send:
@@ -173,10 +194,10 @@ void Measure(int count, const QString& cli, int runs, const QString& base, QTemp
     QList<double> pairRatios;
     for (int run = 0; run < runs; ++run) {
         const bool cliFirst = run % 2 == 0;
-        const TRun first = cliFirst ? Run(cli, cliArguments, environment, dir)
-                                    : Run(QStringLiteral("curl"), curlArguments, {}, dir);
-        const TRun second = cliFirst ? Run(QStringLiteral("curl"), curlArguments, {}, dir)
-                                     : Run(cli, cliArguments, environment, dir);
+        const TRun first = cliFirst ? Run(cli, cliArguments, environment, dir, service)
+                                    : Run(QStringLiteral("curl"), curlArguments, {}, dir, service);
+        const TRun second = cliFirst ? Run(QStringLiteral("curl"), curlArguments, {}, dir, service)
+                                     : Run(cli, cliArguments, environment, dir, service);
         const TRun& cliPair = cliFirst ? first : second;
         const TRun& curlPair = cliFirst ? second : first;
         pairRatios.append(cliPair.seconds / curlPair.seconds);
@@ -201,6 +222,8 @@ void Measure(int count, const QString& cli, int runs, const QString& base, QTemp
                 curlRun.cpu, curlRun.peakMb, curlRun.out.left(60).constData());
     std::printf("ratio           wall %.2f, CPU %.2f\n", cliRun.seconds / curlRun.seconds,
                 cliRun.cpu / curlRun.cpu);
+    std::printf("sandbox CPU     %.2f s for the CLI's request, %.2f s for curl's\n",
+                cliRun.serviceCpu, curlRun.serviceCpu);
     std::printf("pairs' walls    median %.2f:%s\n", median, pairs.constData());
     std::printf("this benchmark  peak %ld MB (the body it built for curl)\n\n",
                 self.ru_maxrss / 1024);
@@ -229,7 +252,7 @@ int main(int argc, char* argv[]) {
     if (getloadavg(load, 3) > 0)
         std::printf("load average    %.2f %.2f %.2f\n\n", load[0], load[1], load[2]);
     for (const int count : counts)
-        Measure(count, cli, runs, base, dir);
+        Measure(count, cli, runs, base, dir, sandbox.processId());
     sandbox.terminate();
     sandbox.waitForFinished();
     return 0;
