@@ -93,8 +93,8 @@ private:
         }
         if (!connected)
             return ConnectFailure(m_socket->error());
-        // The body's last piece is small: without this it waits for the
-        // acknowledgement of the piece before it (a delayed ACK, up to 40 ms).
+        // The body's last piece is small: over a network it would otherwise
+        // wait for the acknowledgement of the piece before it (a delayed ACK).
         m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         return {};
     }
