@@ -1,8 +1,10 @@
 // velura-sms-cli sendSmsGroup with N recipients read from a file, against a
 // velura-sandbox process, timed as a whole process (wall and CPU, user + system)
-// with its peak memory; then curl posting a body of the same form and size to
-// the same endpoint; RUNS times each, alternating (default 2), the best of each
-// counted, as the sandbox's own time varies with the load of the machine.
+// with its own peak memory; then curl posting a body of the same form and size
+// to the same endpoint; RUNS times each (default 2), the first of each pair
+// taking turns, after one send of that size not counted; the best of each
+// counted, as the sandbox's own time varies with the load of the machine, and
+// each pair's ratio, as it grows with the sandbox's database.
 // Without N: 1,000,000 and 3,000,000. Past the sandbox's 256 MB limit (some 9
 // million recipients) both get the refusal at the headers; the CLI prints its
 // code and text.
@@ -21,10 +23,14 @@
 #include <QTemporaryDir>
 
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
 
 namespace {
 
@@ -34,54 +40,105 @@ struct TRun {
     long peakMb = 0;
     int exitCode = -1;
     QByteArray out;
+    double serviceCpu = 1e9; // the sandbox's, for this run's request
 };
 
-double ChildrenCpu() {
+constexpr char kLaunch[] = "--launch";
+
+// `--launch RESULT PROGRAM ARG...`: runs PROGRAM as a child of this small,
+// freshly started process and writes its wall and CPU seconds, peak (KB) and
+// exit code to RESULT. A child counts the peak of the process it was started
+// from as its own (the kernel keeps the larger peak across exec), and the
+// benchmark grows by the body it builds: its children would all report that.
+int Launch(char* argv[]) {
+    timespec start{};
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    const pid_t child = fork();
+    if (child == 0) {
+        execvp(argv[3], argv + 3);
+        _exit(127);
+    }
+    int status = 0;
     rusage usage{};
-    getrusage(RUSAGE_CHILDREN, &usage);
+    if (child < 0 || wait4(child, &status, 0, &usage) != child)
+        return 1;
+    timespec end{};
+    clock_gettime(CLOCK_MONOTONIC, &end);
     const auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+    FILE* result = std::fopen(argv[2], "w");
+    if (result == nullptr)
+        return 1;
+    std::fprintf(result, "%.6f %.6f %ld %d\n",
+                 double(end.tv_sec - start.tv_sec) + (end.tv_nsec - start.tv_nsec) / 1e9,
+                 seconds(usage.ru_utime) + seconds(usage.ru_stime), usage.ru_maxrss,
+                 WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+    return std::fclose(result) == 0 ? 0 : 1;
 }
 
-// Runs program to its end: wall and CPU seconds, and the largest peak memory of
-// the children waited for so far, in MB (a child's peak includes this
-// process's memory when it started).
-TRun Run(const QString& program, const QStringList& arguments, const QStringList& environment) {
+// CPU seconds of a process so far (user + system); waiting for the machine
+// does not count, so the sandbox's cost of a request shows under load as well.
+double ProcessCpu(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray line = stat.readAll();
+    // After the name in brackets: state is the 1st field, utime the 12th.
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return 0;
+    return double(fields[11].toLongLong() + fields[12].toLongLong()) / sysconf(_SC_CLK_TCK);
+}
+
+// Runs program to its end through the launcher: its own wall and CPU seconds
+// and peak memory in MB.
+TRun Run(const QString& program, const QStringList& arguments, const QStringList& environment,
+         const QTemporaryDir& dir, qint64 service) {
+    const double serviceBefore = ProcessCpu(service);
+    const QString resultPath = dir.filePath(QStringLiteral("run"));
+    QFile::remove(resultPath);
     QProcess process;
     if (!environment.isEmpty())
         process.setEnvironment(environment);
-    const double cpuBefore = ChildrenCpu();
-    QElapsedTimer timer;
-    timer.start();
-    process.start(program, arguments);
+    process.start(QCoreApplication::applicationFilePath(),
+                  QStringList{QString::fromLatin1(kLaunch), resultPath, program} + arguments);
     process.waitForFinished(-1);
     TRun run;
-    run.seconds = timer.nsecsElapsed() / 1e9;
-    run.cpu = ChildrenCpu() - cpuBefore;
-    rusage usage{};
-    getrusage(RUSAGE_CHILDREN, &usage);
-    run.peakMb = usage.ru_maxrss / 1024;
-    run.exitCode = process.exitCode();
+    run.serviceCpu = ProcessCpu(service) - serviceBefore;
     run.out = (process.readAllStandardOutput() + process.readAllStandardError()).trimmed();
+    QFile result(resultPath);
+    if (!result.open(QIODevice::ReadOnly))
+        return run;
+    const QList<QByteArray> fields = result.readAll().simplified().split(' ');
+    if (fields.size() != 4)
+        return run;
+    run.seconds = fields[0].toDouble();
+    run.cpu = fields[1].toDouble();
+    run.peakMb = fields[2].toLong() / 1024;
+    run.exitCode = fields[3].toInt();
     return run;
 }
 
-// The best of two runs' wall and CPU, each on its own.
+// The best of two runs' wall and CPU, each on its own, and the larger peak.
 void KeepBest(TRun& best, const TRun& run) {
     const double cpu = std::min(best.cpu, run.cpu);
+    const double serviceCpu = std::min(best.serviceCpu, run.serviceCpu);
+    const long peakMb = std::max(best.peakMb, run.peakMb);
     if (run.seconds < best.seconds)
         best = run;
     best.cpu = cpu;
+    best.serviceCpu = serviceCpu;
+    best.peakMb = peakMb;
 }
 
-void Measure(int count, const QString& cli, int runs, const QString& base, QTemporaryDir& dir) {
+void Measure(int count, const QString& cli, int runs, const QString& base, QTemporaryDir& dir,
+             qint64 service) {
     const QString login = QStringLiteral("demo@velura.example");
     const QString password = QStringLiteral("demo1234");
     Run(QStringLiteral("curl"),
-        {"-s", "-d", "", base + "/control/balance?login=" + login + "&amount=1000000000"}, {});
+        {"-s", "-d", "", base + "/control/balance?login=" + login + "&amount=1000000000"}, {}, dir,
+        service);
 
-    // Written straight to the file: this process stays small, since a child
-    // started from it counts its memory at the start as its own peak.
+    // Written in pieces: the recipients are never held here as a list.
     const QString phonesPath = dir.filePath(QStringLiteral("phones.txt"));
     QFile phonesFile(phonesPath);
     phonesFile.open(QIODevice::WriteOnly);
@@ -105,9 +162,6 @@ void Measure(int count, const QString& cli, int runs, const QString& base, QTemp
     const QStringList cliArguments{
         "--host",       domain,        "--login",      login,
         "sendSmsGroup", "sender=Info", "text=" + text, "phones=@" + phonesPath};
-    // The peak of the first run only: this process grows once the body is built.
-    TRun cliRun = Run(cli, cliArguments, environment);
-    const long cliMb = cliRun.peakMb;
 
     TMailing mailing;
     mailing.sender = QStringLiteral("Info");
@@ -130,29 +184,57 @@ void Measure(int count, const QString& cli, int runs, const QString& base, QTemp
                                     "--data-binary",
                                     "@" + bodyPath,
                                     ServiceUrl(QStringLiteral("/sms/3.0/sendSmsGroup")).toString()};
+    // The sandbox's first send of a size grows its database's log to that
+    // size: neither side pays for that.
+    Run(QStringLiteral("curl"), curlArguments, {}, dir, service);
+    TRun cliRun;
     TRun curlRun;
+    // The sandbox's time grows with its database, a few percent a send:
+    // each goes first in turn, and the pairs' own ratios are kept as well.
+    QList<double> pairRatios;
     for (int run = 0; run < runs; ++run) {
-        if (run > 0)
-            KeepBest(cliRun, Run(cli, cliArguments, environment));
-        KeepBest(curlRun, Run(QStringLiteral("curl"), curlArguments, {}));
+        const bool cliFirst = run % 2 == 0;
+        const TRun first = cliFirst ? Run(cli, cliArguments, environment, dir, service)
+                                    : Run(QStringLiteral("curl"), curlArguments, {}, dir, service);
+        const TRun second = cliFirst ? Run(QStringLiteral("curl"), curlArguments, {}, dir, service)
+                                     : Run(cli, cliArguments, environment, dir, service);
+        const TRun& cliPair = cliFirst ? first : second;
+        const TRun& curlPair = cliFirst ? second : first;
+        pairRatios.append(cliPair.seconds / curlPair.seconds);
+        KeepBest(cliRun, cliPair);
+        KeepBest(curlRun, curlPair);
     }
+    QByteArray pairs;
+    for (const double ratio : pairRatios)
+        pairs += ' ' + QByteArray::number(ratio, 'f', 2);
+    std::sort(pairRatios.begin(), pairRatios.end());
+    const double median = (pairRatios[(runs - 1) / 2] + pairRatios[runs / 2]) / 2;
     const qint64 bodyBytes = body.size();
     QFile::remove(bodyPath);
 
+    rusage self{};
+    getrusage(RUSAGE_SELF, &self);
     std::printf("recipients      %d (body %.1f MB), best of %d runs\n", count, bodyBytes / 1e6,
                 runs);
     std::printf("velura-sms-cli  %.2f s, CPU %.2f s, peak %ld MB, exit %d (%s)\n", cliRun.seconds,
-                cliRun.cpu, cliMb, cliRun.exitCode, cliRun.out.left(60).constData());
-    std::printf("curl            %.2f s, CPU %.2f s (%s)\n", curlRun.seconds, curlRun.cpu,
-                curlRun.out.left(60).constData());
-    std::printf("ratio           wall %.2f, CPU %.2f\n\n", cliRun.seconds / curlRun.seconds,
+                cliRun.cpu, cliRun.peakMb, cliRun.exitCode, cliRun.out.left(60).constData());
+    std::printf("curl            %.2f s, CPU %.2f s, peak %ld MB (%s)\n", curlRun.seconds,
+                curlRun.cpu, curlRun.peakMb, curlRun.out.left(60).constData());
+    std::printf("ratio           wall %.2f, CPU %.2f\n", cliRun.seconds / curlRun.seconds,
                 cliRun.cpu / curlRun.cpu);
+    std::printf("sandbox CPU     %.2f s for the CLI's request, %.2f s for curl's\n",
+                cliRun.serviceCpu, curlRun.serviceCpu);
+    std::printf("pairs' walls    median %.2f:%s\n", median, pairs.constData());
+    std::printf("this benchmark  peak %ld MB (the body it built for curl)\n\n",
+                self.ru_maxrss / 1024);
     std::fflush(stdout);
 }
 
 } // namespace
 
 int main(int argc, char* argv[]) {
+    if (argc > 3 && std::strcmp(argv[1], kLaunch) == 0)
+        return Launch(argv);
     QCoreApplication app(argc, argv);
     const QList<int> counts = argc > 1 && QByteArray(argv[1]).toInt() > 0
                                   ? QList<int>{QByteArray(argv[1]).toInt()}
@@ -170,7 +252,7 @@ int main(int argc, char* argv[]) {
     if (getloadavg(load, 3) > 0)
         std::printf("load average    %.2f %.2f %.2f\n\n", load[0], load[1], load[2]);
     for (const int count : counts)
-        Measure(count, cli, runs, base, dir);
+        Measure(count, cli, runs, base, dir, sandbox.processId());
     sandbox.terminate();
     sandbox.waitForFinished();
     return 0;

@@ -91,7 +91,12 @@ private:
             m_socket->connectToHost(m_url.host(), port);
             connected = m_socket->waitForConnected(int(connectBy.remainingTime()));
         }
-        return connected ? QString() : ConnectFailure(m_socket->error());
+        if (!connected)
+            return ConnectFailure(m_socket->error());
+        // The body's last piece is small: over a network it would otherwise
+        // wait for the acknowledgement of the piece before it (a delayed ACK).
+        m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        return {};
     }
 
     QByteArray Head(qint64 size) const {
