@@ -214,15 +214,6 @@ void TCheckGridModel::setRowForeground(std::function<QVariant(int)> foreground) 
 
 // --- Records -------------------------------------------------------------------
 
-TCheckGridModel::TFreshRecords TCheckGridModel::FreshRecords(int count) {
-    TFreshRecords fresh;
-    fresh.order.resize(size_t(count));
-    std::iota(fresh.order.begin(), fresh.order.end(), 0);
-    fresh.rows = fresh.order;
-    fresh.checked.assign(size_t(count), 0);
-    return fresh;
-}
-
 void TCheckGridModel::setRecordCount(int count, TFreshRecords* fresh) {
     const size_t records = size_t(count);
     const bool made = fresh && fresh->order.size() == records && fresh->rows.size() == records &&
@@ -267,26 +258,6 @@ void TCheckGridModel::setRecordCount(int count, TFreshRecords* fresh) {
         QTimer::singleShot(0, this, &TCheckGridModel::RevealMore);
     if (onWorker)
         StartFilter(false);
-}
-
-void TCheckGridModel::RevealMore() {
-    if (m_revealed == std::numeric_limits<int>::max())
-        return;
-    // Grown by a reset: the row header's inserting walks every row it has.
-    beginResetModel();
-    const bool last = m_revealed >= ShownRows() - kRevealStep;
-    m_revealed = last ? std::numeric_limits<int>::max() : m_revealed + kRevealStep;
-    endResetModel();
-    if (!last)
-        QTimer::singleShot(0, this, &TCheckGridModel::RevealMore);
-}
-
-void TCheckGridModel::RevealAll() {
-    if (m_revealed == std::numeric_limits<int>::max())
-        return;
-    beginResetModel();
-    m_revealed = std::numeric_limits<int>::max();
-    endResetModel();
 }
 
 void TCheckGridModel::recordsAppended(int count) {
