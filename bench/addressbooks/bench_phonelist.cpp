@@ -8,7 +8,9 @@
 // turn its event loop (the longest the window stood still) and, beside it,
 // the longest the UI thread worked on one event in its own CPU time (the
 // stall without the time other processes took), and the CPU time the
-// sandbox process spent meanwhile, the server's share of the step. The books
+// sandbox process spent meanwhile, the server's share of the step; below it,
+// what the longest stall was made of: the UI thread's time on a CPU, waiting
+// for one, and blocked (page faults and sleeps counted). The books
 // and the exceptions are seeded by a child run of this program, so the
 // seeding is not counted to the client. The exceptions take
 // one request per phone: their add and removal run a few hundred requests,
@@ -91,10 +93,42 @@ double ProcessCpuMs(qint64 pid) {
            double(sysconf(_SC_CLK_TCK));
 }
 
+// The UI thread's own accounting: time on a CPU and waiting for one (the
+// kernel's schedstat), page faults and sleeps. A stall's wall time less the
+// first two is time the thread was blocked (a lock, the address space's lock
+// while another thread maps or frees memory, a wait on a worker).
+struct TThreadTimes {
+    double cpuMs = 0;
+    double queuedMs = 0;
+    long faults = 0;
+    long sleeps = 0;
+
+    static TThreadTimes Now() {
+        TThreadTimes now;
+        static QFile schedstat(QStringLiteral("/proc/thread-self/schedstat"));
+        if (schedstat.isOpen() || schedstat.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+            schedstat.seek(0);
+            const QList<QByteArray> fields = schedstat.read(128).trimmed().split(' ');
+            now.cpuMs = fields.value(0).toDouble() / 1e6;
+            now.queuedMs = fields.value(1).toDouble() / 1e6;
+        }
+        rusage usage{};
+        getrusage(RUSAGE_THREAD, &usage);
+        now.faults = usage.ru_minflt + usage.ru_majflt;
+        now.sleeps = usage.ru_nvcsw;
+        return now;
+    }
+    TThreadTimes operator-(const TThreadTimes& other) const {
+        return {cpuMs - other.cpuMs, queuedMs - other.queuedMs, faults - other.faults,
+                sleeps - other.sleeps};
+    }
+};
+
 struct TFigure {
     double ms = 0;
     double sandboxMs = 0;
     double stallMs = 0;
+    TThreadTimes stall; // what the longest stall was made of
     qint64 uiWorkMs = 0;
     long peakMb = 0;
 };
@@ -113,14 +147,22 @@ TFigure Step(const std::function<void()>& start, const std::function<bool()>& do
     QTimer tick;
     tick.setTimerType(Qt::PreciseTimer);
     tick.setInterval(1);
+    TThreadTimes last = TThreadTimes::Now();
     QObject::connect(&tick, &QTimer::timeout, [&] {
-        figure.stallMs = std::max(figure.stallMs, gap.nsecsElapsed() / 1e6);
+        const double ms = gap.nsecsElapsed() / 1e6;
+        const TThreadTimes now = TThreadTimes::Now();
+        if (ms > figure.stallMs) {
+            figure.stallMs = ms;
+            figure.stall = now - last;
+        }
+        last = now;
         gap.restart();
         if (done())
             loop.quit();
     });
     const double sandboxBefore = ProcessCpuMs(g_sandboxPid);
     total.start();
+    last = TThreadTimes::Now();
     gap.start();
     tick.start();
     QTimer::singleShot(0, &loop, start);
@@ -144,6 +186,12 @@ void Print(const char* view, const char* step, const TFigure& figure,
                 "sandbox CPU  %s\n",
                 view, step, figure.ms, figure.stallMs, static_cast<long long>(figure.uiWorkMs),
                 figure.peakMb, figure.sandboxMs, qPrintable(note ? note() : QString()));
+    const TThreadTimes& stall = figure.stall;
+    std::printf("%-46s the stall: %.1f ms on a CPU, %.1f ms waiting for one, %.1f ms blocked "
+                "(%ld sleeps, %ld page faults)\n",
+                "", stall.cpuMs, stall.queuedMs,
+                std::max(0.0, figure.stallMs - stall.cpuMs - stall.queuedMs), stall.sleeps,
+                stall.faults);
     std::fflush(stdout);
 }
 
@@ -183,7 +231,10 @@ template <class View> void Filter(View& view, const char* name, const char* grid
             Step([&] { search->setText(typed); }, [&] { return !model->isFiltering(); });
         total += one.ms;
         worst.ms = std::max(worst.ms, one.ms);
-        worst.stallMs = std::max(worst.stallMs, one.stallMs);
+        if (one.stallMs > worst.stallMs) {
+            worst.stallMs = one.stallMs;
+            worst.stall = one.stall;
+        }
         worst.uiWorkMs = std::max(worst.uiWorkMs, one.uiWorkMs);
         worst.peakMb = std::max(worst.peakMb, one.peakMb);
         worst.sandboxMs = std::max(worst.sandboxMs, one.sandboxMs);

@@ -183,8 +183,7 @@ int main(int argc, char* argv[]) {
         *list = std::move(kept);
     }
     std::printf("  compaction on a worker %.0f ms\n", worker.nsecsElapsed() / 1e6);
-    report("compaction applied",
-           Step(grid, [&] { model->applyCompaction(std::move(compaction)); }));
+    report("compaction applied", Step(grid, [&] { model->applyCompaction(compaction); }));
 
     std::printf("%-36s %9.1f ms\n", "longest filter keystroke", keystroke);
     std::printf("%-36s %9.1f ms\n", "longest stall of the UI thread", longest);

@@ -21,13 +21,16 @@ constexpr int kNoPhonesCode = 224;
 
 const QString kZero = QStringLiteral("0");
 
-// Frees a change on a long-job thread: after the view swapped its rows in, it
-// holds the rows swapped out, a million of which take a paint's time to free.
-void FreeOnWorker(TBookChange change) {
-    if (!change.rows && !change.extra)
-        return;
-    auto old = std::make_shared<TBookChange>(std::move(change));
-    StartLongJob([old = std::move(old)] {});
+// Frees value on a long-job thread: a million strings take a paint's time to
+// free.
+template <class T> void FreeOnWorker(T value) {
+    StartLongJob([old = std::make_shared<T>(std::move(value))] {});
+}
+
+// After the view swapped a change's rows in, it holds the rows swapped out.
+void FreeChangeOnWorker(TBookChange change) {
+    if (change.rows || change.extra)
+        FreeOnWorker(std::move(change));
 }
 
 int Steps(qsizetype count) {
@@ -127,7 +130,7 @@ template <class Work, class Done> void TBookSource::OnWorker(Work work, Done don
                [this, token = m_change, done = std::move(done)](auto result) mutable {
                    if (m_changes.IsLatest(token))
                        done(result);
-                   FreeOnWorker(std::move(result));
+                   FreeChangeOnWorker(std::move(result));
                    End();
                });
 }
@@ -200,23 +203,24 @@ void TBookSource::Add(QStringList phones, QStringList names, bool values, const 
             if (!m_changes.IsLatest(token) || adding.phones.isEmpty()) {
                 if (m_changes.IsLatest(token))
                     Q_EMIT added(adding.change);
-                FreeOnWorker(std::move(adding.change));
+                FreeChangeOnWorker(std::move(adding.change));
                 End();
                 return;
             }
             // The list form, in chunks: as few requests as the body size allows.
             auto change = std::make_shared<TBookChange>(std::move(adding.change));
             change->sent = true;
-            const QStringList sent = std::move(adding.phones);
-            const QStringList sentNames = std::move(adding.names);
+            // Held by the chain of answers until the last one; then freed on a
+            // worker, not with the chain on the UI thread.
+            auto sent = std::make_shared<TAdding>(std::move(adding));
             SendChunks(
-                Steps(sent.size()),
-                [this, sent, sentNames, change](int index, std::function<void(bool)> next) {
+                Steps(sent->phones.size()),
+                [this, sent, change](int index, std::function<void(bool)> next) {
                     const qsizetype first = qsizetype(index) * s_chunk;
-                    const QStringList chunk = sent.mid(first, s_chunk);
+                    const QStringList chunk = sent->phones.mid(first, s_chunk);
                     m_session.Call<QString>(
                         this,
-                        AddPhoneToAddressBookAction(m_id, chunk, sentNames.mid(first, s_chunk)),
+                        AddPhoneToAddressBookAction(m_id, chunk, sent->names.mid(first, s_chunk)),
                         [change, size = chunk.size(), next](const TResult<QString>& result) {
                             // An answer without the phone id still took the phones.
                             const bool ok = result.ok || result.code == kNewIdMissingCode;
@@ -231,7 +235,8 @@ void TBookSource::Add(QStringList phones, QStringList names, bool values, const 
                             next(ok);
                         });
                 },
-                [this, change, token] {
+                [this, change, token, sent] {
+                    FreeOnWorker(std::move(*sent));
                     change->taken = change->added > 0;
                     change->reload = change->taken;
                     if (m_changes.IsLatest(token))
@@ -427,6 +432,10 @@ void TBookSource::Remove(std::vector<int> records, const TPhoneList& rows,
                                              next(change.taken);
                                          });
                 },
-                [this] { End(); });
+                [this, sending] {
+                    // Not with the chain on the UI thread: a million ids.
+                    FreeOnWorker(std::move(*sending));
+                    End();
+                });
         });
 }

@@ -108,10 +108,24 @@ void TCheckGridHeader::mouseDoubleClickEvent(QMouseEvent* event) {
     QHeaderView::mouseDoubleClickEvent(event);
 }
 
+// --- Rows ------------------------------------------------------------------------
+
+void TCheckGridRows::reset() {
+    const int before = count();
+    const int after = model() ? model()->rowCount(rootIndex()) : 0;
+    if (after <= 0 || after >= before || hiddenSectionCount() > 0) {
+        QHeaderView::reset();
+        return;
+    }
+    QAbstractItemView::reset();
+    initializeSections(after - 1, after - 1);
+}
+
 // --- Grid ------------------------------------------------------------------------
 
 TCheckGrid::TCheckGrid(QWidget* parent) : QTableView(parent), m_model(new TCheckGridModel(this)) {
     setHorizontalHeader(new TCheckGridHeader(m_model, this));
+    setVerticalHeader(new TCheckGridRows(this));
     setModel(m_model);
     setSortingEnabled(true);
     SyncSortIndicator();

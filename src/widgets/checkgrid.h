@@ -62,6 +62,18 @@ private:
     int m_editColumn = -1;
 };
 
+// The rows' header of a check grid (hidden): one height for every row. A
+// reset that leaves fewer rows drops the ones past the end in time of their
+// number; the stock header also walked every row left for hidden ones, which
+// a grid never hides, so each answered part of a long removal cost the
+// whole list.
+class TCheckGridRows : public QHeaderView {
+    Q_OBJECT
+public:
+    explicit TCheckGridRows(QWidget* parent = nullptr) : QHeaderView(Qt::Vertical, parent) {}
+    void reset() override;
+};
+
 // The header of a check grid: draws the check box of the check column and
 // toggles the shown rows when it is clicked; clicks elsewhere sort.
 class TCheckGridHeader : public QHeaderView {

@@ -131,7 +131,7 @@ void TCheckGridModel::TCompaction::Run() {
         rowOf[size_t(rows[row])] = int(row);
 }
 
-void TCheckGridModel::applyCompaction(TCompaction done) {
+void TCheckGridModel::applyCompaction(TCompaction& done) {
     if (done.layout != m_layout) {
         // A sort or filter came back meanwhile: made again as things are now.
         done = compaction();

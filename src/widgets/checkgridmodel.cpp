@@ -1,5 +1,7 @@
 #include "widgets/checkgridmodel.h"
 
+#include <QTimer>
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -82,10 +84,6 @@ int CompareTexts(const TextKey& a, const TextKey& b, const QStringList& texts) {
         return int(a.length > b.length) - int(a.length < b.length);
     return texts.at(a.record).compare(texts.at(b.record));
 }
-
-// Grids with more records than this sort and filter on a pool thread: sorting
-// a million texts takes seconds, testing them for a search a tenth of one.
-constexpr int kOnWorkerRecords = 100'000;
 
 } // namespace
 
@@ -216,12 +214,20 @@ void TCheckGridModel::setRowForeground(std::function<QVariant(int)> foreground) 
 
 // --- Records -------------------------------------------------------------------
 
-void TCheckGridModel::setRecordCount(int count) {
+void TCheckGridModel::setRecordCount(int count, TFreshRecords* fresh) {
+    const size_t records = size_t(count);
+    const bool made = fresh && fresh->order.size() == records && fresh->rows.size() == records &&
+                      fresh->checked.size() == records;
     beginResetModel();
     m_keptRecord = -1;
-    m_order.resize(size_t(count));
-    std::iota(m_order.begin(), m_order.end(), 0);
-    m_checked.assign(size_t(count), 0);
+    if (made) {
+        m_order.swap(fresh->order);
+        m_checked.swap(fresh->checked);
+    } else {
+        m_order.resize(records);
+        std::iota(m_order.begin(), m_order.end(), 0);
+        m_checked.assign(records, 0);
+    }
     m_checkedCount = 0;
     m_gone.clear();
     m_goneCount = 0;
@@ -229,15 +235,27 @@ void TCheckGridModel::setRecordCount(int count) {
     DropKeys();
     ++m_records;
     // A long list shows every record until its filter has been applied.
-    const bool onWorker = !m_filter.isEmpty() && count >= kOnWorkerRecords;
-    if (onWorker) {
+    const bool onWorker = !m_filter.isEmpty() && count >= kLongList;
+    if (made && (onWorker || m_filter.isEmpty())) {
+        // Every record shown, in list order: the rows were made with them.
+        m_hidden.clear();
+        m_rows.swap(fresh->rows);
+        RowsChanged();
+        m_goneRows.clear();
+        m_goneShown = 0;
+        m_visibleChecked = 0;
+    } else if (onWorker) {
         m_hidden.clear();
         ShowUnhidden();
     } else {
         Refilter(false);
     }
+    const bool inSteps = ShownRows() > kRevealStep;
+    m_revealed = inSteps ? kRevealStep : std::numeric_limits<int>::max();
     endResetModel();
     Q_EMIT countsChanged();
+    if (inSteps)
+        QTimer::singleShot(0, this, &TCheckGridModel::RevealMore);
     if (onWorker)
         StartFilter(false);
 }
@@ -248,6 +266,7 @@ void TCheckGridModel::recordsAppended(int count) {
     // New rows are shown whatever the filter (a row added to be typed into must
     // not vanish); the next change of the filter tests them. They stand at the
     // end, so the grid is no longer in sort order.
+    RevealAll();
     const int first = recordCount();
     ++m_records;
     beginInsertRows({}, rowCount(), rowCount() + count - 1);
@@ -339,9 +358,11 @@ int TCheckGridModel::rowOf(int record) const {
             m_rowOf[size_t(m_rows[row])] = int(row);
     }
     const int position = m_rowOf[size_t(record)];
-    if (position < 0 || m_goneShown == 0)
-        return position;
-    return isGone(record) ? -1 : position - GoneBefore(size_t(position));
+    const int row = position < 0 || m_goneShown == 0 ? position
+                    : isGone(record)                 ? -1
+                                                     : position - GoneBefore(size_t(position));
+    // A row not yet told to the views is not shown yet.
+    return row < m_revealed ? row : -1;
 }
 
 void TCheckGridModel::RowsChanged() {
@@ -408,7 +429,7 @@ std::vector<int> TCheckGridModel::checkedRecords(bool visibleOnly) const {
 Qt::CheckState TCheckGridModel::headerCheckState() const {
     if (m_visibleChecked == 0)
         return Qt::Unchecked;
-    return m_visibleChecked == rowCount() ? Qt::Checked : Qt::PartiallyChecked;
+    return m_visibleChecked == ShownRows() ? Qt::Checked : Qt::PartiallyChecked;
 }
 
 // --- Sorting and filtering -----------------------------------------------------------
@@ -458,7 +479,7 @@ void TCheckGridModel::sort(int column, Qt::SortOrder order) {
     input.place.resize(m_checked.size());
     for (size_t i = 0; i < m_order.size(); ++i)
         input.place[size_t(m_order[i])] = int(i);
-    const bool onWorker = recordCount() >= kOnWorkerRecords;
+    const bool onWorker = recordCount() >= kLongList;
     const bool numbers = input.kind == TSortKind::Number || input.kind == TSortKind::Date;
     const bool keysMade = m_numbers.size() > size_t(column) && m_numbers[size_t(column)];
     if (numbers && (keysMade || !onWorker)) {
@@ -619,7 +640,7 @@ void TCheckGridModel::setFilter(const QString& text, const QList<int>& columns) 
     const bool letters =
         std::any_of(text.begin(), text.end(), [](QChar c) { return c.isLetter(); });
     m_filterCase = letters ? Qt::CaseInsensitive : Qt::CaseSensitive;
-    if (!text.isEmpty() && recordCount() >= kOnWorkerRecords) {
+    if (!text.isEmpty() && recordCount() >= kLongList) {
         StartFilter(narrowing);
         return;
     }
@@ -647,7 +668,7 @@ double TCheckGridModel::sum(int column, bool checkedOnly) const {
 // --- QAbstractItemModel ------------------------------------------------------------------
 
 int TCheckGridModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : int(m_rows.size()) - m_goneShown;
+    return parent.isValid() ? 0 : std::min(ShownRows(), m_revealed);
 }
 
 int TCheckGridModel::columnCount(const QModelIndex& parent) const {

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -68,8 +69,18 @@ public:
 
     // --- Records (call after changing the lists) ------------------------------
     // The lists now hold `count` new records: all unchecked, in list order, the
-    // filter applied again.
-    void setRecordCount(int count);
+    // filter applied again. A long list's arrays take a paint's time to fill:
+    // a view makes them on a worker (FreshRecords) and hands them over in
+    // `fresh`, which is left holding the arrays replaced, to be freed off the
+    // UI thread as well.
+    struct TFreshRecords {
+        std::vector<int> order;
+        std::vector<int> rows;
+        std::vector<quint8> checked;
+    };
+    static TFreshRecords FreshRecords(int count); // any thread
+    static bool IsLongList(qsizetype count) { return count >= kLongList; }
+    void setRecordCount(int count, TFreshRecords* fresh = nullptr);
     int recordCount() const { return int(m_checked.size()); }
     // `count` records were appended to the lists: shown at the end (even when
     // the filter would hide them), unchecked.
@@ -104,11 +115,15 @@ public:
     TCompaction compaction() const;
     // No record may go between compaction() and this; other changes made
     // meanwhile (a sort or filter that finished) are compacted again here.
-    void applyCompaction(TCompaction done);
+    // Leaves done holding the arrays let go of: a long list's are freed off
+    // the UI thread.
+    void applyCompaction(TCompaction& done);
 
     // --- Display order --------------------------------------------------------
     int recordAt(int row) const { return m_rows.at(Position(row)); }
-    int rowOf(int record) const; // -1 when hidden by the filter or gone
+    // -1 when hidden by the filter, gone, or not yet told to the views (a
+    // long list reaches them in steps).
+    int rowOf(int record) const;
 
     // --- Check marks ----------------------------------------------------------
     bool isChecked(int record) const { return m_checked.at(size_t(record)) != 0; }
@@ -170,6 +185,18 @@ Q_SIGNALS:
     void sortingChanged(bool sorting);
 
 private:
+    // Grids with more records than this sort and filter on a pool thread:
+    // sorting a million texts takes seconds, testing them for a search a tenth
+    // of one.
+    static constexpr int kLongList = 100'000;
+    // A long list's rows reach the views in steps of this many, an event
+    // each: a view's row header takes time in the number of rows it gains
+    // (tens of milliseconds for millions).
+    static constexpr int kRevealStep = 250'000;
+    void RevealMore();
+    void RevealAll();
+    // The rows shown, the ones not yet told to the views too.
+    int ShownRows() const { return int(m_rows.size()) - m_goneShown; }
     struct TSortInput;
     static std::vector<int> SortedOrder(TSortInput in);
     // A sort made on a pool thread from the records as they were at `records`.
@@ -215,6 +242,8 @@ private:
     // Every change of order, rows, marks or gone records: a compaction made
     // on a worker learns whether it still fits.
     quint64 m_layout = 0;
+    // Rows told to the views while a long list is shown in steps.
+    int m_revealed = std::numeric_limits<int>::max();
 
     int m_sortColumn = -1;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;

@@ -39,11 +39,12 @@ public:
     // The record was filled anew.
     void reload() { m_model->setRecordCount(int(m_record->Count())); }
 
-    // Shows rows in place of the record's (rows is left empty).
-    void replace(Record& rows) {
+    // Shows rows in place of the record's (rows is left empty); fresh as
+    // setRecordCount takes it.
+    void replace(Record& rows, TCheckGridModel::TFreshRecords* fresh = nullptr) {
         FreeOnPool(*m_record);
         std::swap(*m_record, rows);
-        reload();
+        m_model->setRecordCount(int(m_record->Count()), fresh);
     }
 
     void clear() {

@@ -421,6 +421,52 @@ private Q_SLOTS:
         QCOMPARE(footer.text(), QStringLiteral("Total 3, phones 116, checked 1 (100)"));
     }
 
+    // A new list's arrays made elsewhere (a worker) show it as setRecordCount
+    // alone does, and come back holding the arrays they replaced.
+    void freshRecords() {
+        for (const QString& filter : {QString(), QStringLiteral("ann")}) {
+            PhoneGrid g({{"3"}, {"1"}, {"2"}});
+            TCheckGridModel* model = g.model();
+            model->sort(0);
+            model->setChecked(std::vector<int>{0, 1}, true);
+            model->setFilter(filter, {1});
+            g.list = {};
+            for (int i = 0; i < 4; ++i)
+                g.list.AddRow({QString::number(i), i % 2 ? "Bob" : "Ann", {}, {}});
+            TCheckGridModel::TFreshRecords fresh = TCheckGridModel::FreshRecords(4);
+            model->setRecordCount(4, &fresh);
+            QCOMPARE(g.shown(), filter.isEmpty() ? QStringList({"0", "1", "2", "3"})
+                                                 : QStringList({"0", "2"}));
+            QCOMPARE(model->checkedCount(), 0);
+            QCOMPARE(model->sortColumn(), -1);
+            QCOMPARE(g.grid.verticalHeader()->count(), model->rowCount());
+            QCOMPARE(fresh.checked.size(), size_t(3));
+        }
+    }
+
+    // A long list reaches the view in steps, an event each; rows added
+    // meanwhile show it whole at once.
+    void longListInSteps() {
+        QList<QStringList> rows;
+        for (int i = 0; i < 600'000; ++i)
+            rows.append({QString::number(i)});
+        PhoneGrid g(rows);
+        TCheckGridModel* model = g.model();
+        QVERIFY(model->rowCount() < 600'000);
+        QCOMPARE(g.grid.verticalHeader()->count(), model->rowCount());
+        QCOMPARE(model->rowOf(599'999), -1);
+        QTRY_COMPARE(model->rowCount(), 600'000);
+        QCOMPARE(model->rowOf(599'999), 599'999);
+        QCOMPARE(g.grid.verticalHeader()->count(), 600'000);
+
+        g.binding.reload();
+        QVERIFY(model->rowCount() < 600'000);
+        g.binding.addRow({"new"});
+        QCOMPARE(model->rowCount(), 600'001);
+        QCOMPARE(g.list.Phones.at(model->recordAt(600'000)), QStringLiteral("new"));
+        QCOMPARE(g.grid.verticalHeader()->count(), 600'001);
+    }
+
     // Records gone part by part leave their rows at once and keep every index;
     // the compaction takes them out of the lists in one step. Rows, order,
     // filter, check marks and the current row stay right throughout, and a
@@ -477,6 +523,10 @@ private Q_SLOTS:
                     shown.append(rows.at(r).at(0));
             }
             QCOMPARE(g.shown(), shown);
+            // The view's rows follow the model's, each one row high.
+            QHeaderView* rowsHeader = g.grid.verticalHeader();
+            QCOMPARE(rowsHeader->count(), model->rowCount());
+            QCOMPARE(rowsHeader->length(), model->rowCount() * rowsHeader->defaultSectionSize());
             QCOMPARE(g.checked(), checked);
             QCOMPARE(model->checkedCount(), int(checked.size()));
             int visibleChecked = 0;
@@ -525,7 +575,7 @@ private Q_SLOTS:
             *list = kept;
         }
         compaction.Run();
-        model->applyCompaction(std::move(compaction));
+        model->applyCompaction(compaction);
         QCOMPARE(model->goneCount(), 0);
         QCOMPARE(model->recordCount(), 10 - int(gone.size()));
         QStringList left;

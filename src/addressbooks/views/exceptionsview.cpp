@@ -448,7 +448,7 @@ void TfrmExceptions::Compact(TLatestOnly::TToken token) {
             if (m_latest.IsLatest(token)) {
                 // The lists and the grid change in one step.
                 std::swap(lstExceptions, done->rows);
-                vstExceptions->gridModel()->applyCompaction(std::move(done->grid));
+                vstExceptions->gridModel()->applyCompaction(done->grid);
             }
             // The rows swapped out are freed off the painter's pool too.
             StartLongJob([old = std::move(done)] {});

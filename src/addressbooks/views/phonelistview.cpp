@@ -160,6 +160,7 @@ void TfrmPhoneList::Start() {
 
 void TfrmPhoneList::ClearList(bool) {
     m_source->Drop();
+    m_showing.Drop();
     m_compaction.Drop();
     m_compacting = false;
     m_loading = false;
@@ -225,18 +226,39 @@ void TfrmPhoneList::Load(bool addedMessageDue) {
     m_loading = true;
     m_unreadable = false;
     SetBusy(true);
+    m_showing.Drop();
     m_source->Open(Session(), m_bookId, m_bookName);
     m_source->Load();
 }
 
 void TfrmPhoneList::ShowLoaded(const TLoadedList& list) {
+    const qsizetype count = list.rows->Count();
+    if (!TCheckGridModel::IsLongList(count)) {
+        ShowList(list, nullptr);
+        return;
+    }
+    // The grid's arrays for a long list are made on a worker as well.
+    using TFresh = TCheckGridModel::TFreshRecords;
+    RunLongJob(
+        this,
+        [count] { return std::make_shared<TFresh>(TCheckGridModel::FreshRecords(int(count))); },
+        [this, token = m_showing.Next(), list = list](std::shared_ptr<TFresh> fresh) mutable {
+            if (m_showing.IsLatest(token))
+                ShowList(list, fresh.get());
+            // What is left (the grid's arrays before, or a list overtaken) is
+            // freed on a worker.
+            StartLongJob([fresh = std::move(fresh), list = std::move(list)] {});
+        });
+}
+
+void TfrmPhoneList::ShowList(const TLoadedList& list, TCheckGridModel::TFreshRecords* fresh) {
     m_loading = false;
     FreeFurther();
     // The columns first: the grid has no records while a load is under way.
     TakeFurther(*list.extra);
     std::swap(m_variables, *list.variables);
     m_exceptions = list.exceptions;
-    m_rows->replace(*list.rows);
+    m_rows->replace(*list.rows, fresh);
     m_unreadable = list.unreadable;
     pnlError->ShowCode(list.code, list.text);
     // Before the busy state ends: the hints' read keeps it a moment.
@@ -392,8 +414,8 @@ void TfrmPhoneList::Compact() {
             std::swap(lstPhones, *done->rows);
             TakeFurther(*done->extra);
             std::swap(m_variables, done->variables);
-            vstPhones->gridModel()->applyCompaction(std::move(done->grid));
-            // The rows swapped out are freed off the painter's pool too.
+            vstPhones->gridModel()->applyCompaction(done->grid);
+            // What was swapped out is freed off the painter's pool too.
             LongJobPool()->start([old = std::make_shared<TCompacted>(std::move(*done))] {});
             ChangeOver();
         });

@@ -7,6 +7,7 @@
 #include "numbering/hints/numberhints.h"
 #include "service/records.h"
 #include "service/session.h"
+#include "widgets/checkgridmodel.h"
 #include "widgets/embeddedview.h"
 
 #include <QDialog>
@@ -27,7 +28,6 @@ class TCheckGrid;
 class TLinkLabel;
 class TNumberHintLine;
 class TStatusLine;
-struct TCheckGridEdit;
 template <class Record> class TCheckGridRecord;
 
 // Phones of one book. Its book source loads it and writes every change where
@@ -87,6 +87,7 @@ private:
     void SetBusy(bool busy);
     void Load(bool addedMessageDue);
     void ShowLoaded(const TLoadedList& list);
+    void ShowList(const TLoadedList& list, TCheckGridModel::TFreshRecords* fresh);
     // The grid's columns: phone, name and the further ones.
     void ApplyColumns();
     // Takes a worker's further columns (left with the ones given way to).
@@ -153,6 +154,7 @@ private:
     std::optional<TImportContacts> m_importTally;
     int m_exceptions = 0;
     bool m_loading = false;
+    TLatestOnly m_showing;     // a long list's grid arrays, made on a worker
     bool m_unreadable = false; // the local book's file could not be read
     // A load asked for while a change had the rows (its "added" message due).
     std::optional<bool> m_loadDue;
