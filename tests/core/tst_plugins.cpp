@@ -4,6 +4,7 @@
 #include "core/keyringmodule.h"
 #include "core/plugins.h"
 #include "fileformats/spreadsheetmodule.h"
+#include "service/transportmodule.h"
 #include "statistics/chartpane.h"
 
 #include <QTemporaryDir>
@@ -63,6 +64,8 @@ private Q_SLOTS:
         QTest::newRow("keyring") << QByteArray(TKeyringPlugin::kPlugin) << TKeyringPlugin::kVersion;
         QTest::newRow("sandbox") << QByteArray(TBuiltInSandboxPlugin::kPlugin)
                                  << TBuiltInSandboxPlugin::kVersion;
+        QTest::newRow("network") << QByteArray(TTransportPlugin::kPlugin)
+                                 << TTransportPlugin::kVersion;
     }
 
     void everyModuleLoads() {
