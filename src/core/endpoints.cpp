@@ -3,7 +3,6 @@
 #include "core/settings.h"
 #include "core/startup.h"
 
-
 namespace {
 
 QString g_runDomain;

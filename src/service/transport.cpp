@@ -5,6 +5,7 @@
 #include "core/veluralng.h"
 #include "service/transportmodule.h"
 
+#include <QCoreApplication>
 #include <QObject>
 #include <QPointer>
 #include <QThread>
@@ -18,10 +19,14 @@ namespace {
 // Set once the module is loaded and configured; read without the lock after.
 std::atomic<const TTransportPlugin*> g_transport{nullptr};
 
-// Any thread but one that must not wait: the first call loads the module.
+std::mutex g_loadMutex;
+// The application object is going (under g_loadMutex): a request still waiting
+// for the module would start the network thread after the last chance to end
+// it, so it fails instead.
+bool g_closedForExit = false;
+
+// Under g_loadMutex: the first call loads the module.
 const TTransportPlugin* LoadTransport() {
-    static std::mutex mutex;
-    std::lock_guard lock(mutex);
     if (const TTransportPlugin* loaded = g_transport.load(std::memory_order_acquire))
         return loaded;
     QString error;
@@ -29,10 +34,10 @@ const TTransportPlugin* LoadTransport() {
     if (table == nullptr) {
         static std::once_flag reported;
         std::call_once(reported, [&error] {
-            ReportPluginMissing(PluginMissingText(
-                LangString(QStringLiteral("Program"), QStringLiteral("NetworkSupport"),
-                           QStringLiteral("Network support")),
-                error));
+            ReportPluginMissing(PluginMissingText(LangString(QStringLiteral("Program"),
+                                                             QStringLiteral("NetworkSupport"),
+                                                             QStringLiteral("Network support")),
+                                                  error));
         });
         return nullptr;
     }
@@ -41,12 +46,16 @@ const TTransportPlugin* LoadTransport() {
     return table;
 }
 
-void Send(const TTransportPlugin* transport, const THttpExchange& exchange, THttpDone done) {
-    if (transport != nullptr)
-        return transport->send(exchange, std::move(done));
+void CloseForExit() {
+    std::lock_guard lock(g_loadMutex);
+    g_closedForExit = true;
+    CloseHttp();
+}
+
+THttpOutcome Unreachable() {
     THttpOutcome outcome;
     outcome.fault = THttpOutcome::TFault::Unreachable;
-    done(std::move(outcome));
+    return outcome;
 }
 
 } // namespace
@@ -54,10 +63,20 @@ void Send(const TTransportPlugin* transport, const THttpExchange& exchange, THtt
 void StartHttp(const THttpExchange& exchange, THttpDone done) {
     if (const TTransportPlugin* transport = g_transport.load(std::memory_order_acquire))
         return transport->send(exchange, std::move(done));
+    static const bool closedAtExit = (qAddPostRoutine(CloseForExit), true);
+    Q_UNUSED(closedAtExit);
     // Mapping Qt Network and what it links takes milliseconds: not on the
     // caller's thread, which is mostly the UI thread.
     QThreadPool::globalInstance()->start([exchange, done = std::move(done)]() mutable {
-        Send(LoadTransport(), exchange, std::move(done));
+        std::unique_lock lock(g_loadMutex);
+        const TTransportPlugin* transport = g_closedForExit ? nullptr : LoadTransport();
+        if (transport == nullptr) {
+            lock.unlock();
+            return done(Unreachable());
+        }
+        // Sent under the lock, so the network thread it may start is one that
+        // CloseForExit ends.
+        transport->send(exchange, std::move(done));
     });
 }
 

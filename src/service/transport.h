@@ -24,7 +24,7 @@ struct THttpExchange {
     // arrive, and every request, on a kept connection too, signals that it went
     // out, which ends the connect time-out.
     bool exactBytes = false;
-    int connectTimeoutMs = 0; // 0: none of its own
+    int connectTimeoutMs = 0;  // 0: none of its own
     int transferTimeoutMs = 0; // longest silence; 0: Qt's default
     qint64 deadlineMs = 0;     // the whole exchange; 0: none
     // An answer larger than this is cut off unread (overLimit).

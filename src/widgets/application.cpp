@@ -60,8 +60,8 @@ void ShowPluginMissing(const QString& text) {
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
         [text] {
-            auto* box = new QMessageBox(QMessageBox::Warning, GetWinTitle(), text,
-                                        QMessageBox::Ok, MainWindow());
+            auto* box = new QMessageBox(QMessageBox::Warning, GetWinTitle(), text, QMessageBox::Ok,
+                                        MainWindow());
             box->setAttribute(Qt::WA_DeleteOnClose);
             box->show();
         },

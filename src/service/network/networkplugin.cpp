@@ -79,8 +79,8 @@ void Close() {
     }
 }
 
+// Under NetworkMutex.
 TNetwork& Network() {
-    const QMutexLocker lock(&NetworkMutex());
     std::unique_ptr<TNetwork>& network = NetworkPointer();
     if (!network) {
         // The thread must end before the application object: a running thread
@@ -243,6 +243,9 @@ void Configure(bool desktopProxy) {
 }
 
 void Send(const THttpExchange& exchange, THttpDone done) {
+    // Held until the work is queued: a close on another thread (the
+    // application object going) waits, and the work runs before the close.
+    const QMutexLocker lock(&NetworkMutex());
     TNetwork& network = Network();
     network.Run([&network, exchange, done = std::move(done)]() mutable {
         Exchange(network.Manager(), exchange, std::move(done));
