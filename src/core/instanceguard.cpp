@@ -124,8 +124,11 @@ TInstanceGuard::TInstanceGuard(const QString& folder)
 }
 
 TInstanceGuard::~TInstanceGuard() {
-    if (m_listener >= 0)
-        ::close(m_listener);
+    if (m_listener < 0)
+        return;
+    ::close(m_listener);
+    // The socket goes with the instance that answered on it; the lock is still held.
+    ::unlink(QFile::encodeName(QDir(m_folder).filePath(kLockName)).constData());
 }
 
 bool TInstanceGuard::TryAcquire() {

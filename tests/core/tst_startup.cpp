@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -134,15 +135,15 @@ private Q_SLOTS:
         QFile left(socketPath);
         QVERIFY(left.open(QIODevice::WriteOnly));
         left.close();
-        TInstanceGuard first(dir.path());
-        QVERIFY(first.TryAcquire());
-        QVERIFY(first.Listen());
+        auto first = std::make_unique<TInstanceGuard>(dir.path());
+        QVERIFY(first->TryAcquire());
+        QVERIFY(first->Listen());
         struct stat info;
         QCOMPARE(::stat(QFile::encodeName(socketPath).constData(), &info), 0);
         QVERIFY(S_ISSOCK(info.st_mode));
         QCOMPARE(info.st_mode & 0777, 0600u);
 
-        QSignalSpy shown(&first, &TInstanceGuard::showRequested);
+        QSignalSpy shown(first.get(), &TInstanceGuard::showRequested);
         for (const QByteArray& line : {QByteArray("hello\n"), QByteArray(300, 'x') + '\n',
                                        QByteArray(kMainWindowMessage) + "x\n"}) {
             const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
@@ -157,6 +158,9 @@ private Q_SLOTS:
         QVERIFY(second.NotifyRunningInstance());
         QVERIFY(shown.wait(5000));
         QCOMPARE(shown.size(), 1);
+        // The socket goes with the instance that answered on it.
+        first.reset();
+        QVERIFY(!QFile::exists(socketPath));
     }
 
     void noRunningInstanceToNotify() {
