@@ -4,13 +4,10 @@
 #include "core/endpoints.h"
 #include "core/settings.h"
 #include "service/formencoding.h"
+#include "service/transport.h"
 
-#include <QCoreApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QPointer>
 
 #include <algorithm>
 
@@ -78,25 +75,17 @@ QString MembersLangCode() {
 
 void PostMembers(const QString& path, const QByteArray& body, QObject* context,
                  TMembersHandler handler) {
-    QNetworkRequest request(ServiceUrl(path));
-    request.setHeader(QNetworkRequest::ContentTypeHeader,
-                      QByteArrayLiteral("application/x-www-form-urlencoded"));
-    request.setTransferTimeout(kTimeoutMs);
-    // A manager for each request, gone with its answer: these requests are
-    // few, and a kept manager keeps an idle HTTP thread for the whole run.
-    auto* network = new QNetworkAccessManager(QCoreApplication::instance());
-    QNetworkReply* reply = network->post(request, body);
-    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received) {
-        if (received > kMaxAnswerBytes)
-            reply->abort();
+    THttpExchange exchange;
+    exchange.url = ServiceUrl(path);
+    exchange.body = body;
+    exchange.contentType = QByteArrayLiteral("application/x-www-form-urlencoded");
+    exchange.followRedirects = true;
+    exchange.transferTimeoutMs = kTimeoutMs;
+    exchange.maxAnswerBytes = kMaxAnswerBytes;
+    SendHttp(exchange, context, [handler = std::move(handler)](const THttpOutcome& outcome) {
+        const bool ok = outcome.fault == THttpOutcome::TFault::None && !outcome.overLimit;
+        handler(ok ? QString::fromUtf8(outcome.bytes) : QString());
     });
-    QObject::connect(reply, &QNetworkReply::finished, context,
-                     [reply, handler = std::move(handler)] {
-                         const bool ok = reply->error() == QNetworkReply::NoError;
-                         handler(ok ? QString::fromUtf8(reply->readAll()) : QString());
-                     });
-    // Without a receiver the reply and its manager are still cleaned up.
-    QObject::connect(reply, &QNetworkReply::finished, network, &QObject::deleteLater);
 }
 
 void StartRegistration(const QString& name, const QString& email, const QString& phone,

@@ -6,14 +6,11 @@
 #include "core/settings.h"
 #include "core/settingsstore.h"
 #include "core/startup.h"
+#include "service/transport.h"
 #include "widgets/linklabel.h"
 
-#include <QCoreApplication>
 #include <QLocale>
 #include <QMessageBox>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QUrlQuery>
 #include <QWidget>
 
 namespace {
@@ -64,26 +61,20 @@ int LocalVersionNumber() {
 }
 
 void StartCheckNewVersion(QObject* context, std::function<void(const QString& url)> onNewer) {
-    // Once a day at most: no manager, nor its HTTP thread, kept for the run.
-    auto* network = new QNetworkAccessManager(QCoreApplication::instance());
-    QUrl url = ServiceUrl(QStringLiteral("/newversioncheck.php"));
-    url.setQuery(QStringLiteral("soft=sms&auto=yes"));
-    QNetworkRequest request(url);
-    request.setHeader(QNetworkRequest::UserAgentHeader, QByteArrayLiteral("VeluraSMS"));
-    request.setTransferTimeout(kTimeoutMs);
-    QNetworkReply* reply = network->get(request);
-    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received) {
-        if (received > kMaxPageBytes)
-            reply->abort();
+    THttpExchange exchange;
+    exchange.url = ServiceUrl(QStringLiteral("/newversioncheck.php"));
+    exchange.url.setQuery(QStringLiteral("soft=sms&auto=yes"));
+    exchange.post = false;
+    exchange.userAgent = QByteArrayLiteral("VeluraSMS");
+    exchange.followRedirects = true;
+    exchange.transferTimeoutMs = kTimeoutMs;
+    exchange.maxAnswerBytes = kMaxPageBytes;
+    SendHttp(exchange, context, [onNewer = std::move(onNewer)](const THttpOutcome& outcome) {
+        if (outcome.fault != THttpOutcome::TFault::None || outcome.overLimit)
+            return;
+        if (IsNewerVersion(PageText(outcome.bytes), LocalVersionNumber()))
+            onNewer(ServiceUrl(QStringLiteral("/d/smsapp.exe")).toString());
     });
-    QObject::connect(reply, &QNetworkReply::finished, context,
-                     [reply, onNewer = std::move(onNewer)] {
-                         if (reply->error() != QNetworkReply::NoError)
-                             return;
-                         if (IsNewerVersion(PageText(reply->readAll()), LocalVersionNumber()))
-                             onNewer(ServiceUrl(QStringLiteral("/d/smsapp.exe")).toString());
-                     });
-    QObject::connect(reply, &QNetworkReply::finished, network, &QObject::deleteLater);
 }
 
 void CheckNewVersionIfDue(QWidget* window, const QDateTime& now) {
@@ -100,8 +91,8 @@ void CheckNewVersionIfDue(QWidget* window, const QDateTime& now) {
         store->WriteDate(kMainSection, QStringLiteral("LastCheck"), now.date());
         store->FlushInBackground();
     }
-    // The first request sets up the network (proxy lookup, its thread): not
-    // before the window shows.
+    // The first request loads the network module and sets it up (proxy lookup,
+    // its thread): not before the window shows.
     RunAfterFirstPaint(window, [window] {
         StartCheckNewVersion(window, [window](const QString& url) {
             const auto answer = QMessageBox::question(

@@ -3,8 +3,6 @@
 #include "core/settings.h"
 #include "core/startup.h"
 
-#include <QHostAddress>
-
 namespace {
 
 QString g_runDomain;
@@ -13,6 +11,38 @@ QString HostOf(const QString& domain) {
     QUrl url;
     url.setAuthority(domain.trimmed());
     return url.host();
+}
+
+// An IPv4 address as the URL parser writes a host (it reads "127.1", "0x7f.1"
+// and the like into four decimal parts first), inside 127.0.0.0/8.
+bool IsLoopbackQuad(QStringView host) {
+    const QList<QStringView> parts = host.split(u'.');
+    if (parts.size() != 4)
+        return false;
+    for (const QStringView part : parts) {
+        if (part.isEmpty() || part.size() > 3 || (part.size() > 1 && part.front() == u'0'))
+            return false;
+        for (const QChar c : part)
+            if (c < u'0' || c > u'9')
+                return false;
+        if (part.toInt() > 255)
+            return false;
+    }
+    return parts.front() == u"127";
+}
+
+// The URL parser writes an IPv6 host in its shortest form, so the loopback
+// address reads "::1" and a mapped IPv4 one "::ffff:a.b.c.d".
+bool IsLoopbackHost(QStringView host) {
+    if (host.contains(u':')) {
+        if (const qsizetype scope = host.indexOf(u'%'); scope >= 0)
+            host.truncate(scope);
+        if (host == u"::1")
+            return true;
+        constexpr QStringView kMapped = u"::ffff:";
+        return host.startsWith(kMapped) && IsLoopbackQuad(host.sliced(kMapped.size()));
+    }
+    return IsLoopbackQuad(host);
 }
 
 } // namespace
@@ -58,8 +88,7 @@ bool IsLoopbackDomain(const QString& domain) {
     const QString host = HostOf(domain);
     if (host.compare(QStringLiteral("localhost"), Qt::CaseInsensitive) == 0)
         return true;
-    const QHostAddress address(host);
-    return !address.isNull() && address.isLoopback();
+    return IsLoopbackHost(host);
 }
 
 QUrl ServiceUrl(const QString& path, bool applyHostOverride) {

@@ -5,10 +5,10 @@
 
 #include <memory>
 
-class QLocalServer;
-
 // One running instance per user: a lock file in the user's runtime folder, and
 // a local socket on which a later start asks the running one to show itself.
+// Plain sockets, not Qt Network: the guard runs before the first window, which
+// maps no network library.
 class TInstanceGuard : public QObject {
     Q_OBJECT
 public:
@@ -29,9 +29,11 @@ Q_SIGNALS:
     void showRequested();
 
 private:
+    void Accept();
+
     QString m_folder;
     QLockFile m_lock;
-    QLocalServer* m_server = nullptr;
+    int m_listener = -1;
 };
 
 // The text a later start sends to the running instance.

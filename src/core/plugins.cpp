@@ -67,3 +67,27 @@ QString PluginMissingText(const QString& part, const QString& reason) {
                                      QStringLiteral("%s is not installed (%s).")),
                           {part, reason});
 }
+
+namespace {
+
+std::mutex g_reporterMutex;
+std::function<void(const QString&)> g_missingReporter;
+
+} // namespace
+
+void SetPluginMissingReporter(std::function<void(const QString& text)> report) {
+    std::lock_guard lock(g_reporterMutex);
+    g_missingReporter = std::move(report);
+}
+
+void ReportPluginMissing(const QString& text) {
+    std::function<void(const QString&)> report;
+    {
+        std::lock_guard lock(g_reporterMutex);
+        report = g_missingReporter;
+    }
+    if (report)
+        report(text);
+    else
+        qWarning("%s", qPrintable(text));
+}

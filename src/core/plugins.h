@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 // Parts that need a large library of their own (the delivery charts, the
 // spreadsheet formats, the keyring) are modules loaded on first use: a start
 // that shows none of them maps none of their libraries.
@@ -39,3 +41,9 @@ template <class T> const T* LoadPluginTable(QString* error = nullptr) {
 // "Spreadsheet support is not installed (reason)." for the user; part is
 // already in the user's language.
 QString PluginMissingText(const QString& part, const QString& reason);
+
+// Shows PluginMissingText where no view of the caller's own can (a request
+// failing for want of the network module). The program sets the reporter;
+// without one the text goes to the log. Any thread.
+void SetPluginMissingReporter(std::function<void(const QString& text)> report);
+void ReportPluginMissing(const QString& text);

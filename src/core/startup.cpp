@@ -9,6 +9,7 @@
 #include <QFileInfo>
 
 QString HostOverride;
+bool UseDesktopProxy = false;
 QString AppVersion = QString::asprintf("%d.%.2d", VELURA_VERSION_MAJOR, VELURA_VERSION_MINOR);
 
 namespace {

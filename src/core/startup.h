@@ -5,6 +5,8 @@
 // Process-wide values set at start-up.
 extern QString HostOverride; // first line of "host.txt", empty when absent
 extern QString AppVersion;   // "major.minor" with two minor digits, e.g. "1.00"
+// Requests go through the desktop's proxy settings: the windowed program.
+extern bool UseDesktopProxy;
 
 // Handles "-LNG:<name>" in the first argument: stores the upper-cased name as
 // the interface language and returns true, the process then ends. When the

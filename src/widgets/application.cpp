@@ -3,6 +3,7 @@
 #include "core/handback.h"
 #include "core/instanceguard.h"
 #include "core/paths.h"
+#include "core/plugins.h"
 #include "core/settings.h"
 #include "core/settingsstore.h"
 #include "core/startup.h"
@@ -12,7 +13,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QMessageBox>
-#include <QNetworkProxyFactory>
 #include <QPointer>
 #include <QThread>
 #include <QThreadPool>
@@ -52,6 +52,20 @@ void ShowLanguageRefused(const QString& path) {
                    QStringLiteral("The language file is not used: it is not a regular file or "
                                   "far larger than any language file.\r\n%1"))
             .arg(QDir::toNativeSeparators(path)));
+}
+
+// From any thread; the box waits for nobody, as the request that found the
+// module missing has already failed.
+void ShowPluginMissing(const QString& text) {
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [text] {
+            auto* box = new QMessageBox(QMessageBox::Warning, GetWinTitle(), text, QMessageBox::Ok,
+                                        MainWindow());
+            box->setAttribute(Qt::WA_DeleteOnClose);
+            box->show();
+        },
+        Qt::QueuedConnection);
 }
 
 } // namespace
@@ -106,13 +120,14 @@ int RunApplication(int argc, char* argv[], const TMainWindowFactory& createMainW
     QApplication::setOrganizationName(QStringLiteral("Korvenna"));
     QApplication::setApplicationVersion(GetFileVersionText());
     // Desktop proxy settings apply to every request.
-    QNetworkProxyFactory::setUseSystemConfiguration(true);
+    UseDesktopProxy = true;
     // Idle pool threads go soon: a window left open keeps none waiting.
     QThreadPool::globalInstance()->setExpiryTimeout(kPoolThreadIdleMs);
     LongJobPool()->setExpiryTimeout(kPoolThreadIdleMs);
     AnswerPool()->setExpiryTimeout(kPoolThreadIdleMs);
     SetLangDuplicateReporter(ShowDuplicate);
     SetLangRefusedReporter(ShowLanguageRefused);
+    SetPluginMissingReporter(ShowPluginMissing);
     // Later starts are answered from here on, also while a first-run dialog
     // is open before the main window exists: the dialog comes to the front.
     guard.Listen();

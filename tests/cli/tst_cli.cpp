@@ -5,6 +5,7 @@
 #include "sandboxfixture.h"
 #include "testhome.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -39,6 +40,7 @@ class TstCli : public QObject {
     TFakeServer m_fake;
     QByteArray m_answer;
     QTemporaryDir m_files;
+    QString m_program = QStringLiteral(VELURA_CLI_PATH);
 
     TRun Cli(const QStringList& arguments, const QString& password = "demo1234",
              const QString& domain = {}, const QString& outFile = {}) {
@@ -52,7 +54,7 @@ class TstCli : public QObject {
         process.setProcessEnvironment(environment);
         // Waits in an event loop, which the fake service answers from.
         QSignalSpy finished(&process, &QProcess::finished);
-        process.start(VELURA_CLI_PATH,
+        process.start(m_program,
                       QStringList{"--host", domain.isEmpty() ? m_sandbox.Domain() : domain} +
                           arguments);
         finished.wait(30'000);
@@ -137,6 +139,22 @@ private Q_SLOTS:
         QCOMPARE(run.exitCode, 0);
         QVERIFY2(QRegularExpression("^\\d+;[\\d.,]+ USD\n$").match(run.out).hasMatch(),
                  qPrintable(run.out + run.err));
+    }
+
+    // A copy with no transport module beside it: the request fails as an
+    // unreachable service does, and the message says what is missing.
+    void withoutTransportModule() {
+        const QString copy = m_files.filePath("alone/velura-sms-cli");
+        QVERIFY(QDir().mkpath(m_files.filePath("alone")));
+        QVERIFY(QFile::copy(m_program, copy));
+        m_program = copy;
+        const TRun run = Cli({"--login", "demo@velura.example", "getUserBalance"});
+        m_program = QStringLiteral(VELURA_CLI_PATH);
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(run.out, "");
+        QVERIFY2(run.err.contains("Network support is not installed (") &&
+                     run.err.contains("velura-network") && run.err.contains("code 599: "),
+                 qPrintable(run.err));
     }
 
     void failures_data() {

@@ -44,6 +44,62 @@ private Q_SLOTS:
             << ""
             << "" << true << "https://127.0.0.1.example.com/sms/3.0/getUserBalance";
     }
+    // Plain HTTP goes only to this computer: every spelling of a loopback
+    // address the URL parser reads as one, and nothing that merely looks alike.
+    void loopback_data() {
+        QTest::addColumn<QString>("domain");
+        QTest::addColumn<bool>("loopback");
+        const QList<std::pair<const char*, bool>> cases = {
+            {"127.0.0.1", true},
+            {"127.0.0.1:8080", true},
+            {" 127.0.0.1 ", true},
+            {"127.255.255.255", true},
+            {"127.1", true},
+            {"0x7f.1", true},
+            {"0x7f000001", true},
+            {"2130706433", true},
+            {"0177.0.0.1", true},
+            {"127.00.0.1", true},
+            {"127.0.0", true},
+            {"user@127.0.0.1", true},
+            {"localhost", true},
+            {"LOCALHOST:80", true},
+            {"[::1]", true},
+            {"[::1]:9", true},
+            {"[0:0:0:0:0:0:0:1]", true},
+            {"[::1%25lo]", true},
+            {"[::ffff:127.0.0.1]", true},
+            {"[::ffff:7f00:1]", true},
+            {"128.0.0.1", false},
+            {"126.0.0.1", false},
+            {"0.0.0.0", false},
+            {"127", false},
+            {"127.0.0.256", false},
+            {"127.0.0.1.", false},
+            {"127.0.0.1%2e", false},
+            {"::1", false},
+            {"[::]", false},
+            {"[::2]", false},
+            {"[::127.0.0.1]", false},
+            {"[::ffff:128.0.0.1]", false},
+            {"[::ffff:0:127.0.0.1]", false},
+            {"[64:ff9b::127.0.0.1]", false},
+            {"[fe80::1%25lo]", false},
+            {"localhost.", false},
+            {"localhost.evil.com", false},
+            {"127.0.0.1.example.com", false},
+            {"xn--localhost", false},
+            {"", false},
+        };
+        for (const auto& [domain, loopback] : cases)
+            QTest::newRow(*domain ? domain : "empty") << QString::fromUtf8(domain) << loopback;
+    }
+    void loopback() {
+        QFETCH(QString, domain);
+        QFETCH(bool, loopback);
+        QCOMPARE(IsLoopbackDomain(domain), loopback);
+    }
+
     void urls() {
         QFETCH(QString, setting);
         QFETCH(QString, forRun);

@@ -3,6 +3,7 @@
 #include "core/keyringmodule.h"
 #include "core/plugins.h"
 #include "fileformats/spreadsheetmodule.h"
+#include "service/transportmodule.h"
 #include "statistics/chartpane.h"
 
 #include <QTest>
@@ -56,6 +57,8 @@ private Q_SLOTS:
         QTest::newRow("spreadsheets")
             << QByteArray(TSpreadsheetsPlugin::kPlugin) << TSpreadsheetsPlugin::kVersion;
         QTest::newRow("keyring") << QByteArray(TKeyringPlugin::kPlugin) << TKeyringPlugin::kVersion;
+        QTest::newRow("network") << QByteArray(TTransportPlugin::kPlugin)
+                                 << TTransportPlugin::kVersion;
     }
 
     void everyModuleLoads() {

@@ -11,7 +11,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <memory>
 
 namespace {
 
@@ -119,6 +125,42 @@ private Q_SLOTS:
         QVERIFY(!second.TryAcquire());
         QVERIFY(second.NotifyRunningInstance());
         QVERIFY(shown.wait(5000));
+    }
+
+    // A socket file a dead instance left is replaced, only this user may
+    // connect, and a stranger's line shows nothing.
+    void listenerTakesOverAndIgnoresStrangers() {
+        QTemporaryDir dir;
+        const QString socketPath = dir.filePath("VeluraSMS");
+        QFile left(socketPath);
+        QVERIFY(left.open(QIODevice::WriteOnly));
+        left.close();
+        auto first = std::make_unique<TInstanceGuard>(dir.path());
+        QVERIFY(first->TryAcquire());
+        QVERIFY(first->Listen());
+        struct stat info;
+        QCOMPARE(::stat(QFile::encodeName(socketPath).constData(), &info), 0);
+        QVERIFY(S_ISSOCK(info.st_mode));
+        QCOMPARE(info.st_mode & 0777, 0600u);
+
+        QSignalSpy shown(first.get(), &TInstanceGuard::showRequested);
+        for (const QByteArray& line : {QByteArray("hello\n"), QByteArray(300, 'x') + '\n',
+                                       QByteArray(kMainWindowMessage) + "x\n"}) {
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            std::strcpy(address.sun_path, QFile::encodeName(socketPath).constData());
+            QCOMPARE(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+            QCOMPARE(::write(fd, line.constData(), line.size()), line.size());
+            ::close(fd);
+        }
+        TInstanceGuard second(dir.path());
+        QVERIFY(second.NotifyRunningInstance());
+        QVERIFY(shown.wait(5000));
+        QCOMPARE(shown.size(), 1);
+        // The socket goes with the instance that answered on it.
+        first.reset();
+        QVERIFY(!QFile::exists(socketPath));
     }
 
     void noRunningInstanceToNotify() {

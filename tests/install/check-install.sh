@@ -32,7 +32,7 @@ extra=$(ls "$PREFIX/bin" | grep -v -x -e velura-sms -e velura-sms-cli -e velura-
 [ -z "$extra" ] || { echo "unexpected in bin/: $extra"; status=1; }
 gzip -t "$PREFIX"/share/man/man1/*.gz
 # Modules loaded on first use: the lib folder as GNUInstallDirs names it.
-for module in velura-charts velura-spreadsheets velura-keyring; do
+for module in velura-charts velura-spreadsheets velura-keyring velura-network; do
     found=$(find "$PREFIX" -path "*/velura-sms/$module.so" -print -quit)
     [ -n "$found" ] || { echo "missing: module $module"; status=1; }
 done
