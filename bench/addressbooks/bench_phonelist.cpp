@@ -27,6 +27,7 @@
 #include "core/endpoints.h"
 #include "core/settings.h"
 #include "fileformats/phonelistio.h"
+#include "processcpu.h"
 #include "sandbox/sandboxserver.h"
 #include "uiwork.h"
 #include "widgets/checkgrid.h"
@@ -79,19 +80,6 @@ long PeakMb() {
 
 // The sandbox process, whose CPU time each step reads.
 qint64 g_sandboxPid = 0;
-
-// CPU time (user and system) of a process so far, from /proc/<pid>/stat.
-double ProcessCpuMs(qint64 pid) {
-    QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!file.open(QIODevice::ReadOnly))
-        return 0;
-    // utime and stime are the 12th and 13th fields after the command's
-    // closing parenthesis (a command may hold blanks).
-    const QByteArray line = file.readAll();
-    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-    return (fields.value(11).toDouble() + fields.value(12).toDouble()) * 1000.0 /
-           double(sysconf(_SC_CLK_TCK));
-}
 
 // The UI thread's own accounting: time on a CPU and waiting for one (the
 // kernel's schedstat), page faults and sleeps. A stall's wall time less the

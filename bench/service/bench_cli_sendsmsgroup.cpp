@@ -13,6 +13,7 @@
 #include "benchkeys.h"
 #include "core/endpoints.h"
 #include "core/startup.h"
+#include "processcpu.h"
 #include "service/actions/api3_sendsmsgroup.h"
 #include "service/formencoding.h"
 
@@ -75,25 +76,11 @@ int Launch(char* argv[]) {
     return std::fclose(result) == 0 ? 0 : 1;
 }
 
-// CPU seconds of a process so far (user + system); waiting for the machine
-// does not count, so the sandbox's cost of a request shows under load as well.
-double ProcessCpu(qint64 pid) {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return 0;
-    const QByteArray line = stat.readAll();
-    // After the name in brackets: state is the 1st field, utime the 12th.
-    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-    if (fields.size() < 13)
-        return 0;
-    return double(fields[11].toLongLong() + fields[12].toLongLong()) / sysconf(_SC_CLK_TCK);
-}
-
 // Runs program to its end through the launcher: its own wall and CPU seconds
 // and peak memory in MB.
 TRun Run(const QString& program, const QStringList& arguments, const QStringList& environment,
          const QTemporaryDir& dir, qint64 service) {
-    const double serviceBefore = ProcessCpu(service);
+    const double serviceBefore = ProcessCpuMs(service) / 1000;
     const QString resultPath = dir.filePath(QStringLiteral("run"));
     QFile::remove(resultPath);
     QProcess process;
@@ -103,7 +90,7 @@ TRun Run(const QString& program, const QStringList& arguments, const QStringList
                   QStringList{QString::fromLatin1(kLaunch), resultPath, program} + arguments);
     process.waitForFinished(-1);
     TRun run;
-    run.serviceCpu = ProcessCpu(service) - serviceBefore;
+    run.serviceCpu = ProcessCpuMs(service) / 1000 - serviceBefore;
     run.out = (process.readAllStandardOutput() + process.readAllStandardError()).trimmed();
     QFile result(resultPath);
     if (!result.open(QIODevice::ReadOnly))
