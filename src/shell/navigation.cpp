@@ -25,7 +25,7 @@ void PaintRounded(QWidget* widget) {
 } // namespace
 
 TNavEntry::TNavEntry(const QString& objectName, const QString& text, QWidget* parent)
-    : QLabel(text, parent) {
+    : TFocusLabel(text, parent) {
     setObjectName(objectName);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
@@ -71,7 +71,7 @@ void TNavEntry::keyPressEvent(QKeyEvent* event) {
 }
 
 void TNavEntry::paintEvent(QPaintEvent* event) {
-    QLabel::paintEvent(event);
+    TFocusLabel::paintEvent(event);
     if (!hasFocus())
         return;
     // Drawn here, not left to the style: some styles mark focus only on

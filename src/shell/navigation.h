@@ -1,5 +1,7 @@
 #pragma once
 
+#include "widgets/focuslabel.h"
+
 #include <QLabel>
 #include <QWidget>
 
@@ -7,7 +9,7 @@ class QVBoxLayout;
 
 // An entry of the navigation column: underlined under the mouse, blue while
 // its view is the visible one, framed while it has the keyboard focus.
-class TNavEntry : public QLabel {
+class TNavEntry : public TFocusLabel {
     Q_OBJECT
     Q_CLASSINFO("VeluraLangKind", "QLabel")
 public:

@@ -36,7 +36,7 @@ bool OpenInBrowser(QWidget* owner, const QUrl& url, bool secret) {
     return false;
 }
 
-TLinkLabel::TLinkLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {
+TLinkLabel::TLinkLabel(const QString& text, QWidget* parent) : TFocusLabel(text, parent) {
     setFocusPolicy(Qt::TabFocus);
     UpdateLook();
 }

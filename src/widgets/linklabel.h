@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QLabel>
+#include "widgets/focuslabel.h"
 
 class QUrl;
 
@@ -13,7 +13,7 @@ bool OpenInBrowser(QWidget* owner, const QUrl& url, bool secret = false);
 // A label that acts as a link: drawn as a link, a pointing hand over it, and
 // clicked() on a left click or Space/Enter. Its text stays plain, so language
 // files translate it like any label.
-class TLinkLabel : public QLabel {
+class TLinkLabel : public TFocusLabel {
     Q_OBJECT
     Q_CLASSINFO("VeluraLangKind", "QLabel")
 public:
