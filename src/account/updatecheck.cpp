@@ -80,20 +80,20 @@ void StartCheckNewVersion(QObject* context, std::function<void(const QString& ur
 void CheckNewVersionIfDue(QWidget* window, const QDateTime& now) {
     if (!Settings().bCheckNewVersion)
         return;
-    {
-        const auto store = OpenSettingsStore(IsPortableMode());
-        const QDate last =
-            store->ReadDate(kMainSection, QStringLiteral("LastCheck"), now.addDays(-1).date());
-        if (ShortDate(last) == ShortDate(now.date()))
-            return;
-        // Written before the answer: a failed check is not repeated today. The
-        // window is being built: it does not wait for the disk.
-        store->WriteDate(kMainSection, QStringLiteral("LastCheck"), now.date());
-        store->FlushInBackground();
-    }
-    // The first request loads the network module and sets it up (proxy lookup,
-    // its thread): not before the window shows.
-    RunAfterFirstPaint(window, [window] {
+    // Reading the settings file again, writing it and the first request
+    // (which loads the network module and looks up the proxy): none of it
+    // before the window shows.
+    RunAfterFirstPaint(window, [window, now] {
+        {
+            const auto store = OpenSettingsStore(IsPortableMode());
+            const QDate last =
+                store->ReadDate(kMainSection, QStringLiteral("LastCheck"), now.addDays(-1).date());
+            if (ShortDate(last) == ShortDate(now.date()))
+                return;
+            // Written before the answer: a failed check is not repeated today.
+            store->WriteDate(kMainSection, QStringLiteral("LastCheck"), now.date());
+            store->FlushInBackground();
+        }
         StartCheckNewVersion(window, [window](const QString& url) {
             const auto answer = QMessageBox::question(
                 window, GetWinTitle(),

@@ -20,7 +20,7 @@ int LocalVersionNumber();
 // offers a newer version. Failures stay silent.
 void StartCheckNewVersion(QObject* context, std::function<void(const QString& url)> onNewer);
 
-// At most once per calendar day, when allowed: records the check at once,
-// reads the version page once window has painted, then asks the user (over
-// window) whether to download a newer version.
+// At most once per calendar day, when allowed: once window has painted,
+// records the check, reads the version page, then asks the user (over window)
+// whether to download a newer version.
 void CheckNewVersionIfDue(QWidget* window, const QDateTime& now = QDateTime::currentDateTime());

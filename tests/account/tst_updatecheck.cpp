@@ -39,23 +39,27 @@ private Q_SLOTS:
 
     void ownVersion() { QCOMPARE(LocalVersionNumber(), 100); }
 
-    // The day is recorded before any answer, readable at once while the file is
-    // still being written, and kept on disk.
+    // The day is recorded once the window shows, before any answer, readable
+    // at once while the file is still being written, and kept on disk.
     void recordsTheDay() {
         SetServiceDomainForRun("127.0.0.1:1");
         Settings().bCheckNewVersion = true;
         QWidget window;
         const QDateTime now(QDate(2026, 3, 9), QTime(23, 59));
         CheckNewVersionIfDue(&window, now);
-        QCOMPARE(OpenSettingsStore(false)->ReadDate(kMainSection, "LastCheck", {}), now.date());
+        QVERIFY(!OpenSettingsStore(false)->ValueExists(kMainSection, "LastCheck"));
+        window.show();
+        QTRY_COMPARE(OpenSettingsStore(false)->ReadDate(kMainSection, "LastCheck", {}), now.date());
         WaitForSettingsWrites();
         QFile ini(SettingsFilePath(false));
         QVERIFY(ini.open(QIODevice::ReadOnly));
         QVERIFY(ini.readAll().contains("LastCheck=2026-03-09"));
         // The next day checks again.
-        CheckNewVersionIfDue(&window, now.addSecs(60));
-        QCOMPARE(OpenSettingsStore(false)->ReadDate(kMainSection, "LastCheck", {}),
-                 QDate(2026, 3, 10));
+        QWidget next;
+        CheckNewVersionIfDue(&next, now.addSecs(60));
+        next.show();
+        QTRY_COMPARE(OpenSettingsStore(false)->ReadDate(kMainSection, "LastCheck", {}),
+                     QDate(2026, 3, 10));
     }
 
     // Started while the window is being built, the check reads the page once
