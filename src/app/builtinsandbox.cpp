@@ -59,6 +59,7 @@ int ListenOnLoopback(quint16* port, QString* error) {
 bool StartServer(int listener, const TSandboxProcess::TLaunch& launch) {
     // Lives until the application quits, which stops the child.
     auto* child = new TSandboxProcess(ShowFailure);
+    QDir().mkpath(QFileInfo(launch.dbPath).absolutePath());
     QString error;
     if (!child->Start(listener, launch, &error)) {
         delete child;
@@ -85,7 +86,6 @@ bool StartBuiltInSandbox() {
         return false;
     }
     const QString folder = GetAppDataDir() + QStringLiteral("/sandbox");
-    QDir().mkpath(folder);
     TSandboxProcess::TLaunch launch;
     // Installed beside the program, as in the build tree.
     launch.program = ExecutableDir() + QStringLiteral("/velura-sandbox");
@@ -95,28 +95,31 @@ bool StartBuiltInSandbox() {
     // One desktop client: no idle threads kept waiting for more.
     launch.keptWorkers = 0;
     // Switched on from the settings dialog, the window is up already.
-    if (!MainWindow())
-        RunAfterFirstPaint(qApp, [listener, launch] { StartServer(listener, launch); });
-    else if (!StartServer(listener, launch))
+    if (MainWindow() && !StartServer(listener, launch))
         return false;
-    started = true;
-
     SetServiceDomainForRun(QStringLiteral("127.0.0.1:%1").arg(port));
     const QString settingsFile = SettingsFilePath(false);
     SetSettingsFileForRun(QFileInfo(settingsFile).absolutePath() +
                           QStringLiteral("/Velura SMS (sandbox).ini"));
-
-    TSettings& settings = Settings();
-    settings.LoadSettings();
-    if (settings.sName.isEmpty()) {
-        // The service's own demo account.
-        const TSandboxOptions demo;
-        settings.sName = demo.demoLogin;
-        settings.sPassword = demo.demoPassword;
-        settings.bNewUser = false;
-        // Read back by the start-up's own load; written while the window comes up.
-        settings.SaveSettings(TSettings::TSaveKind::UserConfirmed,
-                              TSettings::TSaveWait::InBackground);
+    // The service's own demo account, while the file holds no login.
+    const TSandboxOptions demo;
+    Settings().SetAccountForRun(demo.demoLogin, demo.demoPassword);
+    const auto keepAccount = [] {
+        if (Settings().AccountFromRun())
+            Settings().SaveSettings(TSettings::TSaveKind::UserConfirmed,
+                                    TSettings::TSaveWait::InBackground);
+    };
+    if (!MainWindow()) {
+        // At start-up the program's own load reads the file next; the service
+        // starts and the account is written once the window has painted.
+        RunAfterFirstPaint(qApp, [listener, launch, keepAccount] {
+            StartServer(listener, launch);
+            keepAccount();
+        });
+    } else {
+        Settings().LoadSettings();
+        keepAccount();
     }
+    started = true;
     return true;
 }

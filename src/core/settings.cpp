@@ -195,6 +195,12 @@ bool TSettings::LoadSettings() {
     m_keyringEntry = bSavePassword && !sName.isEmpty() && !PasswordInFile(*store)
                          ? SecretKey(*store)
                          : QString();
+    m_accountFromRun = sName.isEmpty() && !m_runLogin.isEmpty();
+    if (m_accountFromRun) {
+        sName = m_runLogin;
+        sPassword = m_runPassword;
+        bNewUser = false;
+    }
     // Matched without regard to case: "-LNG:" stores the name upper-cased.
     const QString langFile = LanguageFilePath(sAppLng);
     SetLangFileName(langFile.isEmpty() ? LanguageFolder() + u'/' + sAppLng + QStringLiteral(".vlng")
@@ -236,6 +242,11 @@ void TSettings::ReadKeyringPasswordNow() {
         sPassword = *password;
 }
 
+void TSettings::SetAccountForRun(const QString& login, const QString& password) {
+    m_runLogin = login;
+    m_runPassword = password;
+}
+
 bool TSettings::SaveSettings(TSaveKind kind, TSaveWait wait) {
     // An empty password written over the one still unread would lose it.
     const bool keepStoredPassword = bSavePassword && sPassword.isEmpty() && PasswordInKeyring();
@@ -253,6 +264,7 @@ bool TSettings::SaveSettings(TSaveKind kind, TSaveWait wait) {
     }
     const bool saved =
         wait == TSaveWait::InBackground ? store->FlushInBackground() : store->Flush();
+    m_accountFromRun = m_accountFromRun && !saved;
     return SetParamAutoStart(bAutoStart) && saved;
 }
 

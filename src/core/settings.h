@@ -78,6 +78,11 @@ public:
     void ReadKeyringPassword(QObject* context, std::function<void()> done);
     // The same read, waiting on the calling thread (the command line).
     void ReadKeyringPasswordNow();
+    // An account for this run when the settings file holds no login (the
+    // built-in sandbox's demo account): every load fills it in then, and
+    // AccountFromRun() is true until the settings are saved.
+    void SetAccountForRun(const QString& login, const QString& password);
+    bool AccountFromRun() const { return m_accountFromRun; }
 
     // Writes every stored field. An automatic save (window teardown) is skipped
     // while the settings file on disk could not be read, so a damaged file is
@@ -101,6 +106,9 @@ public:
 private:
     // The keyring entry still to read; empty once read or when there is none.
     QString m_keyringEntry;
+    QString m_runLogin;
+    QString m_runPassword;
+    bool m_accountFromRun = false;
     bool m_keyringReading = false;
     std::vector<std::pair<QPointer<QObject>, std::function<void()>>> m_keyringWaiting;
 };
