@@ -6,14 +6,13 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMutex>
 #include <QTranslator>
 #include <QVariant>
 
-#include <algorithm>
-#include <map>
 #include <memory>
 
 QString LangFileName;
@@ -21,16 +20,10 @@ QString LoadedLangFileName;
 
 namespace {
 
-struct CaseInsensitiveLess {
-    bool operator()(const QString& a, const QString& b) const {
-        return QString::compare(a, b, Qt::CaseInsensitive) < 0;
-    }
-};
-
-// Sorted trees give the binary-search lookups and reject duplicates while the
-// file is parsed, so a load stays O(n log n).
-using LangSection = std::map<QString, QString, CaseInsensitiveLess>;
-using LangTable = std::map<QString, LangSection, CaseInsensitiveLess>;
+// Sections and keys match without regard to case: both are kept and looked up
+// case-folded, so a load is linear in the file and a lookup one hash each.
+using LangSection = QHash<QString, QString>;
+using LangTable = QHash<QString, LangSection>;
 
 // A language file holds a few thousand texts; far larger ones are refused
 // before they can take the memory or the time of the start.
@@ -57,18 +50,24 @@ QStringView TrimLine(QStringView line) {
     return line.sliced(begin, end - begin);
 }
 
-// Fills table from the lines of a language file; returns the keys defined twice
+// Fills table from the text of a language file; returns the keys defined twice
 // in one section, in file order. False when the file holds too many texts.
-bool ParseLanguage(const QStringList& lines, LangTable& table, QStringList& duplicates) {
+bool ParseLanguage(QStringView text, LangTable& table, QStringList& duplicates) {
     qsizetype keys = 0;
     // Entries before the first header have no section to go into and are skipped.
     LangSection* current = nullptr;
-    for (const QString& raw : lines) {
-        const QStringView line = TrimLine(raw);
+    const qsizetype n = text.size();
+    for (qsizetype start = 0; start < n;) {
+        qsizetype end = start;
+        while (end < n && text[end] != u'\r' && text[end] != u'\n')
+            ++end;
+        // A CR LF pair leaves an empty line between, skipped as blank lines are.
+        const QStringView line = TrimLine(text.sliced(start, end - start));
+        start = end + 1;
         if (line.isEmpty() || line.front() == u';')
             continue;
         if (line.front() == u'[' && line.back() == u']') {
-            current = &table[line.sliced(1, line.size() - 2).toString()];
+            current = &table[line.sliced(1, line.size() - 2).toString().toCaseFolded()];
             continue;
         }
         const qsizetype eq = line.indexOf(u'=');
@@ -76,11 +75,14 @@ bool ParseLanguage(const QStringList& lines, LangTable& table, QStringList& dupl
             continue;
         if (++keys > kMaxLanguageKeys)
             return false;
+        QString key = line.first(eq).toString().toCaseFolded();
+        if (current->contains(key)) {
+            duplicates.append(line.first(eq).toString());
+            continue;
+        }
         QString value = line.sliced(eq + 1).toString();
         value.replace(QStringLiteral("<CRLF>"), QStringLiteral("\r\n"));
-        const QString key = line.first(eq).toString();
-        if (!current->try_emplace(key, value).second)
-            duplicates.append(key);
+        current->insert(std::move(key), std::move(value));
     }
     return true;
 }
@@ -96,7 +98,7 @@ void LoadLanguageLocked(const QString& path, bool& refused, QStringList& duplica
     if (read != TFileRead::Ok)
         return;
     auto table = std::make_shared<LangTable>();
-    refused = !ParseLanguage(SplitTextLines(DecodeText(bytes)), *table, duplicates);
+    refused = !ParseLanguage(DecodeText(bytes), *table, duplicates);
     if (refused)
         duplicates.clear();
     else
@@ -144,11 +146,11 @@ QString CurrentLangFileName() {
 
 QString LangString(const QString& section, const QString& key, const QString& def) {
     const std::shared_ptr<const LangTable> table = CurrentTable();
-    const auto s = table->find(section);
-    if (s == table->end())
+    const auto s = table->constFind(section.toCaseFolded());
+    if (s == table->cend())
         return def;
-    const auto e = s->second.find(key);
-    return e == s->second.end() ? def : e->second;
+    const auto e = s->constFind(key.toCaseFolded());
+    return e == s->cend() ? def : *e;
 }
 
 QString LangCount(const QString& section, const QString& key, qint64 n, const QString& one,
