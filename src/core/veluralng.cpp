@@ -39,6 +39,20 @@ std::function<void(const QString&)> g_reportDuplicate;
 std::function<void(const QString&)> g_reportRefused;
 QString g_languageFolder;
 
+// Keys and sections are Latin letters in practice: those fold by hand, the
+// rest as Qt folds them.
+QString FoldCase(QStringView text) {
+    QString folded(text.size(), Qt::Uninitialized);
+    QChar* out = folded.data();
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u >= 0x80)
+            return text.toString().toCaseFolded();
+        *out++ = QChar(u >= u'A' && u <= u'Z' ? char16_t(u + 32) : u);
+    }
+    return folded;
+}
+
 // Blanks, tabs and control characters: everything up to U+0020.
 QStringView TrimLine(QStringView line) {
     qsizetype begin = 0;
@@ -67,7 +81,7 @@ bool ParseLanguage(QStringView text, LangTable& table, QStringList& duplicates) 
         if (line.isEmpty() || line.front() == u';')
             continue;
         if (line.front() == u'[' && line.back() == u']') {
-            current = &table[line.sliced(1, line.size() - 2).toString().toCaseFolded()];
+            current = &table[FoldCase(line.sliced(1, line.size() - 2))];
             continue;
         }
         const qsizetype eq = line.indexOf(u'=');
@@ -75,13 +89,14 @@ bool ParseLanguage(QStringView text, LangTable& table, QStringList& duplicates) 
             continue;
         if (++keys > kMaxLanguageKeys)
             return false;
-        QString key = line.first(eq).toString().toCaseFolded();
+        QString key = FoldCase(line.first(eq));
         if (current->contains(key)) {
             duplicates.append(line.first(eq).toString());
             continue;
         }
         QString value = line.sliced(eq + 1).toString();
-        value.replace(QStringLiteral("<CRLF>"), QStringLiteral("\r\n"));
+        if (value.contains(u'<'))
+            value.replace(QStringLiteral("<CRLF>"), QStringLiteral("\r\n"));
         current->insert(std::move(key), std::move(value));
     }
     return true;
@@ -146,10 +161,10 @@ QString CurrentLangFileName() {
 
 QString LangString(const QString& section, const QString& key, const QString& def) {
     const std::shared_ptr<const LangTable> table = CurrentTable();
-    const auto s = table->constFind(section.toCaseFolded());
+    const auto s = table->constFind(FoldCase(section));
     if (s == table->cend())
         return def;
-    const auto e = s->constFind(key.toCaseFolded());
+    const auto e = s->constFind(FoldCase(key));
     return e == s->cend() ? def : *e;
 }
 

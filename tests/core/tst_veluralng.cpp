@@ -105,6 +105,9 @@ private Q_SLOTS:
         QTest::newRow("inner blanks of a header") << "other SECTION"
                                                   << "Inner"
                                                   << "v";
+        QTest::newRow("non-Latin key ignores case") << "main"
+                                                    << "КЛЮЧ"
+                                                    << "значение";
         QTest::newRow("entry before any header skipped") << ""
                                                          << "Orphan"
                                                          << "def";
@@ -129,7 +132,8 @@ private Q_SLOTS:
                     "[other Section]\n"
                     "Inner=v\n"
                     "[Main]\n"
-                    "Later=merged\n");
+                    "Later=merged\n"
+                    "Ключ=значение\n");
         QCOMPARE(LangString(section, key, QStringLiteral("def")), expected);
         QVERIFY(m_reported.isEmpty());
     }
