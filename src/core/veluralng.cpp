@@ -13,6 +13,8 @@
 #include <QTranslator>
 #include <QVariant>
 
+#include <algorithm>
+#include <deque>
 #include <memory>
 
 QString LangFileName;
@@ -20,10 +22,44 @@ QString LoadedLangFileName;
 
 namespace {
 
-// Sections and keys match without regard to case: both are kept and looked up
-// case-folded, so a load is linear in the file and a lookup one hash each.
-using LangSection = QHash<QString, QString>;
-using LangTable = QHash<QString, LangSection>;
+// A section's or a text's name: a piece of the language file, matched without
+// regard to case.
+struct TLangKey {
+    QStringView name;
+};
+
+bool operator==(TLangKey a, TLangKey b) {
+    return a.name.compare(b.name, Qt::CaseInsensitive) == 0;
+}
+
+// Over the case-folded name: Latin letters fold by hand, the rest as Qt folds
+// them, so names equal under operator== hash alike.
+size_t qHash(TLangKey key, size_t seed = 0) {
+    size_t hash = seed;
+    const QStringView name = key.name;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        char32_t c = name[i].unicode();
+        if (c >= u'A' && c <= u'Z') {
+            c += 32;
+        } else if (c >= 0x80) {
+            if (QChar::isHighSurrogate(c) && i + 1 < name.size() && name[i + 1].isLowSurrogate())
+                c = QChar::surrogateToUcs4(char16_t(c), name[++i].unicode());
+            c = QChar::toCaseFolded(c);
+        }
+        hash = hash * 31 + c;
+    }
+    return hash;
+}
+
+// The texts of a language. Names and values are pieces of the file's text,
+// kept here with them: a load makes no string per text.
+struct TLangTable {
+    QString text;
+    QHash<TLangKey, QHash<TLangKey, QStringView>> sections;
+    // Values whose "<CRLF>" became a line break.
+    std::deque<QString> rewritten;
+};
+using LangTable = TLangTable;
 
 // A language file holds a few thousand texts; far larger ones are refused
 // before they can take the memory or the time of the start.
@@ -39,20 +75,6 @@ std::function<void(const QString&)> g_reportDuplicate;
 std::function<void(const QString&)> g_reportRefused;
 QString g_languageFolder;
 
-// Keys and sections are Latin letters in practice: those fold by hand, the
-// rest as Qt folds them.
-QString FoldCase(QStringView text) {
-    QString folded(text.size(), Qt::Uninitialized);
-    QChar* out = folded.data();
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u >= 0x80)
-            return text.toString().toCaseFolded();
-        *out++ = QChar(u >= u'A' && u <= u'Z' ? char16_t(u + 32) : u);
-    }
-    return folded;
-}
-
 // Blanks, tabs and control characters: everything up to U+0020.
 QStringView TrimLine(QStringView line) {
     qsizetype begin = 0;
@@ -64,24 +86,35 @@ QStringView TrimLine(QStringView line) {
     return line.sliced(begin, end - begin);
 }
 
-// Fills table from the text of a language file; returns the keys defined twice
-// in one section, in file order. False when the file holds too many texts.
-bool ParseLanguage(QStringView text, LangTable& table, QStringList& duplicates) {
+// Fills table from its text; returns the keys defined twice in one section,
+// in file order. False when the file holds too many texts.
+bool ParseLanguage(LangTable& table, QStringList& duplicates) {
+    const QStringView text = table.text;
     qsizetype keys = 0;
     // Entries before the first header have no section to go into and are skipped.
-    LangSection* current = nullptr;
+    QHash<TLangKey, QStringView>* current = nullptr;
     const qsizetype n = text.size();
+    // The next CR and LF, each found again only once passed: a file without
+    // one is not searched to its end for every line.
+    const auto next = [&](char16_t c, qsizetype from) {
+        const qsizetype at = text.indexOf(QChar(c), from);
+        return at < 0 ? n : at;
+    };
+    qsizetype cr = next(u'\r', 0);
+    qsizetype lf = next(u'\n', 0);
     for (qsizetype start = 0; start < n;) {
-        qsizetype end = start;
-        while (end < n && text[end] != u'\r' && text[end] != u'\n')
-            ++end;
+        if (cr < start)
+            cr = next(u'\r', start);
+        if (lf < start)
+            lf = next(u'\n', start);
+        const qsizetype end = std::min(cr, lf);
         // A CR LF pair leaves an empty line between, skipped as blank lines are.
         const QStringView line = TrimLine(text.sliced(start, end - start));
         start = end + 1;
         if (line.isEmpty() || line.front() == u';')
             continue;
         if (line.front() == u'[' && line.back() == u']') {
-            current = &table[FoldCase(line.sliced(1, line.size() - 2))];
+            current = &table.sections[TLangKey{line.sliced(1, line.size() - 2)}];
             continue;
         }
         const qsizetype eq = line.indexOf(u'=');
@@ -89,15 +122,19 @@ bool ParseLanguage(QStringView text, LangTable& table, QStringList& duplicates) 
             continue;
         if (++keys > kMaxLanguageKeys)
             return false;
-        QString key = FoldCase(line.first(eq));
-        if (current->contains(key)) {
+        // A new name's slot holds no text yet, not even an empty one.
+        QStringView& slot = (*current)[TLangKey{line.first(eq)}];
+        if (slot.data()) {
             duplicates.append(line.first(eq).toString());
             continue;
         }
-        QString value = line.sliced(eq + 1).toString();
-        if (value.contains(u'<'))
-            value.replace(QStringLiteral("<CRLF>"), QStringLiteral("\r\n"));
-        current->insert(std::move(key), std::move(value));
+        QStringView value = line.sliced(eq + 1);
+        if (value.contains(u'<') && value.contains(QLatin1String("<CRLF>"))) {
+            QString& kept = table.rewritten.emplace_back(value.toString());
+            kept.replace(QStringLiteral("<CRLF>"), QStringLiteral("\r\n"));
+            value = kept;
+        }
+        slot = value;
     }
     return true;
 }
@@ -113,7 +150,8 @@ void LoadLanguageLocked(const QString& path, bool& refused, QStringList& duplica
     if (read != TFileRead::Ok)
         return;
     auto table = std::make_shared<LangTable>();
-    refused = !ParseLanguage(DecodeText(bytes), *table, duplicates);
+    table->text = DecodeText(bytes);
+    refused = !ParseLanguage(*table, duplicates);
     if (refused)
         duplicates.clear();
     else
@@ -161,11 +199,11 @@ QString CurrentLangFileName() {
 
 QString LangString(const QString& section, const QString& key, const QString& def) {
     const std::shared_ptr<const LangTable> table = CurrentTable();
-    const auto s = table->constFind(FoldCase(section));
-    if (s == table->cend())
+    const auto s = table->sections.constFind(TLangKey{section});
+    if (s == table->sections.cend())
         return def;
-    const auto e = s->constFind(FoldCase(key));
-    return e == s->cend() ? def : *e;
+    const auto e = s->constFind(TLangKey{key});
+    return e == s->cend() ? def : e->toString();
 }
 
 QString LangCount(const QString& section, const QString& key, qint64 n, const QString& one,
