@@ -24,6 +24,12 @@ QLabel* ValueLabel(const char* name, QWidget* parent) {
     return label;
 }
 
+void SetTextColor(QLabel* label, const QColor& color) {
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
+}
+
 } // namespace
 
 void TMainProUi::SetupUi(QMainWindow* window) {
@@ -107,7 +113,10 @@ void TMainProUi::SetupUi(QMainWindow* window) {
     lblLowBalance = new QLabel(pnlAccount);
     lblLowBalance->setObjectName(QStringLiteral("lblLowBalance"));
     lblLowBalance->setWordWrap(true);
-    lblLowBalance->setStyleSheet(QStringLiteral("color: #c00000; font-weight: bold;"));
+    // Colours and fonts, not style sheets: the first style sheet sets up Qt's
+    // style sheet machinery before the first paint.
+    SetTextColor(lblLowBalance, QColor(0xc0, 0x00, 0x00));
+    lblLowBalance->setFont(bold);
     lblLowBalance->hide();
     account->addWidget(lblLowBalance, 5, 0, 1, 2);
     account->setColumnStretch(1, 1);
@@ -120,7 +129,7 @@ void TMainProUi::SetupUi(QMainWindow* window) {
     lbRes->setObjectName(QStringLiteral("lbRes"));
     lbRes->setWordWrap(true);
     // The panel shows errors only.
-    lbRes->setStyleSheet(QStringLiteral("color: red;"));
+    SetTextColor(lbRes, Qt::red);
     QFont errorFont = lbRes->font();
     errorFont.setPointSize(9);
     errorFont.setBold(true);
