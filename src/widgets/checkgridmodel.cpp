@@ -268,23 +268,39 @@ void TCheckGridModel::recordsAppended(int count) {
     // end, so the grid is no longer in sort order.
     RevealAll();
     const int first = recordCount();
+    const int shownBefore = rowCount();
     ++m_records;
-    beginInsertRows({}, rowCount(), rowCount() + count - 1);
+    // Qt's views walk every row they hold on an insert: a long append is told
+    // as a reset (the current record kept), its rows shown in steps.
+    const bool asReset = count >= kLongList;
+    if (asReset)
+        beginResetModel();
+    else
+        beginInsertRows({}, shownBefore, shownBefore + count - 1);
     m_checked.resize(m_checked.size() + size_t(count), 0);
     if (!m_filter.isEmpty())
         m_hidden.resize(m_checked.size(), 0);
     if (!m_gone.empty())
         m_gone.resize(m_checked.size(), 0);
-    for (int record = first; record < first + count; ++record) {
-        m_order.push_back(record);
-        m_rows.push_back(record);
+    for (std::vector<int>* list : {&m_order, &m_rows}) {
+        list->resize(list->size() + size_t(count));
+        std::iota(list->end() - count, list->end(), first);
     }
     RowsChanged();
     RebuildGoneRows();
     m_sortColumn = -1;
     DropKeys();
-    endInsertRows();
+    if (!asReset) {
+        endInsertRows();
+        Q_EMIT countsChanged();
+        return;
+    }
+    const bool inSteps = ShownRows() - shownBefore > kRevealStep;
+    m_revealed = inSteps ? shownBefore + kRevealStep : std::numeric_limits<int>::max();
+    endResetModel();
     Q_EMIT countsChanged();
+    if (inSteps)
+        QTimer::singleShot(0, this, &TCheckGridModel::RevealMore);
 }
 
 void TCheckGridModel::recordsRemoved(const std::vector<int>& records) {

@@ -467,6 +467,33 @@ private Q_SLOTS:
         QCOMPARE(g.grid.verticalHeader()->count(), 600'001);
     }
 
+    // A long append reaches the view in steps as well: the filter, the check
+    // marks and the current record stay, and the new rows show whatever the
+    // filter.
+    void longAppendInSteps() {
+        PhoneGrid g({{"1", "Ann"}, {"2", "Bob"}, {"3", "Ann"}});
+        TCheckGridModel* model = g.model();
+        model->setFilter("ann", {1});
+        model->setChecked(std::vector<int>{2}, true);
+        g.grid.setFocusedRecord(2);
+        TPhoneList added;
+        for (int i = 0; i < 400'000; ++i)
+            added.AddRow({QString::number(i + 10), "Cid", {}, {}});
+        g.binding.appendRows(added);
+        QVERIFY(model->rowCount() < 400'002);
+        QCOMPARE(g.grid.verticalHeader()->count(), model->rowCount());
+        QCOMPARE(g.grid.focusedRecord(), 2);
+        QTRY_COMPARE(model->rowCount(), 400'002);
+        QCOMPARE(g.grid.verticalHeader()->count(), 400'002);
+        QCOMPARE(g.shown().first(3), QStringList({"1", "3", "10"}));
+        QCOMPARE(g.list.Phones.at(model->recordAt(400'001)), QStringLiteral("400009"));
+        QCOMPARE(g.checked(), QStringList{"3"});
+        QCOMPARE(g.grid.focusedRecord(), 2);
+        // The next change of the filter tests them.
+        model->setFilter("an", {1});
+        QTRY_COMPARE(model->rowCount(), 2);
+    }
+
     // Records gone part by part leave their rows at once and keep every index;
     // the compaction takes them out of the lists in one step. Rows, order,
     // filter, check marks and the current row stay right throughout, and a
