@@ -25,11 +25,13 @@
 
 namespace {
 
-void ShowFailure(const QString& error) {
-    QMessageBox::critical(MainWindow(), GetWinTitle(),
-                          LangString(QStringLiteral("Program"), QStringLiteral("SandboxFailed"),
-                                     QStringLiteral("The built-in sandbox could not start:\r\n%1"))
-                              .arg(error));
+void ShowFailure(const QString& error, bool stopped = false) {
+    const QString text =
+        stopped ? LangString(QStringLiteral("Program"), QStringLiteral("SandboxStopped"),
+                             QStringLiteral("The built-in sandbox stopped:\r\n%1"))
+                : LangString(QStringLiteral("Program"), QStringLiteral("SandboxFailed"),
+                             QStringLiteral("The built-in sandbox could not start:\r\n%1"));
+    QMessageBox::critical(MainWindow(), GetWinTitle(), text.arg(error));
 }
 
 // A loopback socket listening on a free port, for the service to take over

@@ -70,7 +70,7 @@ bool TSandboxProcess::Start(int listener, const TLaunch& launch, QString* error)
     QObject::connect(m_process.get(), &QProcess::errorOccurred,
                      [this](QProcess::ProcessError what) {
                          if (what == QProcess::FailedToStart)
-                             Report(m_process->errorString());
+                             Report(m_process->errorString(), false);
                      });
     m_process->start(launch.program, arguments);
     // The child has its copy once start() returns.
@@ -108,9 +108,13 @@ void TSandboxProcess::Ended() {
             m_lastError.startsWith(prefix) ? m_lastError.mid(prefix.size()) : m_lastError;
         Report(LangString(QStringLiteral("Program"), QStringLiteral("SandboxNoDatabase"),
                           QStringLiteral("Cannot open the database: %1"))
-                   .arg(reason));
+                   .arg(reason),
+               false);
         return;
     }
+    // Its start failures have statuses of their own; a service that was up
+    // ends with 0 on a signal to stop, or is killed.
+    const bool stopped = !normal || m_process->exitCode() == 0;
     QString detail = m_lastError;
     if (detail.isEmpty()) {
         const QString name = QFileInfo(m_process->program()).fileName();
@@ -118,12 +122,12 @@ void TSandboxProcess::Ended() {
             normal ? QStringLiteral("%1 ended with status %2").arg(name).arg(m_process->exitCode())
                    : QStringLiteral("%1 was killed").arg(name);
     }
-    Report(detail);
+    Report(detail, stopped);
 }
 
-void TSandboxProcess::Report(const QString& message) {
+void TSandboxProcess::Report(const QString& message, bool stopped) {
     // Outside QProcess's own signal: the user may be shown a modal box.
     QMetaObject::invokeMethod(
-        QCoreApplication::instance(), [failed = m_failed, message] { failed(message); },
-        Qt::QueuedConnection);
+        QCoreApplication::instance(),
+        [failed = m_failed, message, stopped] { failed(message, stopped); }, Qt::QueuedConnection);
 }

@@ -23,9 +23,10 @@ public:
         int keptWorkers = -1;
     };
     // Why the child could not start or ended while this object lives, for
-    // the user (the database's failure in the user's language); called from
-    // the event loop, once.
-    using TFailed = std::function<void(const QString& message)>;
+    // the user (the database's failure in the user's language); stopped when
+    // a service that had come up went away (killed, or ended by a signal).
+    // Called from the event loop, once.
+    using TFailed = std::function<void(const QString& message, bool stopped)>;
 
     explicit TSandboxProcess(TFailed failed);
     // Asks the child to stop, kills it when it does not, and reaps it.
@@ -42,7 +43,7 @@ public:
 private:
     void Ended();
     void TakeErrors();
-    void Report(const QString& message);
+    void Report(const QString& message, bool stopped);
 
     TFailed m_failed;
     std::unique_ptr<QProcess> m_process;

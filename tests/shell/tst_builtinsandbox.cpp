@@ -15,6 +15,7 @@
 #include <optional>
 
 #include <arpa/inet.h>
+#include <csignal>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -114,23 +115,32 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(Ended(service), 10000);
     }
 
-    // What the user is told when the service cannot come up; requests made
-    // meanwhile fail at once rather than wait for a service that is gone.
+    // What the user is told when the service cannot come up, or goes once it
+    // was up; requests made meanwhile fail at once rather than wait for a
+    // service that is gone.
     void failureIsTold_data() {
         QTest::addColumn<QString>("program");
         QTest::addColumn<bool>("databaseIsFolder");
+        QTest::addColumn<bool>("killedOnceUp");
         QTest::addColumn<QString>("told");
+        QTest::addColumn<bool>("stopped");
         QTest::newRow("program missing")
-            << "/nonexistent/velura-sandbox" << false
-            << "The built-in sandbox is not installed (/nonexistent/velura-sandbox was not found).";
+            << "/nonexistent/velura-sandbox" << false << false
+            << "The built-in sandbox is not installed (/nonexistent/velura-sandbox was not found)."
+            << false;
         QTest::newRow("database cannot open")
-            << VELURA_SANDBOX_PATH << true << "Cannot open the database: unable to open";
+            << VELURA_SANDBOX_PATH << true << false << "Cannot open the database: unable to open"
+            << false;
+        QTest::newRow("killed once up")
+            << VELURA_SANDBOX_PATH << false << true << "velura-sandbox was killed" << true;
     }
 
     void failureIsTold() {
         QFETCH(QString, program);
         QFETCH(bool, databaseIsFolder);
+        QFETCH(bool, killedOnceUp);
         QFETCH(QString, told);
+        QFETCH(bool, stopped);
         QTemporaryDir dir;
         const QString database = dir.filePath("sandbox.sqlite");
         if (databaseIsFolder)
@@ -138,13 +148,25 @@ private Q_SLOTS:
         quint16 port = 0;
         const int listener = Listen(&port);
         std::optional<QString> failed;
-        TSandboxProcess child([&failed](const QString& message) { failed = message; });
+        bool failedStopped = false;
+        TSandboxProcess child([&](const QString& message, bool wasUp) {
+            failed = message;
+            failedStopped = wasUp;
+        });
         QString error;
-        if (child.Start(listener, {program, database, true, true, 0}, &error))
+        if (child.Start(listener, {program, database, true, true, 0}, &error)) {
+            if (killedOnceUp) {
+                QVERIFY(Accepts(port));
+                const QList<qint64> children = Children(QCoreApplication::applicationPid());
+                QCOMPARE(children.size(), 1);
+                ::kill(pid_t(children.front()), SIGKILL);
+            }
             QTRY_VERIFY_WITH_TIMEOUT(failed.has_value(), 20000);
-        else
+        } else {
             failed = error;
+        }
         QVERIFY2(failed->startsWith(told), qPrintable(*failed));
+        QCOMPARE(failedStopped, stopped);
         QVERIFY(!Accepts(port));
     }
 
@@ -156,7 +178,7 @@ private Q_SLOTS:
         bool failed = false;
         qint64 service = 0;
         {
-            TSandboxProcess child([&failed](const QString&) { failed = true; });
+            TSandboxProcess child([&failed](const QString&, bool) { failed = true; });
             QString error;
             QVERIFY2(
                 child.Start(listener,
