@@ -83,8 +83,7 @@ void PostMembers(const QString& path, const QByteArray& body, QObject* context,
     exchange.transferTimeoutMs = kTimeoutMs;
     exchange.maxAnswerBytes = kMaxAnswerBytes;
     SendHttp(exchange, context, [handler = std::move(handler)](const THttpOutcome& outcome) {
-        const bool ok = outcome.fault == THttpOutcome::TFault::None && !outcome.overLimit;
-        handler(ok ? QString::fromUtf8(outcome.bytes) : QString());
+        handler(outcome.Usable() ? QString::fromUtf8(outcome.bytes) : QString());
     });
 }
 

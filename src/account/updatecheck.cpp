@@ -70,7 +70,7 @@ void StartCheckNewVersion(QObject* context, std::function<void(const QString& ur
     exchange.transferTimeoutMs = kTimeoutMs;
     exchange.maxAnswerBytes = kMaxPageBytes;
     SendHttp(exchange, context, [onNewer = std::move(onNewer)](const THttpOutcome& outcome) {
-        if (outcome.fault != THttpOutcome::TFault::None || outcome.overLimit)
+        if (!outcome.Usable())
             return;
         if (IsNewerVersion(PageText(outcome.bytes), LocalVersionNumber()))
             onNewer(ServiceUrl(QStringLiteral("/d/smsapp.exe")).toString());

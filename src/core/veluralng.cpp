@@ -59,7 +59,6 @@ struct TLangTable {
     // Values whose "<CRLF>" became a line break.
     std::deque<QString> rewritten;
 };
-using LangTable = TLangTable;
 
 // A language file holds a few thousand texts; far larger ones are refused
 // before they can take the memory or the time of the start.
@@ -70,7 +69,7 @@ constexpr qsizetype kMaxLanguageKeys = 20000;
 // switch the language: the table is loaded and swapped whole under the lock
 // and read through a pointer taken under it, never changed in place.
 QMutex g_tableLock;
-std::shared_ptr<const LangTable> g_table = std::make_shared<const LangTable>();
+std::shared_ptr<const TLangTable> g_table = std::make_shared<const TLangTable>();
 std::function<void(const QString&)> g_reportDuplicate;
 std::function<void(const QString&)> g_reportRefused;
 QString g_languageFolder;
@@ -88,7 +87,7 @@ QStringView TrimLine(QStringView line) {
 
 // Fills table from its text; returns the keys defined twice in one section,
 // in file order. False when the file holds too many texts.
-bool ParseLanguage(LangTable& table, QStringList& duplicates) {
+bool ParseLanguage(TLangTable& table, QStringList& duplicates) {
     const QStringView text = table.text;
     qsizetype keys = 0;
     // Entries before the first header have no section to go into and are skipped.
@@ -149,7 +148,7 @@ void LoadLanguageLocked(const QString& path, bool& refused, QStringList& duplica
     refused = read == TFileRead::NotRegular || read == TFileRead::TooLarge;
     if (read != TFileRead::Ok)
         return;
-    auto table = std::make_shared<LangTable>();
+    auto table = std::make_shared<TLangTable>();
     table->text = DecodeText(bytes);
     refused = !ParseLanguage(*table, duplicates);
     if (refused)
@@ -160,11 +159,11 @@ void LoadLanguageLocked(const QString& path, bool& refused, QStringList& duplica
 
 // The table of the current language, loading it first when the language has
 // changed since the last load.
-std::shared_ptr<const LangTable> CurrentTable() {
+std::shared_ptr<const TLangTable> CurrentTable() {
     QString loaded;
     bool refused = false;
     QStringList duplicates;
-    std::shared_ptr<const LangTable> table;
+    std::shared_ptr<const TLangTable> table;
     {
         const QMutexLocker lock(&g_tableLock);
         if (LangFileName != LoadedLangFileName) {
@@ -198,7 +197,7 @@ QString CurrentLangFileName() {
 }
 
 QString LangString(const QString& section, const QString& key, const QString& def) {
-    const std::shared_ptr<const LangTable> table = CurrentTable();
+    const std::shared_ptr<const TLangTable> table = CurrentTable();
     const auto s = table->sections.constFind(TLangKey{section});
     if (s == table->sections.cend())
         return def;

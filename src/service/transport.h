@@ -46,6 +46,9 @@ struct THttpOutcome {
     // All the bytes the answer's length announced came.
     bool cameWhole = true;
     QByteArray bytes;
+
+    // An answer to read: it came, and within the limit.
+    bool Usable() const { return fault == TFault::None && !overLimit; }
 };
 
 using THttpDone = std::function<void(THttpOutcome)>;
